@@ -1,0 +1,97 @@
+// The asynchronous run time: four worker threads, a completion queue drained on the UI thread,
+// UI-thread timers and the blocking wait. All application logic runs on the UI thread; work
+// handed to a worker comes back only through the completion queue.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "platform/runtime/promise.h"
+
+namespace korvane::platform {
+
+// A worker's answer: a value, or a failure text that rejects the promise.
+struct Failure {
+  std::string message;
+};
+template <class T>
+using Outcome = std::variant<T, Failure>;
+
+// Starts the workers (idempotent). The thread that calls it first is the UI thread.
+void runtime_start();
+// Stops the workers; queued work that has not started is dropped. Bounded: a worker still
+// running after `graceMs` is detached so the process can end.
+void runtime_stop(int graceMs = 2000);
+
+// Runs `work` on a worker thread (thread-safe to queue).
+void runtime_run_on_worker(std::function<void()> work);
+// Queues `done` for the UI thread; callable from any thread.
+void runtime_post_completion(std::function<void()> done);
+// Runs every queued completion on the UI thread. Answers how many ran.
+int runtime_drain_completions();
+
+// Milliseconds since 1970.
+int64_t runtime_now_ms();
+
+// UI-thread timers. Ids are positive; cancelling an unknown id does nothing.
+int runtime_set_timeout(int ms, std::function<void()> callback);
+int runtime_set_interval(int ms, std::function<void()> callback);
+void runtime_cancel_timer(int id);
+// Runs the timers that are due; answers how many ran.
+int runtime_run_due_timers();
+// Milliseconds until the next timer is due, -1 when none is pending.
+int64_t runtime_next_timer_delay_ms();
+
+// Hooks for the toolkit's event loop: `wake` is called (from any thread) when a completion is
+// queued or the timer set changed; `waitTurn` runs once per turn of the blocking wait and may
+// let the toolkit paint (but must not deliver user input).
+void runtime_set_wake_hook(std::function<void()> wake);
+void runtime_set_wait_turn_hook(std::function<void()> waitTurn);
+
+// One turn of the blocking wait: due timers, completions, the wait-turn hook.
+void runtime_wait_turn();
+void runtime_sleep_1ms();
+
+// Runs `work` on a worker and settles the promise on the UI thread with its outcome. An
+// exception thrown by `work` rejects with its message.
+template <class T>
+Promise<T> runtime_async(std::function<Outcome<T>()> work) {
+  Promise<T> promise;
+  runtime_run_on_worker([promise, work = std::move(work)]() mutable {
+    Outcome<T> outcome = Failure{"Unknown failure"};
+    try {
+      outcome = work();
+    } catch (const std::exception& e) {
+      outcome = Failure{e.what()};
+    } catch (...) {
+    }
+    runtime_post_completion([promise, outcome = std::move(outcome)]() mutable {
+      if (auto* v = std::get_if<T>(&outcome)) {
+        promise.resolve(std::move(*v));
+      } else {
+        promise.reject(std::get<Failure>(outcome).message);
+      }
+    });
+  });
+  return promise;
+}
+
+// The blocking wait: until the promise settles, run due timers, drain completions, let the
+// toolkit paint, sleep 1 ms. Answers the value or throws PromiseRejected.
+template <class T>
+T waitFor(const Promise<T>& promise) {
+  while (!promise.settled()) {
+    runtime_wait_turn();
+    if (promise.settled()) break;
+    runtime_sleep_1ms();
+  }
+  if (promise.isRejected()) throw PromiseRejected(promise.reason());
+  return promise.value();
+}
+
+}  // namespace korvane::platform

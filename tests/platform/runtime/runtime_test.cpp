@@ -1,0 +1,96 @@
+#include "platform/runtime/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <atomic>
+
+namespace korvane::platform {
+namespace {
+
+TEST(RuntimeTest, WorkerResultSettlesOnUiThreadThroughCompletionQueue) {
+  std::atomic<bool> ranOffUi{false};
+  auto uiThread = std::this_thread::get_id();
+  auto p = runtime_async<int>([&]() -> Outcome<int> {
+    ranOffUi = std::this_thread::get_id() != uiThread;
+    return 42;
+  });
+  std::thread::id settledOn;
+  p.then([&](const int&) { settledOn = std::this_thread::get_id(); });
+  EXPECT_EQ(waitFor(p), 42);
+  EXPECT_TRUE(ranOffUi);
+  EXPECT_TRUE(settledOn == uiThread);
+}
+
+TEST(RuntimeTest, RejectionAndThrowingWorkBecomeReasons) {
+  auto failed = runtime_async<int>([]() -> Outcome<int> { return Failure{"boom"}; });
+  try {
+    waitFor(failed);
+    FAIL() << "expected a rejection";
+  } catch (const PromiseRejected& e) {
+    EXPECT_EQ(e.reason(), "boom");
+  }
+  auto thrown = runtime_async<int>([]() -> Outcome<int> { throw std::runtime_error("bad"); });
+  EXPECT_THROW(waitFor(thrown), PromiseRejected);
+  EXPECT_EQ(thrown.reason(), "bad");
+}
+
+TEST(RuntimeTest, BlockingWaitKeepsFiringDueTimers) {
+  int ticks = 0;
+  int id = runtime_set_interval(5, [&] { ++ticks; });
+  auto slow = runtime_async<std::string>([]() -> Outcome<std::string> {
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    return std::string("done");
+  });
+  EXPECT_EQ(waitFor(slow), "done");
+  runtime_cancel_timer(id);
+  EXPECT_GE(ticks, 3);
+}
+
+TEST(RuntimeTest, CancelledRepeatingTimerStops) {
+  int ticks = 0;
+  int id = 0;
+  id = runtime_set_interval(2, [&] {
+    if (++ticks == 3) runtime_cancel_timer(id);
+  });
+  Promise<Unit> later;
+  runtime_set_timeout(60, [&] { later.resolve({}); });
+  waitFor(later);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST(RuntimeTest, ThrowingCallbackEndsOnlyItself) {
+  int after = 0;
+  runtime_set_timeout(0, [] { throw std::runtime_error("handler failed"); });
+  runtime_set_timeout(0, [&] { ++after; });
+  Promise<Unit> done;
+  runtime_set_timeout(5, [&] { done.resolve({}); });
+  waitFor(done);
+  EXPECT_EQ(after, 1);
+}
+
+TEST(RuntimeTest, QtEventLoopDrainsCompletionsAndFiresTimersOnTime) {
+  QEventLoop loop;
+  bool delivered = false;
+  runtime_async<int>([]() -> Outcome<int> { return 1; }).then([&](const int&) {
+    delivered = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  qint64 firedAt = -1;
+  runtime_set_timeout(30, [&] {
+    firedAt = clock.elapsed();
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_TRUE(delivered);
+  // Not the 50 ms message-loop granularity: the pump arms a precise timer.
+  EXPECT_GE(firedAt, 29);
+  EXPECT_LT(firedAt, 200);
+}
+
+}  // namespace
+}  // namespace korvane::platform
