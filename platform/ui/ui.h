@@ -1,0 +1,74 @@
+// The user-interface toolkit: windows, stacks, texts, buttons, fields and the preferences store,
+// addressed by small integer handles (-1 for none). Every call runs on the UI thread.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace korvane::platform {
+
+using UiHandle = int;
+constexpr UiHandle kNoHandle = -1;
+
+// Main window. Created hidden; `ui_app_run` shows it and runs the loop until it is closed.
+UiHandle ui_app_create(const std::string& title, int width, int height);
+void ui_app_set_body(UiHandle app, UiHandle body);
+void ui_app_set_icon(const std::string& imagePath);
+int ui_app_run(UiHandle app);
+
+bool ui_system_is_dark_mode();
+
+// Stacks lay out children in append order with `spacing` between neighbours; hidden children
+// take no space.
+UiHandle ui_vstack_create(double spacing);
+UiHandle ui_hstack_create(double spacing);
+UiHandle ui_scrollview_create();
+void ui_scrollview_set_child(UiHandle scroll, UiHandle child);
+void ui_widget_add_child(UiHandle parent, UiHandle child);
+// Removes and releases every child; safe when called from a child's own click handler.
+void ui_widget_clear_children(UiHandle parent);
+UiHandle ui_spacer_create();
+UiHandle ui_divider_create();
+
+UiHandle ui_text_create(const std::string& text);
+void ui_text_set_string(UiHandle text, const std::string& value);
+UiHandle ui_image_create(const std::string& imagePath);
+
+UiHandle ui_button_create(const std::string& label, std::function<void()> onClick);
+void ui_button_set_bordered(UiHandle button, bool bordered);
+void ui_button_set_text_color(UiHandle button, double r, double g, double b, double a);
+
+// `onChange` receives the field's whole text after every change.
+UiHandle ui_textfield_create(const std::string& placeholder,
+                             std::function<void(const std::string&)> onChange = {});
+std::string ui_textfield_get_string(UiHandle field);
+void ui_textfield_set_string(UiHandle field, const std::string& value);
+
+void ui_widget_set_font_size(UiHandle widget, double size);
+void ui_text_set_font_family(UiHandle widget, const std::string& family);
+// A weight of 1.0 stands for bold.
+void ui_widget_set_font_weight(UiHandle widget, double size, double weight);
+void ui_text_set_color(UiHandle widget, double r, double g, double b, double a);
+void ui_widget_set_background(UiHandle widget, double r, double g, double b, double a);
+void ui_widget_set_background_gradient(UiHandle widget, double r1, double g1, double b1, double a1,
+                                       double r2, double g2, double b2, double a2,
+                                       double direction);
+void ui_widget_set_corner_radius(UiHandle widget, double radius);
+void ui_widget_set_edge_insets(UiHandle widget, double top, double left, double bottom,
+                               double right);
+void ui_widget_set_width(UiHandle widget, double width);
+void ui_widget_set_height(UiHandle widget, double height);
+// Priority 250 or less takes the free space along its stack; 750 keeps its natural size.
+void ui_widget_set_hugging(UiHandle widget, double priority);
+void ui_widget_set_hidden(UiHandle widget, bool hidden);
+// A marker with no visible effect in this toolkit.
+void ui_widget_set_flag_b(UiHandle widget);
+// Wraps a native child window (a QWidget* passed as an integer) as a widget.
+UiHandle ui_widget_wrap_native(long long nativeWindow);
+
+// Per-user preferences store; values are protected at rest.
+std::optional<std::string> ui_prefs_get(const std::string& key);
+void ui_prefs_set(const std::string& key, const std::string& value);
+
+}  // namespace korvane::platform
