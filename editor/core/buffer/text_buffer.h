@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::editor {
+
+// One replacement of a batch: delete `deleteCount` bytes at `offset`, then insert `insertText`
+// there. Offsets refer to the text as it was before the batch.
+struct TextEdit {
+  std::int64_t offset = 0;
+  std::int64_t deleteCount = 0;
+  std::string insertText;
+};
+
+namespace buffer_detail {
+struct SnapshotText;
+}
+
+// The text of a buffer at one moment. Immutable; shares the buffer's storage, so taking one copies
+// nothing, and later edits of the buffer never change it. Cheap to copy.
+class TextSnapshot {
+ public:
+  TextSnapshot() = default;
+
+  std::int64_t id = 0;
+  std::int64_t length = 0;
+  std::int64_t lineCount = 1;
+
+  std::string getText() const;
+  // The line without its LF; "" for a number that is not a line of the captured text.
+  std::string getLine(std::int64_t line) const;
+
+ private:
+  friend class TextBuffer;
+  std::shared_ptr<const buffer_detail::SnapshotText> text_;
+};
+
+// The live text of one document: UTF-8 bytes with LF line breaks, zero-based lines, byte offsets
+// and columns. Out-of-range arguments are clamped; nothing here fails or throws.
+class TextBuffer {
+ public:
+  // CR LF pairs and lone CRs become LF here, and only here: text that arrives later is stored as
+  // given.
+  explicit TextBuffer(std::string_view text = {});
+  ~TextBuffer();
+  TextBuffer(const TextBuffer&);
+  TextBuffer& operator=(const TextBuffer&);
+  TextBuffer(TextBuffer&&) noexcept;
+  TextBuffer& operator=(TextBuffer&&) noexcept;
+
+  std::string getText() const;
+  std::int64_t getLength() const;
+  std::int64_t getLineCount() const;
+  // The line without its LF; "" when out of range.
+  std::string getLine(std::int64_t line) const;
+  // Length of getLine(line); 0 when out of range.
+  std::int64_t getLineLength(std::int64_t line) const;
+  // 0 for a line at or below 0, getLength() for a line at or past the line count.
+  std::int64_t getLineOffset(std::int64_t line) const;
+  // The line holding the offset: an LF belongs to the line it ends; below 0 gives 0, at or past
+  // the end the last line.
+  std::int64_t getOffsetLine(std::int64_t offset) const;
+  // Bytes between the two offsets: a negative end counts as 0, both ends are clamped, and
+  // reversed ends are swapped.
+  std::string getTextRange(std::int64_t start, std::int64_t end) const;
+
+  // Inserts at the offset clamped into the text; returns the number of bytes inserted.
+  std::int64_t insert(std::int64_t offset, std::string_view text);
+  // `delete` of the editor's contract (a keyword in C++). Removes the bytes of
+  // [offset, offset + length) that lie inside the text and returns them; "" when length <= 0.
+  std::string delete_(std::int64_t offset, std::int64_t length);
+  // Applies the batch from the highest offset down; edits with equal offsets in their given
+  // order, each a delete followed by an insert. The caller's list is not reordered.
+  void applyEdits(const std::vector<TextEdit>& edits);
+
+  // Captures the current text under a new process-wide id (1 for the first).
+  TextSnapshot snapshot() const;
+  // Makes the snapshot's text the buffer's text, unchanged (no line-ending normalisation).
+  void restoreSnapshot(const TextSnapshot& snapshot);
+
+ private:
+  void _rebuildLineStarts();
+
+  std::shared_ptr<const std::string> _text;
+  std::vector<std::int64_t> _lineStarts;
+  std::int64_t _lineCount = 0;
+};
+
+}  // namespace korvane::editor
