@@ -167,8 +167,8 @@ int64_t runtime_now_ms() {
 
 int runtime_set_timeout(int ms, std::function<void()> callback) {
   int id = rt().nextTimerId++;
-  rt().timers[id] = Timer{Clock::now() + std::chrono::milliseconds(std::max(ms, 0)), -1,
-                          std::move(callback)};
+  rt().timers[id] =
+      Timer{Clock::now() + std::chrono::milliseconds(std::max(ms, 0)), -1, std::move(callback)};
   wake();
   return id;
 }
@@ -176,13 +176,14 @@ int runtime_set_timeout(int ms, std::function<void()> callback) {
 int runtime_set_interval(int ms, std::function<void()> callback) {
   int id = rt().nextTimerId++;
   ms = std::max(ms, 1);
-  rt().timers[id] =
-      Timer{Clock::now() + std::chrono::milliseconds(ms), ms, std::move(callback)};
+  rt().timers[id] = Timer{Clock::now() + std::chrono::milliseconds(ms), ms, std::move(callback)};
   wake();
   return id;
 }
 
-void runtime_cancel_timer(int id) { rt().timers.erase(id); }
+void runtime_cancel_timer(int id) {
+  rt().timers.erase(id);
+}
 
 int runtime_run_due_timers() {
   auto now = Clock::now();
@@ -237,6 +238,8 @@ void runtime_wait_turn() {
   if (hook) runGuarded(hook);
 }
 
-void runtime_sleep_1ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void runtime_sleep_1ms() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 }  // namespace korvane::platform

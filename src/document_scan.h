@@ -1,0 +1,23 @@
+// Byte scanners over a document's compact JSON text, for the result cards: no JSON model is
+// built, keys and values are cut out as they stand in the text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+struct FieldPair {
+  std::string key;
+  std::string value;
+  bool operator==(const FieldPair&) const = default;
+};
+
+// A short label from the document's object id or string id, or "?".
+std::string documentLabel(std::string_view text);
+
+// The top-level members as (key, value) texts in document order.
+std::vector<FieldPair> splitTopLevelFields(std::string_view text);
+
+}  // namespace korvane
