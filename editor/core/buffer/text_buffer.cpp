@@ -1,13 +1,13 @@
 #include "editor/core/buffer/text_buffer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 
 namespace korvane::editor {
 
 namespace buffer_detail {
 struct SnapshotText {
-  std::shared_ptr<const std::string> text;
+  TextTree text;
 };
 }  // namespace buffer_detail
 
@@ -18,7 +18,7 @@ struct TextBufferModule {
   std::int64_t snapshotIdCounter = 0;
 };
 
-TextBufferModule& module() {
+TextBufferModule& textBufferModule() {
   static TextBufferModule state;
   return state;
 }
@@ -45,28 +45,14 @@ std::int64_t clampTo(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 }  // namespace
 
 std::string TextSnapshot::getText() const {
-  if (!text_) return {};
-  return *text_->text;
+  return text_ ? text_->text.text() : std::string();
 }
 
 std::string TextSnapshot::getLine(std::int64_t line) const {
-  if (!text_ || line < 0) return {};
-  const std::string& t = *text_->text;
-  std::int64_t counter = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] != '\n') continue;
-    if (counter == line) return t.substr(start, i - start);
-    start = i + 1;
-    ++counter;
-  }
-  return counter == line ? t.substr(start) : std::string();
+  return text_ ? text_->text.line(line) : std::string();
 }
 
-TextBuffer::TextBuffer(std::string_view text)
-    : _text(std::make_shared<const std::string>(normaliseLineEndings(text))) {
-  _rebuildLineStarts();
-}
+TextBuffer::TextBuffer(std::string_view text) : _text(normaliseLineEndings(text)) {}
 
 TextBuffer::~TextBuffer() = default;
 TextBuffer::TextBuffer(const TextBuffer&) = default;
@@ -74,52 +60,39 @@ TextBuffer& TextBuffer::operator=(const TextBuffer&) = default;
 TextBuffer::TextBuffer(TextBuffer&&) noexcept = default;
 TextBuffer& TextBuffer::operator=(TextBuffer&&) noexcept = default;
 
-void TextBuffer::_rebuildLineStarts() {
-  _lineStarts.assign(1, 0);
-  const std::string& t = *_text;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '\n') _lineStarts.push_back(static_cast<std::int64_t>(i) + 1);
-  }
-  _lineCount = static_cast<std::int64_t>(_lineStarts.size());
-}
-
 std::string TextBuffer::getText() const {
-  return *_text;
+  return _text.text();
 }
 
 std::int64_t TextBuffer::getLength() const {
-  return static_cast<std::int64_t>(_text->size());
+  return _text.length();
 }
 
 std::int64_t TextBuffer::getLineCount() const {
-  return _lineCount;
+  return _text.lineBreaks() + 1;
 }
 
 std::string TextBuffer::getLine(std::int64_t line) const {
-  if (line < 0 || line >= _lineCount) return {};
-  std::int64_t start = _lineStarts[line];
-  std::int64_t end = line + 1 < _lineCount ? _lineStarts[line + 1] - 1 : getLength();
-  return _text->substr(start, end - start);
+  return _text.line(line);
 }
 
 std::int64_t TextBuffer::getLineLength(std::int64_t line) const {
-  if (line < 0 || line >= _lineCount) return 0;
-  std::int64_t start = _lineStarts[line];
-  return (line + 1 < _lineCount ? _lineStarts[line + 1] - 1 : getLength()) - start;
+  if (line < 0 || line >= getLineCount()) return 0;
+  std::int64_t end = line + 1 < getLineCount() ? _text.lineStart(line + 1) - 1 : getLength();
+  return end - _text.lineStart(line);
 }
 
 std::int64_t TextBuffer::getLineOffset(std::int64_t line) const {
   if (line <= 0) return 0;
-  if (line >= _lineCount) return getLength();
-  return _lineStarts[line];
+  if (line >= getLineCount()) return getLength();
+  return _text.lineStart(line);
 }
 
 std::int64_t TextBuffer::getOffsetLine(std::int64_t offset) const {
-  if (_lineCount <= 1) return 0;
-  if (offset >= getLength()) return _lineCount - 1;
-  auto it = std::upper_bound(_lineStarts.begin(), _lineStarts.end(), offset);
-  if (it == _lineStarts.begin()) return 0;
-  return static_cast<std::int64_t>(it - _lineStarts.begin()) - 1;
+  if (getLineCount() <= 1 || offset <= 0) return 0;
+  if (offset >= getLength()) return getLineCount() - 1;
+  // The last line starting at or before the offset: one per LF strictly before it.
+  return _text.lineBreaksBefore(offset);
 }
 
 std::string TextBuffer::getTextRange(std::int64_t start, std::int64_t end) const {
@@ -128,19 +101,15 @@ std::string TextBuffer::getTextRange(std::int64_t start, std::int64_t end) const
   start = clampTo(start, 0, len);
   end = clampTo(end, 0, len);
   if (start > end) std::swap(start, end);
-  return _text->substr(start, end - start);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(end - start));
+  _text.appendRange(start, end, out);
+  return out;
 }
 
 std::int64_t TextBuffer::insert(std::int64_t offset, std::string_view text) {
   if (text.empty()) return 0;
-  offset = clampTo(offset, 0, getLength());
-  std::string next;
-  next.reserve(_text->size() + text.size());
-  next.append(*_text, 0, offset);
-  next.append(text);
-  next.append(*_text, offset);
-  _text = std::make_shared<const std::string>(std::move(next));
-  _rebuildLineStarts();
+  _text.insert(clampTo(offset, 0, getLength()), text);
   return static_cast<std::int64_t>(text.size());
 }
 
@@ -148,20 +117,21 @@ std::string TextBuffer::delete_(std::int64_t offset, std::int64_t length) {
   if (length <= 0) return {};
   std::int64_t len = getLength();
   std::int64_t a = clampTo(offset, 0, len);
-  std::int64_t b = offset > INT64_MAX - length ? len : clampTo(offset + length, 0, len);
-  if (a > b) std::swap(a, b);
-  std::string removed = _text->substr(a, b - a);
-  std::string next;
-  next.reserve(_text->size() - removed.size());
-  next.append(*_text, 0, a);
-  next.append(*_text, b);
-  _text = std::make_shared<const std::string>(std::move(next));
-  _rebuildLineStarts();
+  std::int64_t b = offset > std::numeric_limits<std::int64_t>::max() - length
+                       ? len
+                       : clampTo(offset + length, 0, len);
+  std::string removed;
+  if (a < b) {
+    removed.reserve(static_cast<std::size_t>(b - a));
+    _text.erase(a, b - a, &removed);
+  }
   return removed;
 }
 
 void TextBuffer::applyEdits(const std::vector<TextEdit>& edits) {
   if (edits.empty()) return;
+  // Highest offset first, equal offsets in their given order; each step costs only its own
+  // size plus a tree descent, so a batch needs no pass over the whole text.
   std::vector<const TextEdit*> sorted;
   sorted.reserve(edits.size());
   for (const TextEdit& e : edits) sorted.push_back(&e);
@@ -175,17 +145,16 @@ void TextBuffer::applyEdits(const std::vector<TextEdit>& edits) {
 
 TextSnapshot TextBuffer::snapshot() const {
   TextSnapshot snap;
-  snap.id = ++module().snapshotIdCounter;
+  snap.id = ++textBufferModule().snapshotIdCounter;
   snap.length = getLength();
-  snap.lineCount = _lineCount;
+  snap.lineCount = getLineCount();
   snap.text_ =
       std::make_shared<const buffer_detail::SnapshotText>(buffer_detail::SnapshotText{_text});
   return snap;
 }
 
 void TextBuffer::restoreSnapshot(const TextSnapshot& snapshot) {
-  _text = std::make_shared<const std::string>(snapshot.getText());
-  _rebuildLineStarts();
+  _text = snapshot.text_ ? snapshot.text_->text : buffer_detail::TextTree();
 }
 
 }  // namespace korvane::editor

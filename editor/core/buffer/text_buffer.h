@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/core/buffer/text_tree.h"
+
 namespace korvane::editor {
 
 // One replacement of a batch: delete `deleteCount` bytes at `offset`, then insert `insertText`
@@ -83,11 +85,9 @@ class TextBuffer {
   void restoreSnapshot(const TextSnapshot& snapshot);
 
  private:
-  void _rebuildLineStarts();
-
-  std::shared_ptr<const std::string> _text;
-  std::vector<std::int64_t> _lineStarts;
-  std::int64_t _lineCount = 0;
+  // The text with its line starts; shared with snapshots and copied on write, so edits cost
+  // the size of the edit plus a tree descent, not a copy or rescan of the whole text.
+  buffer_detail::TextTree _text;
 };
 
 }  // namespace korvane::editor

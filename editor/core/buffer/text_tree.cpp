@@ -1,0 +1,352 @@
+#include "editor/core/buffer/text_tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvane::editor::buffer_detail {
+
+struct TextTree::Node {
+  std::int64_t bytes = 0;
+  std::int64_t lfs = 0;
+  bool leaf = true;
+  std::string data;               // leaf only
+  std::vector<NodePtr> children;  // internal only
+};
+
+namespace {
+
+using Node = TextTree::Node;
+using NodePtr = TextTree::NodePtr;
+
+std::int64_t countLf(const char* p, std::size_t n) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
+// Nodes shared with another tree are copied before they change.
+Node* writable(NodePtr& p) {
+  if (p.use_count() > 1) p = std::make_shared<Node>(*p);
+  return p.get();
+}
+
+NodePtr makeLeaf(std::string data) {
+  auto n = std::make_shared<Node>();
+  n->bytes = static_cast<std::int64_t>(data.size());
+  n->lfs = countLf(data.data(), data.size());
+  n->data = std::move(data);
+  return n;
+}
+
+void recount(Node& n) {
+  n.bytes = 0;
+  n.lfs = 0;
+  for (const NodePtr& c : n.children) {
+    n.bytes += c->bytes;
+    n.lfs += c->lfs;
+  }
+}
+
+NodePtr makeInternal(std::vector<NodePtr> children) {
+  auto n = std::make_shared<Node>();
+  n->leaf = false;
+  n->children = std::move(children);
+  recount(*n);
+  return n;
+}
+
+// Cuts `total` items into the fewest runs of at most `max`, of near-equal sizes.
+std::vector<std::size_t> evenRuns(std::size_t total, std::size_t max) {
+  std::size_t runs = (total + max - 1) / max;
+  std::vector<std::size_t> sizes(runs, total / runs);
+  for (std::size_t i = 0; i < total % runs; ++i) ++sizes[i];
+  return sizes;
+}
+
+void appendLeaves(std::string_view text, std::size_t maxLeaf, std::vector<NodePtr>& out) {
+  if (text.empty()) return;
+  // Leave room in each chunk so the next few edits do not split it at once.
+  std::size_t target = std::max<std::size_t>(1, maxLeaf * 3 / 4);
+  std::size_t pos = 0;
+  for (std::size_t size : evenRuns(text.size(), target)) {
+    out.push_back(makeLeaf(std::string(text.substr(pos, size))));
+    pos += size;
+  }
+}
+
+std::vector<NodePtr> groupNodes(std::vector<NodePtr>& nodes, std::size_t maxChildren) {
+  std::vector<NodePtr> parents;
+  std::size_t pos = 0;
+  for (std::size_t size : evenRuns(nodes.size(), maxChildren)) {
+    parents.push_back(
+        makeInternal(std::vector<NodePtr>(nodes.begin() + pos, nodes.begin() + pos + size)));
+    pos += size;
+  }
+  return parents;
+}
+
+NodePtr buildUp(std::vector<NodePtr> nodes, std::size_t maxChildren) {
+  if (nodes.empty()) return makeLeaf({});
+  while (nodes.size() > 1) nodes = groupNodes(nodes, maxChildren);
+  return nodes.front();
+}
+
+struct Editor {
+  TextTree::Limits limits;
+
+  // Inserts into the subtree at p; nodes split off p are appended to `extra`, in text order.
+  void insert(NodePtr& p, std::int64_t off, std::string_view text, std::int64_t textLfs,
+              std::vector<NodePtr>& extra) {
+    Node* n = writable(p);
+    if (n->leaf) {
+      if (n->data.size() + text.size() <= limits.maxLeafBytes) {
+        n->data.insert(static_cast<std::size_t>(off), text);
+        n->bytes += static_cast<std::int64_t>(text.size());
+        n->lfs += textLfs;
+        return;
+      }
+      std::string joined;
+      joined.reserve(n->data.size() + text.size());
+      joined.append(n->data, 0, off).append(text).append(n->data, off);
+      std::vector<NodePtr> leaves;
+      appendLeaves(joined, limits.maxLeafBytes, leaves);
+      p = leaves.front();
+      extra.insert(extra.end(), leaves.begin() + 1, leaves.end());
+      return;
+    }
+    std::size_t i = 0;
+    for (; i + 1 < n->children.size(); ++i) {
+      if (off <= n->children[i]->bytes) break;
+      off -= n->children[i]->bytes;
+    }
+    std::vector<NodePtr> split;
+    insert(n->children[i], off, text, textLfs, split);
+    n->bytes += static_cast<std::int64_t>(text.size());
+    n->lfs += textLfs;
+    if (split.empty()) return;
+    n->children.insert(n->children.begin() + i + 1, split.begin(), split.end());
+    if (n->children.size() <= limits.maxChildren) return;
+    std::vector<NodePtr> groups = groupNodes(n->children, limits.maxChildren);
+    p = groups.front();
+    extra.insert(extra.end(), groups.begin() + 1, groups.end());
+  }
+
+  void erase(NodePtr& p, std::int64_t off, std::int64_t count, std::string* removed) {
+    Node* n = writable(p);
+    if (n->leaf) {
+      if (removed) removed->append(n->data, off, count);
+      n->lfs -= countLf(n->data.data() + off, static_cast<std::size_t>(count));
+      n->data.erase(static_cast<std::size_t>(off), static_cast<std::size_t>(count));
+      n->bytes -= count;
+      return;
+    }
+    std::int64_t end = off + count;
+    std::int64_t pos = 0;
+    std::vector<NodePtr> kept;
+    kept.reserve(n->children.size());
+    for (NodePtr& c : n->children) {
+      std::int64_t cStart = pos;
+      std::int64_t cEnd = pos + c->bytes;
+      pos = cEnd;
+      if (cEnd <= off || cStart >= end) {
+        kept.push_back(std::move(c));
+        continue;
+      }
+      std::int64_t from = std::max(off, cStart) - cStart;
+      std::int64_t to = std::min(end, cEnd) - cStart;
+      if (from == 0 && to == c->bytes) {
+        if (removed) appendNode(*c, 0, c->bytes, *removed);
+        continue;
+      }
+      erase(c, from, to - from, removed);
+      kept.push_back(std::move(c));
+    }
+    n->children = std::move(kept);
+    mergeSmallChildren(*n);
+    recount(*n);
+  }
+
+  bool small(const Node& n) const {
+    return n.leaf ? n.data.size() < limits.maxLeafBytes / 4
+                  : n.children.size() < std::max<std::size_t>(2, limits.maxChildren / 4);
+  }
+
+  void mergeSmallChildren(Node& n) {
+    auto& kids = n.children;
+    for (std::size_t i = 0; i + 1 < kids.size();) {
+      Node& a = *kids[i];
+      Node& b = *kids[i + 1];
+      bool fits = a.leaf ? a.data.size() + b.data.size() <= limits.maxLeafBytes
+                         : a.children.size() + b.children.size() <= limits.maxChildren;
+      if (!(small(a) || small(b)) || !fits) {
+        ++i;
+        continue;
+      }
+      Node* w = writable(kids[i]);
+      const Node& right = *kids[i + 1];
+      if (w->leaf) {
+        w->data += right.data;
+      } else {
+        w->children.insert(w->children.end(), right.children.begin(), right.children.end());
+      }
+      w->bytes += right.bytes;
+      w->lfs += right.lfs;
+      kids.erase(kids.begin() + i + 1);
+    }
+  }
+
+  static void appendNode(const Node& n, std::int64_t start, std::int64_t end, std::string& out) {
+    if (n.leaf) {
+      out.append(n.data, start, end - start);
+      return;
+    }
+    std::int64_t pos = 0;
+    for (const NodePtr& c : n.children) {
+      std::int64_t cEnd = pos + c->bytes;
+      if (cEnd > start && pos < end) {
+        appendNode(*c, std::max(start, pos) - pos, std::min(end, cEnd) - pos, out);
+      }
+      if (cEnd >= end) break;
+      pos = cEnd;
+    }
+  }
+};
+
+int shapeOf(const Node& n, const TextTree::Limits& limits, bool isRoot) {
+  if (n.leaf) {
+    bool ok = n.bytes == static_cast<std::int64_t>(n.data.size()) &&
+              n.lfs == countLf(n.data.data(), n.data.size()) &&
+              n.data.size() <= limits.maxLeafBytes && n.children.empty() &&
+              (isRoot || !n.data.empty());
+    return ok ? 0 : -1;
+  }
+  if (n.children.empty() || n.children.size() > limits.maxChildren || !n.data.empty()) return -1;
+  if (isRoot && n.children.size() < 2) return -1;
+  int depth = -2;
+  std::int64_t bytes = 0, lfs = 0;
+  for (const NodePtr& c : n.children) {
+    int d = shapeOf(*c, limits, false);
+    if (d < 0 || (depth != -2 && d != depth)) return -1;
+    depth = d;
+    bytes += c->bytes;
+    lfs += c->lfs;
+  }
+  return bytes == n.bytes && lfs == n.lfs ? depth + 1 : -1;
+}
+
+}  // namespace
+
+TextTree::TextTree(std::string_view text, Limits limits) : limits_(limits) {
+  limits_.maxLeafBytes = std::max<std::size_t>(limits_.maxLeafBytes, 4);
+  limits_.maxChildren = std::max<std::size_t>(limits_.maxChildren, 4);
+  std::vector<NodePtr> leaves;
+  appendLeaves(text, limits_.maxLeafBytes, leaves);
+  root_ = buildUp(std::move(leaves), limits_.maxChildren);
+}
+
+std::int64_t TextTree::length() const {
+  return root_->bytes;
+}
+
+std::int64_t TextTree::lineBreaks() const {
+  return root_->lfs;
+}
+
+void TextTree::insert(std::int64_t offset, std::string_view text) {
+  if (text.empty()) return;
+  Editor editor{limits_};
+  std::vector<NodePtr> extra;
+  editor.insert(root_, offset, text, countLf(text.data(), text.size()), extra);
+  if (extra.empty()) return;
+  extra.insert(extra.begin(), root_);
+  root_ = buildUp(std::move(extra), limits_.maxChildren);
+}
+
+void TextTree::erase(std::int64_t offset, std::int64_t count, std::string* removed) {
+  if (count <= 0) return;
+  if (offset == 0 && count == root_->bytes) {
+    if (removed) Editor::appendNode(*root_, 0, count, *removed);
+    root_ = makeLeaf({});
+    return;
+  }
+  Editor editor{limits_};
+  editor.erase(root_, offset, count, removed);
+  while (!root_->leaf && root_->children.size() == 1) root_ = root_->children.front();
+}
+
+void TextTree::appendRange(std::int64_t start, std::int64_t end, std::string& out) const {
+  if (start < end) Editor::appendNode(*root_, start, end, out);
+}
+
+std::string TextTree::text() const {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(root_->bytes));
+  appendRange(0, root_->bytes, out);
+  return out;
+}
+
+std::int64_t TextTree::offsetAfterLineBreak(std::int64_t k) const {
+  const Node* n = root_.get();
+  std::int64_t offset = 0;
+  while (!n->leaf) {
+    const Node* next = n->children.back().get();
+    for (const NodePtr& c : n->children) {
+      if (k <= c->lfs) {
+        next = c.get();
+        break;
+      }
+      k -= c->lfs;
+      offset += c->bytes;
+    }
+    n = next;
+  }
+  const char* base = n->data.data();
+  const char* p = base;
+  const char* end = base + n->data.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    if (!lf) break;
+    if (--k == 0) return offset + (lf - base) + 1;
+    p = lf + 1;
+  }
+  return offset + static_cast<std::int64_t>(n->data.size());
+}
+
+std::int64_t TextTree::lineBreaksBefore(std::int64_t offset) const {
+  const Node* n = root_.get();
+  std::int64_t lfs = 0;
+  while (!n->leaf) {
+    const Node* next = n->children.back().get();
+    for (const NodePtr& c : n->children) {
+      if (offset <= c->bytes) {
+        next = c.get();
+        break;
+      }
+      offset -= c->bytes;
+      lfs += c->lfs;
+    }
+    n = next;
+  }
+  offset = std::min<std::int64_t>(offset, static_cast<std::int64_t>(n->data.size()));
+  return lfs + countLf(n->data.data(), static_cast<std::size_t>(offset));
+}
+
+std::int64_t TextTree::lineStart(std::int64_t line) const {
+  return line <= 0 ? 0 : offsetAfterLineBreak(line);
+}
+
+std::string TextTree::line(std::int64_t line) const {
+  if (line < 0 || line > lineBreaks()) return {};
+  std::int64_t start = lineStart(line);
+  std::int64_t end = line < lineBreaks() ? offsetAfterLineBreak(line + 1) - 1 : length();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(end - start));
+  appendRange(start, end, out);
+  return out;
+}
+
+int TextTree::checkShape() const {
+  return shapeOf(*root_, limits_, true);
+}
+
+}  // namespace korvane::editor::buffer_detail

@@ -1,0 +1,246 @@
+// The buffer against a literal model: one string, a full line-start rescan after every change,
+// and batches applied edit by edit after an insertion sort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/core/buffer/text_buffer.h"
+#include "editor/core/buffer/text_tree.h"
+
+namespace korvane::editor {
+namespace {
+
+using i64 = std::int64_t;
+
+struct ModelBuffer {
+  std::string text;
+  std::vector<i64> starts{0};
+
+  explicit ModelBuffer(const std::string& initial) {
+    for (std::size_t i = 0; i < initial.size(); ++i) {
+      if (initial[i] == '\r') {
+        text += '\n';
+        if (i + 1 < initial.size() && initial[i + 1] == '\n') ++i;
+      } else {
+        text += initial[i];
+      }
+    }
+    rescan();
+  }
+  void rescan() {
+    starts = {0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  i64 len() const { return text.size(); }
+  i64 count() const { return starts.size(); }
+  static i64 clamp(i64 v, i64 hi) { return std::min(std::max<i64>(v, 0), hi); }
+
+  std::string line(i64 n) const {
+    if (n < 0 || n >= count()) return "";
+    i64 end = n + 1 < count() ? starts[n + 1] - 1 : len();
+    return text.substr(starts[n], end - starts[n]);
+  }
+  i64 lineOffset(i64 n) const { return n <= 0 ? 0 : n >= count() ? len() : starts[n]; }
+  i64 offsetLine(i64 o) const {
+    if (count() <= 1) return 0;
+    if (o >= len()) return count() - 1;
+    i64 lo = 0, hi = count() - 1;
+    while (lo < hi) {
+      i64 mid = (lo + hi + 1) >> 1;
+      if (starts[mid] <= o)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    return lo;
+  }
+  std::string range(i64 s, i64 e) const {
+    if (e < 0) e = 0;
+    s = clamp(s, len());
+    e = clamp(e, len());
+    if (s > e) std::swap(s, e);
+    return text.substr(s, e - s);
+  }
+  i64 insert(i64 o, const std::string& t) {
+    if (t.empty()) return 0;
+    o = clamp(o, len());
+    text = text.substr(0, o) + t + text.substr(o);
+    rescan();
+    return t.size();
+  }
+  std::string remove(i64 o, i64 n) {
+    if (n <= 0) return "";
+    i64 a = clamp(o, len()), b = clamp(o + n, len());
+    std::string removed = range(a, b);
+    text = text.substr(0, a) + text.substr(b);
+    rescan();
+    return removed;
+  }
+  void applyEdits(std::vector<TextEdit> edits) {
+    for (std::size_t i = 1; i < edits.size(); ++i) {
+      TextEdit cur = edits[i];
+      std::size_t j = i;
+      while (j > 0 && edits[j - 1].offset < cur.offset) {
+        edits[j] = edits[j - 1];
+        --j;
+      }
+      edits[j] = cur;
+    }
+    for (const TextEdit& e : edits) {
+      if (e.deleteCount > 0) remove(e.offset, e.deleteCount);
+      if (!e.insertText.empty()) insert(e.offset, e.insertText);
+    }
+  }
+};
+
+class Random {
+ public:
+  explicit Random(unsigned seed) : rng_(seed) {}
+  i64 between(i64 lo, i64 hi) { return std::uniform_int_distribution<i64>(lo, hi)(rng_); }
+  bool chance(int percent) { return between(0, 99) < percent; }
+  std::string text(i64 maxLen) {
+    static const char kBytes[] = {'a', 'b', '{', ' ', '\n', '\n', '\r', '"', '\xc3', '\xa9'};
+    std::string s(between(0, maxLen), ' ');
+    for (char& c : s) c = kBytes[between(0, sizeof kBytes - 1)];
+    return s;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+void expectSame(const TextBuffer& b, const ModelBuffer& m, Random& rnd) {
+  ASSERT_EQ(b.getText(), m.text);
+  ASSERT_EQ(b.getLength(), m.len());
+  ASSERT_EQ(b.getLineCount(), m.count());
+  std::vector<i64> lines = {-1, 0, m.count() - 1, m.count()};
+  for (int k = 0; k < 24; ++k) lines.push_back(rnd.between(0, m.count() - 1));
+  for (i64 n : lines) {
+    ASSERT_EQ(b.getLine(n), m.line(n)) << "line " << n;
+    ASSERT_EQ(b.getLineLength(n), static_cast<i64>(m.line(n).size())) << "line " << n;
+    ASSERT_EQ(b.getLineOffset(n), m.lineOffset(n)) << "line " << n;
+  }
+  for (i64 o : {i64{-3}, i64{0}, m.len() - 1, m.len(), m.len() + 2}) {
+    ASSERT_EQ(b.getOffsetLine(o), m.offsetLine(o)) << "offset " << o;
+  }
+  for (int k = 0; k < 8; ++k) {
+    i64 o = rnd.between(0, m.len());
+    ASSERT_EQ(b.getOffsetLine(o), m.offsetLine(o)) << "offset " << o;
+    i64 s = rnd.between(-5, m.len() + 5), e = rnd.between(-5, m.len() + 5);
+    ASSERT_EQ(b.getTextRange(s, e), m.range(s, e)) << s << "," << e;
+  }
+}
+
+TEST(TextBufferTest, MatchesLiteralModelOverRandomBatches) {
+  Random rnd(20261217);
+  for (int round = 0; round < 40; ++round) {
+    std::string initial = rnd.text(round % 4 == 0 ? 12000 : 300);
+    TextBuffer buffer(initial);
+    ModelBuffer model(initial);
+    std::vector<std::pair<TextSnapshot, std::string>> snapshots;
+    for (int step = 0; step < 100; ++step) {
+      i64 len = model.len();
+      switch (rnd.between(0, 9)) {
+        case 0: {
+          i64 o = rnd.between(-3, len + 3);
+          std::string t = rnd.text(rnd.chance(5) ? 5000 : 6);
+          ASSERT_EQ(buffer.insert(o, t), model.insert(o, t));
+          break;
+        }
+        case 1: {
+          i64 o = rnd.between(-3, len + 3), n = rnd.between(-2, rnd.chance(5) ? len + 4 : 8);
+          ASSERT_EQ(buffer.delete_(o, n), model.remove(o, n));
+          break;
+        }
+        case 2: {
+          TextSnapshot s = buffer.snapshot();
+          ASSERT_EQ(s.length, model.len());
+          ASSERT_EQ(s.lineCount, model.count());
+          snapshots.emplace_back(s, model.text);
+          break;
+        }
+        case 3:
+          if (!snapshots.empty()) {
+            auto& [snap, text] = snapshots[rnd.between(0, snapshots.size() - 1)];
+            ASSERT_EQ(snap.getText(), text);
+            buffer.restoreSnapshot(snap);
+            model.text = text;
+            model.rescan();
+          }
+          break;
+        default: {
+          // Mostly disjoint edits, one per "cursor", with some overlap, equal offsets and
+          // offsets outside the text.
+          std::vector<TextEdit> edits;
+          i64 k = rnd.between(0, 12);
+          for (i64 i = 0; i < k; ++i) {
+            edits.push_back({rnd.between(-2, len + 2), rnd.chance(50) ? 0 : rnd.between(-1, 6),
+                             rnd.chance(30) ? "" : rnd.text(4)});
+          }
+          if (k > 1 && rnd.chance(20)) edits.back().offset = edits.front().offset;
+          std::vector<TextEdit> given = edits;
+          buffer.applyEdits(edits);
+          model.applyEdits(edits);
+          for (std::size_t i = 0; i < edits.size(); ++i)
+            ASSERT_EQ(edits[i].offset, given[i].offset);
+        }
+      }
+      ASSERT_NO_FATAL_FAILURE(expectSame(buffer, model, rnd))
+          << "round " << round << " step " << step;
+    }
+    for (auto& [snap, text] : snapshots) {
+      ASSERT_EQ(snap.getText(), text);
+      ModelBuffer m("");
+      m.text = text;
+      m.rescan();
+      for (i64 n = -1; n <= m.count(); ++n) ASSERT_EQ(snap.getLine(n), m.line(n));
+    }
+  }
+}
+
+// Small limits give deep trees, so splits, merges and root changes happen all the time.
+TEST(TextTreeTest, MatchesStringUnderSmallLimits) {
+  using buffer_detail::TextTree;
+  Random rnd(7);
+  for (int round = 0; round < 30; ++round) {
+    std::string model = rnd.text(400);
+    TextTree tree(model, TextTree::Limits{8, 4});
+    std::vector<std::pair<TextTree, std::string>> copies;
+    for (int step = 0; step < 300; ++step) {
+      i64 len = model.size();
+      if (rnd.chance(50)) {
+        i64 o = rnd.between(0, len);
+        std::string t = rnd.text(rnd.chance(10) ? 100 : 5);
+        tree.insert(o, t);
+        model.insert(o, t);
+      } else {
+        i64 o = rnd.between(0, len);
+        i64 n = rnd.between(0, std::min<i64>(len - o, rnd.chance(10) ? len : 20));
+        std::string removed;
+        tree.erase(o, n, &removed);
+        ASSERT_EQ(removed, model.substr(o, n));
+        model.erase(o, n);
+      }
+      if (rnd.chance(10)) copies.emplace_back(tree, model);
+      ASSERT_GE(tree.checkShape(), 0) << "round " << round << " step " << step;
+      ASSERT_EQ(tree.text(), model);
+      i64 lfs = std::count(model.begin(), model.end(), '\n');
+      ASSERT_EQ(tree.lineBreaks(), lfs);
+      for (i64 k = 1; k <= lfs; ++k) {
+        i64 o = tree.offsetAfterLineBreak(k);
+        ASSERT_EQ(model[o - 1], '\n');
+        ASSERT_EQ(std::count(model.begin(), model.begin() + o, '\n'), k);
+      }
+      i64 o = rnd.between(0, model.size());
+      ASSERT_EQ(tree.lineBreaksBefore(o), std::count(model.begin(), model.begin() + o, '\n'));
+    }
+    for (auto& [copy, text] : copies) ASSERT_EQ(copy.text(), text);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::editor
