@@ -26,14 +26,16 @@ TextBufferModule& textBufferModule() {
 std::string normaliseLineEndings(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    char c = in[i];
-    if (c == '\r') {
-      out.push_back('\n');
-      if (i + 1 < in.size() && in[i + 1] == '\n') ++i;
-    } else {
-      out.push_back(c);
+  std::size_t pos = 0;
+  while (pos < in.size()) {
+    std::size_t cr = in.find('\r', pos);
+    if (cr == std::string_view::npos) {
+      out.append(in.substr(pos));
+      break;
     }
+    out.append(in.substr(pos, cr - pos)).push_back('\n');
+    pos = cr + 1;
+    if (pos < in.size() && in[pos] == '\n') ++pos;
   }
   return out;
 }

@@ -335,13 +335,38 @@ std::int64_t TextTree::lineStart(std::int64_t line) const {
   return line <= 0 ? 0 : offsetAfterLineBreak(line);
 }
 
+namespace {
+
+// Skips `k` LFs, then appends bytes up to the next LF. Returns true once that LF is found.
+bool appendLine(const Node& n, std::int64_t& k, std::string& out) {
+  if (!n.leaf) {
+    for (const NodePtr& c : n.children) {
+      if (k > c->lfs) {
+        k -= c->lfs;
+      } else if (appendLine(*c, k, out)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  const char* p = n.data.data();
+  const char* end = p + n.data.size();
+  for (; k > 0; --k) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    if (!lf) return false;
+    p = lf + 1;
+  }
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+  out.append(p, lf ? lf : end);
+  return lf != nullptr;
+}
+
+}  // namespace
+
 std::string TextTree::line(std::int64_t line) const {
   if (line < 0 || line > lineBreaks()) return {};
-  std::int64_t start = lineStart(line);
-  std::int64_t end = line < lineBreaks() ? offsetAfterLineBreak(line + 1) - 1 : length();
   std::string out;
-  out.reserve(static_cast<std::size_t>(end - start));
-  appendRange(start, end, out);
+  appendLine(*root_, line, out);
   return out;
 }
 
