@@ -1,0 +1,20 @@
+// The per-user preferences store: texts under keys in an INI file under the user's config
+// directory ($XDG_CONFIG_HOME/korvane/preferences.ini), readable by the user alone.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace korvane::platform {
+
+// The stored text, or nothing when the key was never set.
+std::optional<std::string> prefs_get(const std::string& key);
+void prefs_set(const std::string& key, const std::string& value);
+// Removes a key (nothing when it is absent).
+void prefs_remove(const std::string& key);
+
+// The file in use, and an override for tests (empty restores the default).
+std::string prefs_file_path();
+void prefs_set_file_path(std::string path);
+
+}  // namespace korvane::platform

@@ -1,0 +1,520 @@
+// The toolkit operations over Qt Widgets. Stacks are plain widgets with a box layout; every
+// widget starts under a hidden holder and moves into its parent's layout when placed.
+#include "platform/ui/ui.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/prefs/prefs.h"
+#include "platform/ui/widget_registry.h"
+
+namespace korvane::platform {
+
+using detail::entryFor;
+using detail::registerWidget;
+using detail::WidgetEntry;
+
+namespace {
+
+// An image from a file, drawn smoothly scaled into whatever size the layout gives it.
+class ImageWidget : public QWidget {
+ public:
+  explicit ImageWidget(const QString& path) : pixmap_(path) {}
+  QSize sizeHint() const override { return pixmap_.isNull() ? QSize(0, 0) : pixmap_.size(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (pixmap_.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), pixmap_);
+  }
+
+ private:
+  QPixmap pixmap_;
+};
+
+// Spacers and dividers want no room of their own beyond what their stack hands them.
+class SpacerWidget : public QWidget {
+ public:
+  QSize sizeHint() const override { return {0, 0}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+struct MainWindowState {
+  UiHandle app = kNoHandle;
+  QIcon icon;
+};
+
+MainWindowState& mainWindow() {
+  static MainWindowState s;
+  return s;
+}
+
+QBoxLayout* boxLayout(QWidget* w) {
+  return w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+}
+
+bool isVertical(QBoxLayout* layout) {
+  return layout->direction() == QBoxLayout::TopToBottom ||
+         layout->direction() == QBoxLayout::BottomToTop;
+}
+
+// A stack in which only children that ask for room grow along its axis. When none does, the
+// children keep their natural sizes and the free space stays after the last one (Qt would
+// otherwise spread it between them).
+class StackLayout : public QBoxLayout {
+ public:
+  StackLayout(Direction direction, QWidget* parent) : QBoxLayout(direction, parent) {}
+  void setGeometry(const QRect& rect) override {
+    bool vertical = direction() == TopToBottom || direction() == BottomToTop;
+    Qt::Orientation axis = vertical ? Qt::Vertical : Qt::Horizontal;
+    QRect packed = rect;
+    if (!(expandingDirections() & axis)) {
+      QSize hint = sizeHint();
+      if (vertical) {
+        packed.setHeight(std::min(rect.height(), hint.height()));
+      } else {
+        packed.setWidth(std::min(rect.width(), hint.width()));
+      }
+    }
+    QBoxLayout::setGeometry(packed);
+  }
+};
+
+UiHandle createStack(UiKind kind, double spacing) {
+  auto* w = new QWidget();
+  auto* layout = new StackLayout(
+      kind == UiKind::VStack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(static_cast<int>(std::lround(spacing)));
+  return registerWidget(kind, w);
+}
+
+// Shows the main window so that its outer size (frame included, where the platform has one)
+// is the size asked for.
+void showWindow(WidgetEntry& e) {
+  QWidget* w = e.widget;
+  w->show();
+  QApplication::processEvents();
+  if (QWindow* handle = w->windowHandle()) {
+    QMargins m = handle->frameMargins();
+    QSize inner(e.requestedWidth - m.left() - m.right(), e.requestedHeight - m.top() - m.bottom());
+    if (inner != w->size() && inner.isValid()) w->resize(inner);
+  }
+  if (QLayout* layout = w->layout()) layout->activate();
+}
+
+// Size policy and stretch of a child along its stack, from its kind and hugging priority.
+void applyPlacement(WidgetEntry& child, QBoxLayout* layout) {
+  QWidget* w = child.widget;
+  if (!w || !layout) return;
+  int index = layout->indexOf(w);
+  if (index < 0) return;
+  bool vertical = isVertical(layout);
+  QSizePolicy policy = w->sizePolicy();
+  int stretch = 0;
+  auto setAlong = [&](QSizePolicy::Policy p) {
+    if (vertical) {
+      policy.setVerticalPolicy(p);
+    } else {
+      policy.setHorizontalPolicy(p);
+    }
+  };
+  if (child.kind == UiKind::Spacer) {
+    policy = vertical ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding)
+                      : QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    stretch = 1;
+  }
+  if (child.hugging >= 0) {
+    bool takesSpace = child.hugging <= 250;
+    setAlong(takesSpace ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+    stretch = takesSpace ? 1 : 0;
+  }
+  w->setSizePolicy(policy);
+  layout->setStretch(index, stretch);
+  // In a column, buttons and images keep their natural width at the leading edge.
+  if (vertical && (child.kind == UiKind::Button || child.kind == UiKind::Image)) {
+    layout->setAlignment(w, Qt::AlignLeft);
+  }
+}
+
+QFont fontOf(WidgetEntry& e) {
+  QFont f = e.widget->font();
+  if (e.fontSize > 0) f.setPixelSize(static_cast<int>(std::lround(e.fontSize)));
+  if (!e.fontFamily.empty()) f.setFamilies({QString::fromStdString(e.fontFamily)});
+  if (e.fontWeight >= 0) {
+    // 0 is regular, 1.0 bold; values between blend the two.
+    int weight = static_cast<int>(std::lround(400 + e.fontWeight * 300));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+  }
+  return f;
+}
+
+QString buttonLabel(const std::string& label) {
+  // A lone "&" would turn into a keyboard mnemonic.
+  return QString::fromStdString(label).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+}  // namespace
+
+// ---- main window ----
+
+UiHandle ui_app_create(const std::string& title, int width, int height) {
+  auto* window = new QWidget();
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  window->setWindowTitle(QString::fromStdString(title));
+  window->resize(width, height);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  UiHandle handle = registerWidget(UiKind::App, window);
+  window->setParent(nullptr);  // the one real window
+  window->setObjectName(QStringLiteral("w%1").arg(handle));
+  if (!mainWindow().icon.isNull()) window->setWindowIcon(mainWindow().icon);
+  mainWindow().app = handle;
+  entryFor(handle)->requestedWidth = width;
+  entryFor(handle)->requestedHeight = height;
+  return handle;
+}
+
+void ui_app_set_body(UiHandle app, UiHandle body) {
+  WidgetEntry* a = entryFor(app);
+  WidgetEntry* b = entryFor(body);
+  if (!a || !b || a->kind != UiKind::App) return;
+  if (WidgetEntry* old = entryFor(a->body)) {
+    a->widget->layout()->removeWidget(old->widget);
+    old->widget->setParent(detail::holder());
+  }
+  a->widget->layout()->addWidget(b->widget);
+  b->widget->setVisible(!b->hidden);
+  a->body = body;
+}
+
+void ui_app_set_icon(const std::string& imagePath) {
+  QIcon icon(QString::fromStdString(imagePath));
+  mainWindow().icon = icon;
+  QApplication::setWindowIcon(icon);
+  if (WidgetEntry* a = entryFor(mainWindow().app)) a->widget->setWindowIcon(icon);
+}
+
+int ui_app_run(UiHandle app) {
+  WidgetEntry* a = entryFor(app);
+  if (!a) return 1;
+  showWindow(*a);
+  return QApplication::exec();
+}
+
+// ---- stacks and containers ----
+
+UiHandle ui_vstack_create(double spacing) {
+  return createStack(UiKind::VStack, spacing);
+}
+UiHandle ui_hstack_create(double spacing) {
+  return createStack(UiKind::HStack, spacing);
+}
+
+UiHandle ui_scrollview_create() {
+  auto* scroll = new QScrollArea();
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The content keeps its natural height at the top; a stretch below it takes the rest.
+  auto* holder = new QWidget();
+  holder->setObjectName(QStringLiteral("scrollHolder"));
+  holder->setAutoFillBackground(false);
+  holder->setAttribute(Qt::WA_TranslucentBackground);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+  scroll->setWidget(holder);
+  scroll->viewport()->setAutoFillBackground(false);
+  UiHandle handle = registerWidget(UiKind::ScrollView, scroll);
+  WidgetEntry* e = entryFor(handle);
+  e->scrollHolder = holder;
+  detail::applyStyle(*e);
+  return handle;
+}
+
+void ui_scrollview_set_child(UiHandle scroll, UiHandle child) {
+  WidgetEntry* s = entryFor(scroll);
+  WidgetEntry* c = entryFor(child);
+  if (!s || !c || s->kind != UiKind::ScrollView || !s->scrollHolder) return;
+  auto* layout = static_cast<QVBoxLayout*>(s->scrollHolder->layout());
+  if (WidgetEntry* old = entryFor(s->scrollContent)) {
+    layout->removeWidget(old->widget);
+    old->widget->setParent(detail::holder());
+  }
+  layout->insertWidget(0, c->widget, 0);
+  c->widget->setVisible(!c->hidden);
+  s->scrollContent = child;
+}
+
+void detail::showMainWindow(UiHandle app) {
+  if (WidgetEntry* e = entryFor(app)) showWindow(*e);
+}
+
+void ui_widget_add_child(UiHandle parent, UiHandle child) {
+  WidgetEntry* p = entryFor(parent);
+  WidgetEntry* c = entryFor(child);
+  if (!p || !c || parent == child) return;
+  if (p->kind == UiKind::ScrollView) {
+    ui_scrollview_set_child(parent, child);
+    return;
+  }
+  QBoxLayout* layout = boxLayout(p->widget);
+  if (!layout || p->kind == UiKind::App) return;
+  layout->addWidget(c->widget);
+  applyPlacement(*c, layout);
+  c->widget->setVisible(!c->hidden);
+}
+
+void ui_widget_clear_children(UiHandle parent) {
+  WidgetEntry* p = entryFor(parent);
+  if (!p) return;
+  std::vector<QWidget*> doomed;
+  if (p->kind == UiKind::ScrollView) {
+    if (WidgetEntry* content = entryFor(p->scrollContent)) doomed.push_back(content->widget);
+    p->scrollContent = kNoHandle;
+  } else if (QLayout* layout = p->widget->layout()) {
+    for (int i = layout->count() - 1; i >= 0; --i) {
+      QLayoutItem* item = layout->takeAt(i);
+      if (item->widget()) doomed.push_back(item->widget());
+      delete item;
+    }
+  }
+  for (QWidget* w : doomed) {
+    if (p->kind == UiKind::ScrollView) p->scrollHolder->layout()->removeWidget(w);
+    w->hide();
+    w->setParent(detail::holder());
+    // The click handler that called us may belong to one of these: delete once it returns.
+    w->deleteLater();
+  }
+}
+
+UiHandle ui_spacer_create() {
+  auto* w = new SpacerWidget();
+  w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  return registerWidget(UiKind::Spacer, w);
+}
+
+UiHandle ui_divider_create() {
+  auto* w = new SpacerWidget();
+  w->setFixedHeight(1);
+  w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  UiHandle handle = registerWidget(UiKind::Divider, w);
+  detail::applyStyle(*entryFor(handle));
+  return handle;
+}
+
+// ---- texts, images, buttons, fields ----
+
+UiHandle ui_text_create(const std::string& text) {
+  auto* label = new QLabel(QString::fromStdString(text));
+  // Texts come from documents and servers too: never interpret them as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::NoTextInteraction);
+  return registerWidget(UiKind::Text, label);
+}
+
+void ui_text_set_string(UiHandle text, const std::string& value) {
+  WidgetEntry* e = entryFor(text);
+  if (!e) return;
+  if (auto* label = qobject_cast<QLabel*>(e->widget)) {
+    label->setText(QString::fromStdString(value));
+  } else if (auto* button = qobject_cast<QPushButton*>(e->widget)) {
+    button->setText(buttonLabel(value));
+  } else if (auto* field = qobject_cast<QLineEdit*>(e->widget)) {
+    field->setText(QString::fromStdString(value));
+  }
+}
+
+UiHandle ui_image_create(const std::string& imagePath) {
+  auto* w = new ImageWidget(QString::fromStdString(imagePath));
+  UiHandle handle = registerWidget(UiKind::Image, w);
+  entryFor(handle)->imagePath = imagePath;
+  return handle;
+}
+
+UiHandle ui_button_create(const std::string& label, std::function<void()> onClick) {
+  auto* button = new QPushButton(buttonLabel(label));
+  button->setAutoDefault(false);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  QObject::connect(button, &QPushButton::clicked,
+                   [callback = std::move(onClick)] { detail::runGuarded(callback); });
+  return registerWidget(UiKind::Button, button);
+}
+
+void ui_button_set_bordered(UiHandle button, bool bordered) {
+  WidgetEntry* e = entryFor(button);
+  if (!e || e->kind != UiKind::Button) return;
+  e->bordered = bordered;
+  static_cast<QPushButton*>(e->widget.data())->setFlat(!bordered);
+  detail::applyStyle(*e);
+}
+
+void ui_button_set_text_color(UiHandle button, double r, double g, double b, double a) {
+  ui_text_set_color(button, r, g, b, a);
+}
+
+UiHandle ui_textfield_create(const std::string& placeholder,
+                             std::function<void(const std::string&)> onChange) {
+  auto* field = new QLineEdit();
+  field->setPlaceholderText(QString::fromStdString(placeholder));
+  if (onChange) {
+    QObject::connect(field, &QLineEdit::textChanged,
+                     [callback = std::move(onChange)](const QString& text) {
+                       std::string value = text.toStdString();
+                       detail::runGuarded([&] { callback(value); });
+                     });
+  }
+  return registerWidget(UiKind::TextField, field);
+}
+
+std::string ui_textfield_get_string(UiHandle field) {
+  WidgetEntry* e = entryFor(field);
+  if (!e) return "";
+  auto* edit = qobject_cast<QLineEdit*>(e->widget);
+  return edit ? edit->text().toStdString() : "";
+}
+
+void ui_textfield_set_string(UiHandle field, const std::string& value) {
+  WidgetEntry* e = entryFor(field);
+  if (!e) return;
+  if (auto* edit = qobject_cast<QLineEdit*>(e->widget))
+    edit->setText(QString::fromStdString(value));
+}
+
+// ---- styling ----
+
+void ui_widget_set_font_size(UiHandle widget, double size) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->fontSize = size;
+  e->widget->setFont(fontOf(*e));
+}
+
+void ui_text_set_font_family(UiHandle widget, const std::string& family) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->fontFamily = family;
+  e->widget->setFont(fontOf(*e));
+}
+
+void ui_widget_set_font_weight(UiHandle widget, double size, double weight) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->fontSize = size;
+  e->fontWeight = weight;
+  e->widget->setFont(fontOf(*e));
+}
+
+void ui_text_set_color(UiHandle widget, double r, double g, double b, double a) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->textColor = UiColor{r, g, b, a};
+  detail::applyStyle(*e);
+}
+
+void ui_widget_set_background(UiHandle widget, double r, double g, double b, double a) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->background = UiColor{r, g, b, a};
+  e->gradient.reset();
+  detail::applyStyle(*e);
+}
+
+void ui_widget_set_background_gradient(UiHandle widget, double r1, double g1, double b1, double a1,
+                                       double r2, double g2, double b2, double a2,
+                                       double direction) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->gradient = UiGradient{{r1, g1, b1, a1}, {r2, g2, b2, a2}, direction};
+  detail::applyStyle(*e);
+}
+
+void ui_widget_set_corner_radius(UiHandle widget, double radius) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->cornerRadius = radius;
+  detail::applyStyle(*e);
+}
+
+void ui_widget_set_edge_insets(UiHandle widget, double top, double left, double bottom,
+                               double right) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->insets = UiInsets{top, left, bottom, right};
+  auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+  if (QLayout* layout = e->widget->layout()) {
+    layout->setContentsMargins(px(left), px(top), px(right), px(bottom));
+  } else {
+    e->widget->setContentsMargins(px(left), px(top), px(right), px(bottom));
+  }
+}
+
+void ui_widget_set_width(UiHandle widget, double width) {
+  if (WidgetEntry* e = entryFor(widget))
+    e->widget->setFixedWidth(static_cast<int>(std::lround(width)));
+}
+
+void ui_widget_set_height(UiHandle widget, double height) {
+  if (WidgetEntry* e = entryFor(widget)) {
+    e->widget->setFixedHeight(static_cast<int>(std::lround(height)));
+  }
+}
+
+void ui_widget_set_hugging(UiHandle widget, double priority) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->hugging = priority;
+  if (QWidget* parent = e->widget->parentWidget()) applyPlacement(*e, boxLayout(parent));
+}
+
+void ui_widget_set_hidden(UiHandle widget, bool hidden) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  e->hidden = hidden;
+  // A widget not yet placed sits under the hidden holder, so showing it opens no window.
+  if (e->kind != UiKind::App) e->widget->setVisible(!hidden);
+}
+
+void ui_widget_set_flag_b(UiHandle widget) {
+  if (WidgetEntry* e = entryFor(widget)) e->flagB = true;
+}
+
+UiHandle ui_widget_wrap_native(long long nativeWindow) {
+  auto* native = reinterpret_cast<QWidget*>(static_cast<intptr_t>(nativeWindow));
+  if (!native) return kNoHandle;
+  // The wrapped window stretches along its stack.
+  native->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  UiHandle handle = registerWidget(UiKind::Native, native);
+  entryFor(handle)->hugging = 1;
+  return handle;
+}
+
+// ---- preferences ----
+
+std::optional<std::string> ui_prefs_get(const std::string& key) {
+  return prefs_get(key);
+}
+void ui_prefs_set(const std::string& key, const std::string& value) {
+  prefs_set(key, value);
+}
+void ui_prefs_remove(const std::string& key) {
+  prefs_remove(key);
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,266 @@
+#include "platform/ui/ui_inspect.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "platform/ui/widget_registry.h"
+
+namespace korvane::platform {
+
+using detail::entryFor;
+using detail::WidgetEntry;
+
+namespace {
+
+WidgetEntry* placedParentEntry(const WidgetEntry& e) {
+  // Scroll content sits in a holder inside the viewport: report the scroll view.
+  for (QWidget* p = e.widget ? e.widget->parentWidget() : nullptr; p; p = p->parentWidget()) {
+    UiHandle h = detail::handleOf(p);
+    if (h != kNoHandle) return entryFor(h);
+    if (p == detail::holder()) return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* ui_kind_name(UiKind kind) {
+  switch (kind) {
+    case UiKind::None:
+      return "none";
+    case UiKind::App:
+      return "app";
+    case UiKind::VStack:
+      return "vstack";
+    case UiKind::HStack:
+      return "hstack";
+    case UiKind::ScrollView:
+      return "scrollview";
+    case UiKind::Spacer:
+      return "spacer";
+    case UiKind::Divider:
+      return "divider";
+    case UiKind::Text:
+      return "text";
+    case UiKind::Image:
+      return "image";
+    case UiKind::Button:
+      return "button";
+    case UiKind::TextField:
+      return "textfield";
+    case UiKind::Native:
+      return "native";
+  }
+  return "none";
+}
+
+UiKind ui_inspect_kind(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->kind : UiKind::None;
+}
+
+std::vector<UiHandle> ui_inspect_children(UiHandle widget) {
+  std::vector<UiHandle> out;
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return out;
+  if (e->kind == UiKind::ScrollView) {
+    if (entryFor(e->scrollContent)) out.push_back(e->scrollContent);
+    return out;
+  }
+  if (e->kind == UiKind::App) {
+    if (entryFor(e->body)) out.push_back(e->body);
+    return out;
+  }
+  if (QLayout* layout = e->widget->layout()) {
+    for (int i = 0; i < layout->count(); ++i) {
+      UiHandle h = detail::handleOf(layout->itemAt(i)->widget());
+      if (h != kNoHandle && entryFor(h)) out.push_back(h);
+    }
+  }
+  return out;
+}
+
+UiHandle ui_inspect_parent(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return kNoHandle;
+  WidgetEntry* p = placedParentEntry(*e);
+  return p ? detail::handleOf(p->widget) : kNoHandle;
+}
+
+std::string ui_inspect_text(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return "";
+  if (auto* label = qobject_cast<QLabel*>(e->widget)) return label->text().toStdString();
+  if (auto* button = qobject_cast<QPushButton*>(e->widget)) {
+    return button->text().replace(QLatin1String("&&"), QLatin1String("&")).toStdString();
+  }
+  if (auto* field = qobject_cast<QLineEdit*>(e->widget)) return field->text().toStdString();
+  if (e->kind == UiKind::Image) return e->imagePath;
+  if (e->kind == UiKind::App) return e->widget->windowTitle().toStdString();
+  return "";
+}
+
+std::string ui_inspect_placeholder(UiHandle field) {
+  WidgetEntry* e = entryFor(field);
+  auto* edit = e ? qobject_cast<QLineEdit*>(e->widget) : nullptr;
+  return edit ? edit->placeholderText().toStdString() : "";
+}
+
+bool ui_inspect_hidden(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->hidden : true;
+}
+
+bool ui_inspect_visible(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e && e->widget->isVisible();
+}
+
+std::optional<UiColor> ui_inspect_text_color(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->textColor : std::nullopt;
+}
+
+std::optional<UiColor> ui_inspect_background(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->background : std::nullopt;
+}
+
+std::optional<UiGradient> ui_inspect_gradient(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->gradient : std::nullopt;
+}
+
+double ui_inspect_corner_radius(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->cornerRadius : 0;
+}
+
+UiInsets ui_inspect_edge_insets(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->insets : UiInsets{};
+}
+
+double ui_inspect_spacing(UiHandle stack) {
+  WidgetEntry* e = entryFor(stack);
+  QLayout* layout = e ? e->widget->layout() : nullptr;
+  return layout ? layout->spacing() : 0;
+}
+
+UiFontInfo ui_inspect_font(UiHandle widget) {
+  UiFontInfo info;
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return info;
+  QFont f = e->widget->font();
+  info.family =
+      f.families().isEmpty() ? f.family().toStdString() : f.families().front().toStdString();
+  info.size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
+  info.weight = e->fontWeight;
+  info.qtWeight = f.weight();
+  return info;
+}
+
+int ui_inspect_fixed_width(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return -1;
+  QWidget* w = e->widget;
+  return w->minimumWidth() == w->maximumWidth() && e->kind != UiKind::Divider ? w->minimumWidth()
+                                                                              : -1;
+}
+
+int ui_inspect_fixed_height(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return -1;
+  QWidget* w = e->widget;
+  return w->minimumHeight() == w->maximumHeight() ? w->minimumHeight() : -1;
+}
+
+bool ui_inspect_bordered(UiHandle button) {
+  WidgetEntry* e = entryFor(button);
+  return e && e->bordered;
+}
+
+double ui_inspect_hugging(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e ? e->hugging : -1;
+}
+
+bool ui_inspect_flag_b(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  return e && e->flagB;
+}
+
+UiRect ui_inspect_geometry(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return {};
+  QWidget* w = e->widget;
+  QPoint topLeft = w->mapTo(w->window(), QPoint(0, 0));
+  return {topLeft.x(), topLeft.y(), w->width(), w->height()};
+}
+
+std::vector<UiHandle> ui_inspect_live_handles() {
+  return detail::liveHandles();
+}
+
+std::string ui_inspect_window_title(UiHandle app) {
+  WidgetEntry* e = entryFor(app);
+  return e ? e->widget->windowTitle().toStdString() : "";
+}
+
+UiRect ui_inspect_window_size(UiHandle app) {
+  WidgetEntry* e = entryFor(app);
+  if (!e) return {};
+  QRect frame = e->widget->frameGeometry();
+  return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+void ui_inspect_show_window(UiHandle app) {
+  WidgetEntry* e = entryFor(app);
+  if (!e) return;
+  detail::showMainWindow(app);
+}
+
+void ui_inspect_close_window(UiHandle app) {
+  if (WidgetEntry* e = entryFor(app)) e->widget->close();
+}
+
+UiHandle ui_inspect_main_window() {
+  for (UiHandle h : detail::liveHandles()) {
+    if (ui_inspect_kind(h) == UiKind::App) return h;
+  }
+  return kNoHandle;
+}
+
+void ui_inspect_click(UiHandle button) {
+  WidgetEntry* e = entryFor(button);
+  if (auto* b = e ? qobject_cast<QPushButton*>(e->widget) : nullptr) b->click();
+}
+
+void ui_inspect_type(UiHandle field, const std::string& text) {
+  WidgetEntry* e = entryFor(field);
+  if (auto* edit = e ? qobject_cast<QLineEdit*>(e->widget) : nullptr) {
+    edit->setText(QString::fromStdString(text));
+  }
+}
+
+void ui_inspect_process_events() {
+  // Layout requests travel up one parent per turn; a few turns settle a deep tree.
+  for (int i = 0; i < 8; ++i) {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+}
+
+bool ui_inspect_grab_png(UiHandle widget, const std::string& path) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return false;
+  QApplication::processEvents();
+  QPixmap pixmap = e->widget->grab();
+  return !pixmap.isNull() && pixmap.save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,105 @@
+// Read-only inspection of the toolkit's widgets, for tests: what a widget is, what it holds and
+// how it is styled, plus a few drivers (click, type, show, grab to PNG) that tests need to act
+// like a user. Application code never calls these.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace korvane::platform {
+
+enum class UiKind {
+  None,  // no such handle (or released)
+  App,
+  VStack,
+  HStack,
+  ScrollView,
+  Spacer,
+  Divider,
+  Text,
+  Image,
+  Button,
+  TextField,
+  Native,
+};
+
+const char* ui_kind_name(UiKind kind);
+
+struct UiColor {
+  double r = 0, g = 0, b = 0, a = 1;
+  bool operator==(const UiColor&) const = default;
+};
+
+struct UiGradient {
+  UiColor from, to;
+  double direction = 0;
+};
+
+struct UiInsets {
+  double top = 0, left = 0, bottom = 0, right = 0;
+  bool operator==(const UiInsets&) const = default;
+};
+
+struct UiFontInfo {
+  std::string family;  // as requested, not as resolved
+  double size = 0;     // pixels
+  double weight = -1;  // the last weight set (1.0 bold), -1 when none was set
+  int qtWeight = 400;  // what the toolkit uses
+};
+
+struct UiRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+UiKind ui_inspect_kind(UiHandle widget);
+// Placed children in layout order (a scroll view's content; a window's body).
+std::vector<UiHandle> ui_inspect_children(UiHandle widget);
+UiHandle ui_inspect_parent(UiHandle widget);
+// A label's or button's text, a field's current text, an image's path.
+std::string ui_inspect_text(UiHandle widget);
+std::string ui_inspect_placeholder(UiHandle field);
+// Hidden by `ui_widget_set_hidden`.
+bool ui_inspect_hidden(UiHandle widget);
+// Actually on screen: the widget and every ancestor up to a shown window are visible.
+bool ui_inspect_visible(UiHandle widget);
+std::optional<UiColor> ui_inspect_text_color(UiHandle widget);
+std::optional<UiColor> ui_inspect_background(UiHandle widget);
+std::optional<UiGradient> ui_inspect_gradient(UiHandle widget);
+double ui_inspect_corner_radius(UiHandle widget);
+UiInsets ui_inspect_edge_insets(UiHandle widget);
+double ui_inspect_spacing(UiHandle stack);
+UiFontInfo ui_inspect_font(UiHandle widget);
+// Fixed width or height, -1 when none was set.
+int ui_inspect_fixed_width(UiHandle widget);
+int ui_inspect_fixed_height(UiHandle widget);
+bool ui_inspect_bordered(UiHandle button);
+// -1 when never set.
+double ui_inspect_hugging(UiHandle widget);
+bool ui_inspect_flag_b(UiHandle widget);
+// Geometry relative to the widget's window (after layout).
+UiRect ui_inspect_geometry(UiHandle widget);
+// Every live handle, in creation order.
+std::vector<UiHandle> ui_inspect_live_handles();
+
+// Windows.
+std::string ui_inspect_window_title(UiHandle app);
+UiRect ui_inspect_window_size(UiHandle app);
+// Shows the window and lays it out without entering the loop; closing it ends `ui_app_run`.
+void ui_inspect_show_window(UiHandle app);
+void ui_inspect_close_window(UiHandle app);
+// The main window's handle, -1 before `ui_app_create`.
+UiHandle ui_inspect_main_window();
+
+// Drivers.
+void ui_inspect_click(UiHandle button);
+// Replaces a field's text as typing would (change callback included).
+void ui_inspect_type(UiHandle field, const std::string& text);
+// Lets posted events run, deferred deletions included.
+void ui_inspect_process_events();
+// Renders a widget (or a window) to a PNG file; answers false when it could not.
+bool ui_inspect_grab_png(UiHandle widget, const std::string& path);
+
+}  // namespace korvane::platform

@@ -1,0 +1,60 @@
+// The preferences store: values round-trip under any key, missing keys answer nothing, and the
+// file is private to the user.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/prefs/prefs.h"
+#include "platform/ui/ui.h"
+
+namespace korvane::platform {
+namespace {
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    path_ = (dir_.path() + "/sub/korvane/preferences.ini").toStdString();
+    prefs_set_file_path(path_);
+  }
+  void TearDown() override { prefs_set_file_path(""); }
+  QTemporaryDir dir_;
+  std::string path_;
+};
+
+TEST_F(PrefsTest, ValuesRoundTripAndMissingKeysAnswerNothing) {
+  EXPECT_FALSE(ui_prefs_get("korvane-conn-abc").has_value());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"korvane-conn-abc", "mongodb://u:p%40ss@host:27017/?tls=true"},
+      {"with/slash\\and space", "v"},
+      {"empty", ""},
+      {"unicode",
+       "D\xC3\xBC"
+       "sseldorf \xE2\x9C\x93"},
+  };
+  for (const auto& [key, value] : cases) ui_prefs_set(key, value);
+  for (const auto& [key, value] : cases) EXPECT_EQ(ui_prefs_get(key), value) << key;
+  ui_prefs_set("korvane-conn-abc", "replaced");
+  EXPECT_EQ(ui_prefs_get("korvane-conn-abc"), "replaced");
+  ui_prefs_remove("korvane-conn-abc");
+  EXPECT_FALSE(ui_prefs_get("korvane-conn-abc").has_value());
+  EXPECT_EQ(ui_prefs_get("empty"), "");
+}
+
+TEST_F(PrefsTest, FileIsReadableByTheUserAlone) {
+  ui_prefs_set("k", "v");
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string dir = QFileInfo(QString::fromStdString(path_)).absolutePath().toStdString();
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ui_prefs_set("k", "again");
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a rewrite kept the mode";
+}
+
+}  // namespace
+}  // namespace korvane::platform

@@ -1,0 +1,267 @@
+// The toolkit over Qt (offscreen): layout rules, field texts, deferred clearing, styling read
+// back through the inspection API, and the traps around windows and scroll views.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_inspect.h"
+
+namespace korvane::platform {
+namespace {
+
+// A window of its own per test, closed at the end.
+class UiTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (window_ != kNoHandle) ui_inspect_close_window(window_);
+    ui_inspect_process_events();
+  }
+  UiHandle showInWindow(UiHandle body, int width = 400, int height = 300) {
+    window_ = ui_app_create("Test", width, height);
+    ui_app_set_body(window_, body);
+    ui_inspect_show_window(window_);
+    ui_inspect_process_events();
+    return window_;
+  }
+  UiHandle window_ = kNoHandle;
+};
+
+UiHandle fixedBox(int height) {
+  UiHandle box = ui_vstack_create(0);
+  ui_widget_set_height(box, height);
+  return box;
+}
+
+TEST_F(UiTest, StacksKeepOrderAndSpacingAndHiddenChildrenTakeNoSpace) {
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "vstack" : "hstack");
+    UiHandle stack = vertical ? ui_vstack_create(10) : ui_hstack_create(10);
+    UiHandle a = fixedBox(20), b = fixedBox(20), c = fixedBox(20);
+    for (UiHandle h : {a, b, c}) ui_widget_set_width(h, 20);
+    ui_widget_add_child(stack, a);
+    ui_widget_add_child(stack, b);
+    ui_widget_add_child(stack, c);
+    UiHandle outer = ui_vstack_create(0);
+    ui_widget_add_child(outer, stack);
+    ui_widget_add_child(outer, ui_spacer_create());
+    showInWindow(outer);
+
+    EXPECT_EQ(ui_inspect_children(stack), (std::vector<UiHandle>{a, b, c}));
+    EXPECT_EQ(ui_inspect_spacing(stack), 10);
+    auto pos = [&](UiHandle h) {
+      UiRect r = ui_inspect_geometry(h);
+      return vertical ? r.y : r.x;
+    };
+    EXPECT_EQ(pos(b) - pos(a), 30);
+    EXPECT_EQ(pos(c) - pos(b), 30);
+
+    ui_widget_set_hidden(b, true);
+    ui_inspect_process_events();
+    EXPECT_TRUE(ui_inspect_hidden(b));
+    EXPECT_FALSE(ui_inspect_visible(b));
+    EXPECT_EQ(pos(c) - pos(a), 30) << "the hidden child left a gap";
+    ui_inspect_close_window(window_);
+    window_ = kNoHandle;
+  }
+}
+
+TEST_F(UiTest, HuggingAndSpacersShareTheFreeSpace) {
+  UiHandle column = ui_vstack_create(0);
+  UiHandle top = fixedBox(40);
+  UiHandle stretchy = ui_vstack_create(0);
+  ui_widget_add_child(column, top);
+  ui_widget_add_child(column, stretchy);
+  ui_widget_set_hugging(stretchy, 1);
+  UiHandle row = ui_hstack_create(0);
+  UiHandle fixed = ui_text_create("left");
+  ui_widget_add_child(row, fixed);
+  ui_widget_add_child(row, ui_spacer_create());
+  UiHandle right = ui_button_create("right", {});
+  ui_widget_add_child(row, right);
+  ui_widget_set_hugging(row, 750);
+  ui_widget_add_child(column, row);
+  showInWindow(column, 400, 300);
+
+  UiRect all = ui_inspect_geometry(column);
+  UiRect s = ui_inspect_geometry(stretchy), r = ui_inspect_geometry(row);
+  EXPECT_EQ(s.y, 40);
+  EXPECT_EQ(s.y + s.height, r.y);
+  EXPECT_EQ(r.y + r.height, all.height) << "the stretching child took the free height";
+  UiRect b = ui_inspect_geometry(right);
+  EXPECT_EQ(b.x + b.width, all.width) << "the spacer pushed the button to the right edge";
+  EXPECT_LT(ui_inspect_geometry(fixed).width, 100) << "the label kept its natural width";
+  EXPECT_EQ(ui_inspect_hugging(row), 750);
+}
+
+TEST_F(UiTest, ScrollContentKeepsItsNaturalHeightAtTheTop) {
+  UiHandle scroll = ui_scrollview_create();
+  UiHandle content = ui_vstack_create(0);
+  ui_widget_add_child(content, fixedBox(50));
+  ui_scrollview_set_child(scroll, content);
+  showInWindow(scroll, 300, 400);
+  UiRect c = ui_inspect_geometry(content);
+  EXPECT_EQ(c.y, 0);
+  EXPECT_EQ(c.height, 50);
+  EXPECT_EQ(c.width, ui_inspect_geometry(scroll).width);
+  EXPECT_EQ(ui_inspect_children(scroll), std::vector<UiHandle>{content});
+  EXPECT_EQ(ui_inspect_parent(content), scroll);
+}
+
+TEST_F(UiTest, TextFieldAnswersItsTextNeverThePlaceholder) {
+  std::vector<std::string> changes;
+  UiHandle field =
+      ui_textfield_create("filter: {}", [&](const std::string& v) { changes.push_back(v); });
+  EXPECT_EQ(ui_textfield_get_string(field), "");
+  EXPECT_EQ(ui_inspect_placeholder(field), "filter: {}");
+  ui_inspect_type(field, "{\"a\": 1}");
+  EXPECT_EQ(ui_textfield_get_string(field), "{\"a\": 1}");
+  ui_textfield_set_string(field, "");
+  EXPECT_EQ(ui_textfield_get_string(field), "");
+  EXPECT_EQ(changes, (std::vector<std::string>{"{\"a\": 1}", ""}));
+}
+
+TEST_F(UiTest, ClearingChildrenFromAChildsOwnClickHandlerIsSafe) {
+  UiHandle list = ui_vstack_create(4);
+  int clicks = 0;
+  UiHandle button = kNoHandle;
+  button = ui_button_create("Remove", [&] {
+    ++clicks;
+    ui_widget_clear_children(list);
+    // The handler goes on using its own widget after the clear.
+    ui_text_set_string(button, "gone");
+    ui_widget_add_child(list, ui_text_create("refilled"));
+  });
+  ui_widget_add_child(list, button);
+  ui_widget_add_child(list, ui_text_create("sibling"));
+  showInWindow(list);
+
+  ui_inspect_click(button);
+  EXPECT_EQ(clicks, 1);
+  ui_inspect_process_events();
+  EXPECT_EQ(ui_inspect_kind(button), UiKind::None) << "released after the handler returned";
+  auto children = ui_inspect_children(list);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(ui_inspect_text(children[0]), "refilled");
+}
+
+TEST_F(UiTest, AnExceptionEndsTheClickHandlerOnly) {
+  int after = 0;
+  UiHandle failing = ui_button_create("Fail", [] { throw std::runtime_error("boom"); });
+  UiHandle counting = ui_button_create("Count", [&] { ++after; });
+  ui_inspect_click(failing);
+  ui_inspect_click(counting);
+  EXPECT_EQ(after, 1);
+  UiHandle field = ui_textfield_create("", [](const std::string&) { throw 42; });
+  ui_inspect_type(field, "x");
+  EXPECT_EQ(ui_textfield_get_string(field), "x");
+}
+
+TEST_F(UiTest, StylingReadsBack) {
+  UiHandle text = ui_text_create("Korvane");
+  ui_widget_set_font_size(text, 38);
+  ui_text_set_font_family(text, "Rubik");
+  ui_widget_set_font_weight(text, 38, 0.7);
+  ui_text_set_color(text, 1, 1, 1, 0.85);
+  UiFontInfo font = ui_inspect_font(text);
+  EXPECT_EQ(font.family, "Rubik") << "the requested family, whether installed or not";
+  EXPECT_EQ(font.size, 38);
+  EXPECT_DOUBLE_EQ(font.weight, 0.7);
+  EXPECT_GT(font.qtWeight, 500);
+  EXPECT_EQ(ui_inspect_text_color(text), (UiColor{1, 1, 1, 0.85}));
+
+  UiHandle plain = ui_text_create("plain");
+  EXPECT_FALSE(ui_inspect_text_color(plain).has_value());
+  EXPECT_EQ(ui_inspect_font(plain).weight, -1);
+
+  UiHandle card = ui_vstack_create(12);
+  ui_widget_set_background(card, 0.2, 0.3, 0.4, 1);
+  ui_widget_set_corner_radius(card, 14);
+  ui_widget_set_edge_insets(card, 28, 32, 24, 30);
+  EXPECT_EQ(ui_inspect_background(card), (UiColor{0.2, 0.3, 0.4, 1}));
+  EXPECT_EQ(ui_inspect_corner_radius(card), 14);
+  EXPECT_EQ(ui_inspect_edge_insets(card), (UiInsets{28, 32, 24, 30}));
+
+  UiHandle header = ui_vstack_create(8);
+  ui_widget_set_background_gradient(header, 1, 0.624, 0.11, 1, 1, 0.749, 0.412, 1, 1);
+  auto g = ui_inspect_gradient(header);
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ(g->from, (UiColor{1, 0.624, 0.11, 1}));
+  EXPECT_EQ(g->to, (UiColor{1, 0.749, 0.412, 1}));
+
+  UiHandle button = ui_button_create("About", {});
+  EXPECT_TRUE(ui_inspect_bordered(button));
+  ui_button_set_bordered(button, false);
+  ui_button_set_text_color(button, 0.42, 0.443, 0.58, 1);
+  EXPECT_FALSE(ui_inspect_bordered(button));
+  EXPECT_EQ(ui_inspect_text_color(button), (UiColor{0.42, 0.443, 0.58, 1}));
+
+  UiHandle image = ui_image_create("logo/missing.png");
+  ui_widget_set_width(image, 56);
+  ui_widget_set_height(image, 56);
+  EXPECT_EQ(ui_inspect_fixed_width(image), 56);
+  EXPECT_EQ(ui_inspect_fixed_height(image), 56);
+  EXPECT_EQ(ui_inspect_fixed_width(card), -1);
+}
+
+TEST_F(UiTest, TextsAreShownAsTheyAre) {
+  UiHandle text = ui_text_create("<b>not bold</b> & more");
+  EXPECT_EQ(ui_inspect_text(text), "<b>not bold</b> & more");
+  UiHandle button = ui_button_create("Save & close", {});
+  EXPECT_EQ(ui_inspect_text(button), "Save & close");
+}
+
+TEST_F(UiTest, WidgetsBuiltBeforeTheWindowNeverShowAsWindows) {
+  UiHandle text = ui_text_create("early");
+  ui_widget_set_hidden(text, false);
+  UiHandle stack = ui_vstack_create(0);
+  ui_widget_set_hidden(stack, false);
+  ui_inspect_process_events();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  }
+  EXPECT_FALSE(ui_inspect_hidden(text));
+  EXPECT_FALSE(ui_inspect_visible(text));
+}
+
+TEST_F(UiTest, ChildrenWithoutStretchKeepTheirSizesAndLeaveTheRestAtTheEnd) {
+  UiHandle column = ui_vstack_create(10);
+  UiHandle a = ui_text_create("first"), b = ui_text_create("second");
+  UiHandle button = ui_button_create("Go", {});
+  for (UiHandle h : {a, b, button}) ui_widget_add_child(column, h);
+  showInWindow(column, 300, 400);
+  UiRect ra = ui_inspect_geometry(a), rb = ui_inspect_geometry(b), rc = ui_inspect_geometry(button);
+  EXPECT_EQ(ra.y, 0);
+  EXPECT_EQ(rb.y, ra.height + 10);
+  EXPECT_EQ(rc.y, rb.y + rb.height + 10);
+  EXPECT_EQ(rc.x, 0) << "a button in a column sits at the leading edge";
+  EXPECT_LT(rc.width, 100);
+  EXPECT_EQ(ra.width, ui_inspect_geometry(column).width) << "texts fill the column's width";
+}
+
+TEST_F(UiTest, WindowHasTitleSizeAndBody) {
+  UiHandle body = ui_vstack_create(0);
+  UiHandle app = showInWindow(body, 1100, 750);
+  EXPECT_EQ(ui_inspect_window_title(app), "Test");
+  UiRect size = ui_inspect_window_size(app);
+  EXPECT_EQ(size.width, 1100);
+  EXPECT_EQ(size.height, 750);
+  EXPECT_EQ(ui_inspect_children(app), std::vector<UiHandle>{body});
+  EXPECT_TRUE(ui_inspect_visible(body));
+}
+
+TEST_F(UiTest, GrabWritesAPng) {
+  UiHandle body = ui_vstack_create(0);
+  ui_widget_set_background(body, 1, 0, 0, 1);
+  showInWindow(body, 50, 40);
+  std::string path = ::testing::TempDir() + "ui_grab_test.png";
+  ASSERT_TRUE(ui_inspect_grab_png(body, path));
+  QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace korvane::platform
