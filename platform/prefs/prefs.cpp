@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include "platform/protect/protect.h"
 
 namespace korvane::platform {
 namespace {
@@ -53,14 +56,23 @@ std::optional<std::string> prefs_get(const std::string& key) {
   QSettings settings(path, QSettings::IniFormat);
   QVariant v = settings.value(settingsKey(key));
   if (!v.isValid()) return std::nullopt;
-  return v.toString().toStdString();
+  // A protected value that no longer decrypts reads as "".
+  return unprotect(v.toString().toStdString());
 }
 
 void prefs_set(const std::string& key, const std::string& value) {
+  std::string stored;
+  try {
+    stored = protect(value);
+  } catch (const ProtectError&) {
+    // Never fall back to the clear text.
+    std::fputs("korvane: preferences not saved: no usable protection key\n", stderr);
+    return;
+  }
   QString path = QString::fromStdString(prefs_file_path());
   prepareFile(path);
   QSettings settings(path, QSettings::IniFormat);
-  settings.setValue(settingsKey(key), QString::fromStdString(value));
+  settings.setValue(settingsKey(key), QString::fromStdString(stored));
   settings.sync();
   ::chmod(QFile::encodeName(path).constData(), 0600);
 }

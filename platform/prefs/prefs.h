@@ -1,5 +1,6 @@
 // The per-user preferences store: texts under keys in an INI file under the user's config
-// directory ($XDG_CONFIG_HOME/korvane/preferences.ini), readable by the user alone.
+// directory ($XDG_CONFIG_HOME/korvane/preferences.ini), readable by the user alone. Values are
+// stored protected (platform/protect) and read back in the clear.
 #pragma once
 
 #include <optional>

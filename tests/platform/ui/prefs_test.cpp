@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <QFile>
+
 #include "platform/prefs/prefs.h"
+#include "platform/protect/protect.h"
 #include "platform/ui/ui.h"
 
 namespace korvane::platform {
@@ -18,8 +21,16 @@ class PrefsTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     path_ = (dir_.path() + "/sub/korvane/preferences.ini").toStdString();
     prefs_set_file_path(path_);
+    protect_set_key_dir((dir_.path() + "/keys").toStdString());
   }
-  void TearDown() override { prefs_set_file_path(""); }
+  void TearDown() override {
+    prefs_set_file_path("");
+    protect_set_key_dir("");
+  }
+  std::string fileText() {
+    QFile f(QString::fromStdString(path_));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "";
+  }
   QTemporaryDir dir_;
   std::string path_;
 };
@@ -41,6 +52,15 @@ TEST_F(PrefsTest, ValuesRoundTripAndMissingKeysAnswerNothing) {
   ui_prefs_remove("korvane-conn-abc");
   EXPECT_FALSE(ui_prefs_get("korvane-conn-abc").has_value());
   EXPECT_EQ(ui_prefs_get("empty"), "");
+}
+
+TEST_F(PrefsTest, ValuesAreProtectedAtRest) {
+  ui_prefs_set("korvane-conn-x", "mongodb://admin:hunter2@db.example:27017");
+  EXPECT_EQ(fileText().find("hunter2"), std::string::npos);
+  EXPECT_EQ(ui_prefs_get("korvane-conn-x"), "mongodb://admin:hunter2@db.example:27017");
+  // Under another key the stored value no longer decrypts: it reads as "".
+  protect_set_key_dir((dir_.path() + "/other-keys").toStdString());
+  EXPECT_EQ(ui_prefs_get("korvane-conn-x"), "");
 }
 
 TEST_F(PrefsTest, FileIsReadableByTheUserAlone) {
