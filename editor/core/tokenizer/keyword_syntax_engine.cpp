@@ -1,0 +1,442 @@
+#include "editor/core/tokenizer/keyword_syntax_engine.h"
+
+#include <algorithm>
+
+#include "editor/core/buffer/text_buffer.h"
+
+namespace korvane::editor {
+
+namespace {
+
+// The keyword list of an id outside the language table.
+const KeywordList& noKeywords() {
+  static const KeywordList empty;
+  return empty;
+}
+
+constexpr std::string_view kNormal = "normal";
+constexpr std::string_view kItalic = "italic";
+
+bool isPlainRunStop(char c) {
+  return byte_class::has(c,
+                         byte_class::kIdent | byte_class::kOperator | byte_class::kPunctuation) ||
+         c == '/' || c == '\'' || c == '"' || c == '`';
+}
+
+}  // namespace
+
+KeywordSyntaxEngine::KeywordSyntaxEngine() : _keywords(&noKeywords()) {}
+
+void KeywordSyntaxEngine::setLanguage(std::string_view languageId) {
+  _languageId = std::string(languageId);
+  _isMarkdown = 0;
+  if (const LanguageRow* row = findLanguageRow(languageId)) {
+    _keywords = row->keywords;
+    _lineComment = std::string(row->lineComment);
+    if (row->markdown) _isMarkdown = 1;
+  } else {
+    _keywords = &noKeywords();
+    _lineComment = "//";
+  }
+  _parsed = false;
+  _isPython = languageId == "python";
+  _isRust = languageId == "rust";
+  _plainIdentifiers = languageId == "markdown" || languageId == "yaml" || languageId == "toml" ||
+                      languageId == "xml";
+}
+
+void KeywordSyntaxEngine::parse(const TextBuffer& buffer) {
+  _parsed = true;
+  if (!_isPython) {
+    _blockDepthCache = computeBlockDepths(buffer);
+    _blockDepthLineCount = buffer.getLineCount();
+  }
+  if (_isMarkdown == 1) {
+    _mdFenceLineCount = 0;
+    _mdFenceCache.clear();
+    buildMarkdownFenceCache(buffer);
+  }
+}
+
+const std::vector<std::string_view>& KeywordSyntaxEngine::getSupportedLanguages() const {
+  return languageTables().supportedLanguages;
+}
+
+bool KeywordSyntaxEngine::hasLanguage(std::string_view languageId) const {
+  for (std::string_view id : languageTables().supportedLanguages) {
+    if (id == languageId) return true;
+  }
+  return false;
+}
+
+// ---- Block comments ----
+
+std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth) {
+  const std::size_t n = line.size();
+  std::size_t j = 0;
+  while (j < n) {
+    const char c = line[j];
+    const char next = j + 1 < n ? line[j + 1] : '\0';
+    if (c == '\'' || c == '"') {
+      std::size_t k = j + 1;
+      while (k < n) {
+        if (line[k] == '\\') {
+          k += 2;
+        } else {
+          ++k;
+          if (line[k - 1] == c) break;
+        }
+      }
+      j = k;
+    } else if (c == '`') {
+      std::size_t k = j + 1;
+      while (k < n) {
+        ++k;
+        if (line[k - 1] == '`') break;
+      }
+      j = k;
+    } else if (c == '/' && next == '/') {
+      break;
+    } else if (c == '/' && next == '*') {
+      ++depth;
+      j += 2;
+    } else if (c == '*' && next == '/') {
+      if (depth > 0) --depth;
+      j += 2;
+    } else {
+      ++j;
+    }
+  }
+  return depth;
+}
+
+std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer) {
+  const std::int64_t count = buffer.getLineCount();
+  std::vector<std::uint32_t> depths;
+  depths.reserve(static_cast<std::size_t>(count));
+  std::uint32_t depth = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    depths.push_back(depth);
+    depth = scanBlockCommentDepth(buffer.getLine(i), depth);
+  }
+  return depths;
+}
+
+std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line) {
+  // Lines past the end read as empty and change nothing, so the scan stops at the end.
+  const std::int64_t end = std::min(line, buffer.getLineCount());
+  std::uint32_t depth = 0;
+  for (std::int64_t i = 0; i < end; ++i) {
+    depth = scanBlockCommentDepth(buffer.getLine(i), depth);
+  }
+  return depth;
+}
+
+bool KeywordSyntaxEngine::isInsideBlockComment(const TextBuffer& buffer, std::int64_t line) const {
+  if (line < 0) return false;
+  const std::int64_t count = buffer.getLineCount();
+  if (!_blockDepthCache.empty() && _blockDepthLineCount == count &&
+      line < static_cast<std::int64_t>(_blockDepthCache.size())) {
+    return _blockDepthCache[static_cast<std::size_t>(line)] > 0;
+  }
+  return computeBlockDepthAt(buffer, line) > 0;
+}
+
+// ---- Markdown fences ----
+
+bool isMarkdownFenceLine(std::string_view text) {
+  std::string_view t = trimLeadingSpace(text);
+  return t.size() >= 3 && t[0] == '`' && t[1] == '`' && t[2] == '`';
+}
+
+void KeywordSyntaxEngine::buildMarkdownFenceCache(const TextBuffer& buffer) {
+  const std::int64_t count = buffer.getLineCount();
+  if (count == _mdFenceLineCount && !_mdFenceCache.empty()) return;
+  std::string marks;
+  marks.reserve(static_cast<std::size_t>(count));
+  bool inside = false;
+  for (std::int64_t i = 0; i < count; ++i) {
+    marks.push_back(inside ? '\1' : '\0');
+    if (isMarkdownFenceLine(buffer.getLine(i))) inside = !inside;
+  }
+  _mdFenceCache = std::move(marks);
+  _mdFenceLineCount = count;
+}
+
+bool KeywordSyntaxEngine::isInsideMarkdownFence(const TextBuffer& buffer, std::int64_t line) {
+  buildMarkdownFenceCache(buffer);
+  return isInMarkdownFence(*this, line);
+}
+
+bool isInMarkdownFence(const KeywordSyntaxEngine& engine, std::int64_t line) {
+  const std::string& marks = engine.mdFenceCache();
+  if (line < 0 || line >= static_cast<std::int64_t>(marks.size())) return false;
+  return marks[static_cast<std::size_t>(line)] > 0;
+}
+
+// ---- Line tokens ----
+
+LineTokens KeywordSyntaxEngine::getLineTokens(const TextBuffer& buffer, std::int64_t line,
+                                              const EditorTheme& theme) {
+  if (line < 0 || line >= buffer.getLineCount()) return {};
+  const std::string text = buffer.getLine(line);
+  if (text.empty()) return {};
+  if (_isMarkdown == 1) {
+    return tokenizeMarkdownLine(text, theme, isInsideMarkdownFence(buffer, line));
+  }
+  const bool inside = !_isPython && isInsideBlockComment(buffer, line);
+  return tokenizeCodeLine(text, inside, theme);
+}
+
+LineTokens KeywordSyntaxEngine::tokenizeCodeLine(std::string_view text, bool startsInBlockComment,
+                                                 const EditorTheme& theme) const {
+  const std::size_t n = text.size();
+  const TokenColors& colors = theme.tokens;
+  LineTokens out;
+  auto add = [&out](std::size_t start, std::size_t end, const std::string& color,
+                    std::string_view style) {
+    out.push_back(
+        ColoredToken{static_cast<int>(start), static_cast<int>(end), color, std::string(style)});
+  };
+  auto at = [&](std::size_t k) { return k < n ? text[k] : '\0'; };
+
+  std::size_t p = 0;
+  if (startsInBlockComment) {
+    const std::size_t close = text.find("*/");
+    if (close == std::string_view::npos) {
+      add(0, n, colors.comment, kItalic);
+      return out;
+    }
+    add(0, close + 2, colors.comment, kItalic);
+    p = close + 2;
+  }
+
+  while (p < n) {
+    const char b = text[p];
+    std::size_t e;
+
+    // Line comment: the marker counts wherever the scan reaches.
+    if (!_lineComment.empty() && text.substr(p, _lineComment.size()) == _lineComment) {
+      add(p, n, colors.comment, kItalic);
+      break;
+    }
+    // Block comment; the first "*/" closes, searched after the opener so "/*/" stays open.
+    if (b == '/' && p + 1 < n && text[p + 1] == '*') {
+      const std::size_t close = text.find("*/", p + 2);
+      if (close == std::string_view::npos) {
+        add(p, n, colors.comment, kItalic);
+        break;
+      }
+      add(p, close + 2, colors.comment, kItalic);
+      p = close + 2;
+      continue;
+    }
+    // Quoted string; a backslash skips the byte after it. Unterminated runs to the line end.
+    if (b == '"' || b == '\'') {
+      e = p + 1;
+      while (e < n) {
+        if (text[e] == '\\') {
+          e += 2;
+        } else if (text[e] == b) {
+          ++e;
+          break;
+        } else {
+          ++e;
+        }
+      }
+      if (e > n) e = n;
+      add(p, e, colors.string, kNormal);
+      p = e;
+      continue;
+    }
+    // Backtick string: no escapes.
+    if (b == '`') {
+      e = p + 1;
+      while (e < n) {
+        if (text[e++] == '`') break;
+      }
+      add(p, e, colors.string, kNormal);
+      p = e;
+      continue;
+    }
+    // Number.
+    if (isDigitChar(b) || (b == '.' && isDigitChar(at(p + 1)))) {
+      const char x = at(p + 1);
+      if (b == '0' && p + 1 < n && (x == 'x' || x == 'X')) {
+        e = p + 2;
+        while (e < n && (isHexDigitChar(text[e]) || text[e] == '_')) ++e;
+      } else if (b == '0' && p + 1 < n && (x == 'b' || x == 'B')) {
+        e = p + 2;
+        while (e < n && (text[e] == '0' || text[e] == '1' || text[e] == '_')) ++e;
+      } else if (b == '0' && p + 1 < n && (x == 'o' || x == 'O')) {
+        e = p + 2;
+        while (e < n && (isOctalDigitChar(text[e]) || text[e] == '_')) ++e;
+      } else {
+        e = p;
+        while (e < n && (isDigitChar(text[e]) || text[e] == '.' || text[e] == 'e' ||
+                         text[e] == 'E' || text[e] == '_')) {
+          ++e;
+        }
+      }
+      if (_isRust && e < n && (text[e] == 'u' || text[e] == 'i' || text[e] == 'f')) {
+        ++e;
+        while (e < n && isDigitChar(text[e])) ++e;
+      }
+      add(p, e, colors.number, kNormal);
+      p = e;
+      continue;
+    }
+    // Identifier, classified as keyword, bool, function, type or variable.
+    if (isIdentChar(b)) {
+      e = p + 1;
+      while (e < n && isIdentChar(text[e])) ++e;
+      const std::string_view word = text.substr(p, e - p);
+      if (_keywords->contains(word)) {
+        if (word == "true" || word == "false" || word == "True" || word == "False") {
+          add(p, e, colors.bool_, kNormal);
+        } else if (word == "this" || word == "self" || word == "Self" || word == "super") {
+          add(p, e, colors.keyword, kItalic);
+        } else {
+          add(p, e, colors.keyword, kNormal);
+        }
+      } else if (_plainIdentifiers) {
+        add(p, e, theme.foreground, kNormal);
+      } else {
+        std::size_t ahead = e;
+        while (ahead < n && text[ahead] == ' ') ++ahead;
+        std::size_t back = p;
+        while (back > 0 && text[back - 1] == ' ') --back;
+        const char before = back > 0 ? text[back - 1] : '\0';
+        if (ahead < n && text[ahead] == '(') {
+          add(p, e, colors.functionName, kNormal);
+        } else if (isUpperCase(word[0]) && word.size() >= 2) {
+          add(p, e, colors.typeName, kNormal);
+        } else if (back > 0 && (before == ':' || before == '<')) {
+          add(p, e, colors.typeName, kNormal);
+        } else {
+          add(p, e, colors.variableName, kNormal);
+        }
+      }
+      p = e;
+      continue;
+    }
+    if (isOperatorChar(b)) {
+      e = p + 1;
+      while (e < n && isOperatorChar(text[e])) ++e;
+      add(p, e, colors.operator_, kNormal);
+      p = e;
+      continue;
+    }
+    if (isPunctuationChar(b)) {
+      add(p, p + 1, colors.punctuation, kNormal);
+      ++p;
+      continue;
+    }
+    // Plain run: white space, control bytes and the bytes of non-ASCII characters.
+    e = p + 1;
+    while (e < n && !isPlainRunStop(text[e])) ++e;
+    add(p, e, theme.foreground, kNormal);
+    p = e;
+  }
+  return out;
+}
+
+LineTokens tokenizeBufferLine(KeywordSyntaxEngine& engine, const TextBuffer& buffer,
+                              std::int64_t line, const EditorTheme& theme) {
+  const std::int64_t count = buffer.getLineCount();
+  if (line < 0 || line >= count) return {};
+  const std::string text = buffer.getLine(line);
+  if (text.empty()) return {};
+  if (engine.isMarkdown() == 1) {
+    return tokenizeMarkdownLine(text, theme, engine.isInsideMarkdownFence(buffer, line));
+  }
+  return engine.getLineTokens(buffer, line, theme);
+}
+
+// ---- Fold ranges and brackets ----
+
+std::vector<LineRange> KeywordSyntaxEngine::getFoldRanges(const TextBuffer& buffer) const {
+  std::vector<LineRange> ranges;
+  const std::int64_t count = buffer.getLineCount();
+  // Indentation of each line, or -1 for a blank line; read once instead of per header.
+  std::vector<std::int64_t> indents(static_cast<std::size_t>(count));
+  std::vector<bool> headers(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::string line = buffer.getLine(i);
+    const std::string_view rest = trimLeadingSpace(line);
+    if (rest.empty()) {
+      indents[i] = -1;
+      continue;
+    }
+    indents[i] = static_cast<std::int64_t>(line.size() - rest.size());
+    const char last = rest.back();
+    headers[i] = last == '{' || last == ':' || last == '(';
+  }
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (!headers[i]) continue;
+    const std::int64_t indent = indents[i];
+    std::int64_t end = i;
+    for (std::int64_t j = i + 1; j < count; ++j) {
+      if (indents[j] < 0) continue;
+      if (indents[j] > indent) {
+        end = j;
+      } else {
+        end = j - 1;
+        break;
+      }
+    }
+    if (end > i) ranges.push_back(LineRange{i, end});
+  }
+  return ranges;
+}
+
+std::optional<std::int64_t> KeywordSyntaxEngine::findMatchingBracket(const TextBuffer& buffer,
+                                                                     std::int64_t offset) const {
+  const std::string text = buffer.getText();
+  const auto length = static_cast<std::int64_t>(text.size());
+  if (offset < 0 || offset >= length) return std::nullopt;
+  const char ch = text[static_cast<std::size_t>(offset)];
+  char partner;
+  bool forward;
+  switch (ch) {
+    case '(':
+      partner = ')';
+      forward = true;
+      break;
+    case '[':
+      partner = ']';
+      forward = true;
+      break;
+    case '{':
+      partner = '}';
+      forward = true;
+      break;
+    case ')':
+      partner = '(';
+      forward = false;
+      break;
+    case ']':
+      partner = '[';
+      forward = false;
+      break;
+    case '}':
+      partner = '{';
+      forward = false;
+      break;
+    default:
+      return std::nullopt;
+  }
+  std::int64_t depth = 1;
+  const std::int64_t step = forward ? 1 : -1;
+  for (std::int64_t i = offset + step; i >= 0 && i < length; i += step) {
+    const char c = text[static_cast<std::size_t>(i)];
+    if (c == ch) {
+      ++depth;
+    } else if (c == partner && --depth == 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvane::editor

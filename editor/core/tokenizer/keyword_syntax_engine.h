@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/core/tokenizer/colored_token.h"
+#include "editor/core/tokenizer/editor_theme.h"
+#include "editor/core/tokenizer/language_tables.h"
+#include "editor/core/tokenizer/line_range.h"
+#include "editor/core/tokenizer/markdown_line.h"
+
+namespace korvane::editor {
+
+class TextBuffer;
+
+// What the editor view model knows of its syntax highlighter.
+class SyntaxEngine {
+ public:
+  virtual ~SyntaxEngine() = default;
+
+  virtual void setLanguage(std::string_view languageId) = 0;
+  virtual void parse(const TextBuffer& buffer) = 0;
+  // Not const: a markdown engine may bring its fence marks up to date first.
+  virtual LineTokens getLineTokens(const TextBuffer& buffer, std::int64_t line,
+                                   const EditorTheme& theme) = 0;
+  virtual std::vector<LineRange> getFoldRanges(const TextBuffer& buffer) const = 0;
+  virtual std::optional<std::int64_t> findMatchingBracket(const TextBuffer& buffer,
+                                                          std::int64_t offset) const = 0;
+  virtual const std::vector<std::string_view>& getSupportedLanguages() const = 0;
+  virtual bool hasLanguage(std::string_view languageId) const = 0;
+};
+
+// Keyword-based highlighting for the languages of the language table: one line at a time, with the
+// block-comment depth and the markdown fence state carried across lines by `parse`.
+class KeywordSyntaxEngine : public SyntaxEngine {
+ public:
+  KeywordSyntaxEngine();
+
+  void setLanguage(std::string_view languageId) override;
+  void parse(const TextBuffer& buffer) override;
+  LineTokens getLineTokens(const TextBuffer& buffer, std::int64_t line,
+                           const EditorTheme& theme) override;
+  std::vector<LineRange> getFoldRanges(const TextBuffer& buffer) const override;
+  std::optional<std::int64_t> findMatchingBracket(const TextBuffer& buffer,
+                                                  std::int64_t offset) const override;
+  const std::vector<std::string_view>& getSupportedLanguages() const override;
+  bool hasLanguage(std::string_view languageId) const override;
+
+  // Whether `line` begins inside a block comment opened on an earlier line.
+  bool isInsideBlockComment(const TextBuffer& buffer, std::int64_t line) const;
+  // Rebuilds the fence marks unless they were built for the buffer's current line count.
+  void buildMarkdownFenceCache(const TextBuffer& buffer);
+  bool isInsideMarkdownFence(const TextBuffer& buffer, std::int64_t line);
+
+  const std::string& languageId() const { return _languageId; }
+  const KeywordList& keywords() const { return *_keywords; }
+  const std::string& lineComment() const { return _lineComment; }
+  bool parsed() const { return _parsed; }
+  int isMarkdown() const { return _isMarkdown; }
+  // Block-comment depth at the start of every line, as of the last parse.
+  const std::vector<std::uint32_t>& blockDepthCache() const { return _blockDepthCache; }
+  std::int64_t blockDepthLineCount() const { return _blockDepthLineCount; }
+  // One byte per line: 1 inside a fenced code block, 0 outside.
+  const std::string& mdFenceCache() const { return _mdFenceCache; }
+  std::int64_t mdFenceLineCount() const { return _mdFenceLineCount; }
+
+  // The code-line scan of one line's text, given whether it begins inside a block comment.
+  LineTokens tokenizeCodeLine(std::string_view text, bool startsInBlockComment,
+                              const EditorTheme& theme) const;
+
+ private:
+  std::string _languageId;
+  const KeywordList* _keywords;
+  std::string _lineComment = "//";
+  bool _parsed = false;
+  int _isMarkdown = 0;
+  std::vector<std::uint32_t> _blockDepthCache;
+  std::int64_t _blockDepthLineCount = 0;
+  std::int64_t _mdFenceLineCount = 0;
+  std::string _mdFenceCache;
+
+  // Derived from the language id when it is set, so the scan does not compare texts per token.
+  bool _isPython = false;
+  bool _isRust = false;
+  bool _plainIdentifiers = false;  // markdown, yaml, toml, xml: non-keywords get the foreground
+};
+
+// Block-comment depth at the end of `line` when it begins at `depth`. "/*" nests; quotes,
+// backtick strings and "//" hide what follows them on the line.
+std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth);
+// The depth at the start of every line of the buffer.
+std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer);
+// The depth at the start of `line`, scanned from line 0.
+std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line);
+
+// A line that, after its leading white space, begins with three backticks.
+bool isMarkdownFenceLine(std::string_view text);
+
+// The tokens of one buffer line for drawing: empty outside the buffer and for an empty line, the
+// markdown colourer for a markdown engine, the engine's line scan otherwise.
+LineTokens tokenizeBufferLine(KeywordSyntaxEngine& engine, const TextBuffer& buffer,
+                              std::int64_t line, const EditorTheme& theme);
+// Answers from the engine's fence marks as they stand, without bringing them up to date.
+bool isInMarkdownFence(const KeywordSyntaxEngine& engine, std::int64_t line);
+
+}  // namespace korvane::editor
