@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/core/line_range.h"
 #include "editor/core/tokenizer/colored_token.h"
 #include "editor/core/tokenizer/editor_theme.h"
 #include "editor/core/tokenizer/language_tables.h"
-#include "editor/core/tokenizer/line_range.h"
 #include "editor/core/tokenizer/markdown_line.h"
 
 namespace korvane::editor {
