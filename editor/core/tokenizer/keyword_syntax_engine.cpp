@@ -200,6 +200,8 @@ LineTokens KeywordSyntaxEngine::tokenizeCodeLine(std::string_view text, bool sta
   };
   auto at = [&](std::size_t k) { return k < n ? text[k] : '\0'; };
 
+  if (n == 0) return out;  // an empty line has no tokens, whatever its start state
+
   std::size_t p = 0;
   if (startsInBlockComment) {
     const std::size_t close = text.find("*/");
