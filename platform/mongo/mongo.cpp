@@ -1,0 +1,417 @@
+#include "platform/mongo/mongo.h"
+
+#include <mongoc/mongoc.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/mongo/bson_json.h"
+#include "platform/runtime/runtime.h"
+
+namespace korvane::platform {
+namespace {
+
+constexpr int32_t kDefaultServerSelectionTimeoutMs = 5000;
+
+// One libmongoc client; `mu` serialises every use of it, whichever worker runs the operation.
+struct ClientEntry {
+  std::mutex mu;
+  mongoc_client_t* client = nullptr;
+  ~ClientEntry() {
+    if (client) mongoc_client_destroy(client);
+  }
+};
+using ClientPtr = std::shared_ptr<ClientEntry>;
+
+struct DbEntry {
+  MongoHandle client;
+  std::string name;
+};
+struct CollEntry {
+  MongoHandle db;
+  std::string name;
+};
+
+// Handle tables, read and written under `mu` from any thread. Database and collection handles
+// are interned per (parent, name) so repeated queries do not grow the tables.
+struct Registry {
+  std::mutex mu;
+  MongoHandle nextClient = 1, nextDb = 1, nextColl = 1;
+  std::map<MongoHandle, ClientPtr> clients;
+  std::map<MongoHandle, DbEntry> dbs;
+  std::map<std::pair<MongoHandle, std::string>, MongoHandle> dbIndex;
+  std::map<MongoHandle, CollEntry> colls;
+  std::map<std::pair<MongoHandle, std::string>, MongoHandle> collIndex;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+struct LogState {
+  std::mutex mu;
+  std::function<std::string(const std::string&)> mask;
+};
+LogState& logState() {
+  static LogState s;
+  return s;
+}
+
+void logHandler(mongoc_log_level_t level, const char* domain, const char* message, void*) {
+  if (level > MONGOC_LOG_LEVEL_MESSAGE) return;  // info, debug and trace are noise here
+  std::function<std::string(const std::string&)> mask;
+  {
+    std::lock_guard lock(logState().mu);
+    mask = logState().mask;
+  }
+  if (!mask) return;
+  std::string line = mask(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+  std::fprintf(stderr, "%s %s\n", mongoc_log_level_str(level), line.c_str());
+}
+
+void ensureInit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mongoc_log_set_handler(logHandler, nullptr);
+    mongoc_log_trace_disable();
+    mongoc_init();
+  });
+}
+
+struct CollTarget {
+  ClientPtr client;
+  std::string db, coll;
+};
+
+ClientPtr findClient(MongoHandle h) {
+  auto& r = registry();
+  auto it = r.clients.find(h);
+  return it == r.clients.end() ? nullptr : it->second;
+}
+
+bool resolveCollection(MongoHandle h, CollTarget& out) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  auto c = r.colls.find(h);
+  if (c == r.colls.end()) return false;
+  auto d = r.dbs.find(c->second.db);
+  if (d == r.dbs.end()) return false;
+  out.client = findClient(d->second.client);
+  out.db = d->second.name;
+  out.coll = c->second.name;
+  return out.client != nullptr;
+}
+
+// Runs `op` with the locked libmongoc client on a worker.
+template <class T, class Op>
+Promise<T> onClient(ClientPtr entry, Op op) {
+  return runtime_async<T>([entry = std::move(entry), op = std::move(op)]() -> Outcome<T> {
+    std::lock_guard lock(entry->mu);
+    if (!entry->client) return Failure{"Invalid client handle"};
+    return op(entry->client);
+  });
+}
+
+// The scoped libmongoc collection of one operation.
+struct Collection {
+  mongoc_collection_t* ptr;
+  Collection(mongoc_client_t* client, const CollTarget& t)
+      : ptr(mongoc_client_get_collection(client, t.db.c_str(), t.coll.c_str())) {}
+  ~Collection() { mongoc_collection_destroy(ptr); }
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+};
+
+struct Bson {
+  bson_t doc = BSON_INITIALIZER;
+  ~Bson() { bson_destroy(&doc); }
+};
+
+bool isHexOid(const nlohmann::json& v) {
+  if (!v.is_string()) return false;
+  const auto& s = v.get_ref<const std::string&>();
+  if (s.size() != 24) return false;
+  for (char c : s) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// libbson quietly reads malformed ObjectId hex as zeros; refuse it instead.
+bool oidWrappersValid(const nlohmann::json& v) {
+  if (v.is_object()) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (it.key() == "$oid" && !isHexOid(it.value())) return false;
+      if (!oidWrappersValid(it.value())) return false;
+    }
+  } else if (v.is_array()) {
+    for (const auto& e : v) {
+      if (!oidWrappersValid(e)) return false;
+    }
+  }
+  return true;
+}
+
+// Reads `text` as exactly one JSON object (Extended JSON wrappers allowed). libbson alone
+// would also take arrays, trailing documents and broken $oid values.
+bool parseObject(const std::string& text, bson_t* out, std::string& error) {
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    size_t cut = what.find("] ");
+    error = cut == std::string::npos ? what : what.substr(cut + 2);
+    return false;
+  }
+  if (!parsed.is_object()) {
+    error = "not a JSON object";
+    return false;
+  }
+  if (!oidWrappersValid(parsed)) {
+    error = "$oid must be 24 hexadecimal digits";
+    return false;
+  }
+  bson_error_t err;
+  if (!bson_init_from_json(out, text.data(), static_cast<ssize_t>(text.size()), &err)) {
+    error = err.message;
+    return false;
+  }
+  return true;
+}
+
+std::string namesToJson(char** names) {
+  std::string out = "[";
+  for (size_t i = 0; names && names[i]; ++i) {
+    if (i) out += ',';
+    bson_json_append_string(out, names[i]);
+  }
+  out += ']';
+  return out;
+}
+
+int64_t replyCount(const bson_t* reply, const char* field) {
+  bson_iter_t it;
+  if (bson_iter_init_find(&it, reply, field) && BSON_ITER_HOLDS_NUMBER(&it)) {
+    return bson_iter_as_int64(&it);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void mongo_set_log_masker(std::function<std::string(const std::string&)> mask) {
+  ensureInit();
+  std::lock_guard lock(logState().mu);
+  logState().mask = std::move(mask);
+}
+
+Promise<MongoHandle> mongo_connect(const std::string& uri) {
+  ensureInit();
+  return runtime_async<MongoHandle>([uri]() -> Outcome<MongoHandle> {
+    bson_error_t err;
+    mongoc_uri_t* parsed = mongoc_uri_new_with_error(uri.c_str(), &err);
+    if (!parsed) return Failure{std::string("Failed to parse URI: ") + err.message};
+    if (!mongoc_uri_has_option(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS)) {
+      mongoc_uri_set_option_as_int32(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
+                                     kDefaultServerSelectionTimeoutMs);
+    }
+    mongoc_client_t* client = mongoc_client_new_from_uri_with_error(parsed, &err);
+    mongoc_uri_destroy(parsed);
+    if (!client) return Failure{std::string("Failed to connect: ") + err.message};
+    mongoc_client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
+    auto entry = std::make_shared<ClientEntry>();
+    entry->client = client;
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    MongoHandle h = r.nextClient++;
+    r.clients[h] = std::move(entry);
+    return h;
+  });
+}
+
+Promise<Unit> mongo_client_close(MongoHandle client) {
+  ClientPtr entry;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    entry = findClient(client);
+    if (!entry) return Promise<Unit>::rejected("Invalid client handle");
+    r.clients.erase(client);
+    for (auto it = r.dbs.begin(); it != r.dbs.end();) {
+      if (it->second.client != client) {
+        ++it;
+        continue;
+      }
+      MongoHandle db = it->first;
+      for (auto c = r.colls.begin(); c != r.colls.end();) {
+        if (c->second.db == db) {
+          r.collIndex.erase({db, c->second.name});
+          c = r.colls.erase(c);
+        } else {
+          ++c;
+        }
+      }
+      r.dbIndex.erase({client, it->second.name});
+      it = r.dbs.erase(it);
+    }
+  }
+  // Destroyed on a worker: it may say goodbye to the server, and waits for a running operation.
+  return runtime_async<Unit>([entry = std::move(entry)]() -> Outcome<Unit> {
+    std::lock_guard lock(entry->mu);
+    mongoc_client_destroy(entry->client);
+    entry->client = nullptr;
+    return Unit{};
+  });
+}
+
+MongoHandle mongo_client_db(MongoHandle client, const std::string& name) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  if (!findClient(client)) return kNoMongoHandle;
+  auto [it, added] = r.dbIndex.try_emplace({client, name}, r.nextDb);
+  if (added) r.dbs[r.nextDb++] = DbEntry{client, name};
+  return it->second;
+}
+
+MongoHandle mongo_db_collection(MongoHandle db, const std::string& name) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  if (!r.dbs.count(db)) return kNoMongoHandle;
+  auto [it, added] = r.collIndex.try_emplace({db, name}, r.nextColl);
+  if (added) r.colls[r.nextColl++] = CollEntry{db, name};
+  return it->second;
+}
+
+Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter) {
+  CollTarget target;
+  if (!resolveCollection(collection, target)) {
+    return Promise<std::string>::rejected("Invalid collection handle");
+  }
+  return onClient<std::string>(
+      target.client, [target, filter](mongoc_client_t* client) -> Outcome<std::string> {
+        Bson query;
+        std::string parseError;
+        if (!filter.empty() && !parseObject(filter, &query.doc, parseError)) {
+          return Failure{"Invalid filter JSON: " + parseError};
+        }
+        Collection coll(client, target);
+        mongoc_cursor_t* cursor =
+            mongoc_collection_find_with_opts(coll.ptr, &query.doc, nullptr, nullptr);
+        std::string out = "[";
+        bool any = false;
+        const bson_t* doc;
+        while (mongoc_cursor_next(cursor, &doc)) {
+          if (any) out += ',';
+          any = true;
+          bson_json_append_document(out, doc);
+        }
+        bson_error_t err;
+        if (mongoc_cursor_error(cursor, &err)) {
+          mongoc_cursor_destroy(cursor);
+          return Failure{std::string(any ? "Cursor error: " : "Find failed: ") + err.message};
+        }
+        mongoc_cursor_destroy(cursor);
+        out += ']';
+        return out;
+      });
+}
+
+Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& filter,
+                                  const std::string& update) {
+  CollTarget target;
+  if (!resolveCollection(collection, target)) {
+    return Promise<int64_t>::rejected("Invalid collection handle");
+  }
+  return onClient<int64_t>(
+      target.client, [target, filter, update](mongoc_client_t* client) -> Outcome<int64_t> {
+        Bson u, f;
+        std::string parseError;
+        if (!parseObject(update, &u.doc, parseError)) {
+          return Failure{"Invalid update JSON: " + parseError};
+        }
+        // libmongoc checks only the first key, and would send an empty update.
+        if (bson_empty(&u.doc)) return Failure{"Update failed: update document is empty"};
+        if (!parseObject(filter, &f.doc, parseError)) {
+          return Failure{"Invalid filter JSON: " + parseError};
+        }
+        Collection coll(client, target);
+        Bson reply;
+        bson_error_t err;
+        bool ok = mongoc_collection_update_one(coll.ptr, &f.doc, &u.doc, nullptr, &reply.doc, &err);
+        if (!ok) return Failure{std::string("Update failed: ") + err.message};
+        return replyCount(&reply.doc, "modifiedCount");
+      });
+}
+
+Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& filter) {
+  CollTarget target;
+  if (!resolveCollection(collection, target)) {
+    return Promise<int64_t>::rejected("Invalid collection handle");
+  }
+  return onClient<int64_t>(
+      target.client, [target, filter](mongoc_client_t* client) -> Outcome<int64_t> {
+        Bson f;
+        std::string parseError;
+        if (!parseObject(filter, &f.doc, parseError)) {
+          return Failure{"Invalid filter JSON: " + parseError};
+        }
+        Collection coll(client, target);
+        Bson reply;
+        bson_error_t err;
+        if (!mongoc_collection_delete_one(coll.ptr, &f.doc, nullptr, &reply.doc, &err)) {
+          return Failure{std::string("Delete failed: ") + err.message};
+        }
+        return replyCount(&reply.doc, "deletedCount");
+      });
+}
+
+Promise<std::string> mongo_list_databases(MongoHandle client) {
+  ClientPtr entry;
+  {
+    std::lock_guard lock(registry().mu);
+    entry = findClient(client);
+  }
+  if (!entry) return Promise<std::string>::rejected("Invalid client handle");
+  return onClient<std::string>(entry, [](mongoc_client_t* c) -> Outcome<std::string> {
+    bson_error_t err;
+    char** names = mongoc_client_get_database_names_with_opts(c, nullptr, &err);
+    if (!names) return Failure{std::string("List databases failed: ") + err.message};
+    std::string out = namesToJson(names);
+    bson_strfreev(names);
+    return out;
+  });
+}
+
+Promise<std::string> mongo_list_collections(MongoHandle db) {
+  ClientPtr entry;
+  std::string dbName;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    auto d = r.dbs.find(db);
+    if (d != r.dbs.end()) {
+      entry = findClient(d->second.client);
+      dbName = d->second.name;
+    }
+  }
+  if (!entry) return Promise<std::string>::rejected("Invalid database handle");
+  return onClient<std::string>(entry, [dbName](mongoc_client_t* c) -> Outcome<std::string> {
+    mongoc_database_t* database = mongoc_client_get_database(c, dbName.c_str());
+    bson_error_t err;
+    char** names = mongoc_database_get_collection_names_with_opts(database, nullptr, &err);
+    mongoc_database_destroy(database);
+    if (!names) return Failure{std::string("List collections failed: ") + err.message};
+    std::string out = namesToJson(names);
+    bson_strfreev(names);
+    return out;
+  });
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,59 @@
+// The MongoDB client over libmongoc. Clients, databases and collections are small positive
+// integer handles (-1 for none). Database and collection handles are made locally without
+// asking the server. Every server operation returns a promise at once, runs on a worker thread
+// and settles on the UI thread; failures are plain texts. A libmongoc client is used by one
+// thread at a time (a mutex per client handle).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/runtime/promise.h"
+
+namespace korvane::platform {
+
+using MongoHandle = int;
+constexpr MongoHandle kNoMongoHandle = -1;
+
+// Opens a client for the connection string (SRV seed lists, authentication and TLS options
+// are libmongoc's). When the URI sets no serverSelectionTimeoutMS, 5000 ms is used. Rejects
+// with "Failed to parse URI: ..." or "Failed to connect: ...". No server contact yet.
+Promise<MongoHandle> mongo_connect(const std::string& uri);
+
+// Closes the client; its handle and the database and collection handles made from it stop
+// naming anything at once. An operation still running on it finishes first.
+Promise<Unit> mongo_client_close(MongoHandle client);
+
+// The database of that name on the client, or -1 when the client is not open.
+MongoHandle mongo_client_db(MongoHandle client, const std::string& name);
+// The collection of that name in the database, or -1 when the database handle names nothing.
+MongoHandle mongo_db_collection(MongoHandle db, const std::string& name);
+
+// Every document matching the filter, as one compact JSON array (see bson_json.h). The empty
+// text is the empty filter; any other text that is not one JSON object rejects with
+// "Invalid filter JSON: ...". Other rejections: "Invalid collection handle", "Find failed: ...",
+// "Cursor error: ...".
+Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter);
+
+// Updates at most one matching document; answers the number modified. Rejects with
+// "Invalid collection handle", "Invalid update JSON: ...", "Invalid filter JSON: ..." (nothing
+// is sent; the empty text too) or "Update failed: ...".
+Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& filter,
+                                  const std::string& update);
+// Deletes at most one matching document; answers the number deleted. Rejects with
+// "Invalid collection handle", "Invalid filter JSON: ..." or "Delete failed: ...".
+Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& filter);
+
+// The JSON array of the server's database names, in the server's order. Rejects with
+// "Invalid client handle" or "List databases failed: ...".
+Promise<std::string> mongo_list_databases(MongoHandle client);
+// The JSON array of the database's collection names, in the server's order. Rejects with
+// "Invalid database handle" or "List collections failed: ...".
+Promise<std::string> mongo_list_collections(MongoHandle db);
+
+// libmongoc's own log lines go through this masking before they reach stderr; until one is
+// set they are dropped, so no connection string with a password is ever printed.
+void mongo_set_log_masker(std::function<std::string(const std::string&)> mask);
+
+}  // namespace korvane::platform

@@ -1,0 +1,208 @@
+#include "platform/mongo/bson_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace korvane::platform {
+namespace {
+
+// One document per row, built directly so every BSON type is covered whatever the server can
+// store.
+struct TypeRow {
+  const char* name;
+  void (*build)(bson_t*);
+  std::string json;
+};
+
+const uint8_t bytes[] = {1, 2, 3};
+const uint8_t hello[] = {'h', 'i', '!', 0xff};
+
+bson_oid_t testOid() {
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "5f1e2d3c4b5a69788796a5b4");
+  return oid;
+}
+
+TEST(BsonJsonTest, EveryValueTypeInTheClientsForm) {
+  const TypeRow rows[] = {
+      {"int32/double/int64 one",
+       [](bson_t* d) {
+         BSON_APPEND_INT32(d, "i", 1);
+         BSON_APPEND_DOUBLE(d, "d", 1.0);
+         BSON_APPEND_INT64(d, "l", 1);
+       },
+       R"({"i":1,"d":1.0,"l":1})"},
+      {"int64 above 2^53 and extremes",
+       [](bson_t* d) {
+         BSON_APPEND_INT64(d, "big", 9007199254740993LL);
+         BSON_APPEND_INT64(d, "min", std::numeric_limits<int64_t>::min());
+         BSON_APPEND_INT32(d, "neg", -2147483648);
+       },
+       R"({"big":9007199254740993,"min":-9223372036854775808,"neg":-2147483648})"},
+      {"doubles",
+       [](bson_t* d) {
+         BSON_APPEND_DOUBLE(d, "frac", 3.14);
+         BSON_APPEND_DOUBLE(d, "neg", -2.5);
+         BSON_APPEND_DOUBLE(d, "nan", std::nan(""));
+         BSON_APPEND_DOUBLE(d, "inf", INFINITY);
+         BSON_APPEND_DOUBLE(d, "ninf", -INFINITY);
+       },
+       R"({"frac":3.14,"neg":-2.5,"nan":null,"inf":null,"ninf":null})"},
+      {"string with control characters and non-ASCII",
+       [](bson_t* d) {
+         bson_append_utf8(d, "s", 1, "a\"b\\c/\b\t\n\f\r\x01\x1f\x7f\0z", 16);
+         BSON_APPEND_UTF8(d, "u", "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80");
+       },
+       "{\"s\":\"a\\\"b\\\\c/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\\u0000z\","
+       "\"u\":\"h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80\"}"},
+      {"date before and after 1970",
+       [](bson_t* d) {
+         BSON_APPEND_DATE_TIME(d, "a", 1700000000123LL);
+         BSON_APPEND_DATE_TIME(d, "b", -86400000LL);
+       },
+       R"({"a":{"$date":{"$numberLong":"1700000000123"}},"b":{"$date":{"$numberLong":"-86400000"}}})"},
+      {"binary subtypes",
+       [](bson_t* d) {
+         BSON_APPEND_BINARY(d, "b0", BSON_SUBTYPE_BINARY, bytes, 3);
+         BSON_APPEND_BINARY(d, "e0", BSON_SUBTYPE_BINARY, bytes, 0);
+         BSON_APPEND_BINARY(d, "uuid", BSON_SUBTYPE_UUID, hello, 4);
+         BSON_APPEND_BINARY(d, "user", BSON_SUBTYPE_USER, hello, 2);
+         BSON_APPEND_BINARY(d, "md5", BSON_SUBTYPE_MD5, hello, 1);
+       },
+       R"({"b0":[1,2,3],"e0":[],"uuid":{"$binary":{"base64":"aGkh/w==","subType":"04"}},)"
+       R"("user":{"$binary":{"base64":"aGk=","subType":"80"}},)"
+       R"("md5":{"$binary":{"base64":"aA==","subType":"05"}}})"},
+      {"ObjectId, boolean, null, undefined",
+       [](bson_t* d) {
+         bson_oid_t oid = testOid();
+         BSON_APPEND_OID(d, "_id", &oid);
+         BSON_APPEND_BOOL(d, "t", true);
+         BSON_APPEND_BOOL(d, "f", false);
+         BSON_APPEND_NULL(d, "n");
+         BSON_APPEND_UNDEFINED(d, "u");
+       },
+       R"({"_id":{"$oid":"5f1e2d3c4b5a69788796a5b4"},"t":true,"f":false,"n":null,"u":{"$undefined":true}})"},
+      {"regex, timestamp, decimal128",
+       [](bson_t* d) {
+         BSON_APPEND_REGEX(d, "r", "^a\\.b\"", "im");
+         BSON_APPEND_TIMESTAMP(d, "ts", 4294967295u, 7);
+         bson_decimal128_t dec;
+         bson_decimal128_from_string("1234.5678", &dec);
+         BSON_APPEND_DECIMAL128(d, "dec", &dec);
+       },
+       R"({"r":{"$regularExpression":{"pattern":"^a\\.b\"","options":"im"}},)"
+       R"("ts":{"$timestamp":{"t":4294967295,"i":7}},"dec":{"$numberDecimal":"1234.5678"}})"},
+      {"code, symbol, code with scope, DBPointer",
+       [](bson_t* d) {
+         BSON_APPEND_CODE(d, "c", "return 1;");
+         BSON_APPEND_SYMBOL(d, "sym", "s\n");
+         bson_t scope;
+         bson_init(&scope);
+         BSON_APPEND_INT32(&scope, "x", 2);
+         BSON_APPEND_CODE_WITH_SCOPE(d, "cs", "x+1", &scope);
+         bson_destroy(&scope);
+         bson_oid_t oid = testOid();
+         BSON_APPEND_DBPOINTER(d, "p", "db.coll", &oid);
+       },
+       R"({"c":{"$code":"return 1;"},"sym":{"$symbol":"s\n"},"cs":{"$code":"x+1","$scope":{"x":2}},)"
+       R"("p":{"$dbPointer":{"$ref":"db.coll","$id":{"$oid":"5f1e2d3c4b5a69788796a5b4"}}}})"},
+      {"min and max key",
+       [](bson_t* d) {
+         BSON_APPEND_MINKEY(d, "lo");
+         BSON_APPEND_MAXKEY(d, "hi");
+       },
+       R"({"lo":{"$minKey":1},"hi":{"$maxKey":1}})"},
+      {"nested documents and arrays in stored order",
+       [](bson_t* d) {
+         bson_t child, arr, inner;
+         BSON_APPEND_DOCUMENT_BEGIN(d, "z", &child);
+         BSON_APPEND_INT32(&child, "b", 2);
+         BSON_APPEND_INT32(&child, "a", 1);
+         BSON_APPEND_ARRAY_BEGIN(&child, "arr", &arr);
+         BSON_APPEND_INT32(&arr, "0", 1);
+         BSON_APPEND_DOCUMENT_BEGIN(&arr, "1", &inner);
+         BSON_APPEND_UTF8(&inner, "k\"ey", "v");
+         bson_append_document_end(&arr, &inner);
+         bson_t empty;
+         BSON_APPEND_ARRAY_BEGIN(&arr, "2", &empty);
+         bson_append_array_end(&arr, &empty);
+         bson_append_array_end(&child, &arr);
+         bson_append_document_end(d, &child);
+         BSON_APPEND_DOCUMENT_BEGIN(d, "e", &child);
+         bson_append_document_end(d, &child);
+       },
+       R"({"z":{"b":2,"a":1,"arr":[1,{"k\"ey":"v"},[]]},"e":{}})"},
+  };
+  for (const auto& row : rows) {
+    bson_t doc;
+    bson_init(&doc);
+    row.build(&doc);
+    EXPECT_EQ(bson_json_from_document(&doc), row.json) << row.name;
+    bson_destroy(&doc);
+  }
+}
+
+TEST(BsonJsonTest, DoublesUseShortestDigitsAndExponentsAtTheExtremes) {
+  const std::pair<double, const char*> rows[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.0, "1.0"},
+      {-42.0, "-42.0"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456789.125, "123456789.125"},
+      {1e20, "100000000000000000000.0"},
+      {1e21, "1e+21"},
+      {1.5e300, "1.5e+300"},
+      {1e-6, "0.000001"},
+      {1.25e-7, "1.25e-7"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {9007199254740993.0, "9007199254740992.0"},
+  };
+  for (const auto& [value, text] : rows) {
+    std::string out;
+    bson_json_append_double(out, value);
+    EXPECT_EQ(out, text) << value;
+    if (std::isfinite(value)) {
+      EXPECT_EQ(nlohmann::json::parse(out).get<double>(), value) << text;
+    }
+  }
+}
+
+TEST(BsonJsonTest, InvalidUtf8BecomesReplacementCharacterSoTheTextStillParses) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"a\xff"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong "/"
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
+      {"\xE2\x82", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // cut short
+      {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},                  // U+10FFFF is fine
+  };
+  for (const auto& [in, out] : rows) {
+    std::string text;
+    bson_json_append_string(text, in);
+    EXPECT_EQ(text, out);
+    EXPECT_NO_THROW(nlohmann::json::parse(text));
+  }
+}
+
+TEST(BsonJsonTest, OutputParsesBackToTheSameStrings) {
+  std::string all;
+  for (int c = 1; c < 0x80; ++c) all += static_cast<char>(c);
+  all += "\xC3\xA9\xE2\x82\xAC";
+  bson_t doc;
+  bson_init(&doc);
+  BSON_APPEND_UTF8(&doc, all.c_str(), all.c_str());
+  auto parsed = nlohmann::json::parse(bson_json_from_document(&doc));
+  EXPECT_EQ(parsed[all], all);
+  bson_destroy(&doc);
+}
+
+}  // namespace
+}  // namespace korvane::platform

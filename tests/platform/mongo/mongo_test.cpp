@@ -1,0 +1,285 @@
+#include "platform/mongo/mongo.h"
+
+#include <gtest/gtest.h>
+#include <mongoc/mongoc.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/runtime/runtime.h"
+#include "support/mongo_test_server.h"
+
+namespace korvane::platform {
+namespace {
+
+using korvane::testing::testMongoUri;
+using korvane::testing::testMongoUriWith;
+using korvane::testing::uniqueDbName;
+using json = nlohmann::json;
+
+template <class T>
+std::string rejection(const Promise<T>& p) {
+  try {
+    waitFor(p);
+  } catch (const PromiseRejected& e) {
+    return e.reason();
+  }
+  return "<fulfilled>";
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A server database of its own, seeded and checked through a separate plain libmongoc client.
+class MongoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TEST_MONGO();
+    mongoc_init();
+    raw_ = mongoc_client_new(testMongoUri().c_str());
+    ASSERT_NE(raw_, nullptr);
+    dbName_ = uniqueDbName("mongo");
+    client_ = waitFor(mongo_connect(testMongoUri()));
+  }
+  void TearDown() override {
+    if (raw_) {
+      mongoc_database_t* db = mongoc_client_get_database(raw_, dbName_.c_str());
+      mongoc_database_drop(db, nullptr);
+      mongoc_database_destroy(db);
+      mongoc_client_destroy(raw_);
+    }
+    if (client_ != kNoMongoHandle) {
+      try {
+        waitFor(mongo_client_close(client_));
+      } catch (const PromiseRejected&) {
+      }
+    }
+  }
+
+  void insert(const std::string& coll, const std::string& docJson) {
+    bson_error_t err;
+    bson_t* doc = bson_new_from_json(reinterpret_cast<const uint8_t*>(docJson.data()),
+                                     static_cast<ssize_t>(docJson.size()), &err);
+    ASSERT_NE(doc, nullptr) << err.message;
+    insertBson(coll, doc);
+    bson_destroy(doc);
+  }
+  void insertBson(const std::string& coll, const bson_t* doc) {
+    mongoc_collection_t* c = mongoc_client_get_collection(raw_, dbName_.c_str(), coll.c_str());
+    bson_error_t err;
+    bool ok = mongoc_collection_insert_one(c, doc, nullptr, nullptr, &err);
+    mongoc_collection_destroy(c);
+    ASSERT_TRUE(ok) << err.message;
+  }
+  MongoHandle coll(const std::string& name) {
+    return mongo_db_collection(mongo_client_db(client_, dbName_), name);
+  }
+  json find(const std::string& collName, const std::string& filter) {
+    return json::parse(waitFor(mongo_find(coll(collName), filter)));
+  }
+
+  mongoc_client_t* raw_ = nullptr;
+  std::string dbName_;
+  MongoHandle client_ = kNoMongoHandle;
+};
+
+TEST(MongoConnectTest, UnreadableUrisRejectWithTheParseText) {
+  for (const char* uri : {"", "localhost:27017", "mongodb://", "mongodb://h:notaport/"}) {
+    EXPECT_TRUE(startsWith(rejection(mongo_connect(uri)), "Failed to parse URI: ")) << uri;
+  }
+}
+
+TEST(MongoConnectTest, UnreachableServerFailsAtTheFirstServerCall) {
+  // Port 1 on loopback is closed: the client is made, the listing fails fast.
+  auto start = std::chrono::steady_clock::now();
+  MongoHandle h = waitFor(mongo_connect("mongodb://127.0.0.1:1/?connectTimeoutMS=1000"));
+  EXPECT_GT(h, 0);
+  EXPECT_TRUE(startsWith(rejection(mongo_list_databases(h)), "List databases failed: "));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  waitFor(mongo_client_close(h));
+}
+
+TEST(MongoConnectTest, HandlesOfUnknownOrClosedClientsNameNothing) {
+  EXPECT_EQ(mongo_client_db(12345, "db"), kNoMongoHandle);
+  EXPECT_EQ(mongo_db_collection(kNoMongoHandle, "c"), kNoMongoHandle);
+  EXPECT_EQ(rejection(mongo_find(kNoMongoHandle, "{}")), "Invalid collection handle");
+  EXPECT_EQ(rejection(mongo_update_one(kNoMongoHandle, "{}", R"({"$set":{"a":1}})")),
+            "Invalid collection handle");
+  EXPECT_EQ(rejection(mongo_delete_one(kNoMongoHandle, "{}")), "Invalid collection handle");
+  EXPECT_EQ(rejection(mongo_list_databases(12345)), "Invalid client handle");
+  EXPECT_EQ(rejection(mongo_list_collections(kNoMongoHandle)), "Invalid database handle");
+  EXPECT_EQ(rejection(mongo_client_close(12345)), "Invalid client handle");
+
+  // Made locally: no server needed, handles interned per name.
+  MongoHandle h = waitFor(mongo_connect("mongodb://127.0.0.1:1/"));
+  MongoHandle db = mongo_client_db(h, "a");
+  EXPECT_GT(db, 0);
+  EXPECT_EQ(mongo_client_db(h, "a"), db);
+  EXPECT_NE(mongo_client_db(h, "A"), db);
+  MongoHandle c = mongo_db_collection(db, "c");
+  EXPECT_EQ(mongo_db_collection(db, "c"), c);
+  waitFor(mongo_client_close(h));
+  EXPECT_EQ(mongo_client_db(h, "a"), kNoMongoHandle);
+  EXPECT_EQ(mongo_db_collection(db, "c"), kNoMongoHandle);
+  EXPECT_EQ(rejection(mongo_find(c, "{}")), "Invalid collection handle");
+  EXPECT_EQ(rejection(mongo_list_collections(db)), "Invalid database handle");
+  EXPECT_EQ(rejection(mongo_list_databases(h)), "Invalid client handle");
+}
+
+TEST_F(MongoTest, FindAnswersEveryMatchInStoredOrder) {
+  EXPECT_EQ(waitFor(mongo_find(coll("missing"), "{}")), "[]");
+  insert("c", R"({"_id":{"$oid":"65a000000000000000000001"},"z":1,"a":"x"})");
+  insert("c", R"({"_id":{"$oid":"65a000000000000000000002"},"z":2,"a":"y"})");
+  const std::string all = R"([{"_id":{"$oid":"65a000000000000000000001"},"z":1,"a":"x"},)"
+                          R"({"_id":{"$oid":"65a000000000000000000002"},"z":2,"a":"y"}])";
+  EXPECT_EQ(waitFor(mongo_find(coll("c"), "{}")), all);
+  EXPECT_EQ(waitFor(mongo_find(coll("c"), "")), all);
+  EXPECT_EQ(waitFor(mongo_find(coll("c"), R"({"_id":{"$oid":"65a000000000000000000002"}})")),
+            R"([{"_id":{"$oid":"65a000000000000000000002"},"z":2,"a":"y"}])");
+  EXPECT_EQ(waitFor(mongo_find(coll("c"), R"({"z":{"$gt":5}})")), "[]");
+}
+
+TEST_F(MongoTest, UnreadableFiltersAreFailuresNeverMatchEverything) {
+  insert("c", R"({"a":1})");
+  const char* bad[] = {
+      "{a:1}",  // unquoted names
+      "[1,2]",
+      "5",
+      "   ",
+      R"({"a":1} {"b":2})",
+      R"({"a":1,})",
+      R"({"_id":{"$oid":"65a00000000000000000000"}})",   // 23 digits
+      R"({"_id":{"$oid":"65a0000000000000000000zz"}})",  // not hexadecimal
+  };
+  for (const char* filter : bad) {
+    std::string reason = rejection(mongo_find(coll("c"), filter));
+    EXPECT_TRUE(startsWith(reason, "Invalid filter JSON: ")) << filter << " -> " << reason;
+    EXPECT_TRUE(startsWith(rejection(mongo_delete_one(coll("c"), filter)), "Invalid filter JSON: "))
+        << filter;
+    EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), filter, R"({"$set":{"a":2}})")),
+                           "Invalid filter JSON: "))
+        << filter;
+  }
+  // Update and delete never read "" as "everything".
+  EXPECT_TRUE(startsWith(rejection(mongo_delete_one(coll("c"), "")), "Invalid filter JSON: "));
+  EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "", R"({"$set":{"a":2}})")),
+                         "Invalid filter JSON: "));
+  EXPECT_EQ(find("c", "{}").size(), 1u);
+  EXPECT_EQ(find("c", "{}")[0]["a"], 1);
+}
+
+TEST_F(MongoTest, UpdateChangesAtMostOneDocumentAndCountsRealChanges) {
+  for (int i = 0; i < 3; ++i) insert("c", R"({"k":"same","v":0})");
+  EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"k":"same"})", R"({"$set":{"v":1}})")), 1);
+  auto docs = find("c", "{}");
+  int changed = 0;
+  for (const auto& d : docs) changed += d["v"] == 1;
+  EXPECT_EQ(changed, 1);
+  // Matched but unchanged, and matched nothing.
+  EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"v":1})", R"({"$set":{"v":1}})")), 0);
+  EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"k":"none"})", R"({"$set":{"v":9}})")), 0);
+  EXPECT_EQ(waitFor(mongo_update_one(coll("absent"), "{}", R"({"$set":{"v":9}})")), 0);
+
+  EXPECT_TRUE(
+      startsWith(rejection(mongo_update_one(coll("c"), "{}", R"({"v":5})")), "Update failed: "));
+  EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", "{}")), "Update failed: "));
+  EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", "{$set:1}")),
+                         "Invalid update JSON: "));
+  EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", R"([{"$set":{"v":5}}])")),
+                         "Invalid update JSON: "));
+  EXPECT_EQ(find("c", R"({"v":5})").size(), 0u);
+}
+
+TEST_F(MongoTest, DeleteRemovesExactlyOneMatch) {
+  insert("c", R"({"_id":{"$oid":"65a000000000000000000009"},"k":1})");
+  for (int i = 0; i < 3; ++i) insert("c", R"({"k":2})");
+  EXPECT_EQ(waitFor(mongo_delete_one(coll("c"), R"({"_id":{"$oid":"65a000000000000000000009"}})")),
+            1);
+  EXPECT_EQ(find("c", R"({"k":1})").size(), 0u);
+  EXPECT_EQ(waitFor(mongo_delete_one(coll("c"), R"({"k":2})")), 1);
+  EXPECT_EQ(find("c", R"({"k":2})").size(), 2u);
+  EXPECT_EQ(waitFor(mongo_delete_one(coll("c"), R"({"k":3})")), 0);
+}
+
+TEST_F(MongoTest, ListingsKeepTheServersOrder) {
+  for (const char* name : {"zeta", "alpha", "Mid"}) insert(name, R"({"a":1})");
+  auto names = json::parse(waitFor(mongo_list_collections(mongo_client_db(client_, dbName_))));
+  std::vector<std::string> got = names;
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"Mid", "alpha", "zeta"}));
+
+  // The raw driver's answer is the server's order; ours must be the same.
+  bson_error_t err;
+  char** dbs = mongoc_client_get_database_names_with_opts(raw_, nullptr, &err);
+  ASSERT_NE(dbs, nullptr);
+  json expected = json::array();
+  for (size_t i = 0; dbs[i]; ++i) expected.push_back(dbs[i]);
+  bson_strfreev(dbs);
+  EXPECT_EQ(json::parse(waitFor(mongo_list_databases(client_))), expected);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), dbName_), expected.end());
+
+  EXPECT_EQ(waitFor(mongo_list_collections(mongo_client_db(client_, dbName_ + "_none"))), "[]");
+}
+
+TEST_F(MongoTest, ConcurrentOperationsOnOneClientAreSerialised) {
+  for (int i = 0; i < 20; ++i) insert("c", R"({"n":)" + std::to_string(i) + "}");
+  std::vector<Promise<std::string>> finds;
+  for (int i = 0; i < 16; ++i) finds.push_back(mongo_find(coll("c"), "{}"));
+  auto closing = mongo_client_close(client_);
+  client_ = kNoMongoHandle;
+  for (auto& p : finds) EXPECT_EQ(json::parse(waitFor(p)).size(), 20u);
+  waitFor(closing);
+}
+
+// Every type the test server stores, written back in the client's form with stored field
+// order. (It refuses NaN, the infinities, Decimal128, min/max key, undefined, code, symbol and
+// DBPointer; their form is checked on documents built directly, in BsonJsonTest.)
+TEST_F(MongoTest, StoredValuesComeBackInTheClientsForm) {
+  bson_t doc;
+  bson_init(&doc);
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "65a0000000000000000000aa");
+  BSON_APPEND_OID(&doc, "_id", &oid);
+  BSON_APPEND_INT32(&doc, "i32", -7);
+  BSON_APPEND_INT64(&doc, "i64", 9007199254740993LL);
+  BSON_APPEND_DOUBLE(&doc, "whole", 1.0);
+  BSON_APPEND_DOUBLE(&doc, "frac", 0.25);
+  bson_append_utf8(&doc, "s", 1, "tab\there \xC3\xA9\n\"q\"\0\x01", 17);
+  BSON_APPEND_DATE_TIME(&doc, "date", 1700000000123LL);
+  const uint8_t bytes[] = {1, 2, 3};
+  BSON_APPEND_BINARY(&doc, "bin0", BSON_SUBTYPE_BINARY, bytes, 3);
+  BSON_APPEND_BINARY(&doc, "bin2", BSON_SUBTYPE_BINARY_DEPRECATED, bytes, 3);
+  BSON_APPEND_BINARY(&doc, "bin4", BSON_SUBTYPE_UUID, bytes, 3);
+  BSON_APPEND_REGEX(&doc, "re", "^a.b", "i");
+  BSON_APPEND_TIMESTAMP(&doc, "ts", 1700000000, 3);
+  BSON_APPEND_BOOL(&doc, "b", true);
+  BSON_APPEND_NULL(&doc, "n");
+  bson_t child;
+  BSON_APPEND_DOCUMENT_BEGIN(&doc, "nested", &child);
+  BSON_APPEND_INT32(&child, "y", 2);
+  BSON_APPEND_INT32(&child, "x", 1);
+  bson_append_document_end(&doc, &child);
+  BSON_APPEND_ARRAY_BEGIN(&doc, "arr", &child);
+  BSON_APPEND_INT32(&child, "0", 1);
+  BSON_APPEND_UTF8(&child, "1", "two");
+  bson_append_array_end(&doc, &child);
+  insertBson("types", &doc);
+  bson_destroy(&doc);
+
+  EXPECT_EQ(
+      waitFor(mongo_find(coll("types"), "{}")),
+      R"([{"_id":{"$oid":"65a0000000000000000000aa"},"i32":-7,"i64":9007199254740993,)"
+      R"("whole":1.0,"frac":0.25,"s":"tab\there )"
+      "\xC3\xA9"
+      R"(\n\"q\"\u0000\u0001","date":{"$date":{"$numberLong":"1700000000123"}},"bin0":[1,2,3],)"
+      R"("bin2":{"$binary":{"base64":"AQID","subType":"02"}},)"
+      R"("bin4":{"$binary":{"base64":"AQID","subType":"04"}},)"
+      R"("re":{"$regularExpression":{"pattern":"^a.b","options":"i"}},)"
+      R"("ts":{"$timestamp":{"t":1700000000,"i":3}},"b":true,"n":null,)"
+      R"("nested":{"y":2,"x":1},"arr":[1,"two"]}])");
+}
+
+}  // namespace
+}  // namespace korvane::platform
