@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kDefaultServerSelectionTimeoutMs = 5000;
 
 // One libmongoc client; `mu` serialises every use of it, whichever worker runs the operation.
+// Destroyed with the last reference: the handle table's, or that of an operation in flight.
 struct ClientEntry {
   std::mutex mu;
   mongoc_client_t* client = nullptr;
@@ -262,11 +263,10 @@ Promise<Unit> mongo_client_close(MongoHandle client) {
       it = r.dbs.erase(it);
     }
   }
-  // Destroyed on a worker: it may say goodbye to the server, and waits for a running operation.
-  return runtime_async<Unit>([entry = std::move(entry)]() -> Outcome<Unit> {
-    std::lock_guard lock(entry->mu);
-    mongoc_client_destroy(entry->client);
-    entry->client = nullptr;
+  // Operations already started keep their reference and finish; the last one to let go
+  // destroys the client, on a worker (it may say goodbye to the server).
+  return runtime_async<Unit>([entry = std::move(entry)]() mutable -> Outcome<Unit> {
+    entry.reset();
     return Unit{};
   });
 }

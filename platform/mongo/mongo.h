@@ -22,7 +22,8 @@ constexpr MongoHandle kNoMongoHandle = -1;
 Promise<MongoHandle> mongo_connect(const std::string& uri);
 
 // Closes the client; its handle and the database and collection handles made from it stop
-// naming anything at once. An operation still running on it finishes first.
+// naming anything at once. Operations started before still finish; the client is destroyed
+// after the last of them.
 Promise<Unit> mongo_client_close(MongoHandle client);
 
 // The database of that name on the client, or -1 when the client is not open.

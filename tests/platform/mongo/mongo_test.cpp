@@ -210,15 +210,24 @@ TEST_F(MongoTest, ListingsKeepTheServersOrder) {
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"Mid", "alpha", "zeta"}));
 
-  // The raw driver's answer is the server's order; ours must be the same.
+  // The plain driver's answer is the server's order; ours must agree on every name both hold
+  // (other tests add and drop databases meanwhile).
+  std::vector<std::string> ours = json::parse(waitFor(mongo_list_databases(client_)));
   bson_error_t err;
   char** dbs = mongoc_client_get_database_names_with_opts(raw_, nullptr, &err);
   ASSERT_NE(dbs, nullptr);
-  json expected = json::array();
-  for (size_t i = 0; dbs[i]; ++i) expected.push_back(dbs[i]);
+  std::vector<std::string> theirs;
+  for (size_t i = 0; dbs[i]; ++i) theirs.push_back(dbs[i]);
   bson_strfreev(dbs);
-  EXPECT_EQ(json::parse(waitFor(mongo_list_databases(client_))), expected);
-  EXPECT_NE(std::find(expected.begin(), expected.end(), dbName_), expected.end());
+  auto common = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    for (const auto& n : a) {
+      if (std::find(b.begin(), b.end(), n) != b.end()) out.push_back(n);
+    }
+    return out;
+  };
+  EXPECT_EQ(common(ours, theirs), common(theirs, ours));
+  EXPECT_NE(std::find(ours.begin(), ours.end(), dbName_), ours.end());
 
   EXPECT_EQ(waitFor(mongo_list_collections(mongo_client_db(client_, dbName_ + "_none"))), "[]");
 }
