@@ -18,7 +18,7 @@ struct HttpResponse {
 };
 
 struct HttpOptions {
-  std::string caFile;  // trust these certificates instead of the system's (tests)
+  std::string caFile{};  // trust these certificates instead of the system's (tests)
   long connectTimeoutMs = 5000;
   long totalTimeoutMs = 10000;
 };
