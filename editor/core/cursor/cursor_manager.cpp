@@ -1,0 +1,420 @@
+#include "editor/core/cursor/cursor_manager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "editor/core/cursor/word_boundary.h"
+
+namespace korvane::editor {
+namespace {
+
+// The byte set of "\S" without Unicode properties: tab, LF, vertical tab, form feed, CR, blank.
+bool isBlank(unsigned char b) {
+  return b == ' ' || (b >= 9 && b <= 13);
+}
+
+std::int64_t firstNonBlank(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (!isBlank(static_cast<unsigned char>(line[i]))) return static_cast<std::int64_t>(i);
+  }
+  return 0;
+}
+
+bool sameCaret(const Cursor& a, const Cursor& b) {
+  return a.line == b.line && a.column == b.column;
+}
+
+// Two cursors sorted k before c become one. A bare caret inside a selection leaves the
+// selection as it is; two selections become their union, facing the way the later one faced.
+Cursor mergeTwo(Cursor k, Cursor c) {
+  if (!c.hasSelection()) return k;
+  if (!k.hasSelection()) return c;
+  const SelectionRange rc = c.range();
+  const SelectionRange m = mergeRanges(k.range(), rc);
+  const bool forward = c.position() == rc.end();
+  const Position caret = forward ? m.end() : m.start();
+  k.line = caret.line;
+  k.column = caret.column;
+  k.selectionAnchor = forward ? m.start() : m.end();
+  return k;
+}
+
+}  // namespace
+
+Direction parseDirection(std::string_view d) {
+  if (d == "left") return Direction::Left;
+  if (d == "right") return Direction::Right;
+  if (d == "up") return Direction::Up;
+  if (d == "down") return Direction::Down;
+  if (d == "lineStart") return Direction::LineStart;
+  if (d == "lineEnd") return Direction::LineEnd;
+  if (d == "documentStart") return Direction::DocumentStart;
+  if (d == "documentEnd") return Direction::DocumentEnd;
+  if (d == "pageUp") return Direction::PageUp;
+  if (d == "pageDown") return Direction::PageDown;
+  return Direction::Unknown;
+}
+
+CursorManager::CursorManager(const TextBuffer& buffer) : _buffer(&buffer), _cursors(1) {}
+
+Cursor& CursorManager::primary() {
+  if (_cursors.empty()) _cursors.emplace_back();
+  return _cursors.front();
+}
+
+std::int64_t CursorManager::clampLine(std::int64_t line) const {
+  return std::max<std::int64_t>(std::min(line, _buffer->getLineCount() - 1), 0);
+}
+
+std::int64_t CursorManager::clampColumn(std::int64_t line, std::int64_t column) const {
+  const std::int64_t length = _buffer->getLineLength(line);
+  column = std::max<std::int64_t>(std::min(column, length), 0);
+  if (column == 0 || column == length) return column;
+  return snapToCharStart(_buffer->getLine(line), column);
+}
+
+void CursorManager::reset(std::int64_t line, std::int64_t column) {
+  Cursor c;
+  c.line = clampLine(line);
+  c.column = clampColumn(c.line, column);
+  c.desiredColumn = c.column;
+  _cursors.assign(1, c);
+}
+
+void CursorManager::moveCursor(Cursor& cursor, std::string_view direction, bool extend) {
+  moveCursor(cursor, parseDirection(direction), extend);
+}
+
+void CursorManager::moveCursor(Cursor& cursor, Direction direction, bool extend) {
+  if (extend && !cursor.selectionAnchor) cursor.selectionAnchor = cursor.position();
+  if (!extend && cursor.selectionAnchor) {
+    const SelectionRange r = cursor.range();
+    if (direction == Direction::Left || direction == Direction::Up) {
+      cursor.line = r.startLine;
+      cursor.column = r.startColumn;
+    } else if (direction == Direction::Right || direction == Direction::Down) {
+      cursor.line = r.endLine;
+      cursor.column = r.endColumn;
+    }
+    cursor.selectionAnchor.reset();
+    cursor.desiredColumn = cursor.column;
+    // Collapsing the selection is the whole of a horizontal move.
+    if (direction == Direction::Left || direction == Direction::Right) return;
+  }
+  if (!extend) cursor.selectionAnchor.reset();
+
+  const std::int64_t lastLine = _buffer->getLineCount() - 1;
+  switch (direction) {
+    case Direction::Left:
+      if (cursor.column > 0) {
+        cursor.column = prevCharColumn(_buffer->getLine(cursor.line), cursor.column);
+      } else if (cursor.line > 0) {
+        cursor.line -= 1;
+        cursor.column = _buffer->getLineLength(cursor.line);
+      }
+      cursor.desiredColumn = cursor.column;
+      break;
+    case Direction::Right:
+      if (cursor.column < _buffer->getLineLength(cursor.line)) {
+        cursor.column = nextCharColumn(_buffer->getLine(cursor.line), cursor.column);
+      } else if (cursor.line < lastLine) {
+        cursor.line += 1;
+        cursor.column = 0;
+      }
+      cursor.desiredColumn = cursor.column;
+      break;
+    case Direction::Up:
+      if (cursor.line > 0) {
+        cursor.line -= 1;
+        cursor.column = clampColumn(cursor.line, cursor.desiredColumn);
+      }
+      break;
+    case Direction::Down:
+      if (cursor.line < lastLine) {
+        cursor.line += 1;
+        cursor.column = clampColumn(cursor.line, cursor.desiredColumn);
+      }
+      break;
+    case Direction::LineStart: {
+      const std::int64_t first = firstNonBlank(_buffer->getLine(cursor.line));
+      cursor.column = cursor.column == first ? 0 : first;
+      cursor.desiredColumn = cursor.column;
+      break;
+    }
+    case Direction::LineEnd:
+      cursor.column = _buffer->getLineLength(cursor.line);
+      cursor.desiredColumn = cursor.column;
+      break;
+    case Direction::DocumentStart:
+      cursor.line = 0;
+      cursor.column = 0;
+      cursor.desiredColumn = 0;
+      break;
+    case Direction::DocumentEnd:
+      cursor.line = lastLine;
+      cursor.column = _buffer->getLineLength(lastLine);
+      cursor.desiredColumn = cursor.column;
+      break;
+    case Direction::PageUp:
+      cursor.line = std::max<std::int64_t>(cursor.line - _pageSize, 0);
+      cursor.column = clampColumn(cursor.line, cursor.desiredColumn);
+      break;
+    case Direction::PageDown:
+      cursor.line = std::min(cursor.line + _pageSize, lastLine);
+      cursor.column = clampColumn(cursor.line, cursor.desiredColumn);
+      break;
+    case Direction::Unknown:
+      break;
+  }
+}
+
+void CursorManager::move(std::string_view direction, bool extend) {
+  move(parseDirection(direction), extend);
+}
+
+void CursorManager::move(Direction direction, bool extend) {
+  const std::size_t count = _cursors.size();
+  for (std::size_t i = 0; i < count; ++i) moveCursor(_cursors[i], direction, extend);
+  mergeCursors();
+}
+
+void CursorManager::moveByWord(std::string_view direction, bool extend) {
+  const bool left = direction == "left";
+  const std::int64_t lastLine = _buffer->getLineCount() - 1;
+  for (Cursor& cursor : _cursors) {
+    if (extend && !cursor.selectionAnchor) cursor.selectionAnchor = cursor.position();
+    if (!extend) cursor.selectionAnchor.reset();
+    const std::string text = _buffer->getLine(cursor.line);
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (left) {
+      if (cursor.column == 0 && cursor.line > 0) {
+        cursor.line -= 1;
+        cursor.column = _buffer->getLineLength(cursor.line);
+      } else {
+        cursor.column = findWordStart(text, cursor.column);
+      }
+    } else if (cursor.column >= length && cursor.line < lastLine) {
+      cursor.line += 1;
+      cursor.column = 0;
+    } else {
+      cursor.column = findWordEnd(text, cursor.column);
+    }
+    cursor.desiredColumn = cursor.column;
+  }
+  mergeCursors();
+}
+
+void CursorManager::moveToPosition(std::int64_t line, std::int64_t column, bool extend) {
+  Cursor& c = primary();
+  if (extend && !c.selectionAnchor) c.selectionAnchor = c.position();
+  if (!extend) c.selectionAnchor.reset();
+  c.line = clampLine(line);
+  c.column = clampColumn(c.line, column);
+  c.desiredColumn = c.column;
+  mergeCursors();
+}
+
+void CursorManager::clampCursors() {
+  for (Cursor& c : _cursors) {
+    c.line = clampLine(c.line);
+    c.column = clampColumn(c.line, c.column);
+    if (c.selectionAnchor) {
+      Position& a = *c.selectionAnchor;
+      a.line = clampLine(a.line);
+      a.column = clampColumn(a.line, a.column);
+    }
+  }
+  mergeCursors();
+}
+
+void CursorManager::sortCursors() {
+  std::stable_sort(_cursors.begin(), _cursors.end(), [](const Cursor& a, const Cursor& b) {
+    return comparePositions(a.position(), b.position()) < 0;
+  });
+}
+
+void CursorManager::mergeCursors() {
+  _merge(Touching::Merge);
+}
+
+void CursorManager::_merge(Touching touching) {
+  if (_cursors.size() < 2) return;
+  sortCursors();
+  auto mustMerge = [touching](const Cursor& k, const Cursor& c) {
+    if (sameCaret(k, c)) return true;
+    const SelectionRange rk = k.range();
+    const SelectionRange rc = c.range();
+    if (!rangesOverlap(rk, rc)) return false;
+    if (touching == Touching::KeepApart && !isEmptyRange(rk) && !isEmptyRange(rc)) {
+      // Selections that only touch stay apart; their edits cannot collide.
+      return !(rk.end() == rc.start() || rc.end() == rk.start());
+    }
+    return true;
+  };
+  // A union can reach back over earlier survivors, so it is checked against them again until
+  // it stands clear; the result then holds disjoint selections in caret order.
+  std::vector<Cursor> result;
+  result.reserve(_cursors.size());
+  for (Cursor& c : _cursors) {
+    Cursor current = std::move(c);
+    while (!result.empty() && mustMerge(result.back(), current)) {
+      current = mergeTwo(std::move(result.back()), std::move(current));
+      result.pop_back();
+    }
+    result.push_back(std::move(current));
+  }
+  _cursors = std::move(result);
+}
+
+Position CursorManager::_positionAt(std::int64_t offset) const {
+  const std::int64_t line = _buffer->getOffsetLine(offset);
+  return {line, offset - _buffer->getLineOffset(line)};
+}
+
+std::int64_t CursorManager::_offsetOf(const Position& p) const {
+  return _buffer->getLineOffset(p.line) + p.column;
+}
+
+void CursorManager::addCursorAt(std::int64_t line, std::int64_t column) {
+  Cursor c;
+  c.line = clampLine(line);
+  c.column = clampColumn(c.line, column);
+  c.desiredColumn = c.column;
+  for (const Cursor& existing : _cursors) {
+    if (sameCaret(existing, c)) return;
+  }
+  _cursors.push_back(c);
+  sortCursors();
+  mergeCursors();
+}
+
+void CursorManager::addCursorAbove() {
+  std::vector<Cursor> added;
+  for (const Cursor& source : _cursors) {
+    if (source.line <= 0) continue;
+    Cursor c;
+    c.line = source.line - 1;
+    c.column = clampColumn(c.line, source.desiredColumn);
+    c.desiredColumn = source.desiredColumn;
+    added.push_back(c);
+  }
+  _cursors.insert(_cursors.end(), added.begin(), added.end());
+  sortCursors();
+  mergeCursors();
+}
+
+void CursorManager::addCursorBelow() {
+  const std::int64_t lineCount = _buffer->getLineCount();
+  std::vector<Cursor> added;
+  for (const Cursor& source : _cursors) {
+    if (source.line >= lineCount - 1) continue;
+    Cursor c;
+    c.line = source.line + 1;
+    c.column = clampColumn(c.line, source.desiredColumn);
+    c.desiredColumn = source.desiredColumn;
+    added.push_back(c);
+  }
+  _cursors.insert(_cursors.end(), added.begin(), added.end());
+  sortCursors();
+  mergeCursors();
+}
+
+void CursorManager::selectAllOccurrences() {
+  const Cursor p = primary();
+  std::string needle;
+  if (p.selectionAnchor) {
+    needle = getSelectionText(p.range());
+  } else {
+    const std::string text = _buffer->getLine(p.line);
+    const WordRange word = getWordAt(text, p.column);
+    needle = text.substr(static_cast<std::size_t>(word.start),
+                         static_cast<std::size_t>(word.end - word.start));
+  }
+  if (needle.empty()) return;
+
+  const std::string text = _buffer->getText();
+  std::vector<Cursor> found;
+  // Each search goes on from the end of the last occurrence, so occurrences never overlap.
+  for (std::size_t m = text.find(needle); m != std::string::npos;
+       m = text.find(needle, m + needle.size())) {
+    const auto start = static_cast<std::int64_t>(m);
+    const Position end = _positionAt(start + static_cast<std::int64_t>(needle.size()));
+    Cursor c;
+    c.line = end.line;
+    c.column = end.column;
+    c.selectionAnchor = _positionAt(start);
+    c.desiredColumn = end.column;
+    found.push_back(c);
+  }
+  if (found.empty()) {
+    Cursor c;
+    c.line = p.line;
+    c.column = p.column;
+    c.desiredColumn = p.column;
+    found.push_back(c);
+  }
+  _cursors = std::move(found);
+}
+
+void CursorManager::addNextOccurrence() {
+  if (_cursors.empty()) primary();
+  std::string needle;
+  {
+    Cursor& c = _cursors.back();
+    if (!c.selectionAnchor) {
+      const std::string text = _buffer->getLine(c.line);
+      const WordRange word = getWordAt(text, c.column);
+      needle = text.substr(static_cast<std::size_t>(word.start),
+                           static_cast<std::size_t>(word.end - word.start));
+      c.selectionAnchor = Position{c.line, word.start};
+      c.column = word.end;
+      c.desiredColumn = word.end;
+    } else {
+      needle = getSelectionText(c.range());
+    }
+  }
+  if (needle.empty()) return;
+
+  // Searching from the far end of the last selection, not from its caret, so a selection made
+  // leftwards does not find its own text.
+  const std::int64_t from = _offsetOf(_cursors.back().range().end());
+  const std::string text = _buffer->getText();
+  std::size_t m = text.find(needle, static_cast<std::size_t>(std::max<std::int64_t>(from, 0)));
+  if (m == std::string::npos) m = text.find(needle);
+  if (m == std::string::npos) return;
+
+  const auto start = static_cast<std::int64_t>(m);
+  const auto end = start + static_cast<std::int64_t>(needle.size());
+  const Position anchor = _positionAt(start);
+  for (const Cursor& c : _cursors) {
+    if (!c.selectionAnchor) continue;
+    if (*c.selectionAnchor == anchor) return;
+    // An occurrence sharing bytes with a selection counts as selected already.
+    const SelectionRange r = c.range();
+    if (_offsetOf(r.start()) < end && start < _offsetOf(r.end())) return;
+  }
+  const Position caret = _positionAt(end);
+  Cursor added;
+  added.line = caret.line;
+  added.column = caret.column;
+  added.selectionAnchor = anchor;
+  added.desiredColumn = caret.column;
+  _cursors.push_back(added);
+  sortCursors();
+  // Bare carets inside the new selection join it; occurrences that only touch stay apart.
+  _merge(Touching::KeepApart);
+}
+
+std::vector<SelectionRange> CursorManager::getSelections() const {
+  std::vector<SelectionRange> ranges;
+  for (const Cursor& c : _cursors) {
+    if (c.selectionAnchor) ranges.push_back(c.range());
+  }
+  return ranges;
+}
+
+std::string CursorManager::getSelectionText(const SelectionRange& range) const {
+  return _buffer->getTextRange(_offsetOf(range.start()), _offsetOf(range.end()));
+}
+
+}  // namespace korvane::editor
