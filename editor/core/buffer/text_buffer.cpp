@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "editor/core/buffer/piece_table.h"
+#include "editor/core/buffer/rope.h"
+
 namespace korvane::editor {
 
 namespace buffer_detail {
@@ -54,11 +57,24 @@ std::string TextSnapshot::getLine(std::int64_t line) const {
   return text_ ? text_->text.line(line) : std::string();
 }
 
-TextBuffer::TextBuffer(std::string_view text) : _text(normaliseLineEndings(text)) {}
+TextBuffer::TextBuffer(std::string_view text)
+    : _text(normaliseLineEndings(text)), _wholeText(_text) {}
 
 TextBuffer::~TextBuffer() = default;
-TextBuffer::TextBuffer(const TextBuffer&) = default;
-TextBuffer& TextBuffer::operator=(const TextBuffer&) = default;
+
+TextBuffer::TextBuffer(const TextBuffer& other)
+    : _text(other._text), _wholeText(other._wholeText), _lineIndex(other._lineIndex.clone()) {}
+
+TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
+  if (this != &other) {
+    _text = other._text;
+    _wholeText = other._wholeText;
+    _rope.reset();
+    _lineIndex = other._lineIndex.clone();
+  }
+  return *this;
+}
+
 TextBuffer::TextBuffer(TextBuffer&&) noexcept = default;
 TextBuffer& TextBuffer::operator=(TextBuffer&&) noexcept = default;
 
@@ -157,6 +173,14 @@ TextSnapshot TextBuffer::snapshot() const {
 
 void TextBuffer::restoreSnapshot(const TextSnapshot& snapshot) {
   _text = snapshot.text_ ? snapshot.text_->text : buffer_detail::TextTree();
+  _wholeText = _text;
+  _rope.reset();
+  _lineIndex = LineIndex();
+}
+
+Rope& TextBuffer::rope() {
+  if (!_rope) _rope = std::make_shared<Rope>(std::make_shared<PieceTable>(_wholeText.text()));
+  return *_rope;
 }
 
 }  // namespace korvane::editor

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/core/buffer/line_index.h"
 #include "editor/core/buffer/text_tree.h"
 
 namespace korvane::editor {
@@ -17,6 +18,8 @@ struct TextEdit {
   std::int64_t deleteCount = 0;
   std::string insertText;
 };
+
+class Rope;
 
 namespace buffer_detail {
 struct SnapshotText;
@@ -84,10 +87,19 @@ class TextBuffer {
   // Makes the snapshot's text the buffer's text, unchanged (no line-ending normalisation).
   void restoreSnapshot(const TextSnapshot& snapshot);
 
+  // A piece tree and a line index made whenever the buffer takes a whole new text (construction
+  // and restoreSnapshot); edits do not change them and no buffer operation reads them. The tree
+  // over the text of that moment is built on first use; a copied buffer builds its own.
+  Rope& rope();
+  LineIndex& lineIndex() { return _lineIndex; }
+
  private:
   // The text with its line starts; shared with snapshots and copied on write, so edits cost
   // the size of the edit plus a tree descent, not a copy or rescan of the whole text.
   buffer_detail::TextTree _text;
+  buffer_detail::TextTree _wholeText;  // the text rope() is built from
+  std::shared_ptr<Rope> _rope;
+  LineIndex _lineIndex;
 };
 
 }  // namespace korvane::editor

@@ -1,5 +1,7 @@
 #include "editor/core/buffer/text_buffer.h"
 
+#include "editor/core/buffer/rope.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -151,6 +153,23 @@ TEST(TextBufferTest, RestoreKeepsCrBytes) {
   b.restoreSnapshot(source.snapshot());
   EXPECT_EQ(b.getText(), "a\r\n");
   EXPECT_EQ(b.getLineCount(), 2);
+}
+
+// The tree and the index follow only whole-text changes, never edits.
+TEST(TextBufferTest, TreeAndIndexHoldTheLastWholeText) {
+  TextBuffer b("a\r\nb");
+  TextSnapshot s = b.snapshot();
+  b.insert(0, "zz\n");
+  EXPECT_EQ(b.rope().getFullText(), "a\nb");
+  EXPECT_EQ(b.rope().totalLineBreaks(), 1);
+  EXPECT_EQ(b.lineIndex().getLineStarts(), (std::vector<std::int64_t>{0}));
+
+  TextBuffer other("q");
+  other.restoreSnapshot(b.snapshot());
+  EXPECT_EQ(other.rope().getFullText(), "zz\na\nb");
+  b.restoreSnapshot(s);
+  EXPECT_EQ(b.rope().getFullText(), "a\nb");
+  EXPECT_EQ(b.rope().pieceTable->addBuffer(), "");
 }
 
 }  // namespace
