@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/prefs/prefs.h"
 #include "platform/protect/protect.h"
 #include "src/data/store_test_support.h"
 
@@ -28,6 +29,10 @@ class ConnectionStoreTest : public testing::TempDirTest {
     path_ = dir_ + "/korvane.db";
     store_ = ConnectionStore({.databasePath = path_});
     store_.init();
+  }
+  void TearDown() override {
+    platform::prefs_set_file_path("");
+    TempDirTest::TearDown();
   }
   std::string rawValue(const std::string& sql) {
     auto rows = rawSql(path_, sql);
@@ -254,12 +259,19 @@ TEST_F(ConnectionStoreTest, SecretsAreNeverInTheFileAndReadBackExactly) {
   const std::string stateUri = "mongodb+srv://me:" + password + "@cluster.example.net/";
   auto created = store_.createConnection({.name = "prod", .connectionString = uri});
   store_.setAppState("lastConnUri", stateUri);
+  const std::string prefsFile = dir_ + "/config/korvane/preferences.ini";
+  platform::prefs_set_file_path(prefsFile);
+  platform::prefs_set("korvane-conn-" + created.id, uri);
   rawSql(path_, "UPDATE connections SET password = '" + platform::protect(password) + "'");
 
   std::string bytes = readBytes(path_);
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.find(password), std::string::npos);
   EXPECT_NE(bytes.find("prod"), std::string::npos);  // the check does see plain texts
+  std::string prefsBytes = readBytes(prefsFile);
+  EXPECT_NE(prefsBytes.find("korvane-conn-" + created.id), std::string::npos);
+  EXPECT_EQ(prefsBytes.find(password), std::string::npos);
+  EXPECT_EQ(platform::prefs_get("korvane-conn-" + created.id), uri);
 
   EXPECT_TRUE(platform::isProtected(
       rawValue("SELECT connection_string FROM connections WHERE id = '" + created.id + "'")));
