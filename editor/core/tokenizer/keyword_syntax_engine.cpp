@@ -201,6 +201,7 @@ LineTokens KeywordSyntaxEngine::tokenizeCodeLine(std::string_view text, bool sta
   auto at = [&](std::size_t k) { return k < n ? text[k] : '\0'; };
 
   if (n == 0) return out;  // an empty line has no tokens, whatever its start state
+  out.reserve(std::min<std::size_t>(n, 32));
 
   std::size_t p = 0;
   if (startsInBlockComment) {

@@ -1,0 +1,172 @@
+// Colouring every line of a 16 MB pretty-printed JSON text and of a 100,000-line TypeScript file,
+// next to a plain byte scan over the same lines (the same line reads plus one class lookup per
+// byte) measured in the same run. The counter lines_per_s is the figure to compare.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "editor/core/buffer/text_buffer.h"
+#include "editor/core/tokenizer/keyword_syntax_engine.h"
+
+namespace {
+
+using korvane::editor::EditorTheme;
+using korvane::editor::KeywordSyntaxEngine;
+using korvane::editor::LineTokens;
+using korvane::editor::TextBuffer;
+
+const EditorTheme& theme() {
+  static const EditorTheme t = [] {
+    EditorTheme e;
+    e.foreground = "#d4d4d4";
+    e.tokens.keyword = "#569cd6";
+    e.tokens.string = "#ce9178";
+    e.tokens.comment = "#6a9955";
+    e.tokens.variableName = "#9cdcfe";
+    e.tokens.typeName = "#4ec9b0";
+    e.tokens.functionName = "#dcdcaa";
+    e.tokens.number = "#b5cea8";
+    e.tokens.operator_ = "#d4d4d4";
+    e.tokens.punctuation = "#d4d4d4";
+    e.tokens.bool_ = "#569cd6";
+    return e;
+  }();
+  return t;
+}
+
+// Documents as the document panel shows them: pretty-printed, nested, with escapes and numbers.
+const TextBuffer& jsonBuffer() {
+  static const TextBuffer buffer = [] {
+    std::mt19937 rng(42);
+    std::string text = "[\n";
+    const std::size_t target = 16u << 20;
+    while (text.size() < target) {
+      const std::string id = std::to_string(rng());
+      text += "  {\n    \"_id\": \"" + id + "\",\n    \"name\": \"item \\\"" + id +
+              "\\\"\",\n    \"qty\": " + std::to_string(rng() % 1000) +
+              ",\n    \"price\": " + std::to_string(rng() % 100000) + ".25e-2,\n" +
+              "    \"active\": true,\n    \"tags\": [\"a\", \"b\", null],\n" +
+              "    \"address\": {\n      \"city\": \"Z\\u00fcrich\",\n      \"zip\": " +
+              std::to_string(rng() % 99999) + "\n    }\n  },\n";
+    }
+    text += "  {}\n]\n";
+    return TextBuffer(text);
+  }();
+  return buffer;
+}
+
+const TextBuffer& sourceBuffer() {
+  static const TextBuffer buffer = [] {
+    static const char* const kLines[] = {
+        "/**",
+        " * Loads the documents of one collection.",
+        " */",
+        "export async function loadDocuments(db: Database, name: string): Promise<Doc[]> {",
+        "  const filter = { status: \"active\", count: { $gt: 10 } }; // default filter",
+        "  let total = 0x1F + 1_000 * 2.5e3;",
+        "  for (const doc of await db.collection(name).find(filter)) {",
+        "    if (doc._id === undefined || doc.value !== null) {",
+        "      total += doc.size ?? 0;",
+        "    }",
+        "  }",
+        "  const label = `docs: ${total}`;",
+        "  return this.cache.get(name) /* cached */ || [];",
+        "}",
+        "",
+        "class Store<T> extends Base implements Iterable<T> {",
+        "  private readonly items: Map<string, T> = new Map();",
+        "  get size(): number { return this.items.size; }",
+        "}",
+        "",
+    };
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+      text += kLines[i % std::size(kLines)];
+      if (i + 1 < 100000) text += '\n';
+    }
+    return TextBuffer(text);
+  }();
+  return buffer;
+}
+
+const TextBuffer& bufferFor(std::int64_t which) {
+  return which == 0 ? jsonBuffer() : sourceBuffer();
+}
+const char* languageFor(std::int64_t which) {
+  return which == 0 ? "json" : "typescript";
+}
+
+void setCounters(benchmark::State& state, const TextBuffer& buffer) {
+  const auto lines = buffer.getLineCount();
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["lines_per_s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(state.iterations() * buffer.getLength());
+}
+
+// Baseline: read every line and look every byte up in the scanner's class table.
+void BM_ByteScan(benchmark::State& state) {
+  const TextBuffer& buffer = bufferFor(state.range(0));
+  for (auto _ : state) {
+    std::uint64_t classes = 0;
+    for (std::int64_t line = 0; line < buffer.getLineCount(); ++line) {
+      for (char c : buffer.getLine(line)) {
+        classes += korvane::editor::byte_class::kTable[static_cast<unsigned char>(c)];
+      }
+    }
+    benchmark::DoNotOptimize(classes);
+  }
+  setCounters(state, buffer);
+}
+
+// Every line coloured by the engine after one parse, as the editor draws them.
+void BM_TokenizeAllLines(benchmark::State& state) {
+  const TextBuffer& buffer = bufferFor(state.range(0));
+  KeywordSyntaxEngine engine;
+  engine.setLanguage(languageFor(state.range(0)));
+  engine.parse(buffer);
+  for (auto _ : state) {
+    std::size_t tokens = 0;
+    for (std::int64_t line = 0; line < buffer.getLineCount(); ++line) {
+      LineTokens t = engine.getLineTokens(buffer, line, theme());
+      tokens += t.size();
+    }
+    benchmark::DoNotOptimize(tokens);
+  }
+  setCounters(state, buffer);
+}
+
+// The whole-text pass after each edit: the block-comment record.
+void BM_Parse(benchmark::State& state) {
+  const TextBuffer& buffer = bufferFor(state.range(0));
+  KeywordSyntaxEngine engine;
+  engine.setLanguage(languageFor(state.range(0)));
+  for (auto _ : state) {
+    engine.parse(buffer);
+    benchmark::DoNotOptimize(engine.blockDepthCache().data());
+  }
+  setCounters(state, buffer);
+}
+
+// The other whole-text pass after each edit.
+void BM_FoldRanges(benchmark::State& state) {
+  const TextBuffer& buffer = bufferFor(state.range(0));
+  KeywordSyntaxEngine engine;
+  for (auto _ : state) {
+    auto ranges = engine.getFoldRanges(buffer);
+    benchmark::DoNotOptimize(ranges.data());
+  }
+  setCounters(state, buffer);
+}
+
+// Arg 0: the 16 MB JSON text; arg 1: the 100,000-line source file.
+BENCHMARK(BM_ByteScan)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizeAllLines)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FoldRanges)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
