@@ -322,21 +322,26 @@ void ConnectionStore::setAppState(const std::string& key, const std::string& val
   sqlite3_step(upsert.get());
 }
 
-std::string ConnectionStore::getAppState(const std::string& key) const {
-  std::string stored;
+std::string ConnectionStore::storedAppState(const std::string& key) const {
   if (isWeb()) {
-    if (!_options.storage) return "";
-    stored = _options.storage->getItem(kStatePrefix + key).value_or("");
-  } else {
-    Database db(_options.databasePath);
-    Statement select(db, "SELECT value FROM app_state WHERE key = ?1");
-    if (!select.ok()) return "";
-    select.bind(1, key);
-    if (sqlite3_step(select.get()) != SQLITE_ROW) return "";
-    Row row(select.get());
-    stored = row.text("value");
+    return _options.storage ? _options.storage->getItem(kStatePrefix + key).value_or("") : "";
   }
+  Database db(_options.databasePath);
+  Statement select(db, "SELECT value FROM app_state WHERE key = ?1");
+  if (!select.ok()) return "";
+  select.bind(1, key);
+  if (sqlite3_step(select.get()) != SQLITE_ROW) return "";
+  return Row(select.get()).text("value");
+}
+
+std::string ConnectionStore::getAppState(const std::string& key) const {
+  std::string stored = storedAppState(key);
   return key == kProtectedStateKey ? unprotect(stored) : stored;
+}
+
+std::string ConnectionStore::getProtectedAppState(const std::string& key) const {
+  std::string stored = storedAppState(key);
+  return platform::isProtected(stored) ? unprotect(stored) : "";
 }
 
 std::vector<SavedConnection> ConnectionStore::loadFromLocalStorage() const {

@@ -94,8 +94,12 @@ class ConnectionStore {
   // A failed write is dropped; a failed or missing read answers "".
   void setAppState(const std::string& key, const std::string& value);
   std::string getAppState(const std::string& key) const;
+  // The value only when it is stored in protected form and decrypts, else "": for a start-up
+  // that must not act on a value planted in the clear.
+  std::string getProtectedAppState(const std::string& key) const;
 
  private:
+  std::string storedAppState(const std::string& key) const;
   std::vector<SavedConnection> loadFromLocalStorage() const;
   void saveToLocalStorage(const std::string& listJson);
 
@@ -116,5 +120,6 @@ bool deleteConnection(const std::string& id);
 void setTransientMode(bool flag);
 void setAppState(const std::string& key, const std::string& value);
 std::string getAppState(const std::string& key);
+std::string getProtectedAppState(const std::string& key);
 
 }  // namespace korvane

@@ -292,6 +292,13 @@ TEST_F(ConnectionStoreTest, SecretsAreNeverInTheFileAndReadBackExactly) {
   EXPECT_EQ(store_.getAppState("lastConnUri"), "");
   rawSql(path_, "UPDATE app_state SET value = 'mongodb://old:plain@h' WHERE key = 'lastConnUri'");
   EXPECT_EQ(store_.getAppState("lastConnUri"), "mongodb://old:plain@h");
+  // ...but a start-up that must not act on a planted value can ask for protected ones only.
+  EXPECT_EQ(store_.getProtectedAppState("lastConnUri"), "");
+  store_.setAppState("lastConnUri", stateUri);
+  EXPECT_EQ(store_.getProtectedAppState("lastConnUri"), stateUri);
+  platform::protect_set_key_dir(dir_ + "/other-keys");
+  EXPECT_EQ(store_.getProtectedAppState("lastConnUri"), "");
+  EXPECT_EQ(store_.getAppState("lastConnUri"), "");  // marked but no longer decrypts
 }
 
 TEST_F(ConnectionStoreTest, AnUnusableKeyNeverLetsASecretOutInTheClear) {
