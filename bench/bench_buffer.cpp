@@ -41,11 +41,23 @@ std::vector<std::int64_t> randomOffsets(std::int64_t max, std::size_t count, uns
 
 constexpr std::size_t kOffsets = 4096;
 
+// Edits change the size; going back to the original text now and then keeps it near the
+// nominal size without timing the reset.
+template <typename Text>
+void reset(benchmark::State& state, Text& text) {
+  state.PauseTiming();
+  text = Text(jsonText(state.range(0)));
+  state.ResumeTiming();
+}
+
 void BM_TextBuffer_InsertByte(benchmark::State& state) {
   TextBuffer buffer(jsonText(state.range(0)));
   auto offsets = randomOffsets(buffer.getLength(), kOffsets, 1);
   std::size_t i = 0;
-  for (auto _ : state) buffer.insert(offsets[i++ % kOffsets], "x");
+  for (auto _ : state) {
+    buffer.insert(offsets[i++ % kOffsets], "x");
+    if (i % kOffsets == 0) reset(state, buffer);
+  }
 }
 
 void BM_String_InsertByte(benchmark::State& state) {
@@ -55,6 +67,7 @@ void BM_String_InsertByte(benchmark::State& state) {
   for (auto _ : state) {
     text.insert(offsets[i++ % kOffsets], 1, 'x');
     benchmark::DoNotOptimize(text.data());
+    if (i % kOffsets == 0) reset(state, text);
   }
 }
 
@@ -62,7 +75,10 @@ void BM_TextBuffer_DeleteByte(benchmark::State& state) {
   TextBuffer buffer(jsonText(state.range(0)));
   auto offsets = randomOffsets(buffer.getLength() / 2, kOffsets, 2);
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(buffer.delete_(offsets[i++ % kOffsets], 1));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(buffer.delete_(offsets[i++ % kOffsets], 1));
+    if (i % kOffsets == 0) reset(state, buffer);
+  }
 }
 
 void BM_String_EraseByte(benchmark::State& state) {
@@ -72,6 +88,7 @@ void BM_String_EraseByte(benchmark::State& state) {
   for (auto _ : state) {
     text.erase(offsets[i++ % kOffsets], 1);
     benchmark::DoNotOptimize(text.data());
+    if (i % kOffsets == 0) reset(state, text);
   }
 }
 
@@ -84,6 +101,7 @@ void BM_TextBuffer_InsertByteUnderSnapshot(benchmark::State& state) {
     TextSnapshot snap = buffer.snapshot();
     buffer.insert(offsets[i++ % kOffsets], "x");
     benchmark::DoNotOptimize(snap);
+    if (i % kOffsets == 0) reset(state, buffer);
   }
 }
 
@@ -99,7 +117,10 @@ void BM_TextBuffer_Batch1000(benchmark::State& state) {
     batches.push_back(std::move(edits));
   }
   std::size_t i = 0;
-  for (auto _ : state) buffer.applyEdits(batches[i++ % batches.size()]);
+  for (auto _ : state) {
+    buffer.applyEdits(batches[i++ % batches.size()]);
+    if (i % batches.size() == 0) reset(state, buffer);
+  }
 }
 
 void BM_String_Batch1000(benchmark::State& state) {
@@ -114,6 +135,7 @@ void BM_String_Batch1000(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int64_t o : batches[i++ % batches.size()]) text.insert(o, 1, 'x');
     benchmark::DoNotOptimize(text.data());
+    if (i % batches.size() == 0) reset(state, text);
   }
 }
 
