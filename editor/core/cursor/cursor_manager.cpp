@@ -70,7 +70,19 @@ std::int64_t CursorManager::clampColumn(std::int64_t line, std::int64_t column) 
   const std::int64_t length = _buffer->getLineLength(line);
   column = std::max<std::int64_t>(std::min(column, length), 0);
   if (column == 0 || column == length) return column;
-  return snapToCharStart(_buffer->getLine(line), column);
+  return _nearColumn(line, column, snapToCharStart);
+}
+
+std::int64_t CursorManager::_nearColumn(std::int64_t line, std::int64_t column,
+                                        std::int64_t (*step)(std::string_view,
+                                                             std::int64_t)) const {
+  // A UTF-8 character spans at most four bytes, so four bytes either side of the column decide
+  // every step; the rest of a possibly very long line is never copied.
+  const std::int64_t start = _buffer->getLineOffset(line);
+  const std::int64_t from = std::max<std::int64_t>(column - 4, 0);
+  const std::int64_t to = std::min(column + 4, _buffer->getLineLength(line));
+  const std::string window = _buffer->getTextRange(start + from, start + to);
+  return from + step(window, column - from);
 }
 
 void CursorManager::reset(std::int64_t line, std::int64_t column) {
@@ -107,7 +119,7 @@ void CursorManager::moveCursor(Cursor& cursor, Direction direction, bool extend)
   switch (direction) {
     case Direction::Left:
       if (cursor.column > 0) {
-        cursor.column = prevCharColumn(_buffer->getLine(cursor.line), cursor.column);
+        cursor.column = _nearColumn(cursor.line, cursor.column, prevCharColumn);
       } else if (cursor.line > 0) {
         cursor.line -= 1;
         cursor.column = _buffer->getLineLength(cursor.line);
@@ -116,7 +128,7 @@ void CursorManager::moveCursor(Cursor& cursor, Direction direction, bool extend)
       break;
     case Direction::Right:
       if (cursor.column < _buffer->getLineLength(cursor.line)) {
-        cursor.column = nextCharColumn(_buffer->getLine(cursor.line), cursor.column);
+        cursor.column = _nearColumn(cursor.line, cursor.column, nextCharColumn);
       } else if (cursor.line < lastLine) {
         cursor.line += 1;
         cursor.column = 0;

@@ -62,6 +62,10 @@ class CursorManager {
   const std::vector<Cursor>& cursors() const { return _cursors; }
   // The first cursor. Should someone have emptied the list, a cursor at 0:0 is put back.
   Cursor& primary();
+  const Cursor& primary() const {
+    static const Cursor origin;
+    return _cursors.empty() ? origin : _cursors.front();
+  }
 
   const TextBuffer& buffer() const { return *_buffer; }
   std::int64_t pageSize() const { return _pageSize; }
@@ -114,6 +118,9 @@ class CursorManager {
  private:
   enum class Touching { Merge, KeepApart };
   void _merge(Touching touching);
+  // Applies a character step to the column, reading only the bytes around it.
+  std::int64_t _nearColumn(std::int64_t line, std::int64_t column,
+                           std::int64_t (*step)(std::string_view, std::int64_t)) const;
   Position _positionAt(std::int64_t offset) const;
   std::int64_t _offsetOf(const Position& position) const;
 

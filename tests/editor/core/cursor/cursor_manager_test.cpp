@@ -142,6 +142,20 @@ TEST_F(CursorManagerTest, HorizontalMovesStepWholeCharacters) {
     cm.move("left", false);
   }
   EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 10, 6, 3, 1, 0}));
+
+  open(
+      "0123456789\xE2\x82\xAC\xE2\x82\xAC\xF0\x9F\x98\x80"
+      "0123456789");
+  place({caret(0, 20)});
+  cm.move("left", false);
+  EXPECT_EQ(state(), "0:16");
+  cm.move("left", false);
+  EXPECT_EQ(state(), "0:13");
+  cm.move("right", false);
+  cm.move("right", false);
+  EXPECT_EQ(state(), "0:20");
+  cm.reset(0, 18);
+  EXPECT_EQ(state(), "0:16");
 }
 
 TEST_F(CursorManagerTest, LineStartAlternatesBetweenIndentAndColumnZero) {
