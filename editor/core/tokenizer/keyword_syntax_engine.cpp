@@ -165,11 +165,14 @@ void KeywordSyntaxEngine::buildMarkdownFenceCache(const TextBuffer& buffer) {
 
 bool KeywordSyntaxEngine::isInsideMarkdownFence(const TextBuffer& buffer, std::int64_t line) {
   buildMarkdownFenceCache(buffer);
-  return isInMarkdownFence(*this, line);
+  if (line < 0 || line >= static_cast<std::int64_t>(_mdFenceCache.size())) return false;
+  return _mdFenceCache[static_cast<std::size_t>(line)] > 0;
 }
 
-bool isInMarkdownFence(const KeywordSyntaxEngine& engine, std::int64_t line) {
-  const std::string& marks = engine.mdFenceCache();
+bool isInMarkdownFence(const SyntaxEngine& engine, std::int64_t line) {
+  const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(&engine);
+  if (keyword == nullptr) return false;
+  const std::string& marks = keyword->mdFenceCache();
   if (line < 0 || line >= static_cast<std::int64_t>(marks.size())) return false;
   return marks[static_cast<std::size_t>(line)] > 0;
 }
@@ -344,14 +347,15 @@ LineTokens KeywordSyntaxEngine::tokenizeCodeLine(std::string_view text, bool sta
   return out;
 }
 
-LineTokens tokenizeBufferLine(KeywordSyntaxEngine& engine, const TextBuffer& buffer,
-                              std::int64_t line, const EditorTheme& theme) {
+LineTokens tokenizeBufferLine(SyntaxEngine& engine, const TextBuffer& buffer, std::int64_t line,
+                              const EditorTheme& theme) {
   const std::int64_t count = buffer.getLineCount();
   if (line < 0 || line >= count) return {};
   const std::string text = buffer.getLine(line);
   if (text.empty()) return {};
-  if (engine.isMarkdown() == 1) {
-    return tokenizeMarkdownLine(text, theme, engine.isInsideMarkdownFence(buffer, line));
+  auto* keyword = dynamic_cast<KeywordSyntaxEngine*>(&engine);
+  if (keyword != nullptr && keyword->isMarkdown() == 1) {
+    return tokenizeMarkdownLine(text, theme, keyword->isInsideMarkdownFence(buffer, line));
   }
   return engine.getLineTokens(buffer, line, theme);
 }

@@ -100,10 +100,12 @@ std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line);
 bool isMarkdownFenceLine(std::string_view text);
 
 // The tokens of one buffer line for drawing: empty outside the buffer and for an empty line, the
-// markdown colourer for a markdown engine, the engine's line scan otherwise.
-LineTokens tokenizeBufferLine(KeywordSyntaxEngine& engine, const TextBuffer& buffer,
-                              std::int64_t line, const EditorTheme& theme);
-// Answers from the engine's fence marks as they stand, without bringing them up to date.
-bool isInMarkdownFence(const KeywordSyntaxEngine& engine, std::int64_t line);
+// markdown colourer for a keyword engine in markdown mode, the engine's own line tokens otherwise
+// (any engine, the view model's do-nothing one included).
+LineTokens tokenizeBufferLine(SyntaxEngine& engine, const TextBuffer& buffer, std::int64_t line,
+                              const EditorTheme& theme);
+// Answers from a keyword engine's fence marks as they stand, without bringing them up to date;
+// false for any other engine.
+bool isInMarkdownFence(const SyntaxEngine& engine, std::int64_t line);
 
 }  // namespace korvane::editor

@@ -12,27 +12,8 @@
 namespace korvane::editor {
 namespace {
 
+using testing::CountingEngine;
 using testing::distinctTheme;
-
-// Answers every line with one token whose end column counts the calls, and records the lines.
-class CountingEngine : public SyntaxEngine {
- public:
-  void setLanguage(std::string_view) override {}
-  void parse(const TextBuffer&) override {}
-  LineTokens getLineTokens(const TextBuffer&, std::int64_t line, const EditorTheme&) override {
-    asked.push_back(line);
-    return {ColoredToken{0, static_cast<int>(asked.size()), "#000000", "normal"}};
-  }
-  std::vector<LineRange> getFoldRanges(const TextBuffer&) const override { return {}; }
-  std::optional<std::int64_t> findMatchingBracket(const TextBuffer&, std::int64_t) const override {
-    return std::nullopt;
-  }
-  const std::vector<std::string_view>& getSupportedLanguages() const override { return ids; }
-  bool hasLanguage(std::string_view) const override { return false; }
-
-  std::vector<std::int64_t> asked;
-  std::vector<std::string_view> ids;
-};
 
 class IncrementalTokenizerTest : public ::testing::Test {
  protected:

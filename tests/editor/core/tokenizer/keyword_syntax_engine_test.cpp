@@ -321,6 +321,14 @@ TEST(KeywordSyntaxEngineTest, BufferLineEntryPoints) {
         << line;
   }
   EXPECT_EQ(code.mdFenceCache(), "");
+
+  // Any other engine answers for itself, range and empty-line checks aside.
+  testing::CountingEngine other;
+  EXPECT_TRUE(tokenizeBufferLine(other, source, 2, distinctTheme()).empty());
+  EXPECT_TRUE(tokenizeBufferLine(other, source, 4, distinctTheme()).empty());
+  EXPECT_EQ(tokenizeBufferLine(other, source, 1, distinctTheme()).size(), 1u);
+  EXPECT_EQ(other.asked, (std::vector<std::int64_t>{1}));
+  EXPECT_FALSE(isInMarkdownFence(other, 0));
 }
 
 // ---- Fold ranges and brackets ----

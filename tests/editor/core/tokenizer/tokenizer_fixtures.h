@@ -3,9 +3,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/core/tokenizer/colored_token.h"
 #include "editor/core/tokenizer/editor_theme.h"
+#include "editor/core/tokenizer/keyword_syntax_engine.h"
 
 namespace korvane::editor::testing {
 
@@ -73,5 +75,25 @@ inline std::string coverageFault(std::string_view line, const LineTokens& tokens
   if (at != static_cast<int>(line.size())) return "ends at " + std::to_string(at);
   return {};
 }
+
+// Answers every line with one token whose end column counts the calls, and records the lines.
+class CountingEngine : public SyntaxEngine {
+ public:
+  void setLanguage(std::string_view) override {}
+  void parse(const TextBuffer&) override {}
+  LineTokens getLineTokens(const TextBuffer&, std::int64_t line, const EditorTheme&) override {
+    asked.push_back(line);
+    return {ColoredToken{0, static_cast<int>(asked.size()), "#000000", "normal"}};
+  }
+  std::vector<LineRange> getFoldRanges(const TextBuffer&) const override { return {}; }
+  std::optional<std::int64_t> findMatchingBracket(const TextBuffer&, std::int64_t) const override {
+    return std::nullopt;
+  }
+  const std::vector<std::string_view>& getSupportedLanguages() const override { return ids; }
+  bool hasLanguage(std::string_view) const override { return false; }
+
+  std::vector<std::int64_t> asked;
+  std::vector<std::string_view> ids;
+};
 
 }  // namespace korvane::editor::testing
