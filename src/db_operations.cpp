@@ -6,6 +6,7 @@
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
+#include "src/data/telemetry.h"
 #include "src/mask_uri.h"
 #include "src/status_line.h"
 
@@ -82,7 +83,7 @@ bool connectMongo(const std::string& uri) {
   MongoHandle previous = s.currentClient;
   s.currentClient = handle;
   if (previous != kNoHandle) mongo_client_close(previous);
-  // TELEMETRY: call trackConnect() here once src/data/telemetry lands.
+  trackConnect();
   return true;
 }
 

@@ -1,0 +1,181 @@
+// Find of 10,000 documents of about 1 KB: findDocuments (worker, cursor, our JSON writer,
+// completion queue, blocking wait) against plain libmongoc cursor iteration on this thread.
+// Needs KORVANE_TEST_MONGO_URI.
+#include <benchmark/benchmark.h>
+#include <mongoc/mongoc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/mongo/bson_json.h"
+#include "platform/runtime/runtime.h"
+#include "src/app_state.h"
+#include "src/db_operations.h"
+
+namespace {
+
+constexpr int kDocuments = 10000;
+
+struct Fixture {
+  std::string uri, db = "kv_bench_find_" + std::to_string(::getpid()), error;
+  mongoc_client_t* raw = nullptr;
+
+  Fixture() {
+    const char* env = std::getenv("KORVANE_TEST_MONGO_URI");
+    if (!env || !*env) {
+      error = "KORVANE_TEST_MONGO_URI is not set";
+      return;
+    }
+    uri = env;
+    mongoc_init();
+    raw = mongoc_client_new(uri.c_str());
+    if (!seed()) return;
+    if (!korvane::connectMongo(uri)) error = "connect failed: " + korvane::app().lastConnectError;
+  }
+  ~Fixture() {
+    if (!raw) return;
+    mongoc_database_t* d = mongoc_client_get_database(raw, db.c_str());
+    mongoc_database_drop(d, nullptr);
+    mongoc_database_destroy(d);
+    mongoc_client_destroy(raw);
+  }
+
+  // Mixed value types, about 1 KB each.
+  bool seed() {
+    mongoc_collection_t* coll = mongoc_client_get_collection(raw, db.c_str(), "docs");
+    mongoc_bulk_operation_t* bulk =
+        mongoc_collection_create_bulk_operation_with_opts(coll, nullptr);
+    std::string text(600, 'x');
+    for (int i = 0; i < kDocuments; ++i) {
+      bson_t doc, child;
+      bson_init(&doc);
+      BSON_APPEND_INT32(&doc, "n", i);
+      BSON_APPEND_INT64(&doc, "big", 9007199254740993LL + i);
+      BSON_APPEND_DOUBLE(&doc, "price", i * 1.25);
+      BSON_APPEND_DATE_TIME(&doc, "at", 1700000000000LL + i);
+      BSON_APPEND_UTF8(&doc, "name", ("customer \"" + std::to_string(i) + "\"\n\xC3\xA9").c_str());
+      BSON_APPEND_UTF8(&doc, "notes", text.c_str());
+      BSON_APPEND_DOCUMENT_BEGIN(&doc, "address", &child);
+      BSON_APPEND_UTF8(&child, "street", "1 Long Road");
+      BSON_APPEND_UTF8(&child, "city", "Somewhere");
+      BSON_APPEND_INT32(&child, "zip", 12345);
+      bson_append_document_end(&doc, &child);
+      BSON_APPEND_ARRAY_BEGIN(&doc, "tags", &child);
+      for (int t = 0; t < 20; ++t) BSON_APPEND_UTF8(&child, std::to_string(t).c_str(), "tag");
+      bson_append_array_end(&doc, &child);
+      mongoc_bulk_operation_insert(bulk, &doc);
+      bson_destroy(&doc);
+    }
+    bson_error_t err;
+    bool ok = mongoc_bulk_operation_execute(bulk, nullptr, &err) != 0;
+    if (!ok) error = std::string("seeding failed: ") + err.message;
+    mongoc_bulk_operation_destroy(bulk);
+    mongoc_collection_destroy(coll);
+    return ok;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_PlainCursor(benchmark::State& state) {
+  auto& f = fixture();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+  mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
+  bson_t filter = BSON_INITIALIZER;
+  for (auto _ : state) {
+    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
+    const bson_t* doc;
+    int64_t n = 0, bytes = 0;
+    while (mongoc_cursor_next(cursor, &doc)) {
+      ++n;
+      bytes += doc->len;
+    }
+    mongoc_cursor_destroy(cursor);
+    if (n != kDocuments) state.SkipWithError("wrong document count");
+    benchmark::DoNotOptimize(bytes);
+  }
+  mongoc_collection_destroy(coll);
+  state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+
+void BM_FindDocuments(benchmark::State& state) {
+  auto& f = fixture();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+  size_t size = 0;
+  for (auto _ : state) {
+    std::string answer = korvane::findDocuments(f.db, "docs", std::string("{}"));
+    if (answer.size() < 2 || answer[0] != '[') state.SkipWithError("find failed");
+    size = answer.size();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["answer_bytes"] = static_cast<double>(size);
+  state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+
+// The writer alone, on the same documents held in memory, against libbson's relaxed writer.
+struct Held {
+  bson_t* doc;
+};
+
+std::vector<Held>& heldDocuments() {
+  static std::vector<Held> docs = [] {
+    std::vector<Held> out;
+    auto& f = fixture();
+    if (!f.error.empty()) return out;
+    mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
+    bson_t filter = BSON_INITIALIZER;
+    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
+    const bson_t* doc;
+    while (mongoc_cursor_next(cursor, &doc)) out.push_back({bson_copy(doc)});
+    mongoc_cursor_destroy(cursor);
+    mongoc_collection_destroy(coll);
+    return out;
+  }();
+  return docs;
+}
+
+void BM_WriteJsonLibbsonRelaxed(benchmark::State& state) {
+  auto& docs = heldDocuments();
+  if (docs.empty()) return state.SkipWithError("no documents");
+  for (auto _ : state) {
+    std::string out = "[";
+    for (const Held& h : docs) {
+      size_t len = 0;
+      char* json = bson_as_relaxed_extended_json(h.doc, &len);
+      out.append(json, len);
+      out += ',';
+      bson_free(json);
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * docs.size());
+}
+
+void BM_WriteJsonOurs(benchmark::State& state) {
+  auto& docs = heldDocuments();
+  if (docs.empty()) return state.SkipWithError("no documents");
+  for (auto _ : state) {
+    std::string out = "[";
+    for (const Held& h : docs) {
+      korvane::platform::bson_json_append_document(out, h.doc);
+      out += ',';
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * docs.size());
+}
+
+// Wall-clock time: findDocuments does its work on a worker thread.
+BENCHMARK(BM_PlainCursor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FindDocuments)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_WriteJsonLibbsonRelaxed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteJsonOurs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
