@@ -9,8 +9,15 @@ struct TextTree::Node {
   std::int64_t bytes = 0;
   std::int64_t lfs = 0;
   bool leaf = true;
-  std::string data;               // leaf only
-  std::vector<NodePtr> children;  // internal only
+  std::string data;  // leaf only
+  // Internal only. The children's counts are kept beside them so a descent reads one array
+  // instead of visiting every child.
+  struct Counts {
+    std::int64_t bytes;
+    std::int64_t lfs;
+  };
+  std::vector<NodePtr> children;
+  std::vector<Counts> counts;
 };
 
 namespace {
@@ -19,9 +26,7 @@ using Node = TextTree::Node;
 using NodePtr = TextTree::NodePtr;
 
 std::int64_t countLf(const char* p, std::size_t n) {
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) count += p[i] == '\n';
-  return count;
+  return static_cast<std::int64_t>(std::count(p, p + n, '\n'));
 }
 
 // Nodes shared with another tree are copied before they change.
@@ -41,7 +46,10 @@ NodePtr makeLeaf(std::string data) {
 void recount(Node& n) {
   n.bytes = 0;
   n.lfs = 0;
+  n.counts.clear();
+  n.counts.reserve(n.children.size());
   for (const NodePtr& c : n.children) {
+    n.counts.push_back({c->bytes, c->lfs});
     n.bytes += c->bytes;
     n.lfs += c->lfs;
   }
@@ -116,15 +124,20 @@ struct Editor {
     }
     std::size_t i = 0;
     for (; i + 1 < n->children.size(); ++i) {
-      if (off <= n->children[i]->bytes) break;
-      off -= n->children[i]->bytes;
+      if (off <= n->counts[i].bytes) break;
+      off -= n->counts[i].bytes;
     }
     std::vector<NodePtr> split;
     insert(n->children[i], off, text, textLfs, split);
-    n->bytes += static_cast<std::int64_t>(text.size());
-    n->lfs += textLfs;
-    if (split.empty()) return;
+    if (split.empty()) {
+      n->counts[i].bytes += static_cast<std::int64_t>(text.size());
+      n->counts[i].lfs += textLfs;
+      n->bytes += static_cast<std::int64_t>(text.size());
+      n->lfs += textLfs;
+      return;
+    }
     n->children.insert(n->children.begin() + i + 1, split.begin(), split.end());
+    recount(*n);
     if (n->children.size() <= limits.maxChildren) return;
     std::vector<NodePtr> groups = groupNodes(n->children, limits.maxChildren);
     p = groups.front();
@@ -188,6 +201,7 @@ struct Editor {
         w->data += right.data;
       } else {
         w->children.insert(w->children.end(), right.children.begin(), right.children.end());
+        w->counts.insert(w->counts.end(), right.counts.begin(), right.counts.end());
       }
       w->bytes += right.bytes;
       w->lfs += right.lfs;
@@ -201,10 +215,10 @@ struct Editor {
       return;
     }
     std::int64_t pos = 0;
-    for (const NodePtr& c : n.children) {
-      std::int64_t cEnd = pos + c->bytes;
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+      std::int64_t cEnd = pos + n.counts[i].bytes;
       if (cEnd > start && pos < end) {
-        appendNode(*c, std::max(start, pos) - pos, std::min(end, cEnd) - pos, out);
+        appendNode(*n.children[i], std::max(start, pos) - pos, std::min(end, cEnd) - pos, out);
       }
       if (cEnd >= end) break;
       pos = cEnd;
@@ -220,11 +234,16 @@ int shapeOf(const Node& n, const TextTree::Limits& limits, bool isRoot) {
               (isRoot || !n.data.empty());
     return ok ? 0 : -1;
   }
-  if (n.children.empty() || n.children.size() > limits.maxChildren || !n.data.empty()) return -1;
+  if (n.children.empty() || n.children.size() > limits.maxChildren || !n.data.empty() ||
+      n.counts.size() != n.children.size()) {
+    return -1;
+  }
   if (isRoot && n.children.size() < 2) return -1;
   int depth = -2;
   std::int64_t bytes = 0, lfs = 0;
-  for (const NodePtr& c : n.children) {
+  for (std::size_t i = 0; i < n.children.size(); ++i) {
+    const NodePtr& c = n.children[i];
+    if (n.counts[i].bytes != c->bytes || n.counts[i].lfs != c->lfs) return -1;
     int d = shapeOf(*c, limits, false);
     if (d < 0 || (depth != -2 && d != depth)) return -1;
     depth = d;
@@ -289,16 +308,13 @@ std::int64_t TextTree::offsetAfterLineBreak(std::int64_t k) const {
   const Node* n = root_.get();
   std::int64_t offset = 0;
   while (!n->leaf) {
-    const Node* next = n->children.back().get();
-    for (const NodePtr& c : n->children) {
-      if (k <= c->lfs) {
-        next = c.get();
-        break;
-      }
-      k -= c->lfs;
-      offset += c->bytes;
+    std::size_t i = 0;
+    for (; i + 1 < n->children.size(); ++i) {
+      if (k <= n->counts[i].lfs) break;
+      k -= n->counts[i].lfs;
+      offset += n->counts[i].bytes;
     }
-    n = next;
+    n = n->children[i].get();
   }
   const char* base = n->data.data();
   const char* p = base;
@@ -316,16 +332,13 @@ std::int64_t TextTree::lineBreaksBefore(std::int64_t offset) const {
   const Node* n = root_.get();
   std::int64_t lfs = 0;
   while (!n->leaf) {
-    const Node* next = n->children.back().get();
-    for (const NodePtr& c : n->children) {
-      if (offset <= c->bytes) {
-        next = c.get();
-        break;
-      }
-      offset -= c->bytes;
-      lfs += c->lfs;
+    std::size_t i = 0;
+    for (; i + 1 < n->children.size(); ++i) {
+      if (offset <= n->counts[i].bytes) break;
+      offset -= n->counts[i].bytes;
+      lfs += n->counts[i].lfs;
     }
-    n = next;
+    n = n->children[i].get();
   }
   offset = std::min<std::int64_t>(offset, static_cast<std::int64_t>(n->data.size()));
   return lfs + countLf(n->data.data(), static_cast<std::size_t>(offset));
@@ -340,10 +353,10 @@ namespace {
 // Skips `k` LFs, then appends bytes up to the next LF. Returns true once that LF is found.
 bool appendLine(const Node& n, std::int64_t& k, std::string& out) {
   if (!n.leaf) {
-    for (const NodePtr& c : n.children) {
-      if (k > c->lfs) {
-        k -= c->lfs;
-      } else if (appendLine(*c, k, out)) {
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+      if (k > n.counts[i].lfs) {
+        k -= n.counts[i].lfs;
+      } else if (appendLine(*n.children[i], k, out)) {
         return true;
       }
     }
