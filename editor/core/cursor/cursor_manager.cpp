@@ -79,8 +79,10 @@ std::int64_t CursorManager::_nearColumn(std::int64_t line, std::int64_t column,
   // A UTF-8 character spans at most four bytes, so four bytes either side of the column decide
   // every step; the rest of a possibly very long line is never copied.
   const std::int64_t start = _buffer->getLineOffset(line);
+  const std::int64_t length = _buffer->getLineLength(line);
+  column = std::clamp<std::int64_t>(column, 0, length);
   const std::int64_t from = std::max<std::int64_t>(column - 4, 0);
-  const std::int64_t to = std::min(column + 4, _buffer->getLineLength(line));
+  const std::int64_t to = std::min(column + 4, length);
   const std::string window = _buffer->getTextRange(start + from, start + to);
   return from + step(window, column - from);
 }
@@ -381,6 +383,8 @@ void CursorManager::addNextOccurrence() {
       c.selectionAnchor = Position{c.line, word.start};
       c.column = word.end;
       c.desiredColumn = word.end;
+      // The word can reach over carets before it; they join it whatever the search finds.
+      _merge(Touching::KeepApart);
     } else {
       needle = getSelectionText(c.range());
     }

@@ -1,5 +1,7 @@
 #include "editor/core/cursor/cursor_manager.h"
 
+#include "editor/core/cursor/word_boundary.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -156,6 +158,11 @@ TEST_F(CursorManagerTest, HorizontalMovesStepWholeCharacters) {
   EXPECT_EQ(state(), "0:20");
   cm.reset(0, 18);
   EXPECT_EQ(state(), "0:16");
+
+  // A caret some command left past the line's end steps back from the end.
+  place({caret(0, 99)});
+  cm.move("left", false);
+  EXPECT_EQ(state(), "0:29");
 }
 
 TEST_F(CursorManagerTest, LineStartAlternatesBetweenIndentAndColumnZero) {
@@ -478,6 +485,73 @@ TEST_F(CursorManagerTest, AddNextOccurrenceNeverOverlapsASelection) {
   place({caret(0, 1), sel(0, 3, 0, 5)});
   cm.addNextOccurrence();  // the bare caret inside the new occurrence joins it
   EXPECT_EQ(state(), "0:0>0:2 0:3>0:5");
+
+  open("xy");
+  place({caret(0, 0), caret(0, 2)});
+  cm.addNextOccurrence();  // the word selected at the last caret takes in the first caret
+  EXPECT_EQ(state(), "0:0>0:2");
+}
+
+// Whatever the user does, cursors stay in the text on character starts, in order, and no two
+// selections share a byte (occurrence selections may touch).
+TEST_F(CursorManagerTest, RandomOperationsKeepCursorsValid) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    open(
+        "caf\xC3\xA9 caf\xC3\xA9 \xE2\x82\xAC\n  fooBar foo_bar\n\n\xF0\x9F\x98\x80 foo, "
+        "caf\xC3\xA9\nx");
+    std::mt19937 rng(seed);
+    const char* directions[] = {"left",    "right",  "up",       "down",       "lineStart",
+                                "lineEnd", "pageUp", "pageDown", "documentEnd"};
+    cm.setPageSize(2);
+    auto valid = [&](Position p) {
+      const std::string line = buffer.getLine(p.line);
+      return p.line >= 0 && p.line < buffer.getLineCount() && p.column >= 0 &&
+             p.column <= static_cast<std::int64_t>(line.size()) &&
+             snapToCharStart(line, p.column) == p.column;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      const bool extend = rng() % 2 == 0;
+      switch (rng() % 8) {
+        case 0:
+        case 1:
+          cm.move(directions[rng() % std::size(directions)], extend);
+          break;
+        case 2:
+          cm.moveByWord(rng() % 2 ? "left" : "right", extend);
+          break;
+        case 3:
+          cm.addCursorAt(rng() % 6, rng() % 20);
+          break;
+        case 4:
+          rng() % 2 ? cm.addCursorAbove() : cm.addCursorBelow();
+          break;
+        case 5:
+          cm.addNextOccurrence();
+          break;
+        case 6:
+          if (rng() % 4 == 0) cm.selectAllOccurrences();
+          break;
+        case 7:
+          cm.moveToPosition(rng() % 6, rng() % 20, extend);
+          break;
+      }
+      if (cm.cursors().size() > 12) cm.reset(rng() % 6, rng() % 20);
+      const auto& cs = cm.cursors();
+      for (std::size_t i = 0; i < cs.size(); ++i) {
+        ASSERT_TRUE(valid(cs[i].position())) << step << ": " << state();
+        if (cs[i].selectionAnchor) {
+          ASSERT_TRUE(valid(*cs[i].selectionAnchor)) << state();
+        }
+        if (i == 0) continue;
+        const SelectionRange a = cs[i - 1].range();
+        const SelectionRange b = cs[i].range();
+        ASSERT_LT(comparePositions(cs[i - 1].position(), cs[i].position()), 0) << state();
+        const bool touchingSelections =
+            !isEmptyRange(a) && !isEmptyRange(b) && a.end() == b.start();
+        ASSERT_TRUE(!rangesOverlap(a, b) || touchingSelections) << step << ": " << state();
+      }
+    }
+  }
 }
 
 TEST_F(CursorManagerTest, SelectionsAndTheirText) {
