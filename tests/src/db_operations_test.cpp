@@ -131,6 +131,18 @@ TEST_F(DbOperationsTest, ConnectFailuresKeepTheCurrentClientUsable) {
   EXPECT_EQ(app().lastConnectError, "");
 }
 
+TEST_F(DbOperationsTest, DriverLogLinesReachStderrWithPasswordsMasked) {
+  connectMongo("");  // the first connect installs the masking
+  ::testing::internal::CaptureStderr();
+  mongoc_log(MONGOC_LOG_LEVEL_WARNING, "client", "no reply from mongodb://ann:s3cret@db1/x");
+  mongoc_log(MONGOC_LOG_LEVEL_INFO, "client", "chatter");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("mongodb://ann:\u2022\u2022\u2022\u2022\u2022\u2022@db1/x"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("s3cret"), std::string::npos);
+  EXPECT_EQ(err.find("chatter"), std::string::npos);
+}
+
 TEST_F(DbOperationsTest, ConnectReplacesAndClosesThePreviousClient) {
   REQUIRE_TEST_MONGO();
   // Count the usage events instead of sending them.

@@ -101,6 +101,25 @@ TEST(MongoConnectTest, UnreachableServerFailsAtTheFirstServerCall) {
   waitFor(mongo_client_close(h));
 }
 
+TEST(MongoConnectTest, ServerSelectionWaitsFiveSecondsUnlessTheUriSaysOtherwise) {
+  // With one scan only (the default) an unreachable server fails at once; retrying scans
+  // show the time-out the client was given.
+  auto failAfter = [](const std::string& uri) {
+    MongoHandle h = waitFor(mongo_connect(uri));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(startsWith(rejection(mongo_list_databases(h)), "List databases failed: "));
+    auto took = std::chrono::steady_clock::now() - start;
+    waitFor(mongo_client_close(h));
+    return took;
+  };
+  auto byDefault = failAfter("mongodb://127.0.0.1:1/?serverSelectionTryOnce=false");
+  EXPECT_GE(byDefault, std::chrono::milliseconds(4000));
+  EXPECT_LT(byDefault, std::chrono::seconds(10));
+  auto own =
+      failAfter("mongodb://127.0.0.1:1/?serverSelectionTryOnce=false&serverSelectionTimeoutMS=300");
+  EXPECT_LT(own, std::chrono::milliseconds(2500));
+}
+
 TEST(MongoConnectTest, HandlesOfUnknownOrClosedClientsNameNothing) {
   EXPECT_EQ(mongo_client_db(12345, "db"), kNoMongoHandle);
   EXPECT_EQ(mongo_db_collection(kNoMongoHandle, "c"), kNoMongoHandle);
