@@ -1,0 +1,10 @@
+#pragma once
+
+#include "editor/core/commands/registry.h"
+
+namespace korvane::editor {
+
+// Registers selectAll, selectWord and selectLine, in this order.
+void registerSelectionCommands(CommandRegistry& registry);
+
+}  // namespace korvane::editor
