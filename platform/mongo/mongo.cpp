@@ -289,6 +289,14 @@ MongoHandle mongo_db_collection(MongoHandle db, const std::string& name) {
   return it->second;
 }
 
+std::string mongo_filter_error(const std::string& filter) {
+  if (filter.empty()) return "";
+  Bson query;
+  std::string parseError;
+  if (parseObject(filter, &query.doc, parseError)) return "";
+  return "Invalid filter JSON: " + parseError;
+}
+
 Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter) {
   CollTarget target;
   if (!resolveCollection(collection, target)) {

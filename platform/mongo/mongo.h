@@ -53,6 +53,10 @@ Promise<std::string> mongo_list_databases(MongoHandle client);
 // "Invalid database handle" or "List collections failed: ...".
 Promise<std::string> mongo_list_collections(MongoHandle db);
 
+// "" when `filter` is empty or one JSON object the find accepts, else the text a find with it
+// rejects with ("Invalid filter JSON: ..."). Checked on the calling thread, nothing is sent.
+std::string mongo_filter_error(const std::string& filter);
+
 // libmongoc's own log lines go through this masking before they reach stderr; until one is
 // set they are dropped, so no connection string with a password is ever printed.
 void mongo_set_log_masker(std::function<std::string(const std::string&)> mask);
