@@ -57,7 +57,8 @@ class CursorManager {
   explicit CursorManager(const TextBuffer& buffer);
 
   // The live list, never a copy; element 0 is the primary cursor. Commands change the cursors'
-  // members in place but do not add, remove or reorder elements.
+  // members in place but do not add, remove or reorder elements. References into it do not
+  // survive an operation that sorts, merges or replaces cursors.
   std::vector<Cursor>& cursors() { return _cursors; }
   const std::vector<Cursor>& cursors() const { return _cursors; }
   // The first cursor. Should someone have emptied the list, a cursor at 0:0 is put back.
