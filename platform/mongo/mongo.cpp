@@ -50,9 +50,11 @@ struct Registry {
   std::map<std::pair<MongoHandle, std::string>, MongoHandle> collIndex;
 };
 
+// Never destroyed: clients still open at exit are left to the process's end rather than
+// torn down (with network traffic and log lines) during static destruction.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static auto* r = new Registry;
+  return *r;
 }
 
 struct LogState {
@@ -60,8 +62,8 @@ struct LogState {
   std::function<std::string(const std::string&)> mask;
 };
 LogState& logState() {
-  static LogState s;
-  return s;
+  static auto* s = new LogState;  // the log handler may run on any thread until the very end
+  return *s;
 }
 
 void logHandler(mongoc_log_level_t level, const char* domain, const char* message, void*) {
