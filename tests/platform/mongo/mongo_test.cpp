@@ -175,6 +175,7 @@ TEST_F(MongoTest, UnreadableFiltersAreFailuresNeverMatchEverything) {
   for (const char* filter : bad) {
     std::string reason = rejection(mongo_find(coll("c"), filter));
     EXPECT_TRUE(startsWith(reason, "Invalid filter JSON: ")) << filter << " -> " << reason;
+    EXPECT_EQ(mongo_filter_error(filter), reason);  // the same answer, without a round trip
     EXPECT_TRUE(startsWith(rejection(mongo_delete_one(coll("c"), filter)), "Invalid filter JSON: "))
         << filter;
     EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), filter, R"({"$set":{"a":2}})")),
@@ -185,6 +186,8 @@ TEST_F(MongoTest, UnreadableFiltersAreFailuresNeverMatchEverything) {
   EXPECT_TRUE(startsWith(rejection(mongo_delete_one(coll("c"), "")), "Invalid filter JSON: "));
   EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "", R"({"$set":{"a":2}})")),
                          "Invalid filter JSON: "));
+  EXPECT_EQ(mongo_filter_error(""), "");
+  EXPECT_EQ(mongo_filter_error(R"({"_id":{"$oid":"65a0000000000000000000ab"}})"), "");
   EXPECT_EQ(find("c", "{}").size(), 1u);
   EXPECT_EQ(find("c", "{}")[0]["a"], 1);
 }
