@@ -66,6 +66,7 @@ TEST(MulticursorTest, Table) {
     EXPECT_TRUE(editor.run(c.command, c.args));
     EXPECT_EQ(formatCursors(editor.cursors.cursors()), c.after);
     EXPECT_EQ(editor.text(), c.text);
+    EXPECT_FALSE(editor.undo.canUndo());
   }
 }
 
