@@ -14,6 +14,7 @@
 #include "editor/core/cursor/cursor_manager.h"
 #include "editor/core/document/document.h"
 #include "editor/core/history/undo_manager.h"
+#include "editor/core/viewport/viewport_manager.h"
 
 namespace {
 
@@ -44,11 +45,12 @@ class BenchEditor : public CommandEditor {
   Document& document() override { return doc; }
   CursorManager& cursorManager() override { return cursors; }
   UndoManager& undoManager() override { return undo; }
-  void revealLine(int, std::string_view) override {}
+  ViewportManager& viewport() override { return view; }
 
   Document doc;
   CursorManager cursors;
   UndoManager undo;
+  ViewportManager view;
   CommandRegistry registry;
 };
 

@@ -5,6 +5,7 @@
 
 #include "editor/core/commands/editing.h"
 #include "editor/core/document/document.h"
+#include "editor/core/viewport/viewport_manager.h"
 
 namespace korvane::editor {
 
@@ -51,7 +52,7 @@ int goToLine(CommandContext& ctx, const CommandArgs& args) {
   const std::int64_t line =
       std::max<std::int64_t>(std::min<std::int64_t>(lineCount - 1, target->lineNumber), 0);
   ctx.editor.cursorManager().reset(line, 0);
-  ctx.editor.revealLine(static_cast<int>(line), "center");
+  ctx.editor.viewport().revealLine(line, "center");
   return 0;
 }
 

@@ -14,6 +14,7 @@ namespace korvane::editor {
 class Document;
 class CursorManager;
 class UndoManager;
+class ViewportManager;
 
 // What the commands need of the editor that runs them. The editor view model implements it;
 // tests implement it over a bare document.
@@ -22,8 +23,7 @@ class CommandEditor {
   virtual Document& document() = 0;
   virtual CursorManager& cursorManager() = 0;
   virtual UndoManager& undoManager() = 0;
-  // Scrolls so that the line stands at "top", "center" or "bottom" of the view.
-  virtual void revealLine(int line, std::string_view position) = 0;
+  virtual ViewportManager& viewport() = 0;
 
  protected:
   ~CommandEditor() = default;

@@ -20,6 +20,7 @@
 #include "editor/core/commands/selection_cmds.h"
 #include "editor/core/document/document.h"
 #include "editor/core/history/undo_manager.h"
+#include "editor/core/viewport/viewport_manager.h"
 
 namespace korvane::editor::testing {
 
@@ -37,9 +38,7 @@ class TestEditor : public CommandEditor {
   Document& document() override { return doc; }
   CursorManager& cursorManager() override { return cursors; }
   UndoManager& undoManager() override { return undo; }
-  void revealLine(int line, std::string_view position) override {
-    revealed.emplace_back(line, std::string(position));
-  }
+  ViewportManager& viewport() override { return view; }
 
   bool run(std::string_view id, const CommandArgs& args = {}) {
     CommandContext ctx{*this};
@@ -52,8 +51,8 @@ class TestEditor : public CommandEditor {
   CursorManager cursors;
   std::int64_t now = 1'000'000;
   UndoManager undo;
+  ViewportManager view;
   CommandRegistry registry;
-  std::vector<std::pair<int, std::string>> revealed;
 };
 
 // "L:C" is a caret, "AL:AC>L:C" a selection from the anchor to the caret; "~D" after it gives a

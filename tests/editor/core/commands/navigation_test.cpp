@@ -72,24 +72,40 @@ TEST(NavigationTest, PagesMoveByThePageSize) {
   EXPECT_EQ(formatCursors(editor.cursors.cursors()), std::vector<std::string>{"2:0>4:0"});
 }
 
+// A view of 10 lines of 20 px over a 100-line text.
+void setUpView(TestEditor& editor) {
+  editor.view.lineHeightCache.setBaseLineHeight(20);
+  editor.view.setTotalLines(editor.doc.buffer.getLineCount());
+  editor.view.update(800, 200);
+}
+
 TEST(NavigationTest, GoToLineClampsAndCentres) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += std::to_string(i) + (i < 99 ? "\n" : "");
   struct Case {
     std::string text;
     int lineNumber;
     int line;
+    double scrollTop;
   };
-  const std::string ten = "0\n1\n2\n3\n4\n5\n6\n7\n8\n9";
   const std::vector<Case> cases = {
-      {ten, 0, 0}, {ten, 3, 3}, {ten, -5, 0}, {ten, 10, 9}, {ten, 99, 9}, {"", 4, 0},
+      {hundred, 50, 50, 50 * 20 - (200 - 20) / 2.0},
+      {hundred, 0, 0, 0},
+      {hundred, 2, 2, 0},  // the centre would lie above the text
+      {hundred, -5, 0, 0},
+      {hundred, 100, 99, 100 * 20 - 200},
+      {hundred, 999, 99, 100 * 20 - 200},
+      {"", 4, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lineNumber);
     TestEditor editor(c.text);
+    setUpView(editor);
     setCursors(editor, {"0:0>0:1", "4:1", "6:0>7:1"});
     EXPECT_TRUE(editor.run("goToLine", GoToLineArgs{c.lineNumber}));
     EXPECT_EQ(formatCursors(editor.cursors.cursors()),
               std::vector<std::string>{std::to_string(c.line) + ":0"});
-    EXPECT_EQ(editor.revealed, (std::vector<std::pair<int, std::string>>{{c.line, "center"}}));
+    EXPECT_DOUBLE_EQ(editor.view.scroll.scrollTop(), c.scrollTop);
   }
 }
 
@@ -99,7 +115,6 @@ TEST(NavigationTest, GoToLineWithoutALineNumberDoesNothing) {
   EXPECT_TRUE(editor.run("goToLine"));
   EXPECT_TRUE(editor.run("goToLine", TypeArgs{"3"}));
   EXPECT_EQ(formatCursors(editor.cursors.cursors()), std::vector<std::string>{"1:1"});
-  EXPECT_TRUE(editor.revealed.empty());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class NoEditor : public CommandEditor {
   Document& document() override { std::abort(); }
   CursorManager& cursorManager() override { std::abort(); }
   UndoManager& undoManager() override { std::abort(); }
-  void revealLine(int, std::string_view) override { std::abort(); }
+  ViewportManager& viewport() override { std::abort(); }
 };
 
 class CommandRegistryTest : public ::testing::Test {
