@@ -36,7 +36,8 @@ struct ExplorerState {
   std::vector<std::string> databases;
   int expandedIndex = -1;
   std::vector<int> loadedIndices;
-  std::vector<std::vector<std::string>> collectionLists;  // parallel to loadedIndices
+  // One entry per stored collection: its database's position and its name.
+  std::vector<std::string> collectionLists;  // parallel to loadedIndices
 };
 
 struct AppState {
