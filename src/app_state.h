@@ -54,6 +54,9 @@ struct AppState {
   std::string currentFilter = "{}";
   ExplorerState explorerState;
   std::string lastConnectError;
+  // Bumped on every connect and disconnect: cards and panels built under an earlier connection
+  // compare it and refuse to act.
+  int connectionEpoch = 0;
 
   // Widgets (screens fill these while they are built).
   UiHandle statusLine = kNoHandle;
@@ -64,7 +67,7 @@ struct AppState {
            connectionsContent = kNoHandle, connectionsColumn = kNoHandle;
   UiHandle connectionsScreen = kNoHandle;
   UiHandle resultsList = kNoHandle, resultsScroll = kNoHandle, resultsPlaceholder = kNoHandle;
-  UiHandle editorPanel = kNoHandle;
+  UiHandle editorPanel = kNoHandle, resultsColumn = kNoHandle;
   UiHandle connectionLabel = kNoHandle, disconnectButton = kNoHandle, topBarLogo = kNoHandle,
            topBarTitle = kNoHandle;
   UiHandle databaseField = kNoHandle, collectionField = kNoHandle, filterField = kNoHandle;

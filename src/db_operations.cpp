@@ -82,6 +82,7 @@ bool connectMongo(const std::string& uri) {
   }
   MongoHandle previous = s.currentClient;
   s.currentClient = handle;
+  ++s.connectionEpoch;
   if (previous != kNoHandle) mongo_client_close(previous);
   trackConnect();
   return true;
