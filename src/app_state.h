@@ -60,6 +60,8 @@ struct AppState {
 
   // Widgets (screens fill these while they are built).
   UiHandle statusLine = kNoHandle;
+  // The status line's second view, placed on the workspace (see status_line.h).
+  UiHandle workspaceStatusLine = kNoHandle;
   UiHandle connectionsList = kNoHandle, connectionFormPanel = kNoHandle;
   UiHandle connectionsLogo = kNoHandle, connectionsTitle = kNoHandle,
            connectionsTagline = kNoHandle;

@@ -105,8 +105,8 @@ UiHandle createStack(UiKind kind, double spacing) {
 // is the size asked for.
 void showWindow(WidgetEntry& e) {
   QWidget* w = e.widget;
+  // No event processing here: nothing the program scheduled may run before the loop starts.
   w->show();
-  QApplication::processEvents();
   if (QWindow* handle = w->windowHandle()) {
     QMargins m = handle->frameMargins();
     QSize inner(e.requestedWidth - m.left() - m.right(), e.requestedHeight - m.top() - m.bottom());

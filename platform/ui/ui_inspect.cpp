@@ -222,6 +222,7 @@ void ui_inspect_show_window(UiHandle app) {
   WidgetEntry* e = entryFor(app);
   if (!e) return;
   detail::showMainWindow(app);
+  ui_inspect_process_events();
 }
 
 void ui_inspect_close_window(UiHandle app) {
@@ -229,10 +230,11 @@ void ui_inspect_close_window(UiHandle app) {
 }
 
 UiHandle ui_inspect_main_window() {
+  UiHandle latest = kNoHandle;
   for (UiHandle h : detail::liveHandles()) {
-    if (ui_inspect_kind(h) == UiKind::App) return h;
+    if (ui_inspect_kind(h) == UiKind::App) latest = h;
   }
-  return kNoHandle;
+  return latest;
 }
 
 void ui_inspect_click(UiHandle button) {

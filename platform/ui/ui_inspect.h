@@ -90,7 +90,7 @@ UiRect ui_inspect_window_size(UiHandle app);
 // Shows the window and lays it out without entering the loop; closing it ends `ui_app_run`.
 void ui_inspect_show_window(UiHandle app);
 void ui_inspect_close_window(UiHandle app);
-// The main window's handle, -1 before `ui_app_create`.
+// The most recently created window, -1 before `ui_app_create`.
 UiHandle ui_inspect_main_window();
 
 // Drivers.

@@ -1,0 +1,36 @@
+#include "platform/process/process.h"
+
+#include <curl/curl.h>
+#include <mongoc/mongoc.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/runtime/qt_pump.h"
+#include "platform/runtime/runtime.h"
+
+namespace korvane::platform {
+
+void process_start(const char* programName) {
+  // Qt keeps references to argc and argv for the application's lifetime.
+  static int argc = 1;
+  static char name[64];
+  std::snprintf(name, sizeof name, "%s", programName);
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+  runtime_attach_qt();
+  // Both are safe against the lazy initialisation the client layers also do.
+  mongoc_init();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+void process_exit(int code) {
+  // A usage request may still be running on a worker: wait briefly, then leave it behind.
+  runtime_stop(1500);
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace korvane::platform

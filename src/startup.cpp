@@ -1,0 +1,80 @@
+#include "src/startup.h"
+
+#include "platform/ui/ui.h"
+#include "src/about_screen.h"
+#include "src/connections_screen.h"
+#include "src/data/connection_store.h"
+#include "src/data/telemetry.h"
+#include "src/palette.h"
+#include "src/status_line.h"
+#include "src/workspace.h"
+
+namespace korvane {
+
+using namespace platform;
+
+namespace {
+
+// The module state's initial values, in declaration order.
+void resetModuleState() {
+  auto& s = app();
+  s.connectionFormValues = ConnectionFormValues{};
+  s.currentClient = kNoHandle;
+  s.currentConnectionName.clear();
+  s.currentDatabase.clear();
+  s.currentCollection.clear();
+  s.currentFilter = "{}";
+  s.explorerState = ExplorerState{};
+  s.lastConnectError.clear();
+}
+
+}  // namespace
+
+UiHandle buildApplication() {
+  auto& s = app();
+
+  // Modules with state of their own, in dependency order (the editor's modules need none).
+  init_src_data_connection_store();
+  init_src_data_telemetry();
+
+  applyTheme();
+
+  s.connectionCache = ConnectionCache{};
+  // loadConnections() runs here once saved connections are built.
+
+  resetModuleState();
+  createStatusLine();
+  buildConnectionsScreen();
+  buildWorkspace();
+  buildAboutScreen();
+  addConnectionsAboutLink();
+
+  // reconnectLastSession() runs here; its waits block, so the window opens on its outcome.
+  trackAppLaunch();
+
+  s.rootStack = ui_vstack_create(0);
+  ui_widget_add_child(s.rootStack, s.connectionsScreen);
+  ui_widget_add_child(s.rootStack, s.workspaceScreen);
+  ui_widget_add_child(s.rootStack, s.aboutScreen);
+  const Rgb& bg = s.palette.background;
+  ui_widget_set_background(s.rootStack, bg.r, bg.g, bg.b, 1);
+  return s.rootStack;
+}
+
+int startApplication() {
+  struct WindowDescription {
+    const char* title;
+    int width, height;
+    const char* icon;
+    UiHandle body;
+  };
+  UiHandle body = buildApplication();
+  const WindowDescription window{"Korvane", 1100, 750, "logo/korvane-app-icon-512.png", body};
+  UiHandle handle = ui_app_create(window.title, window.width, window.height);
+  ui_app_set_body(handle, window.body);
+  ui_app_set_icon(window.icon);
+  ui_app_run(handle);
+  return 0;
+}
+
+}  // namespace korvane
