@@ -232,13 +232,13 @@ UiHandle ui_scrollview_create() {
   // The content keeps its natural height at the top; a stretch below it takes the rest.
   auto* holder = new QWidget();
   holder->setObjectName(QStringLiteral("scrollHolder"));
-  holder->setAutoFillBackground(false);
-  holder->setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addStretch(1);
   scroll->setWidget(holder);
+  // setWidget turns on the holder's own (window-coloured) fill; the viewport paints instead.
+  holder->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   UiHandle handle = registerWidget(UiKind::ScrollView, scroll);
   WidgetEntry* e = entryFor(handle);

@@ -106,11 +106,23 @@ void applyStyle(WidgetEntry& entry) {
   if (entry.kind == UiKind::Button && !entry.bordered) {
     rules += QStringLiteral("border: none; padding: 4px 6px; background: transparent;");
   }
-  if (entry.kind == UiKind::ScrollView) rules += QStringLiteral("border: none;");
   if (entry.kind == UiKind::Divider && !entry.background) {
     rules += QStringLiteral("background-color: rgba(128, 128, 128, 90);");
   }
   w->setAttribute(Qt::WA_StyledBackground, true);
+  if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+    // A scroll view shows its viewport behind the content: the background goes there. (Palettes
+    // would be reset by the style sheets of enclosing stacks.)
+    QWidget* viewport = scroll->viewport();
+    viewport->setObjectName(w->objectName() + QStringLiteral("viewport"));
+    viewport->setAttribute(Qt::WA_StyledBackground, true);
+    viewport->setAutoFillBackground(false);
+    viewport->setStyleSheet(entry.background
+                                ? QStringLiteral("#%1 { background-color: %2; }")
+                                      .arg(viewport->objectName(), cssColor(*entry.background))
+                                : QString());
+    return;
+  }
   w->setStyleSheet(rules.isEmpty() ? QString()
                                    : QStringLiteral("#%1 { %2 }").arg(w->objectName(), rules));
 }
