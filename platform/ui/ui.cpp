@@ -383,6 +383,14 @@ UiHandle ui_textfield_create(const std::string& placeholder,
   return registerWidget(UiKind::TextField, field);
 }
 
+UiHandle ui_textfield_create_secure(const std::string& placeholder,
+                                    std::function<void(const std::string&)> onChange) {
+  UiHandle handle = ui_textfield_create(placeholder, std::move(onChange));
+  auto* field = static_cast<QLineEdit*>(entryFor(handle)->widget.data());
+  field->setEchoMode(QLineEdit::Password);
+  return handle;
+}
+
 std::string ui_textfield_get_string(UiHandle field) {
   WidgetEntry* e = entryFor(field);
   if (!e) return "";

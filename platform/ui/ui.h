@@ -42,6 +42,9 @@ void ui_button_set_text_color(UiHandle button, double r, double g, double b, dou
 // `onChange` receives the field's whole text after every change.
 UiHandle ui_textfield_create(const std::string& placeholder,
                              std::function<void(const std::string&)> onChange = {});
+// The same field with what is typed shown as dots (passwords).
+UiHandle ui_textfield_create_secure(const std::string& placeholder,
+                                    std::function<void(const std::string&)> onChange = {});
 std::string ui_textfield_get_string(UiHandle field);
 void ui_textfield_set_string(UiHandle field, const std::string& value);
 

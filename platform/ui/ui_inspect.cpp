@@ -110,6 +110,12 @@ std::string ui_inspect_placeholder(UiHandle field) {
   return edit ? edit->placeholderText().toStdString() : "";
 }
 
+bool ui_inspect_masked(UiHandle field) {
+  WidgetEntry* e = entryFor(field);
+  auto* edit = e ? qobject_cast<QLineEdit*>(e->widget) : nullptr;
+  return edit && edit->echoMode() == QLineEdit::Password;
+}
+
 bool ui_inspect_hidden(UiHandle widget) {
   WidgetEntry* e = entryFor(widget);
   return e ? e->hidden : true;

@@ -61,6 +61,8 @@ UiHandle ui_inspect_parent(UiHandle widget);
 // A label's or button's text, a field's current text, an image's path.
 std::string ui_inspect_text(UiHandle widget);
 std::string ui_inspect_placeholder(UiHandle field);
+// A field that shows dots instead of what is typed.
+bool ui_inspect_masked(UiHandle field);
 // Hidden by `ui_widget_set_hidden`.
 bool ui_inspect_hidden(UiHandle widget);
 // Actually on screen: the widget and every ancestor up to a shown window are visible.

@@ -123,6 +123,20 @@ TEST_F(UiTest, TextFieldAnswersItsTextNeverThePlaceholder) {
   EXPECT_EQ(changes, (std::vector<std::string>{"{\"a\": 1}", ""}));
 }
 
+TEST_F(UiTest, SecureFieldHidesWhatIsTypedButReportsIt) {
+  std::vector<std::string> changes;
+  UiHandle plain = ui_textfield_create("");
+  UiHandle secure =
+      ui_textfield_create_secure("pw", [&](const std::string& v) { changes.push_back(v); });
+  EXPECT_FALSE(ui_inspect_masked(plain));
+  EXPECT_TRUE(ui_inspect_masked(secure));
+  EXPECT_EQ(ui_inspect_kind(secure), UiKind::TextField);
+  EXPECT_EQ(ui_inspect_placeholder(secure), "pw");
+  ui_inspect_type(secure, "s3cr:t@");
+  EXPECT_EQ(ui_textfield_get_string(secure), "s3cr:t@");
+  EXPECT_EQ(changes, (std::vector<std::string>{"s3cr:t@"}));
+}
+
 TEST_F(UiTest, ClearingChildrenFromAChildsOwnClickHandlerIsSafe) {
   UiHandle list = ui_vstack_create(4);
   int clicks = 0;
