@@ -4,6 +4,7 @@
 #include "src/app_state.h"
 #include "src/data/connection_store.h"
 #include "src/navigation.h"
+#include "src/saved_connections.h"
 
 namespace korvane {
 
@@ -15,7 +16,7 @@ void buildConnectionsScreen() {
   s.connectionFormPanel = ui_vstack_create(12);
   ui_widget_set_hidden(s.connectionFormPanel, true);
 
-  // renderConnections() fills connectionsList here once saved connections are built.
+  renderConnections();
 
   s.connectionsLogo = ui_image_create("logo/korvane-app-icon-128.png");
   ui_widget_set_width(s.connectionsLogo, 56);

@@ -6,6 +6,7 @@
 #include "src/data/connection_store.h"
 #include "src/data/telemetry.h"
 #include "src/palette.h"
+#include "src/saved_connections.h"
 #include "src/status_line.h"
 #include "src/workspace.h"
 
@@ -40,7 +41,7 @@ UiHandle buildApplication() {
   applyTheme();
 
   s.connectionCache = ConnectionCache{};
-  // loadConnections() runs here once saved connections are built.
+  loadConnections();
 
   resetModuleState();
   createStatusLine();

@@ -60,6 +60,8 @@ class ConnectionsScreenTest : public TempDirTest {
     connectionStore().init();
   }
 
+  // Walking the widget tree (also for tests that build the whole application).
+ public:
   static std::vector<UiHandle> children(UiHandle w) { return platform::ui_inspect_children(w); }
   static std::string text(UiHandle w) { return platform::ui_inspect_text(w); }
   static bool hidden(UiHandle w) { return platform::ui_inspect_hidden(w); }
@@ -88,6 +90,7 @@ class ConnectionsScreenTest : public TempDirTest {
     return out;
   }
 
+ protected:
   std::string statusText() const { return text(app().statusLine); }
   bool statusShown() const { return !hidden(app().statusLine); }
 

@@ -11,6 +11,7 @@
 #include "platform/runtime/runtime.h"
 #include "src/connection_form.h"
 #include "support/mongo_test_server.h"
+#include "tests/src/app_test_support.h"
 
 namespace korvane {
 namespace {
@@ -271,6 +272,49 @@ TEST_F(SavedConnectionsTest, AFailedConnectShowsTheMaskedReasonAndStoresNothing)
     EXPECT_TRUE(hidden(app().workspaceScreen));
     deleteConnection(id);
   }
+}
+
+// The whole start-up: the first start shows the welcome notice; a connection saved then is
+// listed by the next start-up over the same working directory, without the notice.
+using SavedConnectionsAppTest = testing::AppTest;
+
+TEST_F(SavedConnectionsAppTest, StartUpListsWhatAnEarlierRunSaved) {
+  const std::string notice =
+      "Korvane sends anonymous usage statistics to help improve the app. You can change this in "
+      "About.";
+  auto texts = [] {
+    std::vector<std::string> out;
+    for (UiHandle h : testing::ConnectionsScreenTest::descendants(app().connectionsList)) {
+      auto kind = platform::ui_inspect_kind(h);
+      if (kind == UiKind::Text || kind == UiKind::Button)
+        out.push_back(platform::ui_inspect_text(h));
+    }
+    return out;
+  };
+  start(false);
+  auto first = texts();
+  EXPECT_NE(std::find(first.begin(), first.end(), notice), first.end());
+
+  showConnectionForm();
+  auto fields =
+      testing::ConnectionsScreenTest::ofKind(app().connectionFormPanel, UiKind::TextField);
+  ASSERT_EQ(fields.size(), 6u);
+  platform::ui_inspect_type(fields[0], "Mine");
+  platform::ui_inspect_type(fields[5], "mongodb://me:pw@db.example.net:27019/");
+  platform::ui_inspect_click(
+      testing::ConnectionsScreenTest::find(app().connectionFormPanel, "Save Connection"));
+
+  start(false);
+  auto second = texts();
+  EXPECT_EQ(std::find(second.begin(), second.end(), notice), second.end());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.front(), "Your Connections");
+  EXPECT_EQ(second.back(), "+ New Connection");
+  EXPECT_NE(std::find(second.begin(), second.end(), "Mine"), second.end());
+  EXPECT_NE(
+      std::find(second.begin(), second.end(), "mongodb://me:" + kDots + "@db.example.net:27019/"),
+      second.end());
+  EXPECT_EQ(app().connectionCache.hosts, (std::vector<std::string>{"db.example.net"}));
 }
 
 }  // namespace
