@@ -26,11 +26,9 @@ class ConnectionsScreenTest : public TempDirTest {
     platform::prefs_set_file_path(prefsPath_);
     useStore(storePath_);
 
+    // Nothing left over from an earlier test: every handle and value starts unset.
+    app() = AppState{};
     auto& s = app();
-    s.connectionCache = ConnectionCache{};
-    s.connectionFormValues = ConnectionFormValues{};
-    s.currentConnectionName.clear();
-    s.lastConnectError.clear();
     createStatusLine();
     s.connectionsList = platform::ui_vstack_create(10);
     s.connectionFormPanel = platform::ui_vstack_create(12);
