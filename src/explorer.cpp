@@ -5,6 +5,8 @@
 #include "platform/ui/ui.h"
 #include "src/data/connection_store.h"
 #include "src/db_operations.h"
+#include "src/query.h"
+#include "src/screen_kit.h"
 #include "src/status_line.h"
 
 namespace korvane {
@@ -31,17 +33,8 @@ constexpr const char* kExpandedChevron = "\u2304";
 constexpr const char* kCollapsedChevron = "\u203A";
 constexpr const char* kCollectionBullet = "\u25E6";
 
-UiHandle styledText(const std::string& text, double size, const Rgb& color, double weight = -1) {
-  UiHandle label = ui_text_create(text);
-  ui_widget_set_font_size(label, size);
-  ui_text_set_font_family(label, app().uiFontFamily);
-  if (weight >= 0) ui_widget_set_font_weight(label, size, weight);
-  ui_text_set_color(label, color.r, color.g, color.b, 1);
-  return label;
-}
-
 UiHandle mutedLine(const std::string& text, double size, double top, double side, double bottom) {
-  UiHandle line = styledText(text, size, app().palette.mutedText);
+  UiHandle line = mutedText(text, size);
   ui_widget_set_edge_insets(line, top, side, bottom, side);
   return line;
 }
@@ -141,7 +134,7 @@ void renderExplorer() {
   UiHandle list = s.explorerList;
   ui_widget_clear_children(list);
 
-  UiHandle heading = styledText("Explorer", 13, p.text, 0.5);
+  UiHandle heading = headingText("Explorer", 13, true);
   ui_widget_set_edge_insets(heading, 6, 12, 10, 12);
   ui_widget_add_child(list, heading);
 
@@ -178,9 +171,7 @@ void renderExplorer() {
     }
   }
 
-  UiHandle refresh = ui_button_create("Refresh", [] { refreshExplorer(); });
-  ui_button_set_bordered(refresh, false);
-  ui_button_set_text_color(refresh, p.secondaryText.r, p.secondaryText.g, p.secondaryText.b, 1);
+  UiHandle refresh = plainButton("Refresh", [] { refreshExplorer(); });
   ui_widget_set_edge_insets(refresh, 8, 12, 8, 12);
   ui_widget_add_child(list, refresh);
 }
@@ -208,8 +199,8 @@ void selectCollection(const std::string& database, const std::string& collection
   ui_textfield_set_string(s.databaseField, database);
   ui_textfield_set_string(s.collectionField, collection);
   setStatus("Loading " + database + "." + collection + "...", false);
-  // QUERY-HOOK: runQuery(database, collection, "{}") once the query module is on main.
-  ui_widget_set_hidden(s.statusLine, true);
+  runQuery(database, collection, "{}");
+  hideStatus();
 }
 
 void refreshExplorer() {

@@ -1,11 +1,14 @@
 #include "src/startup.h"
 
+#include <exception>
+
 #include "platform/ui/ui.h"
 #include "src/about_screen.h"
 #include "src/connections_screen.h"
 #include "src/data/connection_store.h"
 #include "src/data/telemetry.h"
 #include "src/palette.h"
+#include "src/reconnect.h"
 #include "src/saved_connections.h"
 #include "src/status_line.h"
 #include "src/workspace.h"
@@ -50,7 +53,12 @@ UiHandle buildApplication() {
   buildAboutScreen();
   addConnectionsAboutLink();
 
-  // reconnectLastSession() runs here; its waits block, so the window opens on its outcome.
+  // Its waits block, so the window opens on its outcome. A failure inside ends the reconnect
+  // only: start-up goes on.
+  try {
+    reconnectLastSession();
+  } catch (const std::exception&) {
+  }
   trackAppLaunch();
 
   s.rootStack = ui_vstack_create(0);

@@ -1,0 +1,76 @@
+// The application built as start-up builds it (see app_test_support.h), with documents put on
+// the test server beforehand and the client it leaves open closed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <mongoc/mongoc.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/mongo/mongo.h"
+#include "platform/runtime/runtime.h"
+#include "platform/ui/ui_inspect.h"
+#include "support/mongo_test_server.h"
+#include "tests/src/app_test_support.h"
+
+namespace korvane::testing {
+
+class ServerAppTest : public AppTest {
+ protected:
+  void TearDown() override {
+    if (app().currentClient != kNoHandle) {
+      try {
+        platform::waitFor(platform::mongo_client_close(app().currentClient));
+      } catch (const platform::PromiseRejected&) {
+      }
+      app().currentClient = kNoHandle;
+    }
+    for (const auto& name : databases_) {
+      mongoc_database_t* db = mongoc_client_get_database(raw_, name.c_str());
+      mongoc_database_drop(db, nullptr);
+      mongoc_database_destroy(db);
+    }
+    if (raw_) mongoc_client_destroy(raw_);
+    AppTest::TearDown();
+  }
+
+  // Inserts a document straight through the driver; the database is dropped afterwards.
+  void insert(const std::string& db, const std::string& coll, const std::string& docJson) {
+    if (!raw_) {
+      mongoc_init();
+      raw_ = mongoc_client_new(testMongoUri().c_str());
+    }
+    databases_.push_back(db);
+    bson_error_t err;
+    bson_t* doc = bson_new_from_json(reinterpret_cast<const uint8_t*>(docJson.data()),
+                                     static_cast<ssize_t>(docJson.size()), &err);
+    ASSERT_NE(doc, nullptr) << err.message;
+    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
+    bool ok = mongoc_collection_insert_one(c, doc, nullptr, nullptr, &err);
+    mongoc_collection_destroy(c);
+    bson_destroy(doc);
+    ASSERT_TRUE(ok) << err.message;
+  }
+
+  mongoc_client_t* raw_ = nullptr;
+  std::vector<std::string> databases_;
+};
+
+// Every text shown under `w` (labels, buttons, fields), depth first.
+inline void collectTexts(platform::UiHandle w, std::vector<std::string>& out) {
+  std::string t = platform::ui_inspect_text(w);
+  if (!t.empty()) out.push_back(t);
+  for (auto c : platform::ui_inspect_children(w)) collectTexts(c, out);
+}
+
+inline bool showsTextContaining(platform::UiHandle w, const std::string& needle) {
+  std::vector<std::string> texts;
+  collectTexts(w, texts);
+  for (const auto& t : texts) {
+    if (t.find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace korvane::testing
