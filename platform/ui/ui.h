@@ -20,7 +20,11 @@ int ui_app_run(UiHandle app);
 bool ui_system_is_dark_mode();
 
 // Stacks lay out children in append order with `spacing` between neighbours; hidden children
-// take no space.
+// take no space. Along the stack only children that ask for room grow (spacers, scroll views,
+// text fields across a row, hugging 250 or less); the others keep their natural size and free
+// space stays after the last child. Across the stack children fill its width (or height), but
+// buttons and images in a column keep their natural width at the leading edge. A scroll view's
+// content keeps its natural height, at the top.
 UiHandle ui_vstack_create(double spacing);
 UiHandle ui_hstack_create(double spacing);
 UiHandle ui_scrollview_create();
