@@ -4,6 +4,7 @@
 #include <mongoc/mongoc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -14,9 +15,11 @@
 #include "src/app_state.h"
 #include "src/data/connection_store.h"
 #include "src/db_operations.h"
+#include "src/navigation.h"
 #include "src/status_line.h"
 #include "support/mongo_test_server.h"
 #include "tests/src/data/store_test_support.h"
+#include "tests/src/server_app_test_support.h"
 
 namespace korvane {
 namespace {
@@ -365,77 +368,55 @@ TEST_F(ExplorerTest, SelectingACollectionFillsTheFieldsAndRemembersIt) {
   EXPECT_TRUE(ui_inspect_hidden(app().statusLine));
 }
 
-// ---- Against the test server ----
+// ---- Against the test server, in the whole application ----
 
-class ExplorerServerTest : public ExplorerTest {
- protected:
-  void SetUp() override {
-    ExplorerTest::SetUp();
-    setExplorerListings({});
-    dbName_ = korvane::testing::uniqueDbName("explorer");
-  }
-  void TearDown() override {
-    if (raw_) {
-      mongoc_database_t* db = mongoc_client_get_database(raw_, dbName_.c_str());
-      mongoc_database_drop(db, nullptr);
-      mongoc_database_destroy(db);
-      mongoc_client_destroy(raw_);
-    }
-    if (app().currentClient != kNoHandle) {
-      try {
-        waitFor(mongo_client_close(app().currentClient));
-      } catch (const PromiseRejected&) {
-      }
-      app().currentClient = kNoHandle;
-    }
-    ExplorerTest::TearDown();
-  }
-  void insert(const std::string& coll, const std::string& docJson) {
-    if (!raw_) {
-      mongoc_init();
-      raw_ = mongoc_client_new(korvane::testing::testMongoUri().c_str());
-    }
-    bson_error_t err;
-    bson_t* doc = bson_new_from_json(reinterpret_cast<const uint8_t*>(docJson.data()),
-                                     static_cast<ssize_t>(docJson.size()), &err);
-    ASSERT_NE(doc, nullptr) << err.message;
-    mongoc_collection_t* c = mongoc_client_get_collection(raw_, dbName_.c_str(), coll.c_str());
-    bool ok = mongoc_collection_insert_one(c, doc, nullptr, nullptr, &err);
-    mongoc_collection_destroy(c);
-    bson_destroy(doc);
-    ASSERT_TRUE(ok) << err.message;
-  }
-
-  std::string dbName_;
-  mongoc_client_t* raw_ = nullptr;
-};
+class ExplorerServerTest : public korvane::testing::ServerAppTest {};
 
 TEST_F(ExplorerServerTest, ListsTheServersDatabasesAndOpensACollection) {
   REQUIRE_TEST_MONGO();
-  insert("alpha", R"({"n":1})");
-  insert("beta", R"({"n":2})");
-  ASSERT_TRUE(connectMongo(korvane::testing::testMongoUri())) << app().lastConnectError;
+  const std::string db = korvane::testing::uniqueDbName("explorer");
+  insert(db, "alpha", R"({"n":1})");
+  insert(db, "beta", R"({"title":"Solaris","n":2})");
+  start(false);
+  const auto& s = app();
+  ASSERT_TRUE(connectMongo(korvane::testing::testMongoUri())) << s.lastConnectError;
+  showScreen(kWorkspaceScreenNumber);
 
   loadDatabases();
-  const auto& st = app().explorerState;
-  auto it = std::find(st.databases.begin(), st.databases.end(), dbName_);
+  const auto& st = s.explorerState;
+  auto it = std::find(st.databases.begin(), st.databases.end(), db);
   ASSERT_NE(it, st.databases.end());
-  EXPECT_EQ(rows().front(), "Explorer");
-  EXPECT_EQ(rows().back(), "Refresh");
+  Names shown = rowsOf(s.explorerList);
+  EXPECT_EQ(shown.front(), "Explorer");
+  EXPECT_EQ(shown.back(), "Refresh");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "\u203A " + db), shown.end());
 
-  click(dbName_);
+  ui_inspect_click(rowButton(s.explorerList, db));
   EXPECT_EQ(st.expandedIndex, it - st.databases.begin());
   Names collections = collectionsOfDatabase(st.expandedIndex);
   std::sort(collections.begin(), collections.end());
   EXPECT_EQ(collections, (Names{"alpha", "beta"}));
-  Names shown = rows();
+  shown = rowsOf(s.explorerList);
   EXPECT_NE(std::find(shown.begin(), shown.end(), "  \u25E6 beta"), shown.end());
 
-  click("beta");
-  EXPECT_EQ(ui_textfield_get_string(app().databaseField), dbName_);
-  EXPECT_EQ(ui_textfield_get_string(app().collectionField), "beta");
-  EXPECT_EQ(getAppState("lastDb"), dbName_);
+  ui_textfield_set_string(s.filterField, R"({"n":1})");
+  ui_inspect_click(rowButton(s.explorerList, "beta"));
+  EXPECT_EQ(ui_textfield_get_string(s.databaseField), db);
+  EXPECT_EQ(ui_textfield_get_string(s.collectionField), "beta");
+  EXPECT_EQ(ui_textfield_get_string(s.filterField), R"({"n":1})");
+  EXPECT_EQ(getAppState("lastDb"), db);
   EXPECT_EQ(getAppState("lastColl"), "beta");
+  // Queried with "{}", whatever the filter field holds.
+  EXPECT_EQ(s.currentFilter, "{}");
+  EXPECT_EQ(ui_inspect_text(s.resultTitle), db + ".beta");
+  EXPECT_TRUE(korvane::testing::showsTextContaining(s.resultsList, "Solaris"));
+  EXPECT_TRUE(ui_inspect_hidden(s.workspaceStatusLine));
+  EXPECT_FALSE(ui_inspect_hidden(s.explorerSidebar));
+
+  if (const char* keep = std::getenv("KORVANE_SCREENSHOT_DIR")) {
+    ui_inspect_process_events();
+    EXPECT_TRUE(ui_inspect_grab_png(window_, std::string(keep) + "/workspace-collection.png"));
+  }
 }
 
 }  // namespace

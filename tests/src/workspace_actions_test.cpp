@@ -109,6 +109,12 @@ TEST_F(WorkspaceActionsAppTest, DisconnectClosesForgetsAndReturnsToTheConnection
     // What the workspace showed stays as it was.
     EXPECT_EQ(ui_inspect_text(s.connectionLabel), "Prod");
     EXPECT_EQ(ui_textfield_get_string(s.databaseField), "shop");
+
+    // The next start does not reconnect.
+    start(false);
+    EXPECT_EQ(app().currentClient, kNoHandle);
+    EXPECT_FALSE(ui_inspect_hidden(app().connectionsScreen));
+    EXPECT_TRUE(ui_inspect_hidden(app().workspaceScreen));
   }
 }
 

@@ -101,6 +101,17 @@ TEST_F(WorkspaceTest, BuildsTheTopBarSidebarQueryCardAndResultsArea) {
             (std::vector<std::string>{"Enter a database and collection, then run a query."}));
 }
 
+TEST_F(WorkspaceTest, AboutOpensTheAboutScreenAndBackReturnsToTheWorkspace) {
+  openWindowOnWorkspace(false);
+  const auto& s = app();
+  ui_inspect_click(s.topBarAboutButton);
+  EXPECT_FALSE(ui_inspect_hidden(s.aboutScreen));
+  EXPECT_TRUE(ui_inspect_hidden(s.workspaceScreen));
+  ui_inspect_click(s.aboutBackButton);
+  EXPECT_FALSE(ui_inspect_hidden(s.workspaceScreen));
+  EXPECT_TRUE(ui_inspect_hidden(s.aboutScreen));
+}
+
 TEST_F(WorkspaceTest, SidebarAndFieldsKeepTheirWidthsAndTheResultsTakeTheRest) {
   openWindowOnWorkspace(false);
   const auto& s = app();
