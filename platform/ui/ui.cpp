@@ -466,7 +466,9 @@ void ui_widget_set_edge_insets(UiHandle widget, double top, double left, double 
   if (!e) return;
   e->insets = UiInsets{top, left, bottom, right};
   auto px = [](double v) { return static_cast<int>(std::lround(v)); };
-  if (QLayout* layout = e->widget->layout()) {
+  if (e->kind == UiKind::Button) {
+    detail::applyStyle(*e);  // a button's insets are its padding
+  } else if (QLayout* layout = e->widget->layout()) {
     layout->setContentsMargins(px(left), px(top), px(right), px(bottom));
   } else {
     e->widget->setContentsMargins(px(left), px(top), px(right), px(bottom));

@@ -103,8 +103,22 @@ void applyStyle(WidgetEntry& entry) {
     rules += QStringLiteral("border-radius: %1px;").arg(entry.cornerRadius);
   }
   if (entry.textColor) rules += QStringLiteral("color: %1;").arg(cssColor(*entry.textColor));
-  if (entry.kind == UiKind::Button && !entry.bordered) {
-    rules += QStringLiteral("border: none; padding: 4px 6px; background: transparent;");
+  if (entry.kind == UiKind::Button) {
+    bool filled = entry.background || entry.gradient;
+    // A button given its own fill drops the native bevel; one set flat has no fill at all.
+    if (!entry.bordered || filled) rules += QStringLiteral("border: none;");
+    if (!entry.bordered && !filled) rules += QStringLiteral("background: transparent;");
+    const UiInsets& in = entry.insets;
+    bool padded = in.top > 0 || in.left > 0 || in.bottom > 0 || in.right > 0;
+    if (padded) {
+      rules += QStringLiteral("padding: %1px %2px %3px %4px;")
+                   .arg(in.top)
+                   .arg(in.right)
+                   .arg(in.bottom)
+                   .arg(in.left);
+    } else if (!entry.bordered || filled) {
+      rules += QStringLiteral("padding: 4px 6px;");
+    }
   }
   if (entry.kind == UiKind::Divider && !entry.background) {
     rules += QStringLiteral("background-color: rgba(128, 128, 128, 90);");

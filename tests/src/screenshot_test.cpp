@@ -1,6 +1,6 @@
-// Screenshots of the connections and About screens in both modes, written as PNG files (to
-// $KORVANE_SCREENSHOT_DIR when set) for a person to look at, with the few pixel facts a test can
-// check: the header gradient runs from the accent to the light accent, and the About link sits
+// Screenshots of the connections, workspace and About screens in both modes, written as PNG files
+// (to $KORVANE_SCREENSHOT_DIR when set) for a person to look at, with the few pixel facts a test
+// can check: the header gradient runs from the accent to the light accent, and the About link sits
 // centred under the content.
 #include <gtest/gtest.h>
 
@@ -52,6 +52,10 @@ TEST_F(ScreenshotTest, ConnectionsAndAboutScreensInBothModes) {
     UiRect content = ui_inspect_geometry(s.connectionsContent);
     EXPECT_NEAR(link.x + link.width / 2.0, content.x + content.width / 2.0, 2);
     EXPECT_GT(link.width, 0);
+
+    showScreen(kWorkspaceScreenNumber);
+    ui_inspect_process_events();
+    EXPECT_TRUE(ui_inspect_grab_png(window_, screenshotDir() + "workspace-" + mode + ".png"));
 
     showScreen(kAboutScreenNumber);
     ui_inspect_process_events();
