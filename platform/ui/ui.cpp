@@ -325,6 +325,9 @@ UiHandle ui_text_create(const std::string& text) {
   // Texts come from documents and servers too: never interpret them as markup.
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
+  // A long text (a driver's error, a document value) is cut at the edge rather than widening
+  // its column or the window; with room enough it shows whole.
+  label->setMinimumWidth(1);
   return registerWidget(UiKind::Text, label);
 }
 

@@ -255,6 +255,24 @@ TEST_F(UiTest, ChildrenWithoutStretchKeepTheirSizesAndLeaveTheRestAtTheEnd) {
   EXPECT_EQ(ra.width, ui_inspect_geometry(column).width) << "texts fill the column's width";
 }
 
+TEST_F(UiTest, ALongTextNeitherWidensTheWindowNorIsCutWhenThereIsRoom) {
+  UiHandle column = ui_vstack_create(0);
+  UiHandle longText = ui_text_create(std::string(400, 'x'));
+  UiHandle shortText = ui_text_create("Reconnecting...");
+  ui_widget_add_child(column, longText);
+  ui_widget_add_child(column, shortText);
+  UiHandle app = showInWindow(column, 300, 200);
+  EXPECT_EQ(ui_inspect_window_size(app).width, 300);
+  EXPECT_LE(ui_inspect_geometry(longText).width, 300);
+  UiHandle row = ui_hstack_create(0);
+  UiHandle label = ui_text_create("Anonymous usage statistics");
+  ui_widget_add_child(row, label);
+  ui_widget_add_child(row, ui_spacer_create());
+  ui_widget_add_child(column, row);
+  ui_inspect_process_events();
+  EXPECT_GE(ui_inspect_geometry(label).width, 100) << "a short text keeps its natural width";
+}
+
 TEST_F(UiTest, WindowHasTitleSizeAndBody) {
   UiHandle body = ui_vstack_create(0);
   UiHandle app = showInWindow(body, 1100, 750);
