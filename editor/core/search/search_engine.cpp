@@ -1,5 +1,9 @@
 #include "editor/core/search/search_engine.h"
 
+#include <string.h>  // memrchr
+
+#include <algorithm>
+
 #include "editor/core/search/regex.h"
 
 namespace korvane::editor {
@@ -16,6 +20,48 @@ SearchMatch makeMatch(const TextBuffer& buffer, std::int64_t offset, std::int64_
   m.line = buffer.getOffsetLine(offset);
   m.column = offset - buffer.getLineOffset(m.line);
   m.text = std::move(text);
+  m.captures = std::move(captures);
+  return m;
+}
+
+// Line and column of ascending offsets, found by walking the text once instead of asking the
+// buffer's line index for every match. Same answer as getOffsetLine / getLineOffset: an LF
+// belongs to the line it ends.
+class LineWalker {
+ public:
+  explicit LineWalker(std::string_view text) : _text(text) {}
+
+  void locate(std::int64_t offset, SearchMatch& m) {
+    if (offset > _pos) {
+      const char* from = _text.data() + _pos;
+      const auto span = static_cast<std::size_t>(offset - _pos);
+      const auto breaks = std::count(from, from + span, '\n');
+      if (breaks > 0) {
+        _line += breaks;
+        const auto* lastBreak = static_cast<const char*>(memrchr(from, '\n', span));
+        _lineStart = lastBreak - _text.data() + 1;
+      }
+      _pos = offset;
+    }
+    m.line = _line;
+    m.column = offset - _lineStart;
+  }
+
+ private:
+  std::string_view _text;
+  std::int64_t _pos = 0;
+  std::int64_t _line = 0;
+  std::int64_t _lineStart = 0;
+};
+
+SearchMatch walkedMatch(LineWalker& lines, std::string_view text, std::int64_t offset,
+                        std::int64_t length, std::optional<Captures> captures) {
+  SearchMatch m;
+  m.offset = offset;
+  m.length = length;
+  lines.locate(offset, m);
+  m.text =
+      std::string(text.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
   m.captures = std::move(captures);
   return m;
 }
@@ -61,6 +107,7 @@ std::vector<SearchMatch> findAllLiteral(const TextBuffer& buffer, std::string_vi
                                         const SearchOptions& options) {
   const std::string text = buffer.getText();
   LiteralFinder finder(text, query, options.caseSensitive);
+  LineWalker lines(text);
   std::vector<SearchMatch> matches;
   std::int64_t pos = 0;
   while (pos < static_cast<std::int64_t>(text.size())) {
@@ -70,10 +117,7 @@ std::vector<SearchMatch> findAllLiteral(const TextBuffer& buffer, std::string_vi
       pos = o->offset + 1;  // a later overlapping candidate may still qualify
       continue;
     }
-    matches.push_back(makeMatch(
-        buffer, o->offset, o->length,
-        text.substr(static_cast<std::size_t>(o->offset), static_cast<std::size_t>(o->length)),
-        std::nullopt));
+    matches.push_back(walkedMatch(lines, text, o->offset, o->length, std::nullopt));
     pos = o->offset + o->length;
   }
   return matches;
@@ -85,6 +129,7 @@ std::vector<SearchMatch> findAllRegex(const TextBuffer& buffer, std::string_view
   std::vector<SearchMatch> matches;
   if (!re.valid()) return matches;
   const std::string text = buffer.getText();
+  LineWalker lines(text);
   Regex::Match m;
   // A failed run (a runaway pattern stopped by the match limits) keeps what was found so far.
   while (re.exec(text, m) == Regex::Result::Found &&
@@ -93,10 +138,7 @@ std::vector<SearchMatch> findAllRegex(const TextBuffer& buffer, std::string_view
       re.lastIndex = nextCharStart(text, m.index);
       continue;
     }
-    matches.push_back(makeMatch(
-        buffer, m.index, m.length,
-        text.substr(static_cast<std::size_t>(m.index), static_cast<std::size_t>(m.length)),
-        std::move(m.captures)));
+    matches.push_back(walkedMatch(lines, text, m.index, m.length, std::move(m.captures)));
   }
   return matches;
 }

@@ -146,6 +146,19 @@ TEST(SearchEngineTest, MatchCarriesLineColumnAndCaptures) {
   EXPECT_EQ(alt[0].captures, (Captures{std::nullopt, "b"}));
 }
 
+TEST(SearchEngineTest, LineAndColumnAgreeWithTheBuffer) {
+  TextBuffer buffer("ab\n\nxab\n\xC3\xA9" "ab\n\nab");
+  for (SearchOptions o : {regex(), caseless()}) {
+    const char* query = o.isRegex ? "\n|ab" : "AB";
+    std::vector<SearchMatch> all = findAll(buffer, query, o);
+    ASSERT_EQ(all.size(), o.isRegex ? 9u : 4u);
+    for (const SearchMatch& m : all) {
+      EXPECT_EQ(m.line, buffer.getOffsetLine(m.offset)) << m.offset;
+      EXPECT_EQ(m.column, m.offset - buffer.getLineOffset(m.line)) << m.offset;
+    }
+  }
+}
+
 TEST(SearchEngineTest, OptionsLeftOutKeepTheDefaults) {
   TextBuffer buffer("Foo foo");
   SearchOptionsPatch onlyCase;
