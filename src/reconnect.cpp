@@ -16,7 +16,7 @@ using namespace platform;
 void reconnectLastSession() {
   auto& s = app();
   // A value planted in the clear (or one that no longer decrypts) counts as nothing stored.
-  std::string uri = connectionStore().getProtectedAppState("lastConnUri");
+  std::string uri = getProtectedAppState("lastConnUri");
   std::string name = getAppState("lastConnName");
   if (uri.empty()) return;
 

@@ -420,4 +420,8 @@ std::string getAppState(const std::string& key) {
   return connectionStore().getAppState(key);
 }
 
+std::string getProtectedAppState(const std::string& key) {
+  return connectionStore().getProtectedAppState(key);
+}
+
 }  // namespace korvane
