@@ -20,15 +20,19 @@ function(korvane_library target)
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# korvane_tests(<target> <test dir> LIBS <lib>... [ENV <var=value>...])
-# One GoogleTest program of every *_test.cpp under the folder.
+# korvane_tests(<target> <test dir> LIBS <lib>... [QT_MAIN] [ENV <var=value>...])
+# One GoogleTest program of every *_test.cpp under the folder; QT_MAIN gives it the main that
+# creates the QApplication.
 function(korvane_tests target dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp")
   if(NOT sources)
     return()
   endif()
   file(GLOB_RECURSE support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_support.cpp")
+  if(ARG_QT_MAIN)
+    list(APPEND support "${CMAKE_CURRENT_SOURCE_DIR}/support/qt_main.cpp")
+  endif()
   add_executable(${target} ${sources} ${support})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
