@@ -147,7 +147,9 @@ TEST(SearchEngineTest, MatchCarriesLineColumnAndCaptures) {
 }
 
 TEST(SearchEngineTest, LineAndColumnAgreeWithTheBuffer) {
-  TextBuffer buffer("ab\n\nxab\n\xC3\xA9" "ab\n\nab");
+  TextBuffer buffer(
+      "ab\n\nxab\n\xC3\xA9"
+      "ab\n\nab");
   for (SearchOptions o : {regex(), caseless()}) {
     const char* query = o.isRegex ? "\n|ab" : "AB";
     std::vector<SearchMatch> all = findAll(buffer, query, o);
