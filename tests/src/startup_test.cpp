@@ -1,13 +1,16 @@
-// The whole program: start-up builds everything, the window opens on the connections screen,
-// closing it ends the run with 0, and command-line arguments change nothing.
+// The whole program: start-up builds everything in its order, the window opens on the connections
+// screen, closing it ends the run with 0, and command-line arguments change nothing.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <filesystem>
 
 #include "platform/runtime/runtime.h"
+#include "src/data/connection_store.h"
+#include "src/data/telemetry.h"
 #include "src/startup.h"
 #include "tests/src/app_test_support.h"
+#include "tests/src/server_app_test_support.h"
 
 namespace korvane {
 namespace {
@@ -82,6 +85,118 @@ TEST(StartupTest, CommandLineArgumentsHaveNoEffect) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/korvane.db"));
   program.kill();
   program.waitForFinished(5000);
+}
+
+// Start-up in its steps' order, seen from outside: the widgets of each building step are made
+// after those of the step before; the reconnect runs once every screen and the About link are
+// built and before the root stack; the launch event goes out after the reconnect's own events.
+class StartupOrderTest : public testing::ServerAppTest {
+ protected:
+  void SetUp() override {
+    saved_ = telemetry();
+    telemetry() =
+        Telemetry({.endpoint = "https://statistics.invalid/api/v1/event",
+                   .platformId = 4,
+                   .getAppState = [](const std::string& key) { return getAppState(key); },
+                   .fetch =
+                       [this](const std::string&, const std::string&, const std::string& body,
+                              const std::string&) {
+                         size_t from = body.find("\"event\":\"") + 9;
+                         events_.push_back(body.substr(from, body.find('"', from) - from));
+                         return Promise<HttpResponse>();
+                       }});
+  }
+  void TearDown() override {
+    telemetry() = saved_;
+    ServerAppTest::TearDown();
+  }
+
+  Telemetry saved_ = Telemetry({});
+  std::vector<std::string> events_;
+};
+
+TEST_F(StartupOrderTest, ScreensAreBuiltStepByStepAndTheReconnectEndsBeforeTheRootStack) {
+  REQUIRE_TEST_MONGO();
+  const std::string db = testing::uniqueDbName("startup");
+  insert(db, "items", R"({"n":1})");
+  init_src_data_connection_store();
+  setAppState("lastConnUri", testing::testMongoUri());
+  setAppState("lastDb", db);
+  setAppState("lastColl", "items");
+  start(false);
+  const auto& s = app();
+  ASSERT_FALSE(ui_inspect_hidden(s.workspaceScreen)) << "the reconnect did not open the workspace";
+
+  // Handles are numbered in the order widgets are made.
+  const std::vector<UiHandle> built = {
+      s.statusLine, s.connectionsList, s.connectionFormPanel, s.connectionsLogo, s.connectionsTitle,
+      s.connectionsTagline, s.connectionsTitleRow, s.connectionsHeader, s.connectionsContent,
+      s.connectionsColumn, s.connectionsScreen,
+      // The workspace: results area, top bar start, query fields, sidebar and top bar, layout.
+      s.resultsList, s.resultsScroll, s.editorPanel, s.connectionLabel, s.disconnectButton,
+      s.topBarLogo, s.topBarTitle, s.databaseField, s.collectionField, s.filterField, s.resultTitle,
+      s.runQueryButton, s.explorerList, s.explorerSidebar, s.topBarAboutButton, s.topBar,
+      s.queryCard, s.mainColumn, s.workspaceBody, s.workspaceScreen,
+      // The About screen with the statistics row in its place.
+      s.aboutLogo, s.aboutTitle, s.aboutVersion, s.aboutTagline, s.aboutMaker, s.aboutWebAddress,
+      s.settingsHeading, s.statisticsTitle, s.statisticsDescription, s.statisticsStateText,
+      s.disableStatisticsBox, s.enableStatisticsBox, s.disableStatisticsButton,
+      s.enableStatisticsButton, s.aboutBackButton, s.aboutHeader, s.aboutInfoCard, s.statisticsCard,
+      s.aboutBackRow, s.aboutColumn, s.aboutContent, s.aboutScreen, s.connectionsAboutLink,
+      s.rootStack};
+  for (size_t i = 1; i < built.size(); ++i) {
+    EXPECT_LT(built[i - 1], built[i]) << "widget " << i << " was made too early";
+  }
+
+  // The saved-connections list is drawn inside the first building step, before its header.
+  std::vector<UiHandle> listed = ui_inspect_children(s.connectionsList);
+  ASSERT_FALSE(listed.empty());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    auto more = ui_inspect_children(listed[i]);
+    listed.insert(listed.end(), more.begin(), more.end());
+    EXPECT_GT(listed[i], s.connectionFormPanel);
+    EXPECT_LT(listed[i], s.connectionsLogo);
+  }
+  // What the reconnect drew (the sidebar's rows, the result cards) comes after the About link
+  // and before the root stack.
+  auto explorerRows = ui_inspect_children(s.explorerList);
+  auto results = ui_inspect_children(s.resultsList);
+  ASSERT_FALSE(explorerRows.empty());
+  ASSERT_FALSE(results.empty());
+  for (UiHandle h : explorerRows) {
+    EXPECT_GT(h, s.connectionsAboutLink);
+    EXPECT_LT(h, s.rootStack);
+  }
+  for (UiHandle h : results) {
+    EXPECT_GT(h, s.connectionsAboutLink);
+    EXPECT_LT(h, s.rootStack);
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"connect", "query", "app_launch"}));
+}
+
+TEST_F(StartupOrderTest, TheLaunchEventFollowsTheStoredStatisticsSetting) {
+  struct Case {
+    const char* analytics;
+    const char* lastConnUri;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"", "", {"app_launch"}},  // a first start: on while no choice is stored
+      {"", "mongodb://127.0.0.1:1/?serverSelectionTimeoutMS=200", {"app_launch"}},
+      {"0", "", {}},
+      {"false", "", {}},
+      {"1", "", {"app_launch"}},
+  };
+  init_src_data_connection_store();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("analyticsEnabled \"") + c.analytics + "\", lastConnUri \"" +
+                 c.lastConnUri + "\"");
+    setAppState("analyticsEnabled", c.analytics);
+    setAppState("lastConnUri", c.lastConnUri);
+    events_.clear();
+    start(false);
+    EXPECT_EQ(events_, c.events);
+  }
 }
 
 }  // namespace
