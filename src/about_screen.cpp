@@ -6,8 +6,9 @@
 #include "src/navigation.h"
 #include "src/statistics_setting.h"
 
+// A build setting; the default names no real site.
 #ifndef KORVANE_WEB_ADDRESS
-#define KORVANE_WEB_ADDRESS "korvane.dev"
+#define KORVANE_WEB_ADDRESS "korvane.example"
 #endif
 
 namespace korvane {

@@ -95,7 +95,9 @@ TEST_F(AboutScreenTest, TreeTextsAndStylesInBothModes) {
       EXPECT_EQ(ui_inspect_text_color(t.widget), t.color);
     }
     EXPECT_FALSE(ui_inspect_text(s.aboutWebAddress).empty());
+    EXPECT_EQ(ui_inspect_font(s.aboutWebAddress).family, "Rubik");
     EXPECT_EQ(ui_inspect_font(s.aboutWebAddress).size, 13);
+    EXPECT_EQ(ui_inspect_font(s.aboutWebAddress).weight, -1);
     EXPECT_EQ(ui_inspect_text_color(s.aboutWebAddress), rgba(p.secondaryText));
 
     // The statistics card: the row, then the description.
