@@ -8,6 +8,7 @@
 
 #include "connections_test_support.h"
 #include "platform/protect/protect.h"
+#include "src/palette.h"
 #include "src/saved_connections.h"
 
 namespace korvane {
@@ -156,6 +157,50 @@ TEST_F(ConnectionFormScreenTest, OpensOneFreshFormInPlaceOfTheList) {
   EXPECT_TRUE(hidden(app().connectionFormPanel));
   showConnectionForm();
   EXPECT_EQ(children(app().connectionFormPanel).size(), 1u);
+}
+
+TEST_F(ConnectionFormScreenTest, FormTreeInBothModes) {
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    auto& s = app();
+    s.palette = paletteFor(dark);
+    s.uiFontFamily = kUiFontFamily;
+    const Palette& p = s.palette;
+    auto c = [](const Rgb& rgb) { return colorText({rgb.r, rgb.g, rgb.b, 1}); };
+    auto label = [&](const std::string& text) {
+      return "    text '" + text + "' color=" + c(p.secondaryText) + " font=Rubik/11/-1";
+    };
+    auto field = [](const std::string& placeholder, bool masked = false) {
+      return "    textfield '' placeholder='" + placeholder + "'" + (masked ? " masked" : "");
+    };
+    showConnectionForm();
+    EXPECT_EQ(describeTree(s.connectionFormPanel),
+              (std::vector<std::string>{
+                  "vstack '' spacing=12",
+                  "  vstack '' bg=" + c(p.surface) + " radius=12 insets=20,24,20,24 spacing=12",
+                  "    text 'New Connection' color=" + c(p.text) + " font=Rubik/18/0.5",
+                  label("Name"),
+                  field("e.g. Production, Local dev..."),
+                  label("Host"),
+                  field("localhost"),
+                  label("Port"),
+                  field("27017"),
+                  label("Username (optional)"),
+                  field(""),
+                  label("Password (optional)"),
+                  field("", true),
+                  "    divider ''",
+                  "    text 'or connect via full URI (overrides above)' color=" + c(p.mutedText) +
+                      " font=Rubik/11/-1",
+                  label("Connection String"),
+                  field("mongodb+srv://user:password@cluster.example.net/db"),
+                  "    hstack '' spacing=8",
+                  "      button 'Cancel' color=" + c(p.secondaryText) + " bordered=0",
+                  "      spacer ''",
+                  "      button 'Save Connection' color=1,0.624,0.11,1 bordered=1",
+              }));
+    EXPECT_TRUE(platform::ui_inspect_flag_b(form()));
+  }
 }
 
 TEST_F(ConnectionFormScreenTest, ReopenedFormShowsAndSavesWhatWasTypedBeforeCancel) {

@@ -10,6 +10,7 @@
 #include "platform/protect/protect.h"
 #include "platform/runtime/runtime.h"
 #include "src/connection_form.h"
+#include "src/palette.h"
 #include "support/mongo_test_server.h"
 #include "tests/src/app_test_support.h"
 
@@ -161,6 +162,76 @@ TEST_F(SavedConnectionsTest, CardsNewestFirstWithMaskedTextsBetweenHeadingAndBut
   EXPECT_EQ(shownButtons, (std::vector<std::string>{"Remove", "Connect"}));
   // Connections already saved at the first start: no notice, and none recorded.
   EXPECT_EQ(getAppState("analyticsNoticeShown"), "");
+}
+
+// The welcome panel, then a card and the list around it, in both modes: order, texts, fonts,
+// colours and what starts hidden.
+TEST_F(SavedConnectionsTest, WelcomePanelAndCardTreesInBothModes) {
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    auto& s = app();
+    s.isDarkMode = dark;
+    s.palette = paletteFor(dark);
+    s.uiFontFamily = kUiFontFamily;
+    s.monoFontFamily = kMonoFontFamily;
+    const Palette& p = s.palette;
+    auto c = [](const Rgb& rgb, double a = 1) { return colorText({rgb.r, rgb.g, rgb.b, a}); };
+    const std::string chipBg = dark ? "0.2,0.15,0.1,1" : "1,0.96,0.92,1";
+    auto chip = [&](const std::string& label) {
+      return std::vector<std::string>{
+          "        vstack '' bg=" + chipBg + " radius=8 insets=6,14,6,14 spacing=0",
+          "          text '" + label + "' color=" + c(p.accent) + " font=Rubik/12/0.4"};
+    };
+    std::vector<std::string> welcome = {
+        "vstack '' spacing=10",
+        "  vstack '' bg=" + c(p.surface) + " radius=14 insets=32,36,28,36 spacing=16",
+        "    text 'Welcome to Korvane' color=" + c(p.text) + " font=Rubik/24/0.5",
+        "    text 'Connect to your MongoDB instance to browse databases, query collections, and "
+        "manage documents.' color=" +
+            c(p.mutedText) + " font=Rubik/14/-1",
+        "    vstack '' spacing=8",
+        "      hstack '' spacing=8"};
+    for (const char* label : {"Databases & Collections", "Query & Filter"}) {
+      auto lines = chip(label);
+      welcome.insert(welcome.end(), lines.begin(), lines.end());
+    }
+    welcome.push_back("      hstack '' spacing=8");
+    for (const char* label : {"Edit & Insert", "Index Viewer"}) {
+      auto lines = chip(label);
+      welcome.insert(welcome.end(), lines.begin(), lines.end());
+    }
+    welcome.push_back("    button '+ New Connection' color=1,1,1,1 bg=" + c(p.accent) +
+                      " radius=8 insets=12,20,12,20 bordered=1");
+    welcome.push_back(
+        "    text 'Korvane sends anonymous usage statistics to help improve the app. You can "
+        "change this in About.' color=" +
+        c(p.mutedText, 0.8) + " font=Rubik/11/-1");
+    setAppState("analyticsNoticeShown", "");
+    reload();
+    EXPECT_EQ(describeTree(app().connectionsList), welcome);
+
+    std::string id = save("Prod", "h", 1, "mongodb://u:pw@h:1/db");
+    reload();
+    const std::vector<std::string> list = {
+        "vstack '' spacing=10",
+        "  text 'Your Connections' color=" + c(p.text) + " font=Rubik/16/0.5",
+        "  vstack '' bg=" + c(p.surface) + " radius=10 insets=12,16,12,16 spacing=0",
+        "    hstack '' spacing=12",
+        "      vstack '' bg=" + c(p.accent) + " radius=3 insets=20,3,20,3 spacing=0",
+        "      vstack '' spacing=3",
+        "        text 'Prod' color=" + c(p.text) + " font=Rubik/15/0.5",
+        "        text 'mongodb://u:" + kDots + "@h:1/db' color=" + c(p.mutedText) +
+            " font=JetBrains Mono/11/-1",
+        "      spacer ''",
+        "      text '' color=" + c(p.error) + " font=Rubik/11/-1 hidden",
+        "      button 'Yes, delete' color=" + c(p.error) + " bordered=0 hidden",
+        "      button 'Cancel' color=" + c(p.secondaryText) + " bordered=0 hidden",
+        "      button 'Remove' color=" + c(p.error) + " bordered=0",
+        "      button 'Connect' bordered=1",
+        "  button '+ New Connection' color=" + c(p.accent) + " bordered=1"};
+    EXPECT_EQ(describeTree(app().connectionsList), list);
+    deleteConnection(id);
+  }
 }
 
 TEST_F(SavedConnectionsTest, RemoveAsksAndCancelRestoresEachCardOnItsOwn) {
