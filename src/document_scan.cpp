@@ -31,15 +31,26 @@ size_t nestedEnd(std::string_view text, size_t i, char open, char close) {
   return i;
 }
 
+// First position where `key` (a quoted key, its colon and the value's opening quote) begins a
+// string token; a look-alike inside another string's contents does not count.
+size_t findKeyToken(std::string_view text, std::string_view key) {
+  size_t i = 0;
+  while ((i = text.find('"', i)) != std::string_view::npos) {
+    if (text.substr(i, key.size()) == key) return i;
+    i = stringEnd(text, i + 1) + 1;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string documentLabel(std::string_view text) {
   constexpr std::string_view kOid = "\"$oid\":\"";
   constexpr std::string_view kId = "\"_id\":\"";
-  if (size_t p = text.find(kOid); p != std::string_view::npos) {
+  if (size_t p = findKeyToken(text, kOid); p != std::string_view::npos) {
     size_t start = p + kOid.size();
-    size_t end = text.find('"', start);
-    if (end != std::string_view::npos) {
+    size_t end = stringEnd(text, start);
+    if (end < text.size()) {
       std::string_view id = text.substr(start, end - start);
       if (id.size() > 10) {
         return std::string(id.substr(0, 6)) + "..." + std::string(id.substr(id.size() - 4));
@@ -47,7 +58,7 @@ std::string documentLabel(std::string_view text) {
       return std::string(id);
     }
   }
-  if (size_t p = text.find(kId); p != std::string_view::npos) {
+  if (size_t p = findKeyToken(text, kId); p != std::string_view::npos) {
     size_t start = p + kId.size();
     // An escaped quote belongs to the id; only the closing quote ends it.
     size_t end = stringEnd(text, start);

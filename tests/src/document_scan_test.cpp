@@ -16,6 +16,8 @@ TEST(DocumentScanTest, LabelTable) {
       {R"({"_id":"invoice-march-2024-with-a-long-name"})", "invoice-march-2024-with-a-long-name"},
       {R"({"_id":42})", "?"},
       {R"({"_id":true})", "?"},
+      {R"({"_id":false})", "?"},
+      {R"({"_id":null})", "?"},
       {R"({"_id":{"k":1}})", "?"},
       {R"({"_id":42,"owner":{"_id":"ann"}})", "ann"},
       {R"({"_id":"abc","ref":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"}})", "65f0c1...f901"},
@@ -23,6 +25,15 @@ TEST(DocumentScanTest, LabelTable) {
       {R"({"_id":"a\"b"})", R"(a\"b)"},
       {R"({"_id" : "abc"})", "?"},
       {R"({"_id":{"$oid":"unterminated)", "?"},
+      {R"({"_id":"abc","x":{"$oid":"unterminated)", "abc"},
+      // The cut counts bytes, even inside a character.
+      {"{\"_id\":{\"$oid\":\"a\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\"}}",
+       "a\xC3\xA9\xC3\xA9\xC3...\xC3\xA9\xC3\xA9"},
+      // Look-alikes inside string contents (values or keys) are not ids.
+      {R"({"note":"\"_id\":\"fake\"","_id":"real"})", "real"},
+      {R"({"x\"_id":"fake","_id":"real"})", "real"},
+      {R"({"k\"$oid":"fakefakefake","_id":"real"})", "real"},
+      {R"({"a":"}{\"","_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"}})", "65f0c1...f901"},
       {"", "?"},
   };
   for (const auto& r : rows) EXPECT_EQ(documentLabel(r.text), r.label) << r.text;
