@@ -122,6 +122,66 @@ TEST_F(ResultsTest, DocumentCardHasLabelActionsAndFieldRowsWithoutId) {
   for (int i : {5, 6}) EXPECT_FALSE(ui_inspect_hidden(actions[i]));
 }
 
+TEST_F(ResultsTest, CardStylingAndEachCardsOwnConfirmation) {
+  renderResults(R"([{"_id":"one","k":"a"},{"_id":"two","k":"b"}])");
+  auto list = items();
+  ASSERT_EQ(list.size(), 3u);
+  auto header = ui_inspect_children(list[0]);
+  EXPECT_EQ(ui_inspect_font(header[0]).size, 14);
+  EXPECT_EQ(ui_inspect_font(header[0]).weight, 0.5);
+  EXPECT_EQ(ui_inspect_text_color(header[2]), (UiColor{0.7, 0.7, 0.7, 1}));
+
+  UiHandle card = list[1];
+  EXPECT_EQ(ui_inspect_background(card), (UiColor{0.1, 0.1, 0.1, 1}));
+  EXPECT_EQ(ui_inspect_corner_radius(card), 10);
+  EXPECT_EQ(ui_inspect_edge_insets(card), (UiInsets{12, 16, 12, 16}));
+  auto rows = ui_inspect_children(card);
+  auto actions = ui_inspect_children(rows[0]);
+  EXPECT_EQ(ui_inspect_font(actions[0]).family, "JetBrains Mono");
+  EXPECT_EQ(ui_inspect_font(actions[0]).size, 10);
+  EXPECT_EQ(ui_inspect_text_color(actions[0]), (UiColor{0.5, 0.5, 0.5, 1}));
+  EXPECT_EQ(ui_inspect_font(actions[2]).size, 11);
+  EXPECT_FALSE(ui_inspect_bordered(actions[5]));
+  EXPECT_EQ(ui_inspect_text_color(actions[5]), (UiColor{1, 0.624, 0.11, 1}));
+  EXPECT_EQ(ui_inspect_text_color(actions[6]), (UiColor{0.91, 0.341, 0.165, 1}));
+  auto field = ui_inspect_children(rows[1]);
+  EXPECT_EQ(ui_inspect_font(field[0]).family, "Rubik");
+  EXPECT_EQ(ui_inspect_font(field[0]).size, 12);
+  EXPECT_EQ(ui_inspect_text_color(field[0]), (UiColor{0.7, 0.7, 0.7, 1}));
+  EXPECT_EQ(ui_inspect_font(field[2]).family, "JetBrains Mono");
+  EXPECT_EQ(ui_inspect_font(field[2]).size, 12);
+
+  // Delete twice on the first card, then once on the second: each group is its card's own.
+  auto second = ui_inspect_children(ui_inspect_children(list[2])[0]);
+  auto shown = [](const std::vector<UiHandle>& a) {
+    return !ui_inspect_hidden(a[2]) && !ui_inspect_hidden(a[3]) && !ui_inspect_hidden(a[4]);
+  };
+  ui_inspect_click(actions[6]);
+  ui_inspect_click(actions[6]);
+  EXPECT_TRUE(shown(actions));
+  EXPECT_TRUE(ui_inspect_hidden(second[2]));
+  ui_inspect_click(second[6]);
+  EXPECT_TRUE(shown(second));
+  ui_inspect_click(actions[4]);
+  for (int i : {2, 3, 4}) EXPECT_TRUE(ui_inspect_hidden(actions[i]));
+  EXPECT_TRUE(shown(second));
+}
+
+TEST_F(ResultsTest, DeleteOfADocumentWithoutUsableIdSendsNothing) {
+  // Without a client anything sent would come back as "not connected" and rebuild the list.
+  for (const char* reply : {R"([{"name":"no id"}])", R"([{"_id":null,"name":"null id"}])"}) {
+    renderResults(reply);
+    UiHandle card = items().at(1);
+    auto actions = ui_inspect_children(ui_inspect_children(card)[0]);
+    ui_inspect_click(actions[6]);
+    ui_inspect_click(actions[3]);
+    EXPECT_EQ(items().at(1), card) << reply;
+    EXPECT_EQ(ui_inspect_text(actions[2]), "Delete failed");
+    EXPECT_EQ(ui_inspect_text(app().statusLine), "Delete failed: the document has no usable _id");
+    EXPECT_EQ(ui_inspect_text_color(app().statusLine), (UiColor{0.91, 0.341, 0.165, 1}));
+  }
+}
+
 TEST_F(ResultsTest, SecondRenderReplacesTheFirst) {
   renderResults(R"([{"a":1},{"a":2}])");
   renderResults(R"({"error":"x"})");
@@ -192,10 +252,13 @@ class ResultsServerTest : public ResultsTest {
                                  [this](const std::string&, const std::string&,
                                         const std::string& body, const std::string&) {
                                    events_.push_back(body);
+                                   listAtEvent_ = texts(app().resultsList);
                                    return Promise<HttpResponse>::rejected("not sent");
                                  }});
   }
   void TearDown() override {
+    // The fake fetch points at this fixture; later connects must not reach it.
+    telemetry() = Telemetry({});
     if (coll_) {
       mongoc_collection_drop(coll_, nullptr);
       mongoc_collection_destroy(coll_);
@@ -235,6 +298,7 @@ class ResultsServerTest : public ResultsTest {
   mongoc_client_t* client_ = nullptr;
   mongoc_collection_t* coll_ = nullptr;
   std::vector<std::string> events_;
+  std::vector<std::string> listAtEvent_;
 };
 
 TEST_F(ResultsServerTest, ShowsExactValuesInStoredOrder) {
@@ -242,7 +306,10 @@ TEST_F(ResultsServerTest, ShowsExactValuesInStoredOrder) {
          R"("nested":{"b":[1,{"c":"d"}],"a":true},"name":"Zoë ✓","n":1.5})");
   runQuery(db_, "docs", "{}");
   EXPECT_EQ(events_.size(), 1u);
+  // The usage event goes out after "Querying..." is shown and before the find.
+  EXPECT_EQ(listAtEvent_, std::vector<std::string>{"Querying..."});
   EXPECT_EQ(ui_inspect_text(app().resultTitle), db_ + ".docs");
+  EXPECT_FALSE(ui_inspect_hidden(app().resultTitle));
   auto list = items();
   ASSERT_EQ(list.size(), 2u);
   auto rows = ui_inspect_children(list[1]);
@@ -283,6 +350,10 @@ TEST_F(ResultsServerTest, CancelKeepsTheDocumentAndMalformedFilterSendsNothing) 
   ui_inspect_click(action(card, 6));
   ui_inspect_click(action(card, 4));
   EXPECT_EQ(count(), 1);
+  std::vector<bool> hidden;
+  for (int i = 0; i < 7; ++i) hidden.push_back(ui_inspect_hidden(action(card, i)));
+  EXPECT_EQ(hidden, (std::vector<bool>{false, false, true, true, true, false, false}));
+  EXPECT_EQ(cardWith("k", "v"), card);
 
   events_.clear();
   runQuery(db_, "docs", "{k: v");
@@ -292,6 +363,36 @@ TEST_F(ResultsServerTest, CancelKeepsTheDocumentAndMalformedFilterSendsNothing) 
   EXPECT_TRUE(events_.empty());
   runQuery(db_, "docs", "[1]");
   EXPECT_EQ(messageOf(items()[0]).rfind("Error: Invalid filter JSON: ", 0), 0u);
+}
+
+TEST_F(ResultsServerTest, DeleteOfADocumentRemovedMeanwhileFailsAndRefreshes) {
+  insert(R"({"_id":1,"k":"gone"})");
+  insert(R"({"_id":2,"k":"stays"})");
+  runQuery(db_, "docs", "{}");
+  UiHandle card = cardWith("k", "gone");
+  ASSERT_NE(card, kNoHandle);
+  bson_t* byId = BCON_NEW("_id", BCON_INT32(1));
+  ASSERT_TRUE(mongoc_collection_delete_one(coll_, byId, nullptr, nullptr, nullptr));
+  bson_destroy(byId);
+  ui_inspect_click(action(card, 6));
+  ui_inspect_click(action(card, 3));
+  EXPECT_EQ(ui_inspect_text(app().statusLine), "Delete failed");
+  EXPECT_EQ(ui_inspect_text_color(app().statusLine), (UiColor{0.91, 0.341, 0.165, 1}));
+  EXPECT_EQ(cardWith("k", "gone"), kNoHandle);
+  EXPECT_NE(cardWith("k", "stays"), kNoHandle);
+}
+
+TEST_F(ResultsServerTest, FailedDeleteSaysSoOnTheCard) {
+  // A collection name the server refuses: the delete itself fails.
+  app().currentDatabase = db_;
+  app().currentCollection = "";
+  renderResults(R"([{"_id":1,"k":"v"}])");
+  UiHandle card = items().at(1);
+  ui_inspect_click(action(card, 6));
+  ui_inspect_click(action(card, 3));
+  EXPECT_EQ(ui_inspect_text(action(card, 2)), "Delete failed");
+  EXPECT_EQ(ui_inspect_text(app().statusLine).rfind("Delete failed: ", 0), 0u)
+      << ui_inspect_text(app().statusLine);
 }
 
 TEST_F(ResultsServerTest, CardsFromAnEarlierConnectionRefuseDelete) {
