@@ -3,6 +3,9 @@
 // and row fits the results column.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
 #include <cstdlib>
 
 #include "src/db_operations.h"
@@ -14,6 +17,17 @@ namespace korvane {
 namespace {
 
 using namespace platform;
+
+// The size the text needs in the font the widget asked for.
+QSize textSize(UiHandle widget) {
+  UiFontInfo info = ui_inspect_font(widget);
+  QFont font(QString::fromStdString(info.family));
+  if (info.size > 0) font.setPixelSize(static_cast<int>(info.size));
+  font.setWeight(static_cast<QFont::Weight>(info.qtWeight));
+  QFontMetrics metrics(font);
+  return {metrics.horizontalAdvance(QString::fromStdString(ui_inspect_text(widget))),
+          metrics.height()};
+}
 
 std::string screenshotDir() {
   const char* dir = std::getenv("KORVANE_SCREENSHOT_DIR");
@@ -44,18 +58,22 @@ TEST_F(ResultsScreenshotTest, WorkspaceWithResultsInBothModes) {
     auto cards = ui_inspect_children(s.resultsList);
     ASSERT_EQ(cards.size(), 3u);  // header row and two cards
     UiRect list = ui_inspect_geometry(s.resultsList);
-    for (UiHandle card : cards) {
-      UiRect r = ui_inspect_geometry(card);
+    // Nothing is squeezed below its text's size or pushed out of its box.
+    auto fits = [](UiHandle item, const UiRect& box) {
+      if (ui_inspect_hidden(item) || ui_inspect_text(item).empty()) return;
+      UiRect g = ui_inspect_geometry(item);
+      QSize need = textSize(item);
+      EXPECT_GE(g.width + 2, need.width()) << ui_inspect_text(item);
+      EXPECT_GE(g.height + 2, need.height()) << ui_inspect_text(item);
+      EXPECT_LE(g.x + g.width, box.x + box.width + 1) << ui_inspect_text(item);
+    };
+    for (UiHandle item : ui_inspect_children(cards[0])) fits(item, list);
+    for (size_t i = 1; i < cards.size(); ++i) {
+      UiRect r = ui_inspect_geometry(cards[i]);
       EXPECT_GT(r.width, 0);
       EXPECT_LE(r.x + r.width, list.x + list.width + 1);
-      for (UiHandle row : ui_inspect_children(card)) {
-        for (UiHandle item : ui_inspect_children(row)) {
-          if (ui_inspect_hidden(item) || ui_inspect_text(item).empty()) continue;
-          UiRect g = ui_inspect_geometry(item);
-          // Nothing is squeezed below its text's width or pushed out of the card.
-          EXPECT_GT(g.width, 0) << ui_inspect_text(item);
-          EXPECT_LE(g.x + g.width, r.x + r.width + 1) << ui_inspect_text(item);
-        }
+      for (UiHandle row : ui_inspect_children(cards[i])) {
+        for (UiHandle item : ui_inspect_children(row)) fits(item, r);
       }
     }
   }
