@@ -1,7 +1,6 @@
 #include "editor/core/buffer/text_tree.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace korvane::editor::buffer_detail {
 
@@ -10,6 +9,9 @@ struct TextTree::Node {
   std::int64_t lfs = 0;
   bool leaf = true;
   std::string data;  // leaf only
+  // Leaf only: the offsets of the LFs in `data`, ascending, so line lookups read counts instead
+  // of scanning bytes. Leaves never exceed 65,536 bytes.
+  std::vector<std::uint16_t> lfAt;
   // Internal only. The children's counts are kept beside them so a descent reads one array
   // instead of visiting every child.
   struct Counts {
@@ -35,12 +37,27 @@ Node* writable(NodePtr& p) {
   return p.get();
 }
 
+void appendLfOffsets(std::string_view text, std::size_t base, std::vector<std::uint16_t>& out) {
+  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+    out.push_back(static_cast<std::uint16_t>(base + i));
+  }
+}
+
 NodePtr makeLeaf(std::string data) {
   auto n = std::make_shared<Node>();
   n->bytes = static_cast<std::int64_t>(data.size());
-  n->lfs = countLf(data.data(), data.size());
   n->data = std::move(data);
+  appendLfOffsets(n->data, 0, n->lfAt);
+  n->lfs = static_cast<std::int64_t>(n->lfAt.size());
   return n;
+}
+
+// Index of the first LF of the leaf at or after `offset`: also the number of LFs before it.
+std::size_t lfIndexAt(const Node& leaf, std::int64_t offset) {
+  return static_cast<std::size_t>(
+      std::lower_bound(leaf.lfAt.begin(), leaf.lfAt.end(), offset,
+                       [](std::uint16_t at, std::int64_t o) { return at < o; }) -
+      leaf.lfAt.begin());
 }
 
 void recount(Node& n) {
@@ -111,6 +128,15 @@ struct Editor {
         n->data.insert(static_cast<std::size_t>(off), text);
         n->bytes += static_cast<std::int64_t>(text.size());
         n->lfs += textLfs;
+        const std::size_t at = lfIndexAt(*n, off);
+        for (std::size_t i = at; i < n->lfAt.size(); ++i) {
+          n->lfAt[i] = static_cast<std::uint16_t>(n->lfAt[i] + text.size());
+        }
+        if (textLfs > 0) {
+          std::vector<std::uint16_t> added;
+          appendLfOffsets(text, static_cast<std::size_t>(off), added);
+          n->lfAt.insert(n->lfAt.begin() + at, added.begin(), added.end());
+        }
         return;
       }
       std::string joined;
@@ -148,7 +174,13 @@ struct Editor {
     Node* n = writable(p);
     if (n->leaf) {
       if (removed) removed->append(n->data, off, count);
-      n->lfs -= countLf(n->data.data() + off, static_cast<std::size_t>(count));
+      const std::size_t from = lfIndexAt(*n, off);
+      const std::size_t to = lfIndexAt(*n, off + count);
+      n->lfAt.erase(n->lfAt.begin() + from, n->lfAt.begin() + to);
+      for (std::size_t i = from; i < n->lfAt.size(); ++i) {
+        n->lfAt[i] = static_cast<std::uint16_t>(n->lfAt[i] - count);
+      }
+      n->lfs -= static_cast<std::int64_t>(to - from);
       n->data.erase(static_cast<std::size_t>(off), static_cast<std::size_t>(count));
       n->bytes -= count;
       return;
@@ -198,6 +230,9 @@ struct Editor {
       Node* w = writable(kids[i]);
       const Node& right = *kids[i + 1];
       if (w->leaf) {
+        for (std::uint16_t at : right.lfAt) {
+          w->lfAt.push_back(static_cast<std::uint16_t>(at + w->data.size()));
+        }
         w->data += right.data;
       } else {
         w->children.insert(w->children.end(), right.children.begin(), right.children.end());
@@ -228,8 +263,10 @@ struct Editor {
 
 int shapeOf(const Node& n, const TextTree::Limits& limits, bool isRoot) {
   if (n.leaf) {
+    std::vector<std::uint16_t> lfAt;
+    appendLfOffsets(n.data, 0, lfAt);
     bool ok = n.bytes == static_cast<std::int64_t>(n.data.size()) &&
-              n.lfs == countLf(n.data.data(), n.data.size()) &&
+              n.lfs == countLf(n.data.data(), n.data.size()) && n.lfAt == lfAt &&
               n.data.size() <= limits.maxLeafBytes && n.children.empty() &&
               (isRoot || !n.data.empty());
     return ok ? 0 : -1;
@@ -256,7 +293,7 @@ int shapeOf(const Node& n, const TextTree::Limits& limits, bool isRoot) {
 }  // namespace
 
 TextTree::TextTree(std::string_view text, Limits limits) : limits_(limits) {
-  limits_.maxLeafBytes = std::max<std::size_t>(limits_.maxLeafBytes, 4);
+  limits_.maxLeafBytes = std::clamp<std::size_t>(limits_.maxLeafBytes, 4, 65536);
   limits_.maxChildren = std::max<std::size_t>(limits_.maxChildren, 4);
   std::vector<NodePtr> leaves;
   appendLeaves(text, limits_.maxLeafBytes, leaves);
@@ -316,14 +353,8 @@ std::int64_t TextTree::offsetAfterLineBreak(std::int64_t k) const {
     }
     n = n->children[i].get();
   }
-  const char* base = n->data.data();
-  const char* p = base;
-  const char* end = base + n->data.size();
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    if (!lf) break;
-    if (--k == 0) return offset + (lf - base) + 1;
-    p = lf + 1;
+  if (k >= 1 && k <= static_cast<std::int64_t>(n->lfAt.size())) {
+    return offset + n->lfAt[static_cast<std::size_t>(k - 1)] + 1;
   }
   return offset + static_cast<std::int64_t>(n->data.size());
 }
@@ -340,8 +371,7 @@ std::int64_t TextTree::lineBreaksBefore(std::int64_t offset) const {
     }
     n = n->children[i].get();
   }
-  offset = std::min<std::int64_t>(offset, static_cast<std::int64_t>(n->data.size()));
-  return lfs + countLf(n->data.data(), static_cast<std::size_t>(offset));
+  return lfs + static_cast<std::int64_t>(lfIndexAt(*n, offset));
 }
 
 std::int64_t TextTree::lineStart(std::int64_t line) const {
@@ -362,16 +392,17 @@ bool appendLine(const Node& n, std::int64_t& k, std::string& out) {
     }
     return false;
   }
-  const char* p = n.data.data();
-  const char* end = p + n.data.size();
-  for (; k > 0; --k) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-    if (!lf) return false;
-    p = lf + 1;
+  const auto found = static_cast<std::int64_t>(n.lfAt.size());
+  if (k > found) {
+    k -= found;
+    return false;
   }
-  const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-  out.append(p, lf ? lf : end);
-  return lf != nullptr;
+  const std::size_t start = k == 0 ? 0 : n.lfAt[static_cast<std::size_t>(k - 1)] + 1u;
+  const bool ends = k < found;
+  const std::size_t end = ends ? n.lfAt[static_cast<std::size_t>(k)] : n.data.size();
+  k = 0;
+  out.append(n.data, start, end - start);
+  return ends;
 }
 
 }  // namespace

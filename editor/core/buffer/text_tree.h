@@ -15,7 +15,7 @@ namespace korvane::editor::buffer_detail {
 class TextTree {
  public:
   struct Limits {
-    std::size_t maxLeafBytes = 2048;
+    std::size_t maxLeafBytes = 2048;  // at most 65,536: leaves keep 16-bit LF offsets
     std::size_t maxChildren = 32;
   };
 

@@ -235,8 +235,18 @@ TEST(TextTreeTest, MatchesStringUnderSmallLimits) {
         ASSERT_EQ(model[o - 1], '\n');
         ASSERT_EQ(std::count(model.begin(), model.begin() + o, '\n'), k);
       }
-      i64 o = rnd.between(0, model.size());
-      ASSERT_EQ(tree.lineBreaksBefore(o), std::count(model.begin(), model.begin() + o, '\n'));
+      for (int probe = 0; probe < 4; ++probe) {
+        i64 o = rnd.between(0, model.size());
+        ASSERT_EQ(tree.lineBreaksBefore(o), std::count(model.begin(), model.begin() + o, '\n'));
+      }
+      i64 n = rnd.between(-1, lfs + 1);
+      i64 start = n <= 0 ? 0 : n > lfs ? 0 : tree.offsetAfterLineBreak(n);
+      std::string expected;
+      if (n >= 0 && n <= lfs) {
+        std::size_t end = model.find('\n', start);
+        expected = model.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      }
+      ASSERT_EQ(tree.line(n), expected) << "line " << n;
     }
     for (auto& [copy, text] : copies) ASSERT_EQ(copy.text(), text);
   }
