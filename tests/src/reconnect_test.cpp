@@ -30,13 +30,14 @@ class ReconnectTest : public korvane::testing::ServerAppTest {
   }
 };
 
-TEST_F(ReconnectTest, NothingStoredOrAPlantedClearTextUriOpensTheConnectionsScreen) {
-  for (bool planted : {false, true}) {
-    SCOPED_TRACE(planted ? "planted in the clear" : "nothing stored");
-    if (planted) {
+TEST_F(ReconnectTest, NothingStoredOrAnUnusableUriOpensTheConnectionsScreen) {
+  // Nothing; a URI planted in the clear; one with our mark that does not decrypt.
+  for (const char* stored : {"", "mongodb://127.0.0.1:1/", "kvp1:bm90IGEgcHJvdGVjdGVkIHZhbHVl"}) {
+    SCOPED_TRACE(std::string("lastConnUri \"") + stored + "\"");
+    if (*stored) {
       rawSql(dir_.path() + "/korvane.db",
-             "INSERT OR REPLACE INTO app_state (key, value) VALUES "
-             "('lastConnUri', 'mongodb://127.0.0.1:1/'), ('lastDb', 'a'), ('lastColl', 'b')");
+             std::string("INSERT OR REPLACE INTO app_state (key, value) VALUES ('lastConnUri', '") +
+                 stored + "'), ('lastDb', 'a'), ('lastColl', 'b')");
     }
     start(false);
     EXPECT_TRUE(onConnections());

@@ -62,8 +62,12 @@ TEST_F(WorkspaceActionsAppTest, RunQueryReadsTheFieldsAsTheyAreNow) {
 }
 
 TEST_F(WorkspaceActionsAppTest, DisconnectClosesForgetsAndReturnsToTheConnections) {
-  for (bool connected : {true, false}) {
-    SCOPED_TRACE(connected ? "with a client" : "without a client");
+  enum class Client { Open, None, CloseFails };
+  for (Client mode : {Client::Open, Client::None, Client::CloseFails}) {
+    const bool connected = mode == Client::Open;
+    SCOPED_TRACE(connected              ? "with a client"
+                 : mode == Client::None ? "without a client"
+                                        : "with a client whose close fails");
     if (connected) {
       REQUIRE_TEST_MONGO();
     }
@@ -76,6 +80,7 @@ TEST_F(WorkspaceActionsAppTest, DisconnectClosesForgetsAndReturnsToTheConnection
       loadDatabases();
       ASSERT_FALSE(s.explorerState.databases.empty());
     }
+    if (mode == Client::CloseFails) s.currentClient = 987654;  // the driver knows no such client
     for (const char* key : {"lastConnId", "lastConnUri", "lastConnName", "lastDb", "lastColl"}) {
       setAppState(key, std::string("value of ") + key);
     }
