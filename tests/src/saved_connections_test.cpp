@@ -314,6 +314,21 @@ TEST_F(SavedConnectionsTest, ConnectOpensTheWorkspaceAndRemembersTheConnection) 
   EXPECT_TRUE(hidden(app().aboutScreen));
 }
 
+TEST_F(SavedConnectionsTest, AConnectionWithoutUriConnectsToItsHostAndPort) {
+  REQUIRE_TEST_MONGO();
+  HostAndPort server = hostAndPortFromUri(testing::testMongoUri(), "", "");
+  const std::string port = std::to_string(server.port);
+  save("", server.host, static_cast<double>(server.port), "");
+  reload();
+  UiHandle card = listItems()[1];
+  EXPECT_EQ(cardTexts(card), std::pair(std::string("Untitled"), server.host + ":" + port));
+  platform::ui_inspect_click(find(card, "Connect"));
+  EXPECT_NE(app().currentClient, kNoHandle) << statusText();
+  EXPECT_EQ(getAppState("lastConnUri"), "mongodb://" + server.host + ":" + port);
+  EXPECT_EQ(getAppState("lastConnName"), "Untitled");
+  EXPECT_EQ(text(app().connectionLabel), "Untitled");
+}
+
 TEST_F(SavedConnectionsTest, AFailedConnectShowsTheMaskedReasonAndStoresNothing) {
   // A refused server, and URIs the driver rejects while parsing them.
   const std::string uris[] = {
