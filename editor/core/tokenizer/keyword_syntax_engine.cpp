@@ -14,8 +14,8 @@ const KeywordList& noKeywords() {
   return empty;
 }
 
-constexpr std::string_view kNormal = "normal";
-constexpr std::string_view kItalic = "italic";
+const std::string kNormal = "normal";
+const std::string kItalic = "italic";
 
 bool isPlainRunStop(char c) {
   return byte_class::has(c,
@@ -196,10 +196,14 @@ LineTokens KeywordSyntaxEngine::tokenizeCodeLine(std::string_view text, bool sta
   const std::size_t n = text.size();
   const TokenColors& colors = theme.tokens;
   LineTokens out;
+  // Built in place: the colour and style are copied once, with no temporary token.
   auto add = [&out](std::size_t start, std::size_t end, const std::string& color,
-                    std::string_view style) {
-    out.push_back(
-        ColoredToken{static_cast<int>(start), static_cast<int>(end), color, std::string(style)});
+                    const std::string& style) {
+    ColoredToken& token = out.emplace_back();
+    token.startColumn = static_cast<int>(start);
+    token.endColumn = static_cast<int>(end);
+    token.color = color;
+    token.fontStyle = style;
   };
   auto at = [&](std::size_t k) { return k < n ? text[k] : '\0'; };
 
@@ -222,7 +226,8 @@ LineTokens KeywordSyntaxEngine::tokenizeCodeLine(std::string_view text, bool sta
     std::size_t e;
 
     // Line comment: the marker counts wherever the scan reaches.
-    if (!_lineComment.empty() && text.substr(p, _lineComment.size()) == _lineComment) {
+    if (!_lineComment.empty() && b == _lineComment[0] &&
+        text.substr(p, _lineComment.size()) == _lineComment) {
       add(p, n, colors.comment, kItalic);
       break;
     }

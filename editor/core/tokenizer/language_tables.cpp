@@ -8,17 +8,33 @@ KeywordList::KeywordList(std::initializer_list<std::string_view> words)
     : KeywordList(std::vector<std::string_view>(words)) {}
 
 KeywordList::KeywordList(std::vector<std::string_view> words)
-    : _words(std::move(words)), _sorted(_words) {
-  std::sort(_sorted.begin(), _sorted.end());
+    : _words(std::move(words)), _byFirstByte(_words) {
+  std::erase_if(_byFirstByte, [](std::string_view w) { return w.empty(); });
+  std::stable_sort(_byFirstByte.begin(), _byFirstByte.end(),
+                   [](std::string_view a, std::string_view b) {
+                     return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+                   });
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    _groupStart[b] = static_cast<std::uint16_t>(at);
+    while (at < _byFirstByte.size() && static_cast<unsigned char>(_byFirstByte[at][0]) == b) ++at;
+  }
+  _groupStart[256] = static_cast<std::uint16_t>(at);
   for (std::string_view w : _words) {
     if (w.size() < 64) _lengths |= std::uint64_t{1} << w.size();
   }
 }
 
 bool KeywordList::contains(std::string_view word) const {
-  // Most identifiers fail the length filter; the rest cost a binary search.
+  // Most identifiers fail the length filter; the rest are compared with the few keywords that
+  // share their first byte.
+  if (word.empty()) return false;
   if (word.size() < 64 && (_lengths & (std::uint64_t{1} << word.size())) == 0) return false;
-  return std::binary_search(_sorted.begin(), _sorted.end(), word);
+  const auto first = static_cast<unsigned char>(word[0]);
+  for (std::size_t i = _groupStart[first]; i < _groupStart[first + 1]; ++i) {
+    if (_byFirstByte[i] == word) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -89,7 +89,10 @@ class KeywordList {
 
  private:
   std::vector<std::string_view> _words;
-  std::vector<std::string_view> _sorted;
+  // The non-empty words grouped by their first byte: byte b's group is
+  // [_groupStart[b], _groupStart[b + 1]).
+  std::vector<std::string_view> _byFirstByte;
+  std::array<std::uint16_t, 257> _groupStart{};
   std::uint64_t _lengths = 0;  // bit n set when some keyword has n bytes (n < 64)
 };
 

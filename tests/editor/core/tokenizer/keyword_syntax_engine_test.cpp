@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,6 +101,25 @@ TEST(KeywordSyntaxEngineTest, KeywordListsMatchWholeWordsExactly) {
     std::vector<std::string_view> sorted = row.keywords->words();
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << row.id;
+  }
+}
+
+TEST(KeywordSyntaxEngineTest, EveryListedWordIsAKeywordAndNearMissesAreNot) {
+  for (const LanguageRow& row : languageTables().rows) {
+    const std::vector<std::string_view>& words = row.keywords->words();
+    auto listed = [&words](std::string_view w) {
+      return std::find(words.begin(), words.end(), w) != words.end();
+    };
+    for (std::string_view word : words) {
+      EXPECT_TRUE(row.keywords->contains(word)) << row.id << ": " << word;
+      const std::string w(word);
+      std::string flipped = w;
+      flipped[0] = static_cast<char>(flipped[0] ^ 0x20);  // other letter case
+      for (const std::string& miss :
+           {w.substr(1), w.substr(0, w.size() - 1), w + "s", "_" + w, flipped}) {
+        EXPECT_EQ(row.keywords->contains(miss), listed(miss)) << row.id << ": " << miss;
+      }
+    }
   }
 }
 
