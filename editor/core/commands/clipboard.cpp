@@ -82,7 +82,7 @@ void registerClipboardCommands(CommandRegistry& registry) {
                            });
   registry.registerCommand(
       "editor.action.paste", [&registry](CommandContext& ctx, const CommandArgs&) {
-        const std::string text = getClipboardText();
+        const std::string text = wellFormedUtf8(getClipboardText());
         if (text.empty()) return 0;
         const std::vector<std::string> pieces = splitLines(text);
         const std::size_t count = ctx.editor.cursorManager().cursors().size();

@@ -7,6 +7,7 @@
 
 #include "editor/core/cursor/word_boundary.h"
 #include "editor/core/document/document.h"
+#include "editor/core/document/encoding.h"
 #include "editor/core/history/undo_manager.h"
 
 namespace korvane::editor {
@@ -68,6 +69,13 @@ bool shouldAutoCloseQuote(std::string_view line, std::int64_t column) {
     if (isWordChar(before) || before == "\\") return false;
   }
   return true;
+}
+
+std::string wellFormedUtf8(std::string text) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return text;
+  return *decodeText(text, "utf-8", /*hasBOM=*/false);
 }
 
 Cursor cloneCursor(const Cursor& cursor) {
@@ -312,7 +320,7 @@ SelectionRange selectionOf(const Cursor& cursor) {
 int typeHandler(CommandContext& ctx, const CommandArgs& args) {
   const auto* typeArgs = std::any_cast<TypeArgs>(&args);
   if (typeArgs == nullptr) return 0;
-  const std::string& text = typeArgs->text;
+  const std::string text = wellFormedUtf8(typeArgs->text);
   EditFrame frame(ctx);
   TextBuffer& buffer = frame.buffer();
   auto& cursors = frame.cursors();

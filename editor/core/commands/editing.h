@@ -30,6 +30,10 @@ std::string_view getLeadingWhitespace(std::string_view line);
 // side, nor right after a backslash.
 bool shouldAutoCloseQuote(std::string_view line, std::int64_t column);
 
+// The text with every malformed UTF-8 sequence replaced by U+FFFD, so that text handed to the
+// editor from outside can never leave broken characters in the document.
+std::string wellFormedUtf8(std::string text);
+
 // The range between a selection anchor and a caret, start first.
 template <typename A, typename C>
 SelectionRange positionsToRange(const A& anchor, const C& caret) {

@@ -83,6 +83,9 @@ TEST(MulticursorTest, RandomEditsKeepCursorsValidAndUndoRestoresTheText) {
                                            "\xF0\x9F\x98\x80",
                                            "{}",
                                            "foo"};
+  // Typed text that is not well-formed UTF-8.
+  const std::vector<std::string> broken = {"\xC3", "\xA9",         "a\xE2\x82", "\xF0\x9F\x98",
+                                           "\xFF", "\xED\xA0\x80", "\xC0\xAF"};
   const std::vector<const char*> edits = {
       "type",   "type",    "type",       "deleteLeft", "deleteRight", "insertLineAfter",
       "indent", "outdent", "deleteLeft", "type"};
@@ -124,7 +127,9 @@ TEST(MulticursorTest, RandomEditsKeepCursorsValidAndUndoRestoresTheText) {
       editor.now += static_cast<std::int64_t>(pick(700));
       std::string command = pick(8) == 0 ? moves[pick(moves.size())] : edits[pick(edits.size())];
       CommandArgs args;
-      if (command == "type") args = TypeArgs{pieces[pick(pieces.size())]};
+      if (command == "type") {
+        args = TypeArgs{pick(10) == 0 ? broken[pick(broken.size())] : pieces[pick(pieces.size())]};
+      }
       SCOPED_TRACE("step " + std::to_string(step) + " " + command);
       EXPECT_TRUE(editor.run(command, args));
       ASSERT_TRUE(validUtf8(editor.text())) << editor.text();
