@@ -165,6 +165,7 @@ class ExplorerTest : public korvane::testing::TempDirTest {
                          .collections =
                              [this](const std::string& db) {
                                ++collectionFetches_[db];
+                               rowsDuringFetch_ = rows();
                                return collections_[db];
                              }});
   }
@@ -185,6 +186,7 @@ class ExplorerTest : public korvane::testing::TempDirTest {
   Names databases_;
   std::map<std::string, Names> collections_;
   std::map<std::string, int> collectionFetches_;
+  Names rowsDuringFetch_;  // the sidebar as the last collection listing found it
 };
 
 TEST_F(ExplorerTest, ExpandingCollapsingAndLoadingFollowTheStateTable) {
@@ -227,10 +229,18 @@ TEST_F(ExplorerTest, ExpandingCollapsingAndLoadingFollowTheStateTable) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string("click ") + step.click);
+    rowsDuringFetch_.clear();
     click(step.click);
     EXPECT_EQ(st.expandedIndex, step.expanded);
     EXPECT_EQ(collectionFetches_, step.fetches);
     EXPECT_EQ(rows(), step.rows);
+    if (!rowsDuringFetch_.empty()) {
+      // The sidebar was redrawn with the clicked database expanded and loading before its
+      // listing began.
+      auto row = std::find(rowsDuringFetch_.begin(), rowsDuringFetch_.end(), e + step.click);
+      ASSERT_NE(row, rowsDuringFetch_.end());
+      EXPECT_EQ(*(row + 1), "Loading...");
+    }
   }
 
   // Refresh lists again and forgets every stored collection, even for the same names.
