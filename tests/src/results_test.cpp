@@ -365,6 +365,23 @@ TEST_F(ResultsServerTest, CancelKeepsTheDocumentAndMalformedFilterSendsNothing) 
   EXPECT_EQ(messageOf(items()[0]).rfind("Error: Invalid filter JSON: ", 0), 0u);
 }
 
+TEST_F(ResultsServerTest, NamesAndFilterReachTheFindUnchanged) {
+  insert(R"({"_id":1,"k":"v"})");
+  // An empty filter is kept as given and matches everything.
+  runQuery(db_, "docs", "");
+  EXPECT_EQ(app().currentFilter, "");
+  EXPECT_NE(cardWith("k", "v"), kNoHandle);
+  runQuery(db_, "docs", "");
+  // Names are neither trimmed nor escaped; blanks pass the checks.
+  runQuery(db_, "a.b", "{}");
+  EXPECT_EQ(ui_inspect_text(app().resultTitle), db_ + ".a.b");
+  runQuery(" ", " ", "{}");
+  EXPECT_EQ(app().currentDatabase, " ");
+  EXPECT_EQ(app().currentCollection, " ");
+  EXPECT_EQ(ui_inspect_text(app().resultTitle), " . ");
+  EXPECT_EQ(events_.size(), 4u);  // one per call that passed the checks
+}
+
 TEST_F(ResultsServerTest, DeleteOfADocumentRemovedMeanwhileFailsAndRefreshes) {
   insert(R"({"_id":1,"k":"gone"})");
   insert(R"({"_id":2,"k":"stays"})");
