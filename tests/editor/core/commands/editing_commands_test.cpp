@@ -844,5 +844,72 @@ TEST(EditingTest, QuickTypingMergesButOutdentNeverDoes) {
   EXPECT_EQ(editor.text(), " a\n b");
 }
 
+// Two commands 100 ms apart: only lone one-byte inserts (not a line feed) or lone one-byte
+// deletions after one of their own kind share an undo entry.
+TEST(EditingTest, UndoEntriesOfQuickRepeats) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> cursors;
+    std::vector<std::pair<const char*, const char*>> steps;  // command, typed text
+    std::size_t entries;
+  };
+  const std::vector<Case> cases = {
+      {"typing", "ab", {"0:2"}, {{"type", "x"}, {"type", "y"}}, 1},
+      {"a typed line feed", "ab", {"0:2"}, {{"type", "x"}, {"type", "\n"}}, 2},
+      {"Enter twice",
+       "ab",
+       {"0:2"},
+       {{"insertLineAfter", nullptr}, {"insertLineAfter", nullptr}},
+       2},
+      {"Backspace twice", "abc", {"0:3"}, {{"deleteLeft", nullptr}, {"deleteLeft", nullptr}}, 1},
+      {"Backspace joins a line",
+       "a\nb",
+       {"1:1"},
+       {{"deleteLeft", nullptr}, {"deleteLeft", nullptr}},
+       1},
+      {"Delete twice", "abc", {"0:0"}, {{"deleteRight", nullptr}, {"deleteRight", nullptr}}, 1},
+      {"Backspace over a two-byte character",
+       std::string("a") + kE,
+       {"0:3"},
+       {{"deleteLeft", nullptr}, {"deleteLeft", nullptr}},
+       2},
+      {"Backspace then Delete",
+       "abc",
+       {"0:1"},
+       {{"deleteLeft", nullptr}, {"deleteRight", nullptr}},
+       1},
+      {"typing then Backspace", "ab", {"0:2"}, {{"type", "x"}, {"deleteLeft", nullptr}}, 2},
+      {"an auto-closed pair", "", {"0:0"}, {{"type", "x"}, {"type", "("}, {"type", "y"}}, 3},
+      {"a skipped bracket records nothing",
+       "()",
+       {"0:1"},
+       {{"type", "x"}, {"type", ")"}, {"type", "y"}},
+       1},
+      {"indent twice", "ab", {"0:0"}, {{"indent", nullptr}, {"indent", nullptr}}, 2},
+      {"typing at two cursors", "ab\ncd", {"0:1", "1:1"}, {{"type", "x"}, {"type", "y"}}, 2},
+      {"cut of an empty line after Backspace",
+       "ab\n\ncd",
+       {"0:2"},
+       {{"deleteLeft", nullptr}, {"moveCursorDown", nullptr}, {"cut", nullptr}},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestEditor editor(c.text);
+    testing::setCursors(editor, c.cursors);
+    for (const auto& [command, typed] : c.steps) {
+      editor.now += 100;
+      CommandArgs args;
+      if (typed != nullptr) args = TypeArgs{typed};
+      EXPECT_TRUE(editor.run(command, args));
+    }
+    EXPECT_EQ(editor.undo.undoStack().size(), c.entries);
+    while (editor.undo.canUndo()) editor.run("undo");
+    EXPECT_EQ(editor.text(), c.text);
+  }
+  setClipboardText("");
+}
+
 }  // namespace
 }  // namespace korvane::editor
