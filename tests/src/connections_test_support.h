@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "src/data/connection_store.h"
 #include "src/data/store_test_support.h"
 #include "src/status_line.h"
+#include "tests/src/widget_tree_support.h"
 
 namespace korvane::testing {
 
@@ -89,44 +89,9 @@ class ConnectionsScreenTest : public TempDirTest {
     return out;
   }
 
-  // One line per widget, indented by depth: its kind, text and every style a screen sets on it.
-  static std::string colorText(const platform::UiColor& c) {
-    std::ostringstream out;
-    out << c.r << "," << c.g << "," << c.b << "," << c.a;
-    return out.str();
-  }
-  static void describe(UiHandle w, int depth, std::vector<std::string>& lines) {
-    using platform::UiKind;
-    UiKind kind = platform::ui_inspect_kind(w);
-    std::ostringstream out;
-    out << std::string(depth * 2, ' ') << platform::ui_kind_name(kind) << " '" << text(w) << "'";
-    if (kind == UiKind::TextField) {
-      out << " placeholder='" << platform::ui_inspect_placeholder(w) << "'";
-      if (platform::ui_inspect_masked(w)) out << " masked";
-    }
-    if (auto c = platform::ui_inspect_text_color(w)) out << " color=" << colorText(*c);
-    if (kind == UiKind::Text) {
-      platform::UiFontInfo f = platform::ui_inspect_font(w);
-      out << " font=" << f.family << "/" << f.size << "/" << f.weight;
-    }
-    if (auto bg = platform::ui_inspect_background(w)) out << " bg=" << colorText(*bg);
-    if (double r = platform::ui_inspect_corner_radius(w); r != 0) out << " radius=" << r;
-    platform::UiInsets in = platform::ui_inspect_edge_insets(w);
-    if (in != platform::UiInsets{}) {
-      out << " insets=" << in.top << "," << in.left << "," << in.bottom << "," << in.right;
-    }
-    if (kind == UiKind::VStack || kind == UiKind::HStack) {
-      out << " spacing=" << platform::ui_inspect_spacing(w);
-    }
-    if (kind == UiKind::Button) out << " bordered=" << platform::ui_inspect_bordered(w);
-    if (hidden(w)) out << " hidden";
-    lines.push_back(out.str());
-    for (UiHandle c : children(w)) describe(c, depth + 1, lines);
-  }
+  static std::string colorText(const platform::UiColor& c) { return testing::colorText(c); }
   static std::vector<std::string> describeTree(UiHandle root) {
-    std::vector<std::string> lines;
-    describe(root, 0, lines);
-    return lines;
+    return testing::describeTree(root);
   }
 
  protected:

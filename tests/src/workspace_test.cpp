@@ -9,8 +9,10 @@
 #include "src/app_state.h"
 #include "src/explorer.h"
 #include "src/navigation.h"
+#include "src/palette.h"
 #include "src/status_line.h"
 #include "tests/src/server_app_test_support.h"
+#include "tests/src/widget_tree_support.h"
 
 namespace korvane {
 namespace {
@@ -99,6 +101,56 @@ TEST_F(WorkspaceTest, BuildsTheTopBarSidebarQueryCardAndResultsArea) {
   EXPECT_TRUE(ui_inspect_bordered(s.runQueryButton));
   EXPECT_EQ(textsOf(ui_inspect_children(s.resultsList)),
             (std::vector<std::string>{"Enter a database and collection, then run a query."}));
+}
+
+// The whole workspace as start-up leaves it, in both modes: order, texts, fonts, colours,
+// spacings, insets, stretch and what is hidden.
+TEST_F(WorkspaceTest, TreeInBothModes) {
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    start(dark);
+    const Palette p = paletteFor(dark);
+    auto c = [](const Rgb& rgb) { return testing::colorText({rgb.r, rgb.g, rgb.b, 1}); };
+    const std::string secondary = c(p.secondaryText);
+    EXPECT_EQ(testing::describeTree(app().workspaceScreen),
+              (std::vector<std::string>{
+                  "vstack '' bg=" + c(p.background) + " spacing=0 hidden",
+                  "  vstack '' bg=" + c(p.surface) + " insets=12,24,12,24 spacing=0 hugging=750",
+                  "    hstack '' spacing=10",
+                  "      image 'logo/korvane-app-icon-128.png'",
+                  "      text 'Korvane' color=1,0.624,0.11,1 font=Rubik/18/0.7",
+                  "      spacer ''",
+                  "      text 'Connected' color=0.18,0.769,0.714,1 font=Rubik/11/0.5",
+                  "      button 'About' color=" + c(p.mutedText) + " bordered=0",
+                  "      button 'Disconnect' color=0.91,0.341,0.165,1 bordered=0",
+                  "  divider ''",
+                  "  text '' font=Rubik/12/-1 insets=8,24,0,24 hidden",  // the status line's view
+                  "  hstack '' spacing=0 hugging=1",
+                  "    scrollview '' bg=" + c(p.sidebar) + " hugging=750",
+                  "      vstack '' insets=8,8,8,8 spacing=2",
+                  "    vstack '' insets=20,24,16,24 spacing=16 hugging=1",
+                  "      vstack '' bg=" + c(p.surface) +
+                      " radius=12 insets=16,20,16,20 spacing=8 hugging=750",
+                  "        text 'Query' color=" + c(p.text) + " font=Rubik/14/0.5",
+                  "        text 'Database . Collection' color=" + secondary + " font=Rubik/10/-1",
+                  "        hstack '' spacing=4",
+                  "          textfield '' placeholder='database'",
+                  "          text '.' color=" + secondary + " font=Rubik/13/-1",
+                  "          textfield '' placeholder='collection'",
+                  "          spacer ''",
+                  "        text 'Filter' color=" + secondary + " font=Rubik/10/-1",
+                  "        textfield '' placeholder='filter: {}'",
+                  "        hstack '' spacing=8",
+                  "          text '' color=1,0.624,0.11,1 font=Rubik/12/0.5 hidden",
+                  "          spacer ''",
+                  "          button 'Run Query' bordered=1",
+                  "      scrollview '' hugging=1",
+                  "        vstack '' insets=4,4,16,4 spacing=10",
+                  "          text 'Enter a database and collection, then run a query.' color=" +
+                      c(p.mutedText) + " font=Rubik/13/-1",
+                  "    vstack '' insets=20,24,16,24 spacing=16 hugging=1 hidden",
+              }));
+  }
 }
 
 TEST_F(WorkspaceTest, AboutOpensTheAboutScreenAndBackReturnsToTheWorkspace) {
