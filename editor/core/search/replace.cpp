@@ -8,6 +8,44 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Longest stretch of the text that one joined edit may rewrite.
+constexpr std::int64_t kMaxJoinedSpan = 4096;
+
+// The batch handed to the buffer: runs of neighbouring edits become one edit that also rewrites
+// the bytes between them. The resulting text is the same, but the buffer makes one tree edit per
+// run instead of one per match, which dominates a replace-all with many small matches. Expects
+// ascending, non-overlapping edits.
+std::vector<TextEdit> joinNeighbours(const TextBuffer& buffer, const std::vector<TextEdit>& edits) {
+  std::vector<TextEdit> joined;
+  std::size_t i = 0;
+  while (i < edits.size()) {
+    const std::int64_t start = edits[i].offset;
+    std::int64_t end = start + edits[i].deleteCount;
+    std::size_t j = i + 1;
+    while (j < edits.size() && edits[j].offset >= end &&
+           edits[j].offset + edits[j].deleteCount - start <= kMaxJoinedSpan) {
+      end = edits[j].offset + edits[j].deleteCount;
+      ++j;
+    }
+    if (j == i + 1) {
+      joined.push_back(edits[i]);
+    } else {
+      const std::string original = buffer.getTextRange(start, end);
+      TextEdit run{start, end - start, {}};
+      std::int64_t pos = start;
+      for (std::size_t k = i; k < j; ++k) {
+        run.insertText.append(original, static_cast<std::size_t>(pos - start),
+                              static_cast<std::size_t>(edits[k].offset - pos));
+        run.insertText += edits[k].insertText;
+        pos = edits[k].offset + edits[k].deleteCount;
+      }
+      joined.push_back(std::move(run));
+    }
+    i = j;
+  }
+  return joined;
+}
+
 }  // namespace
 
 std::string expandReplacement(std::string_view replacement, const SearchMatch& match) {
@@ -67,7 +105,7 @@ ReplaceAllResult replaceAll(TextBuffer& buffer, std::string_view query,
     result.edits.push_back({m.offset, m.length, expandReplacement(replacement, m)});
     result.deletedTexts.push_back(std::move(m.text));
   }
-  buffer.applyEdits(result.edits);
+  buffer.applyEdits(joinNeighbours(buffer, result.edits));
   result.count = static_cast<std::int64_t>(matches.size());
   return result;
 }

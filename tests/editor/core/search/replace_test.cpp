@@ -125,6 +125,56 @@ TEST(ReplaceTest, ReplaceAllIsOneBatch) {
   EXPECT_EQ(folded.getText(), "x x \xC4\xB0 x");
 }
 
+// Replaces every non-overlapping occurrence in a plain string, for comparison.
+std::string rebuilt(const std::string& text, const std::string& query,
+                    const std::string& replacement) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(query); at != std::string::npos; at = text.find(query, from)) {
+    out.append(text, from, at - from).append(replacement);
+    from = at + query.size();
+  }
+  return out.append(text, from);
+}
+
+TEST(ReplaceTest, ReplaceAllMatchesAStringRebuildAtEverySpacing) {
+  // Matches touching, close together, around the point where neighbouring replacements stop
+  // being handed to the buffer together, and far apart; non-ASCII text in between.
+  const std::string filler = "\xC3\xA9x\n";
+  for (std::size_t gap : {0u, 1u, 7u, 1000u, 4090u, 4100u, 9000u}) {
+    for (const char* replacement : {"", "Q", "longer replacement \xE2\x82\xAC"}) {
+      std::string text;
+      for (int i = 0; i < 40; ++i) {
+        text += "key";
+        for (std::size_t b = 0; b < gap; b += filler.size()) text += filler;
+      }
+      SCOPED_TRACE("gap " + std::to_string(gap) + " by '" + replacement + "'");
+      TextBuffer buffer(text);
+      ReplaceAllResult r = replaceAll(buffer, "key", replacement);
+      EXPECT_EQ(buffer.getText(), rebuilt(text, "key", replacement));
+      ASSERT_EQ(r.count, 40);
+      ASSERT_EQ(r.edits.size(), 40u);
+      std::size_t at = 0;
+      for (const TextEdit& e : r.edits) {
+        at = text.find("key", at);
+        EXPECT_EQ(e.offset, static_cast<std::int64_t>(at));
+        EXPECT_EQ(e.deleteCount, 3);
+        EXPECT_EQ(e.insertText, replacement);
+        at += 3;
+      }
+    }
+  }
+  // Regular-expression matches of many sizes, some longer than a whole joined run.
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += std::string(static_cast<std::size_t>(i * 211), 'a') + "-";
+  TextBuffer buffer(text);
+  EXPECT_EQ(replaceAll(buffer, "(a+)-", "<$1>", kRegex).count, 29);
+  std::string expected = "-";
+  for (int i = 1; i < 30; ++i)
+    expected += "<" + std::string(static_cast<std::size_t>(i * 211), 'a') + ">";
+  EXPECT_EQ(buffer.getText(), expected);
+}
+
 TEST(ReplaceTest, ReplaceAllWithoutMatchLeavesTheBuffer) {
   TextBuffer buffer("abc");
   const TextSnapshot before = buffer.snapshot();
