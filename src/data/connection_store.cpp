@@ -1,6 +1,8 @@
 #include "src/data/connection_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -41,6 +43,10 @@ constexpr const char* kProtectedStateKey = "lastConnUri";
 class Database {
  public:
   explicit Database(const std::string& path) {
+    // The file holds the user's connections: made private before SQLite sees it (an empty
+    // file is an empty database, and SQLite gives its journals the database file's mode).
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
     _ok = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                           nullptr) == SQLITE_OK;
     if (!_ok) return;
@@ -399,6 +405,10 @@ void init_src_data_connection_store() {
 
 ConnectionStore& connectionStore() {
   return storeModule().store;
+}
+
+void reset_src_data_connection_store() {
+  storeModule() = StoreModule{};
 }
 
 std::vector<SavedConnection> getConnections() {

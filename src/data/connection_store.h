@@ -113,6 +113,8 @@ std::string generateId();
 // The module's store, made by its initialiser (a second call does nothing).
 void init_src_data_connection_store();
 ConnectionStore& connectionStore();
+// Tests: back to the state before the initialiser ran, as in a new process.
+void reset_src_data_connection_store();
 
 std::vector<SavedConnection> getConnections();
 CreatedConnection createConnection(const ConnectionInput& input);

@@ -80,6 +80,10 @@ Telemetry& telemetry() {
   return *telemetryModule().telemetry;
 }
 
+void reset_src_data_telemetry() {
+  telemetryModule().telemetry.reset();
+}
+
 void trackAppLaunch() {
   telemetry().trackAppLaunch();
 }

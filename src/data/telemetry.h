@@ -54,6 +54,8 @@ class Telemetry {
 // endpoint setting (a second call does nothing).
 void init_src_data_telemetry();
 Telemetry& telemetry();
+// Tests: back to the state before the initialiser ran, so the next use reads the setting anew.
+void reset_src_data_telemetry();
 
 void trackAppLaunch();
 void trackConnect();

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
@@ -34,7 +36,8 @@ bool startsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Each test starts disconnected, with a hidden status line and a database of its own.
+// Each test starts disconnected, with a hidden status line and a database of its own. Usage
+// events are recorded here, never sent, and never read the store of the working directory.
 class DbOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,12 +46,25 @@ class DbOperationsTest : public ::testing::Test {
     app().currentClient = kNoHandle;
     app().lastConnectError.clear();
     dbName_ = uniqueDbName("dbops");
+    savedTelemetry_.emplace(telemetry());
+    telemetry() = Telemetry({.endpoint = "https://stats.invalid/api/v1/event",
+                             .platformId = 4,
+                             .getAppState = {},
+                             .fetch = [this](const std::string&, const std::string&,
+                                             const std::string& body, const std::string&) {
+                               events_.push_back(body);
+                               return platform::Promise<platform::HttpResponse>::rejected("test");
+                             }});
   }
   void TearDown() override {
+    telemetry() = *savedTelemetry_;
     if (raw_) {
-      mongoc_database_t* db = mongoc_client_get_database(raw_, dbName_.c_str());
-      mongoc_database_drop(db, nullptr);
-      mongoc_database_destroy(db);
+      // The server may create a database on a find or update naming it.
+      for (const std::string& name : {dbName_, otherDb("_none"), otherDb("_NONE")}) {
+        mongoc_database_t* db = mongoc_client_get_database(raw_, name.c_str());
+        mongoc_database_drop(db, nullptr);
+        mongoc_database_destroy(db);
+      }
       mongoc_client_destroy(raw_);
     }
     if (app().currentClient != kNoHandle) {
@@ -79,6 +95,8 @@ class DbOperationsTest : public ::testing::Test {
     bson_destroy(doc);
     ASSERT_TRUE(ok) << err.message;
   }
+  // A database that holds nothing; dropped with the test's own.
+  std::string otherDb(const char* suffix) const { return dbName_ + suffix; }
   json find(const std::string& coll, const std::string& filter = "{}") {
     return json::parse(findDocuments(dbName_, coll, filter));
   }
@@ -89,6 +107,8 @@ class DbOperationsTest : public ::testing::Test {
 
   std::string dbName_;
   mongoc_client_t* raw_ = nullptr;
+  std::optional<Telemetry> savedTelemetry_;
+  std::vector<std::string> events_;
 };
 
 TEST_F(DbOperationsTest, WithoutClientNothingIsAskedAndNothingShown) {
@@ -145,17 +165,6 @@ TEST_F(DbOperationsTest, DriverLogLinesReachStderrWithPasswordsMasked) {
 
 TEST_F(DbOperationsTest, ConnectReplacesAndClosesThePreviousClient) {
   REQUIRE_TEST_MONGO();
-  // Count the usage events instead of sending them.
-  Telemetry saved = telemetry();
-  std::vector<std::string> events;
-  telemetry() = Telemetry({.endpoint = "https://stats.invalid/api/v1/event",
-                           .platformId = 4,
-                           .getAppState = {},
-                           .fetch = [&](const std::string&, const std::string&,
-                                        const std::string& body, const std::string&) {
-                             events.push_back(body);
-                             return platform::Promise<platform::HttpResponse>::rejected("test");
-                           }});
   connectToTestServer();
   MongoHandle first = app().currentClient;
   EXPECT_FALSE(connectMongo("mongodb://127.0.0.1:1/"));
@@ -168,17 +177,16 @@ TEST_F(DbOperationsTest, ConnectReplacesAndClosesThePreviousClient) {
   EXPECT_EQ(platform::mongo_client_db(first, "x"), kNoMongoHandle);
   EXPECT_EQ(platform::mongo_client_db(failed, "x"), kNoMongoHandle);
   EXPECT_NE(platform::mongo_client_db(second, "x"), kNoMongoHandle);
-  telemetry() = saved;
   const std::string connectEvent =
       R"({"event":"connect","dims":{"platform":"linux","version":"1.0.0"}})";
-  EXPECT_EQ(events, std::vector<std::string>(2, connectEvent));
+  EXPECT_EQ(events_, std::vector<std::string>(2, connectEvent));
 }
 
 TEST_F(DbOperationsTest, FindAnswersDocumentsOrAnErrorObject) {
   REQUIRE_TEST_MONGO();
   connectToTestServer();
   EXPECT_EQ(findDocuments(dbName_, "missing", "{}"), "[]");
-  EXPECT_EQ(findDocuments(dbName_ + "_none", "c"), "[]");
+  EXPECT_EQ(findDocuments(otherDb("_none"), "c"), "[]");
   insert("c", R"({"_id":{"$oid":"65a000000000000000000001"},"i":{"$numberInt":"1"},)"
               R"("d":{"$numberDouble":"1"},"l":{"$numberLong":"1"}})");
   insert("c", R"({"_id":{"$oid":"65a000000000000000000002"},"i":2})");
@@ -239,7 +247,7 @@ TEST_F(DbOperationsTest, UpdateAndDeleteChangeExactlyOneDocument) {
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(updateDocument(dbName_, "c", R"({"k":"many"})", R"({"$set":{"v":1}})").count, 1);
   EXPECT_EQ(find("c", R"({"k":"many","v":1})").size(), 1u);
-  EXPECT_EQ(updateDocument(dbName_ + "_none", "c", "{}", R"({"$set":{"v":1}})").count, 0);
+  EXPECT_EQ(updateDocument(otherDb("_none"), "c", "{}", R"({"$set":{"v":1}})").count, 0);
   EXPECT_FALSE(statusShown());
 
   EXPECT_EQ(deleteDocument(dbName_, "c", R"({"k":"many"})").count, 1);
@@ -306,7 +314,7 @@ TEST_F(DbOperationsTest, ListingsKeepTheServersOrderAndReportFailures) {
       platform::mongo_list_collections(platform::mongo_client_db(app().currentClient, dbName_))));
   EXPECT_EQ(colls, direct);
   EXPECT_EQ(colls.size(), 3u);
-  EXPECT_TRUE(fetchCollections(dbName_ + "_NONE").empty());
+  EXPECT_TRUE(fetchCollections(otherDb("_NONE")).empty());
   EXPECT_FALSE(statusShown());
 
   MongoHandle good = app().currentClient;

@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 using testing::rawSql;
 using testing::readBytes;
 
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 class ConnectionStoreTest : public testing::TempDirTest {
  protected:
   void SetUp() override {
@@ -48,12 +53,14 @@ TEST_F(ConnectionStoreTest, FirstCallInAnEmptyWorkingDirectoryCreatesTheFile) {
   auto cwd = fs::current_path();
   fs::create_directory(dir_ + "/work");
   fs::current_path(dir_ + "/work");
+  reset_src_data_connection_store();  // as at a program's start, whatever ran before
   init_src_data_connection_store();
   init_src_data_connection_store();  // a second call does nothing
   fs::current_path(cwd);
 
   const std::string file = dir_ + "/work/korvane.db";
   ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(modeOf(file), 0600u) << "saved connections are the user's own";
   auto tables =
       rawSql(file, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name");
   ASSERT_EQ(tables.size(), 2u);
@@ -82,7 +89,37 @@ TEST_F(ConnectionStoreTest, FirstCallInAnEmptyWorkingDirectoryCreatesTheFile) {
   fs::remove(file);  // deleted while running: the next call makes it again
   EXPECT_EQ(getAppState("lastDb"), "");
   EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(modeOf(file), 0600u);
   fs::current_path(cwd);
+  reset_src_data_connection_store();
+}
+
+TEST_F(ConnectionStoreTest, TheFileAndItsJournalArePrivate) {
+  mode_t previous = umask(022);
+  std::string fresh = dir_ + "/fresh.db";
+  ConnectionStore store({.databasePath = fresh});
+  store.setAppState("lastDb", "x");
+  umask(previous);
+  EXPECT_EQ(modeOf(fresh), 0600u);
+  EXPECT_EQ(store.getAppState("lastDb"), "x");
+
+  // A write in progress keeps its journal beside the file, with the file's mode.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(fresh.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN; UPDATE app_state SET value = 'y'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_TRUE(fs::exists(fresh + "-journal"));
+  EXPECT_EQ(modeOf(fresh + "-journal"), 0600u);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+
+  // A file that is already there is used as it is.
+  rawSql(dir_ + "/shared.db", "CREATE TABLE t (x)");
+  chmod((dir_ + "/shared.db").c_str(), 0640);
+  ConnectionStore existing({.databasePath = dir_ + "/shared.db"});
+  existing.init();
+  EXPECT_EQ(modeOf(dir_ + "/shared.db"), 0640u);
+  EXPECT_TRUE(existing.getConnections().empty());
 }
 
 TEST_F(ConnectionStoreTest, CreateConnectionAppliesDefaultsAndListsNewestFirst) {

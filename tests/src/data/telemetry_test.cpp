@@ -157,13 +157,18 @@ TEST_F(TelemetryTest, EndpointIsASettingAndEmptySendsNothing) {
   std::string saved = old ? old : "";
   setenv("KORVANE_TELEMETRY_URL", "https://stats.example.test/api/v1/event", 1);
   EXPECT_EQ(telemetryEndpointSetting(), "https://stats.example.test/api/v1/event");
+  reset_src_data_telemetry();  // as at a program's start, whatever ran before
   init_src_data_telemetry();
+  EXPECT_EQ(telemetry().endpoint(), "https://stats.example.test/api/v1/event");
+  setenv("KORVANE_TELEMETRY_URL", "https://other.example.test/api/v1/event", 1);
+  init_src_data_telemetry();  // a second call does nothing
   EXPECT_EQ(telemetry().endpoint(), "https://stats.example.test/api/v1/event");
   setenv("KORVANE_TELEMETRY_URL", "", 1);
   EXPECT_EQ(telemetryEndpointSetting(), "");  // set but empty: no statistics
   unsetenv("KORVANE_TELEMETRY_URL");
   EXPECT_EQ(telemetryEndpointSetting(), KORVANE_TELEMETRY_URL_DEFAULT);
   if (old) setenv("KORVANE_TELEMETRY_URL", saved.c_str(), 1);
+  reset_src_data_telemetry();  // later tests must not report to the endpoint above
 
   const std::pair<int, const char*> names[] = {{0, "macos"},   {1, "ios"},     {2, "android"},
                                                {3, "windows"}, {4, "linux"},   {5, "web"},
