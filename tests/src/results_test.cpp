@@ -123,10 +123,12 @@ TEST_F(ResultsTest, DocumentCardHasLabelActionsAndFieldRowsWithoutId) {
 }
 
 TEST_F(ResultsTest, CardStylingAndEachCardsOwnConfirmation) {
-  renderResults(R"([{"_id":"one","k":"a"},{"_id":"two","k":"b"}])");
+  renderResults(R"([{"_id":"one","k":"a"},{"_id":"two","k":"b"},{"_id":"only"}])");
   auto list = items();
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 4u);
   auto header = ui_inspect_children(list[0]);
+  EXPECT_EQ(ui_inspect_text(header[2]), "3 documents");
+  EXPECT_EQ(ui_inspect_children(list[3]).size(), 1u);  // the action row alone
   EXPECT_EQ(ui_inspect_font(header[0]).size, 14);
   EXPECT_EQ(ui_inspect_font(header[0]).weight, 0.5);
   EXPECT_EQ(ui_inspect_text_color(header[2]), (UiColor{0.7, 0.7, 0.7, 1}));
@@ -214,7 +216,8 @@ TEST_F(ResultsTest, RunQueryRefusalsLeaveTheLastQueryAlone) {
   s.currentDatabase = "prev";
   s.currentCollection = "coll";
   s.currentFilter = "{\"x\":1}";
-  runQuery("a", "b", "{}");
+  // The connection is checked before the names.
+  runQuery("", std::nullopt, "{}");
   EXPECT_EQ(texts(s.resultsList), std::vector<std::string>{"Not connected to MongoDB."});
   s.currentClient = 7;  // any handle passes the connection check
   for (auto [db, coll] :
