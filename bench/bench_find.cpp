@@ -12,6 +12,7 @@
 #include "platform/mongo/bson_json.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
+#include "src/data/telemetry.h"
 #include "src/db_operations.h"
 
 namespace {
@@ -29,6 +30,8 @@ struct Fixture {
       return;
     }
     uri = env;
+    // The connect's usage event goes nowhere (and reads no store in the working directory).
+    korvane::telemetry() = korvane::Telemetry({});
     mongoc_init();
     raw = mongoc_client_new(uri.c_str());
     if (!seed()) return;
