@@ -183,6 +183,8 @@ bool parseObject(const std::string& text, bson_t* out, std::string& error) {
   }
   bson_error_t err;
   if (!bson_init_from_json(out, text.data(), static_cast<ssize_t>(text.size()), &err)) {
+    // libbson has already destroyed `out`; made empty again, its owner can destroy it once more.
+    bson_init(out);
     error = err.message;
     return false;
   }

@@ -147,6 +147,35 @@ TEST(MongoConnectTest, HandlesOfUnknownOrClosedClientsNameNothing) {
   EXPECT_EQ(rejection(mongo_list_databases(h)), "Invalid client handle");
 }
 
+// Texts that are JSON objects but not values the driver can read, long enough that the
+// reader had grown its document before it gave up. Refused, never sent, and nothing crashes.
+TEST(MongoFilterTest, LongTextsTheReaderRefusesAreFailures) {
+  const std::string pad = R"({"name":")" + std::string(300, 'x') + R"(",)";
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += R"({"a":)";
+  deep += "1" + std::string(300, '}');
+  const std::string rows[] = {
+      pad + R"("d":{"$date":"garbage"}})",
+      pad + R"("n":{"$numberLong":"abc"}})",
+      pad + R"("m":{"$minKey":2}})",
+      pad + R"("t":{"$timestamp":{"t":"x","i":1}}})",
+      deep,
+  };
+  MongoHandle h = waitFor(mongo_connect("mongodb://127.0.0.1:1/"));
+  MongoHandle c = mongo_db_collection(mongo_client_db(h, "db"), "c");
+  for (const std::string& text : rows) {
+    SCOPED_TRACE(text.substr(text.size() > 40 ? text.size() - 40 : 0));
+    std::string error = mongo_filter_error(text);
+    EXPECT_TRUE(startsWith(error, "Invalid filter JSON: ")) << error;
+    EXPECT_EQ(rejection(mongo_find(c, text)), error);
+    EXPECT_EQ(rejection(mongo_delete_one(c, text)), error);
+    EXPECT_EQ(rejection(mongo_update_one(c, text, R"({"$set":{"a":1}})")), error);
+    std::string update = rejection(mongo_update_one(c, "{}", R"({"$set":)" + text + "}"));
+    EXPECT_TRUE(startsWith(update, "Invalid update JSON: ")) << update;
+  }
+  waitFor(mongo_client_close(h));
+}
+
 TEST_F(MongoTest, FindAnswersEveryMatchInStoredOrder) {
   EXPECT_EQ(waitFor(mongo_find(coll("missing"), "{}")), "[]");
   insert("c", R"({"_id":{"$oid":"65a000000000000000000001"},"z":1,"a":"x"})");
@@ -158,6 +187,21 @@ TEST_F(MongoTest, FindAnswersEveryMatchInStoredOrder) {
   EXPECT_EQ(waitFor(mongo_find(coll("c"), R"({"_id":{"$oid":"65a000000000000000000002"}})")),
             R"([{"_id":{"$oid":"65a000000000000000000002"},"z":2,"a":"y"}])");
   EXPECT_EQ(waitFor(mongo_find(coll("c"), R"({"z":{"$gt":5}})")), "[]");
+}
+
+TEST_F(MongoTest, ServerRefusalsCarryTheServersText) {
+  insert("c", R"({"a":1})");
+  const std::string bogus = R"({"a":{"$bogus":1}})";
+  std::string found = rejection(mongo_find(coll("c"), bogus));
+  EXPECT_TRUE(startsWith(found, "Find failed: ")) << found;
+  EXPECT_NE(found.find("$bogus"), std::string::npos) << found;
+  std::string deleted = rejection(mongo_delete_one(coll("c"), bogus));
+  EXPECT_TRUE(startsWith(deleted, "Delete failed: ")) << deleted;
+  std::string updated = rejection(mongo_update_one(coll("c"), "{}", R"({"$bogus":{"a":2}})"));
+  EXPECT_TRUE(startsWith(updated, "Update failed: ")) << updated;
+  std::string mixed = rejection(mongo_update_one(coll("c"), "{}", R"({"$set":{"a":2},"a":3})"));
+  EXPECT_TRUE(startsWith(mixed, "Update failed: ")) << mixed;
+  EXPECT_EQ(find("c", "{}")[0]["a"], 1);
 }
 
 TEST_F(MongoTest, UnreadableFiltersAreFailuresNeverMatchEverything) {
