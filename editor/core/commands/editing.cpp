@@ -131,6 +131,12 @@ std::vector<int> textOrder(const std::vector<TextEdit>& edits) {
 
 void EditBatch::unite(const TextBuffer& buffer) {
   std::vector<int> order = textOrder(_edits);
+  // Every edit at an offset where another edit removes text joins that removal: inserts there
+  // land in front of it, and undo could no longer put the removed text back in its place.
+  std::unordered_set<std::int64_t> removalAt;
+  for (const TextEdit& edit : _edits) {
+    if (edit.deleteCount > 0) removalAt.insert(edit.offset);
+  }
   // Groups of edits that must become one, in text order.
   std::vector<std::vector<int>> groups;
   std::int64_t groupEnd = 0;
@@ -139,7 +145,8 @@ void EditBatch::unite(const TextBuffer& buffer) {
     bool joins = false;
     if (!groups.empty()) {
       const TextEdit& last = _edits[groups.back().back()];
-      joins = edit.offset < groupEnd || (edit.offset == last.offset && edit.deleteCount > 0);
+      joins = edit.offset < groupEnd ||
+              (edit.offset == last.offset && removalAt.count(edit.offset) != 0);
     }
     if (joins) {
       groups.back().push_back(index);
