@@ -242,7 +242,6 @@ class ResultsServerTest : public ResultsTest {
     ResultsTest::SetUp();
     REQUIRE_TEST_MONGO();
     db_ = testing::uniqueDbName("results");
-    ASSERT_TRUE(connectMongo(testing::testMongoUri())) << app().lastConnectError;
     mongoc_uri_t* uri = mongoc_uri_new(testing::testMongoUri().c_str());
     client_ = mongoc_client_new_from_uri(uri);
     mongoc_uri_destroy(uri);
@@ -258,13 +257,19 @@ class ResultsServerTest : public ResultsTest {
                                    listAtEvent_ = texts(app().resultsList);
                                    return Promise<HttpResponse>::rejected("not sent");
                                  }});
+    // After the fake is in place: the connect event must not reach a real endpoint or store.
+    ASSERT_TRUE(connectMongo(testing::testMongoUri())) << app().lastConnectError;
+    events_.clear();  // the connect event; the tests count query events
   }
   void TearDown() override {
     // The fake fetch points at this fixture; later connects must not reach it.
     telemetry() = Telemetry({});
-    if (coll_) {
-      mongoc_collection_drop(coll_, nullptr);
-      mongoc_collection_destroy(coll_);
+    if (coll_) mongoc_collection_destroy(coll_);
+    if (client_) {
+      // The server keeps an emptied database; drop the whole of it.
+      mongoc_database_t* db = mongoc_client_get_database(client_, db_.c_str());
+      mongoc_database_drop(db, nullptr);
+      mongoc_database_destroy(db);
     }
     if (client_) mongoc_client_destroy(client_);
   }
