@@ -94,8 +94,34 @@ void BM_RenderResults(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
+// The same cards put into a list already on screen (as in the workspace), laid out and painted.
+void BM_RenderResultsShown(benchmark::State& state) {
+  using namespace korvane::platform;
+  auto& f = fixture();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+  auto& s = korvane::app();
+  UiHandle hiddenList = s.resultsList;
+  static UiHandle shownList = kNoHandle, window = kNoHandle;
+  if (window == kNoHandle) {
+    shownList = ui_vstack_create(8);
+    UiHandle scroll = ui_scrollview_create();
+    ui_scrollview_set_child(scroll, shownList);
+    window = ui_app_create("bench", 1100, 750);
+    ui_app_set_body(window, scroll);
+    ui_inspect_show_window(window);
+  }
+  s.resultsList = shownList;
+  for (auto _ : state) {
+    korvane::renderResults(f.answer);
+    ui_inspect_process_events();
+  }
+  s.resultsList = hiddenList;
+  state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+
 BENCHMARK(BM_FindDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderResults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderResultsShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

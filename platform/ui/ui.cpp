@@ -1,5 +1,5 @@
 // The toolkit operations over Qt Widgets. Stacks are plain widgets with a box layout; every
-// widget starts under a hidden holder and moves into its parent's layout when placed.
+// widget starts without a parent and moves into its parent's layout when placed.
 #include "platform/ui/ui.h"
 
 #include <QApplication>
@@ -16,40 +16,22 @@
 #include <cmath>
 
 #include "platform/prefs/prefs.h"
+#include "platform/ui/painted_widgets.h"
 #include "platform/ui/widget_registry.h"
 
 namespace korvane::platform {
 
+using detail::ButtonWidget;
 using detail::entryFor;
+using detail::ImageWidget;
 using detail::registerWidget;
+using detail::ScrollWidget;
+using detail::SpacerWidget;
+using detail::SurfaceWidget;
+using detail::TextWidget;
 using detail::WidgetEntry;
 
 namespace {
-
-// An image from a file, drawn smoothly scaled into whatever size the layout gives it.
-class ImageWidget : public QWidget {
- public:
-  explicit ImageWidget(const QString& path) : pixmap_(path) {}
-  QSize sizeHint() const override { return pixmap_.isNull() ? QSize(0, 0) : pixmap_.size(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (pixmap_.isNull()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), pixmap_);
-  }
-
- private:
-  QPixmap pixmap_;
-};
-
-// Spacers and dividers want no room of their own beyond what their stack hands them.
-class SpacerWidget : public QWidget {
- public:
-  QSize sizeHint() const override { return {0, 0}; }
-  QSize minimumSizeHint() const override { return {0, 0}; }
-};
 
 struct MainWindowState {
   UiHandle app = kNoHandle;
@@ -93,11 +75,16 @@ class StackLayout : public QBoxLayout {
 };
 
 UiHandle createStack(UiKind kind, double spacing) {
-  auto* w = new QWidget();
+  auto* w = new SurfaceWidget();
   auto* layout = new StackLayout(
-      kind == UiKind::VStack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, w);
+      kind == UiKind::VStack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, nullptr);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(static_cast<int>(std::lround(spacing)));
+  // Marked out of date while it has no widget, so installing it posts no layout request: each
+  // post scans every pending event, and a thousand new stacks made that quadratic. The layout
+  // runs when the stack is shown or resized.
+  layout->invalidate();
+  w->setLayout(layout);
   return registerWidget(kind, w);
 }
 
@@ -115,50 +102,72 @@ void showWindow(WidgetEntry& e) {
   if (QLayout* layout = w->layout()) layout->activate();
 }
 
-// Size policy and stretch of a child along its stack, from its kind and hugging priority.
+struct Placement {
+  QSizePolicy policy;
+  int stretch = 0;
+  Qt::Alignment alignment;
+};
+
+// Size policy, stretch and alignment of a child along its stack, from its kind and hugging
+// priority.
+Placement placementOf(const WidgetEntry& child, bool vertical) {
+  Placement out{child.widget->sizePolicy(), 0, {}};
+  if (child.kind == UiKind::Spacer) {
+    out.policy = vertical ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding)
+                          : QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    out.stretch = 1;
+  }
+  if (child.hugging >= 0) {
+    bool takesSpace = child.hugging <= 250;
+    QSizePolicy::Policy along = takesSpace ? QSizePolicy::Expanding : QSizePolicy::Maximum;
+    if (vertical) {
+      out.policy.setVerticalPolicy(along);
+    } else {
+      out.policy.setHorizontalPolicy(along);
+    }
+    out.stretch = takesSpace ? 1 : 0;
+  }
+  // In a column, buttons and images keep their natural width at the leading edge.
+  if (vertical && (child.kind == UiKind::Button || child.kind == UiKind::Image)) {
+    out.alignment = Qt::AlignLeft;
+  }
+  return out;
+}
+
+// Re-applies the placement of a child already in `layout` (its hugging changed).
 void applyPlacement(WidgetEntry& child, QBoxLayout* layout) {
   QWidget* w = child.widget;
   if (!w || !layout) return;
   int index = layout->indexOf(w);
   if (index < 0) return;
-  bool vertical = isVertical(layout);
-  QSizePolicy policy = w->sizePolicy();
-  int stretch = 0;
-  auto setAlong = [&](QSizePolicy::Policy p) {
-    if (vertical) {
-      policy.setVerticalPolicy(p);
-    } else {
-      policy.setHorizontalPolicy(p);
-    }
-  };
-  if (child.kind == UiKind::Spacer) {
-    policy = vertical ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding)
-                      : QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    stretch = 1;
-  }
-  if (child.hugging >= 0) {
-    bool takesSpace = child.hugging <= 250;
-    setAlong(takesSpace ? QSizePolicy::Expanding : QSizePolicy::Maximum);
-    stretch = takesSpace ? 1 : 0;
-  }
-  w->setSizePolicy(policy);
-  layout->setStretch(index, stretch);
-  // In a column, buttons and images keep their natural width at the leading edge.
-  if (vertical && (child.kind == UiKind::Button || child.kind == UiKind::Image)) {
-    layout->setAlignment(w, Qt::AlignLeft);
-  }
+  Placement placement = placementOf(child, isVertical(layout));
+  w->setSizePolicy(placement.policy);
+  layout->setStretch(index, placement.stretch);
+  if (placement.alignment) layout->setAlignment(w, placement.alignment);
 }
 
-QFont fontOf(WidgetEntry& e) {
-  QFont f = e.widget->font();
-  if (e.fontSize > 0) f.setPixelSize(static_cast<int>(std::lround(e.fontSize)));
-  if (!e.fontFamily.empty()) f.setFamilies({QString::fromStdString(e.fontFamily)});
-  if (e.fontWeight >= 0) {
-    // 0 is regular, 1.0 bold; values between blend the two.
-    int weight = static_cast<int>(std::lround(400 + e.fontWeight * 300));
-    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+// Gives a child just placed under `parent` its font and shows or hides it. A child of a parent
+// not on screen needs nothing to show: Qt shows it along with the parent, and lays the whole tree
+// out once then.
+void showPlaced(WidgetEntry& child, QWidget* parent) {
+  detail::flushPendingFont(child);
+  QWidget* w = child.widget;
+  if (child.hidden) {
+    w->setVisible(false);
+  } else if (parent->isVisible()) {
+    // Showing a child lays its parent out at once; in a long stack that made every addition cost
+    // the whole stack. The parent is laid out once, before anything is painted or inspected.
+    QLayout* layout = parent->layout();
+    bool enabled = layout && layout->isEnabled();
+    if (enabled) layout->setEnabled(false);
+    w->setVisible(true);
+    if (enabled) {
+      layout->setEnabled(true);
+      detail::deferLayout(parent);
+    }
+  } else if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+    w->setVisible(true);
   }
-  return f;
 }
 
 QString buttonLabel(const std::string& label) {
@@ -171,7 +180,7 @@ QString buttonLabel(const std::string& label) {
 // ---- main window ----
 
 UiHandle ui_app_create(const std::string& title, int width, int height) {
-  auto* window = new QWidget();
+  auto* window = new SurfaceWidget();
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -180,7 +189,6 @@ UiHandle ui_app_create(const std::string& title, int width, int height) {
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   UiHandle handle = registerWidget(UiKind::App, window);
   window->setParent(nullptr);  // the one real window
-  window->setObjectName(QStringLiteral("w%1").arg(handle));
   if (!mainWindow().icon.isNull()) window->setWindowIcon(mainWindow().icon);
   mainWindow().app = handle;
   entryFor(handle)->requestedWidth = width;
@@ -197,7 +205,7 @@ void ui_app_set_body(UiHandle app, UiHandle body) {
     old->widget->setParent(detail::holder());
   }
   a->widget->layout()->addWidget(b->widget);
-  b->widget->setVisible(!b->hidden);
+  showPlaced(*b, a->widget);
   a->body = body;
 }
 
@@ -225,7 +233,7 @@ UiHandle ui_hstack_create(double spacing) {
 }
 
 UiHandle ui_scrollview_create() {
-  auto* scroll = new QScrollArea();
+  auto* scroll = new ScrollWidget();
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -257,7 +265,7 @@ void ui_scrollview_set_child(UiHandle scroll, UiHandle child) {
     old->widget->setParent(detail::holder());
   }
   layout->insertWidget(0, c->widget, 0);
-  c->widget->setVisible(!c->hidden);
+  showPlaced(*c, s->scrollHolder);
   s->scrollContent = child;
 }
 
@@ -275,9 +283,10 @@ void ui_widget_add_child(UiHandle parent, UiHandle child) {
   }
   QBoxLayout* layout = boxLayout(p->widget);
   if (!layout || p->kind == UiKind::App) return;
-  layout->addWidget(c->widget);
-  applyPlacement(*c, layout);
-  c->widget->setVisible(!c->hidden);
+  Placement placement = placementOf(*c, isVertical(layout));
+  c->widget->setSizePolicy(placement.policy);
+  layout->addWidget(c->widget, placement.stretch, placement.alignment);
+  showPlaced(*c, p->widget);
 }
 
 void ui_widget_clear_children(UiHandle parent) {
@@ -297,7 +306,6 @@ void ui_widget_clear_children(UiHandle parent) {
   for (QWidget* w : doomed) {
     if (p->kind == UiKind::ScrollView) p->scrollHolder->layout()->removeWidget(w);
     w->hide();
-    w->setParent(detail::holder());
     // The click handler that called us may belong to one of these: delete once it returns.
     w->deleteLater();
   }
@@ -321,7 +329,7 @@ UiHandle ui_divider_create() {
 // ---- texts, images, buttons, fields ----
 
 UiHandle ui_text_create(const std::string& text) {
-  auto* label = new QLabel(QString::fromStdString(text));
+  auto* label = new TextWidget(QString::fromStdString(text));
   // Texts come from documents and servers too: never interpret them as markup.
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -351,7 +359,7 @@ UiHandle ui_image_create(const std::string& imagePath) {
 }
 
 UiHandle ui_button_create(const std::string& label, std::function<void()> onClick) {
-  auto* button = new QPushButton(buttonLabel(label));
+  auto* button = new ButtonWidget(buttonLabel(label));
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
   button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -414,14 +422,14 @@ void ui_widget_set_font_size(UiHandle widget, double size) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return;
   e->fontSize = size;
-  e->widget->setFont(fontOf(*e));
+  detail::applyFont(*e);
 }
 
 void ui_text_set_font_family(UiHandle widget, const std::string& family) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return;
   e->fontFamily = family;
-  e->widget->setFont(fontOf(*e));
+  detail::applyFont(*e);
 }
 
 void ui_widget_set_font_weight(UiHandle widget, double size, double weight) {
@@ -429,7 +437,7 @@ void ui_widget_set_font_weight(UiHandle widget, double size, double weight) {
   if (!e) return;
   e->fontSize = size;
   e->fontWeight = weight;
-  e->widget->setFont(fontOf(*e));
+  detail::applyFont(*e);
 }
 
 void ui_text_set_color(UiHandle widget, double r, double g, double b, double a) {
@@ -500,8 +508,13 @@ void ui_widget_set_hidden(UiHandle widget, bool hidden) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return;
   e->hidden = hidden;
-  // A widget not yet placed sits under the hidden holder, so showing it opens no window.
-  if (e->kind != UiKind::App) e->widget->setVisible(!hidden);
+  if (e->kind == UiKind::App) return;
+  if (!e->widget->parentWidget()) {
+    // Not placed yet: showing it now would open a window of its own. Placing it shows it.
+    if (hidden) e->widget->setVisible(false);
+    return;
+  }
+  e->widget->setVisible(!hidden);
 }
 
 void ui_widget_set_flag_b(UiHandle widget) {

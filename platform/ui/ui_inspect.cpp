@@ -161,6 +161,7 @@ UiFontInfo ui_inspect_font(UiHandle widget) {
   UiFontInfo info;
   WidgetEntry* e = entryFor(widget);
   if (!e) return info;
+  detail::flushPendingFont(*e);
   QFont f = e->widget->font();
   info.family =
       f.families().isEmpty() ? f.family().toStdString() : f.families().front().toStdString();
@@ -203,6 +204,7 @@ bool ui_inspect_flag_b(UiHandle widget) {
 UiRect ui_inspect_geometry(UiHandle widget) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return {};
+  detail::flushDeferredLayouts();
   QWidget* w = e->widget;
   QPoint topLeft = w->mapTo(w->window(), QPoint(0, 0));
   return {topLeft.x(), topLeft.y(), w->width(), w->height()};
@@ -257,6 +259,7 @@ void ui_inspect_type(UiHandle field, const std::string& text) {
 
 void ui_inspect_process_events() {
   // Layout requests travel up one parent per turn; a few turns settle a deep tree.
+  detail::flushDeferredLayouts();
   for (int i = 0; i < 8; ++i) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
@@ -266,6 +269,7 @@ void ui_inspect_process_events() {
 bool ui_inspect_grab_png(UiHandle widget, const std::string& path) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return false;
+  detail::flushDeferredLayouts();
   QApplication::processEvents();
   QPixmap pixmap = e->widget->grab();
   return !pixmap.isNull() && pixmap.save(QString::fromStdString(path), "PNG");

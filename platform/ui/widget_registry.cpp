@@ -1,21 +1,41 @@
 #include "platform/ui/widget_registry.h"
 
-#include <QPushButton>
-#include <QScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPalette>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <unordered_map>
 
 namespace korvane::platform::detail {
 namespace {
 
-const char* kHandleProperty = "korvaneHandle";
+// Receives the one high-priority event that flushes deferred layouts.
+class LayoutFlusher : public QObject {
+ public:
+  static QEvent::Type eventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  bool event(QEvent* e) override {
+    if (e->type() != eventType()) return QObject::event(e);
+    flushDeferredLayouts();
+    return true;
+  }
+};
 
 struct Registry {
   std::map<UiHandle, WidgetEntry> entries;
+  std::unordered_map<const QWidget*, UiHandle> byWidget;
   UiHandle next = 1;
   QPointer<QWidget> holder;
+  std::vector<QPointer<QWidget>> deferredLayouts;
+  LayoutFlusher* flusher = nullptr;
+  bool flushPosted = false;
 };
 
 Registry& registry() {
@@ -23,18 +43,40 @@ Registry& registry() {
   return r;
 }
 
-QString cssColor(const UiColor& c) {
-  auto channel = [](double v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-  };
-  return QStringLiteral("rgba(%1, %2, %3, %4)")
-      .arg(channel(c.r))
-      .arg(channel(c.g))
-      .arg(channel(c.b))
-      .arg(channel(c.a));
+int pixels(double v) {
+  return static_cast<int>(std::lround(v));
+}
+
+QFont fontOf(const WidgetEntry& e) {
+  QFont f = e.widget->font();
+  if (e.fontSize > 0) f.setPixelSize(static_cast<int>(std::lround(e.fontSize)));
+  if (!e.fontFamily.empty()) f.setFamilies({QString::fromStdString(e.fontFamily)});
+  if (e.fontWeight >= 0) {
+    // 0 is regular, 1.0 bold; values between blend the two.
+    int weight = static_cast<int>(std::lround(400 + e.fontWeight * 300));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+  }
+  return f;
 }
 
 }  // namespace
+
+// Sets the font the entry asks for. A widget not placed yet gets it once placed: texts are given
+// size, family and weight one call after another, and each font change costs a resolve.
+void applyFont(WidgetEntry& e) {
+  if (e.widget->parentWidget() || e.kind == UiKind::App) {
+    e.fontPending = false;
+    e.widget->setFont(fontOf(e));
+  } else {
+    e.fontPending = true;
+  }
+}
+
+void flushPendingFont(WidgetEntry& e) {
+  if (!e.fontPending || !e.widget) return;
+  e.fontPending = false;
+  e.widget->setFont(fontOf(e));
+}
 
 QWidget* holder() {
   auto& r = registry();
@@ -49,14 +91,21 @@ QWidget* holder() {
 UiHandle registerWidget(UiKind kind, QWidget* widget) {
   auto& r = registry();
   UiHandle handle = r.next++;
-  widget->setParent(holder());
-  widget->setObjectName(QStringLiteral("w%1").arg(handle));
-  widget->setProperty(kHandleProperty, handle);
+  // Our own widgets stay without a parent until placed (a second reparenting per widget is
+  // costly); they are never shown before that. A wrapped window may be, so it waits under the
+  // hidden holder.
+  if (kind == UiKind::Native) widget->setParent(holder());
   WidgetEntry entry;
   entry.kind = kind;
   entry.widget = widget;
   r.entries.emplace(handle, std::move(entry));
-  QObject::connect(widget, &QObject::destroyed, [handle] { registry().entries.erase(handle); });
+  r.byWidget[widget] = handle;
+  QObject::connect(widget, &QObject::destroyed, [handle, widget] {
+    auto& reg = registry();
+    reg.entries.erase(handle);
+    auto it = reg.byWidget.find(widget);
+    if (it != reg.byWidget.end() && it->second == handle) reg.byWidget.erase(it);
+  });
   return handle;
 }
 
@@ -69,8 +118,9 @@ WidgetEntry* entryFor(UiHandle handle) {
 
 UiHandle handleOf(const QWidget* widget) {
   if (!widget) return kNoHandle;
-  QVariant v = widget->property(kHandleProperty);
-  return v.isValid() ? v.toInt() : kNoHandle;
+  auto& byWidget = registry().byWidget;
+  auto it = byWidget.find(widget);
+  return it == byWidget.end() ? kNoHandle : it->second;
 }
 
 std::vector<UiHandle> liveHandles() {
@@ -84,61 +134,86 @@ std::vector<UiHandle> liveHandles() {
 void applyStyle(WidgetEntry& entry) {
   QWidget* w = entry.widget;
   if (!w) return;
-  // The selector keeps the rules on this widget; a bare rule would cascade to every child.
-  QString rules;
-  if (entry.gradient) {
-    const UiGradient& g = *entry.gradient;
-    // Direction 1 runs left to right, anything else top to bottom.
-    bool horizontal = g.direction == 1;
-    rules += QStringLiteral(
-                 "background: qlineargradient(x1:0, y1:0, x2:%1, y2:%2, stop:0 %3, "
-                 "stop:1 %4);")
-                 .arg(horizontal ? 1 : 0)
-                 .arg(horizontal ? 0 : 1)
-                 .arg(cssColor(g.from), cssColor(g.to));
-  } else if (entry.background) {
-    rules += QStringLiteral("background-color: %1;").arg(cssColor(*entry.background));
+  Surface surface;
+  surface.gradient = entry.gradient;
+  surface.fill = entry.background;
+  surface.radius = entry.cornerRadius;
+  if (entry.kind == UiKind::Divider && !surface.fill)
+    surface.fill = UiColor{128 / 255.0, 128 / 255.0, 128 / 255.0, 90 / 255.0};
+  if (entry.kind == UiKind::ScrollView) {
+    // Behind the content only a plain fill shows.
+    surface.gradient.reset();
+    surface.radius = 0;
   }
-  if (entry.cornerRadius > 0) {
-    rules += QStringLiteral("border-radius: %1px;").arg(entry.cornerRadius);
-  }
-  if (entry.textColor) rules += QStringLiteral("color: %1;").arg(cssColor(*entry.textColor));
-  if (entry.kind == UiKind::Button) {
+  if (auto* painted = dynamic_cast<Painted*>(w)) painted->setSurface(surface);
+
+  if (auto* button = dynamic_cast<ButtonWidget*>(w)) {
     bool filled = entry.background || entry.gradient;
-    // A button given its own fill drops the native bevel; one set flat has no fill at all.
-    if (!entry.bordered || filled) rules += QStringLiteral("border: none;");
-    if (!entry.bordered && !filled) rules += QStringLiteral("background: transparent;");
     const UiInsets& in = entry.insets;
     bool padded = in.top > 0 || in.left > 0 || in.bottom > 0 || in.right > 0;
+    // A button given its own fill drops the native bevel; one set flat has no fill at all.
+    bool ownLook = !entry.bordered || filled;
+    QMargins padding;
     if (padded) {
-      rules += QStringLiteral("padding: %1px %2px %3px %4px;")
-                   .arg(in.top)
-                   .arg(in.right)
-                   .arg(in.bottom)
-                   .arg(in.left);
-    } else if (!entry.bordered || filled) {
-      rules += QStringLiteral("padding: 4px 6px;");
+      padding = QMargins(pixels(in.left), pixels(in.top), pixels(in.right), pixels(in.bottom));
+    } else if (ownLook) {
+      padding = QMargins(6, 4, 6, 4);
+    }
+    button->setLook(ownLook, padding);
+  } else if (auto* field = qobject_cast<QLineEdit*>(w); field && entry.background) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, toQColor(*entry.background));
+    field->setPalette(palette);
+  }
+
+  if (entry.textColor) {
+    QColor color = toQColor(*entry.textColor);
+    if (auto* text = dynamic_cast<TextWidget*>(w)) {
+      text->setTextColor(color);
+    } else if (auto* button = dynamic_cast<ButtonWidget*>(w)) {
+      button->setTextColor(color);
+    } else if (w->layout() == nullptr) {
+      // Fields and wrapped windows: through the palette, on widgets without children of ours so
+      // the colour never cascades.
+      QPalette palette = w->palette();
+      QPalette::ColorRole role =
+          entry.kind == UiKind::TextField ? QPalette::Text : QPalette::WindowText;
+      palette.setColor(role, color);
+      w->setPalette(palette);
     }
   }
-  if (entry.kind == UiKind::Divider && !entry.background) {
-    rules += QStringLiteral("background-color: rgba(128, 128, 128, 90);");
+}
+
+void deferLayout(QWidget* parent) {
+  auto& r = registry();
+  if (r.deferredLayouts.empty() || r.deferredLayouts.back() != parent) {
+    r.deferredLayouts.emplace_back(parent);
   }
-  w->setAttribute(Qt::WA_StyledBackground, true);
-  if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-    // A scroll view shows its viewport behind the content: the background goes there. (Palettes
-    // would be reset by the style sheets of enclosing stacks.)
-    QWidget* viewport = scroll->viewport();
-    viewport->setObjectName(w->objectName() + QStringLiteral("viewport"));
-    viewport->setAttribute(Qt::WA_StyledBackground, true);
-    viewport->setAutoFillBackground(false);
-    viewport->setStyleSheet(entry.background
-                                ? QStringLiteral("#%1 { background-color: %2; }")
-                                      .arg(viewport->objectName(), cssColor(*entry.background))
-                                : QString());
-    return;
+  if (r.flushPosted) return;
+  if (!r.flusher) r.flusher = new LayoutFlusher();
+  r.flushPosted = true;
+  QCoreApplication::postEvent(r.flusher, new QEvent(LayoutFlusher::eventType()),
+                              Qt::HighEventPriority);
+}
+
+void flushDeferredLayouts() {
+  auto& r = registry();
+  r.flushPosted = false;
+  std::vector<QPointer<QWidget>> pending;
+  pending.swap(r.deferredLayouts);
+  for (const QPointer<QWidget>& parent : pending) {
+    // As showing a child would have: each layout from the parent up to its window, inner first.
+    // A widget without a layout (a scroll view's viewport) sizes its content on a layout request
+    // posted by the activation below it: deliver that now too, or painting would come first.
+    for (QWidget* w = parent; w && w->isVisible(); w = w->parentWidget()) {
+      if (QLayout* layout = w->layout()) {
+        layout->activate();
+      } else {
+        QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
+      }
+      if (w->isWindow()) break;
+    }
   }
-  w->setStyleSheet(rules.isEmpty() ? QString()
-                                   : QStringLiteral("#%1 { %2 }").arg(w->objectName(), rules));
 }
 
 void runGuarded(const std::function<void()>& callback) {

@@ -1,5 +1,5 @@
 // The toolkit's handle table: each handle names one Qt widget and the styling the program asked
-// for (kept so it can be re-applied as one style sheet and read back by tests).
+// for (kept so it can be re-applied as a whole and read back by tests).
 #pragma once
 
 #include <QPointer>
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/painted_widgets.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
 
@@ -28,6 +29,7 @@ struct WidgetEntry {
   double fontSize = 0;
   double fontWeight = -1;
   std::string fontFamily;
+  bool fontPending = false;  // asked for before the widget was placed
   bool hidden = false;
   bool bordered = true;
   bool flagB = false;
@@ -35,14 +37,25 @@ struct WidgetEntry {
   int requestedWidth = 0, requestedHeight = 0;  // windows
 };
 
-// Registers a new widget (parented to the hidden holder until placed) and answers its handle.
+// Registers a new widget (without a parent until placed) and answers its handle.
 UiHandle registerWidget(UiKind kind, QWidget* widget);
 WidgetEntry* entryFor(UiHandle handle);
 UiHandle handleOf(const QWidget* widget);
-// The hidden parent of widgets not yet placed, so none of them becomes a window of its own.
+// The hidden parent of wrapped windows not yet placed and of widgets taken out of their place,
+// so none of them becomes a window of its own.
 QWidget* holder();
-// Re-applies the entry's colours, gradient and radius as the widget's own style sheet.
+// Re-applies the entry's colours, fill, gradient, radius and button look to its widget (painted
+// by the widget and set through its palette: no style sheets).
 void applyStyle(WidgetEntry& entry);
+// Sets the font the entry asks for, or marks it for when the widget is placed.
+void applyFont(WidgetEntry& entry);
+// Sets a font asked for before the widget was placed.
+void flushPendingFont(WidgetEntry& entry);
+// Lays `parent` (shown, its layout just changed) and its ancestors out once the current batch of
+// changes ends: at the next turn of the event loop, ahead of painting, or before inspection.
+void deferLayout(QWidget* parent);
+// Lays out now whatever `deferLayout` left waiting.
+void flushDeferredLayouts();
 // Runs a user callback; an exception ends the callback only.
 void runGuarded(const std::function<void()>& callback);
 // Shows a main window at the outer size it was created with.

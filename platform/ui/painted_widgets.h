@@ -1,0 +1,120 @@
+// The Qt widgets behind the toolkit's handles. Backgrounds, gradients, rounded corners and flat
+// buttons are painted here rather than through style sheets: once any widget carries a style
+// sheet, every reparenting re-polishes the moved subtree through the style-sheet style, which
+// made building a few thousand widgets take seconds.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QMargins>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWidget>
+#include <optional>
+
+#include "platform/ui/ui_inspect.h"
+
+namespace korvane::platform::detail {
+
+// 8 bits a channel, as the colour will be shown.
+QColor toQColor(const UiColor& c);
+
+// What a widget paints behind its content.
+struct Surface {
+  std::optional<UiColor> fill;
+  std::optional<UiGradient> gradient;  // wins over the fill
+  double radius = 0;
+};
+
+// Implemented by every widget class below, so styling can reach them without knowing which.
+class Painted {
+ public:
+  virtual ~Painted() = default;
+  void setSurface(const Surface& surface);
+
+ protected:
+  // Paints the surface over `rect` of `target` (the widget itself, or a scroll view's viewport).
+  void paintSurface(QWidget* target, const QRect& rect) const;
+
+ private:
+  virtual QWidget* self() = 0;
+  Surface surface_;
+};
+
+// Stacks and the main window: a plain container.
+class SurfaceWidget : public QWidget, public Painted {
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QWidget* self() override { return this; }
+};
+
+// Spacers and dividers want no room of their own beyond what their stack hands them.
+class SpacerWidget : public SurfaceWidget {
+ public:
+  QSize sizeHint() const override { return {0, 0}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+// A plain-text label. Its colour is kept here and used when painting, not set through the
+// palette: a palette of its own costs a resolve at every reparenting.
+class TextWidget : public QLabel, public Painted {
+ public:
+  explicit TextWidget(const QString& text) : QLabel(text) {}
+  void setTextColor(const QColor& color);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* self() override { return this; }
+  std::optional<QColor> textColor_;
+};
+
+// An image from a file, drawn smoothly scaled into whatever size the layout gives it.
+class ImageWidget : public QWidget, public Painted {
+ public:
+  explicit ImageWidget(const QString& path);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QWidget* self() override { return this; }
+  QPixmap pixmap_;
+};
+
+// A push button. Bordered buttons without a fill of their own are drawn by the style; flat or
+// filled ones are drawn here: the fill, then the label centred inside the padding.
+class ButtonWidget : public QPushButton, public Painted {
+ public:
+  explicit ButtonWidget(const QString& label) : QPushButton(label) {}
+  // `ownLook` false hands painting back to the style; `padding` is added around the label.
+  void setLook(bool ownLook, const QMargins& padding);
+  // The label's colour; a bordered button drawn by the style takes it through its palette.
+  void setTextColor(const QColor& color);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* self() override { return this; }
+  bool ownLook_ = false;
+  QMargins padding_;
+  std::optional<QColor> textColor_;
+};
+
+// A scroll view paints its background on the viewport, behind the content.
+class ScrollWidget : public QScrollArea, public Painted {
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QWidget* self() override { return viewport(); }
+};
+
+}  // namespace korvane::platform::detail

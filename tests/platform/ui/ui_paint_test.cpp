@@ -1,0 +1,187 @@
+// The toolkit paints fills, rounded corners, gradients and text colours itself (no style sheet
+// anywhere), lays out long stacks filled while on screen once per batch, and applies what was
+// asked of a widget before it was placed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QStyle>
+#include <QWidget>
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_inspect.h"
+
+namespace korvane::platform {
+namespace {
+
+class UiPaintTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (window_ != kNoHandle) ui_inspect_close_window(window_);
+    ui_inspect_process_events();
+  }
+  void showInWindow(UiHandle body, int width, int height) {
+    window_ = ui_app_create("Test", width, height);
+    ui_app_set_body(window_, body);
+    ui_inspect_show_window(window_);
+    ui_inspect_process_events();
+  }
+  QImage grab(UiHandle widget, const std::string& name) {
+    std::string path = ::testing::TempDir() + name;
+    EXPECT_TRUE(ui_inspect_grab_png(widget, path));
+    return QImage(QString::fromStdString(path));
+  }
+  UiHandle window_ = kNoHandle;
+};
+
+bool near(const QColor& c, int r, int g, int b, int tolerance = 6) {
+  return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+         std::abs(c.blue() - b) <= tolerance;
+}
+
+// Whether some pixel inside `rect` is close to the colour.
+bool anyPixelNear(const QImage& image, const UiRect& rect, int r, int g, int b) {
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    for (int x = rect.x; x < rect.x + rect.width; ++x) {
+      if (near(image.pixelColor(x, y), r, g, b, 40)) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(UiPaintTest, FillsCornersGradientsAndTextColoursArePaintedWithoutStyleSheets) {
+  UiHandle body = ui_vstack_create(10);
+  ui_widget_set_background(body, 0.1, 0.1, 0.1, 1);
+  ui_widget_set_edge_insets(body, 10, 10, 10, 10);
+
+  UiHandle header = ui_vstack_create(0);
+  ui_widget_set_background_gradient(header, 1, 0, 0, 1, 0, 0, 1, 1, 1);
+  ui_widget_set_height(header, 20);
+
+  UiHandle card = ui_vstack_create(6);
+  ui_widget_set_background(card, 0.2, 0.4, 0.6, 1);
+  ui_widget_set_corner_radius(card, 10);
+  ui_widget_set_edge_insets(card, 12, 16, 12, 16);
+  UiHandle text = ui_text_create("MMMMMM");
+  ui_widget_set_font_size(text, 20);
+  ui_text_set_color(text, 1, 0, 0, 1);
+  UiHandle flat = ui_button_create("WWWWWW", {});
+  ui_button_set_bordered(flat, false);
+  ui_button_set_text_color(flat, 0, 1, 0, 1);
+  ui_widget_set_font_size(flat, 20);
+  UiHandle filled = ui_button_create("Save", {});
+  ui_widget_set_background(filled, 1, 0.624, 0.11, 1);
+  ui_widget_set_corner_radius(filled, 8);
+  ui_widget_set_edge_insets(filled, 12, 20, 12, 20);
+  for (UiHandle child : {text, flat, filled}) ui_widget_add_child(card, child);
+
+  ui_widget_add_child(body, header);
+  ui_widget_add_child(body, card);
+  showInWindow(body, 300, 260);
+  QImage image = grab(window_, "ui_paint_test.png");
+  ASSERT_FALSE(image.isNull());
+
+  UiRect h = ui_inspect_geometry(header);
+  EXPECT_TRUE(near(image.pixelColor(h.x + 1, h.y + 10), 255, 0, 0, 12)) << "gradient starts red";
+  EXPECT_TRUE(near(image.pixelColor(h.x + h.width - 2, h.y + 10), 0, 0, 255, 12))
+      << "and ends blue";
+
+  UiRect c = ui_inspect_geometry(card);
+  EXPECT_TRUE(near(image.pixelColor(c.x + c.width - 20, c.y + 6), 51, 102, 153)) << "card fill";
+  EXPECT_TRUE(near(image.pixelColor(c.x, c.y), 26, 26, 26)) << "the corner is rounded off";
+  EXPECT_TRUE(near(image.pixelColor(c.x + c.width - 1, c.y + c.height - 1), 26, 26, 26));
+
+  EXPECT_TRUE(anyPixelNear(image, ui_inspect_geometry(text), 255, 0, 0)) << "text colour";
+  UiRect f = ui_inspect_geometry(flat);
+  EXPECT_TRUE(anyPixelNear(image, f, 0, 255, 0)) << "flat button's text colour";
+  EXPECT_TRUE(near(image.pixelColor(f.x + 1, f.y + 1), 51, 102, 153))
+      << "a flat button has no fill";
+  UiRect b = ui_inspect_geometry(filled);
+  EXPECT_TRUE(near(image.pixelColor(b.x + b.width / 2, b.y + 3), 255, 159, 28)) << "button fill";
+  EXPECT_GE(b.height, 24 + 10) << "the insets pad the label";
+
+  // The style-sheet style re-polishes whole subtrees on every reparenting: it must never engage.
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  for (QWidget* w : QApplication::allWidgets()) {
+    EXPECT_TRUE(w->styleSheet().isEmpty()) << w->metaObject()->className();
+    EXPECT_STRNE(w->style()->metaObject()->className(), "QStyleSheetStyle");
+  }
+}
+
+// Rows of a text and a spacer added to `list`; answers the texts.
+std::vector<UiHandle> addRows(UiHandle list, const std::string& prefix, int count) {
+  std::vector<UiHandle> texts;
+  for (int i = 0; i < count; ++i) {
+    UiHandle row = ui_hstack_create(4);
+    UiHandle text = ui_text_create(prefix + std::to_string(i));
+    ui_widget_set_height(text, 14);
+    ui_widget_add_child(row, text);
+    ui_widget_add_child(row, ui_spacer_create());
+    ui_widget_add_child(list, row);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST_F(UiPaintTest, AStackFilledWhileOnScreenIsLaidOutBeforeInspection) {
+  UiHandle list = ui_vstack_create(2);
+  showInWindow(list, 400, 300);
+  std::vector<UiHandle> texts = addRows(list, "row ", 12);
+  for (int i : {0, 1, 6, 11}) {
+    EXPECT_EQ(ui_inspect_geometry(texts[i]).y, i * 16) << i;
+    EXPECT_EQ(ui_inspect_geometry(texts[i]).height, 14) << i;
+    EXPECT_TRUE(ui_inspect_visible(texts[i]));
+  }
+}
+
+TEST_F(UiPaintTest, ALongStackFilledWhileOnScreenIsLaidOutBeforePainting) {
+  UiHandle list = ui_vstack_create(2);
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, list);
+  showInWindow(scroll, 400, 300);
+  addRows(list, "long row ", 400);
+  // One turn of the event loop, then read from Qt as painting would.
+  QApplication::processEvents();
+  int checked = 0;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QLabel* label : top->findChildren<QLabel*>()) {
+      if (!label->text().startsWith("long row ")) continue;
+      int i = label->text().mid(9).toInt();
+      EXPECT_EQ(label->mapTo(label->window(), QPoint()).y(), i * 16) << i;
+      EXPECT_EQ(label->height(), 14) << i;
+      EXPECT_TRUE(label->isVisible());
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 400);
+}
+
+TEST_F(UiPaintTest, WhatIsAskedBeforePlacementHoldsOncePlaced) {
+  UiHandle column = ui_vstack_create(0);
+  UiHandle big = ui_text_create("Big");
+  ui_widget_set_font_size(big, 40);
+  ui_widget_set_font_weight(big, 40, 1);
+  UiHandle hidden = ui_text_create("hidden");
+  ui_widget_set_hidden(hidden, true);
+  UiHandle shownAgain = ui_text_create("shown again");
+  ui_widget_set_hidden(shownAgain, true);
+  ui_widget_set_hidden(shownAgain, false);
+  EXPECT_EQ(ui_inspect_font(big).size, 40) << "reads back before placement";
+
+  UiHandle inner = ui_vstack_create(0);
+  for (UiHandle child : {big, hidden, shownAgain}) ui_widget_add_child(inner, child);
+  ui_widget_add_child(column, inner);
+  showInWindow(column, 300, 200);
+
+  EXPECT_GE(ui_inspect_geometry(big).height, 40) << "the font size took effect";
+  EXPECT_EQ(ui_inspect_font(big).size, 40);
+  EXPECT_GT(ui_inspect_font(big).qtWeight, 600);
+  EXPECT_FALSE(ui_inspect_visible(hidden));
+  EXPECT_TRUE(ui_inspect_visible(shownAgain));
+  EXPECT_TRUE(ui_inspect_visible(big));
+}
+
+}  // namespace
+}  // namespace korvane::platform
