@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
 
@@ -134,6 +135,12 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setPen(textColor_ ? *textColor_ : palette().color(QPalette::ButtonText));
   p.drawText(rect().marginsRemoved(padding_), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+  if (hasFocus()) {
+    // The style decides whether focus shows (with Fusion: only when reached by keyboard).
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
 }
 
 void ScrollWidget::paintEvent(QPaintEvent*) {

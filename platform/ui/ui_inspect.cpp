@@ -161,7 +161,12 @@ UiFontInfo ui_inspect_font(UiHandle widget) {
   UiFontInfo info;
   WidgetEntry* e = entryFor(widget);
   if (!e) return info;
-  detail::flushPendingFont(*e);
+  // A font still waiting for placement, here or on an enclosing stack, is what it will be.
+  std::vector<WidgetEntry*> chain;
+  for (QWidget* w = e->widget; w; w = w->parentWidget()) {
+    if (WidgetEntry* we = entryFor(detail::handleOf(w))) chain.push_back(we);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) detail::flushPendingFont(**it);
   QFont f = e->widget->font();
   info.family =
       f.families().isEmpty() ? f.family().toStdString() : f.families().front().toStdString();

@@ -169,6 +169,11 @@ TEST_F(UiPaintTest, WhatIsAskedBeforePlacementHoldsOncePlaced) {
   ui_widget_set_hidden(shownAgain, true);
   ui_widget_set_hidden(shownAgain, false);
   EXPECT_EQ(ui_inspect_font(big).size, 40) << "reads back before placement";
+  UiHandle sized = ui_vstack_create(0);
+  UiHandle inherits = ui_text_create("inherits");
+  ui_widget_add_child(sized, inherits);
+  ui_widget_set_font_size(sized, 30);
+  EXPECT_EQ(ui_inspect_font(inherits).size, 30) << "a stack's font reaches what it holds";
 
   UiHandle inner = ui_vstack_create(0);
   for (UiHandle child : {big, hidden, shownAgain}) ui_widget_add_child(inner, child);
