@@ -77,6 +77,8 @@ TEST_F(ReconnectTest, OpensTheWorkspaceWithTheLastCollectionQueried) {
 
 TEST_F(ReconnectTest, WithoutANameOrACollectionTheWorkspaceOpensUnqueried) {
   REQUIRE_TEST_MONGO();
+  // The shared server may hold no database at this moment; make sure one is listed.
+  insert(testing::uniqueDbName("reconnect"), "things", R"({"n":1})");
   setAppState("lastConnUri", testMongoUri());
   setAppState("lastDb", "only-db");
   start(false);

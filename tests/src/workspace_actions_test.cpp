@@ -75,6 +75,8 @@ TEST_F(WorkspaceActionsAppTest, DisconnectClosesForgetsAndReturnsToTheConnection
     auto& s = app();
     MongoHandle client = kNoMongoHandle;
     if (connected) {
+      // The shared server may hold no database at this moment; make sure one is listed.
+      insert(uniqueDbName("disconnect"), "things", R"({"n":1})");
       ASSERT_TRUE(connectMongo(testMongoUri())) << s.lastConnectError;
       client = s.currentClient;
       loadDatabases();
