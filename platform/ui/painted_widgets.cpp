@@ -1,10 +1,12 @@
 #include "platform/ui/painted_widgets.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -53,27 +55,128 @@ void SurfaceWidget::paintEvent(QPaintEvent*) {
   paintSurface(this, rect());
 }
 
+namespace {
+
+// Lays `layout` out in lines `width` wide, broken to fit when `wrap` (otherwise one line per
+// paragraph), and answers the height it takes: line heights plus the font's leading between
+// lines, as labels space them.
+int layOutLines(QTextLayout& layout, qreal width, bool wrap, Qt::Alignment alignment,
+                Qt::LayoutDirection direction, qreal* widest = nullptr) {
+  QTextOption option(alignment);
+  option.setTextDirection(direction);
+  option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(option);
+  const qreal leading = std::max<qreal>(0, QFontMetricsF(layout.font()).leading());
+  qreal y = 0, maxWidth = 0;
+  layout.beginLayout();
+  for (bool first = true;; first = false) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (!first) y += leading;
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    maxWidth = std::max(maxWidth, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  if (widest) *widest = maxWidth;
+  return static_cast<int>(std::ceil(y));
+}
+
+// A text about this many characters wide keeps its whole width beside a long one.
+constexpr int kWholeChars = 16;
+
+Qt::LayoutDirection directionOf(const QString& text) {
+  return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+}  // namespace
+
 void TextWidget::setTextColor(const QColor& color) {
   if (textColor_ == color) return;
   textColor_ = color;
   update();
 }
 
-void TextWidget::paintEvent(QPaintEvent* event) {
-  paintSurface(this, rect());
-  if (!textColor_) {
-    QLabel::paintEvent(event);
-    return;
+QString TextWidget::layoutText() const {
+  QString out = text();
+  out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  return out;
+}
+
+void TextWidget::measure() const {
+  // Compared rather than tracked: a label's text and font change without telling us.
+  if (measured_ && measuredText_ == text() && measuredFont_ == font()) return;
+  measuredText_ = text();
+  measuredFont_ = font();
+  measured_ = true;
+  wrapWidth_ = -1;
+  QTextLayout layout(layoutText(), font());
+  qreal widest = 0;
+  naturalHeight_ =
+      layOutLines(layout, 1e6, false, Qt::AlignLeft, directionOf(measuredText_), &widest);
+  naturalWidth_ = static_cast<int>(std::ceil(widest));
+  QFontMetrics metrics(font());
+  lineHeight_ = metrics.height();
+  minimumWidth_ = metrics.averageCharWidth() * kWholeChars;
+}
+
+int TextWidget::textHeightFor(int width) const {
+  measure();
+  if (width >= naturalWidth_) return naturalHeight_;
+  if (width != wrapWidth_) {
+    QTextLayout layout(layoutText(), font());
+    wrapHeight_ = layOutLines(layout, std::max(width, 1), true, Qt::AlignLeft, directionOf(text()));
+    wrapWidth_ = width;
   }
-  // What the label paints for plain text, with our colour: right-to-left text keeps to the
-  // trailing edge as the label would place it.
-  if (text().isEmpty()) return;
-  Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-  int flags = int(QStyle::visualAlignment(direction, alignment())) |
-              (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+  return wrapHeight_;
+}
+
+QSize TextWidget::sizeHint() const {
+  measure();
+  QMargins m = contentsMargins();
+  return QSize(naturalWidth_, naturalHeight_).grownBy(m);
+}
+
+QSize TextWidget::minimumSizeHint() const {
+  // Narrower than its text it wraps, so its column decides its width, not the text. A short
+  // text (a field's key beside a long value) stays whole: a row gives up the same share of
+  // every text's width, and would otherwise cut a short one down to nothing.
+  measure();
+  QMargins m = contentsMargins();
+  return QSize(std::min(naturalWidth_, minimumWidth_), std::min(naturalHeight_, lineHeight_))
+      .grownBy(m);
+}
+
+int TextWidget::heightForWidth(int width) const {
+  QMargins m = contentsMargins();
+  return textHeightFor(width - m.left() - m.right()) + m.top() + m.bottom();
+}
+
+void TextWidget::paintEvent(QPaintEvent*) {
+  paintSurface(this, rect());
+  QString shown = text();
+  if (shown.isEmpty()) return;
+  // Right-to-left text keeps to the trailing edge, as a label would place it.
+  Qt::LayoutDirection direction = directionOf(shown);
+  Qt::Alignment align = QStyle::visualAlignment(direction, alignment());
+  QRect area = contentsRect();
+  measure();
+  QTextLayout layout(layoutText(), font());
+  // With room enough, the same unbroken lines that were measured; otherwise broken as
+  // heightForWidth broke them.
+  bool wrap = area.width() < naturalWidth_;
+  int height = layOutLines(layout, std::max(area.width(), 1), wrap,
+                           align & Qt::AlignHorizontal_Mask, direction);
+  int top = area.top();
+  if (align & Qt::AlignVCenter) {
+    top += (area.height() - height) / 2;
+  } else if (align & Qt::AlignBottom) {
+    top += area.height() - height;
+  }
   QPainter p(this);
-  p.setPen(*textColor_);
-  p.drawText(contentsRect(), flags, text());
+  p.setPen(textColor_ ? *textColor_ : palette().color(foregroundRole()));
+  layout.draw(&p, QPointF(area.left(), top));
 }
 
 ImageWidget::ImageWidget(const QString& path) : pixmap_(path) {}

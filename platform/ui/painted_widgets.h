@@ -59,17 +59,37 @@ class SpacerWidget : public SurfaceWidget {
 
 // A plain-text label. Its colour is kept here and used when painting, not set through the
 // palette: a palette of its own costs a resolve at every reparenting.
+// Given less width than its text needs, it wraps onto further lines (at spaces where it can,
+// anywhere inside a long run such as a URI) and its height follows its width, so a long text
+// shows whole without ever widening its column or the window.
 class TextWidget : public QLabel, public Painted {
  public:
   explicit TextWidget(const QString& text) : QLabel(text) {}
   void setTextColor(const QColor& color);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  int heightForWidth(int width) const override;
+  // Always, whatever the label's own word-wrap setting says (it resets the size policy's flag).
+  bool hasHeightForWidth() const override { return true; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* self() override { return this; }
+  // The text as laid out: line breaks become line separators.
+  QString layoutText() const;
+  // Brings the one-line measurements up to date with the current text and font.
+  void measure() const;
+  // Height of the text laid out in lines at most `width` wide.
+  int textHeightFor(int width) const;
   std::optional<QColor> textColor_;
+  // Measurements of the text alone, margins excluded; kept until the text or font changes.
+  mutable QString measuredText_;
+  mutable QFont measuredFont_;
+  mutable bool measured_ = false;
+  mutable int naturalWidth_ = 0, naturalHeight_ = 0, lineHeight_ = 0, minimumWidth_ = 0;
+  mutable int wrapWidth_ = -1, wrapHeight_ = 0;
 };
 
 // An image from a file, drawn smoothly scaled into whatever size the layout gives it.

@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/prefs/prefs.h"
 #include "platform/ui/painted_widgets.h"
@@ -65,13 +66,45 @@ class StackLayout : public QBoxLayout {
     if (!(expandingDirections() & axis)) {
       QSize hint = sizeHint();
       if (vertical) {
-        packed.setHeight(std::min(rect.height(), hint.height()));
+        // Wrapped texts make the natural height depend on the width given.
+        int natural = hasHeightForWidth() ? heightForWidth(rect.width()) : hint.height();
+        packed.setHeight(std::min(rect.height(), natural));
       } else {
         packed.setWidth(std::min(rect.width(), hint.width()));
       }
     }
     QBoxLayout::setGeometry(packed);
   }
+
+  // Qt's box layout remembers the heights for one width only, but asks for its natural width
+  // and its actual width by turns: nested stacks of wrapped texts then recomputed their whole
+  // subtree at every question. A few widths are remembered here until the layout changes.
+  int heightForWidth(int width) const override { return heightsFor(width).height; }
+  int minimumHeightForWidth(int width) const override { return heightsFor(width).minimum; }
+  void invalidate() override {
+    heights_.clear();
+    QBoxLayout::invalidate();
+  }
+
+ private:
+  struct Heights {
+    int width, height, minimum;
+  };
+  Heights heightsFor(int width) const {
+    for (const Heights& h : heights_) {
+      if (h.width == width) return h;
+    }
+    if (heights_.size() >= 4) heights_.erase(heights_.begin());
+    Heights h{width, QBoxLayout::heightForWidth(width), -1};
+    heights_.push_back(h);
+    // The base answers the minimum after asking heightForWidth again, which the entry answers.
+    h.minimum = QBoxLayout::minimumHeightForWidth(width);
+    for (Heights& entry : heights_) {
+      if (entry.width == width) entry = h;
+    }
+    return h;
+  }
+  mutable std::vector<Heights> heights_;
 };
 
 UiHandle createStack(UiKind kind, double spacing) {
@@ -333,9 +366,6 @@ UiHandle ui_text_create(const std::string& text) {
   // Texts come from documents and servers too: never interpret them as markup.
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
-  // A long text (a driver's error, a document value) is cut at the edge rather than widening
-  // its column or the window; with room enough it shows whole.
-  label->setMinimumWidth(1);
   return registerWidget(UiKind::Text, label);
 }
 

@@ -1,0 +1,189 @@
+// Texts narrower than their content wrap onto further lines instead of being cut or widening
+// their column: at spaces where they can, anywhere inside a long run (a URI, a compact JSON
+// value), with a height that follows the width they are given.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QWidget>
+#include <cmath>
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_inspect.h"
+
+namespace korvane::platform {
+namespace {
+
+class TextWrapTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (window_ != kNoHandle) ui_inspect_close_window(window_);
+    ui_inspect_process_events();
+  }
+  void showInWindow(UiHandle body, int width, int height) {
+    window_ = ui_app_create("Test", width, height);
+    ui_app_set_body(window_, body);
+    ui_inspect_show_window(window_);
+    ui_inspect_process_events();
+  }
+  QWidget* windowWidget() const {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("Test")) return w;
+    }
+    return nullptr;
+  }
+  QImage grab(const std::string& name) {
+    std::string path = ::testing::TempDir() + name;
+    EXPECT_TRUE(ui_inspect_grab_png(window_, path));
+    return QImage(QString::fromStdString(path));
+  }
+  UiHandle window_ = kNoHandle;
+};
+
+// Red text on white, so painted text is easy to find.
+UiHandle redText(const std::string& text) {
+  UiHandle label = ui_text_create(text);
+  ui_widget_set_font_size(label, 14);
+  ui_text_set_color(label, 1, 0, 0, 1);
+  return label;
+}
+
+QFontMetrics metricsAt14() {
+  QFont font = QApplication::font();
+  font.setPixelSize(14);
+  return QFontMetrics(font);
+}
+
+// Columns [x0, x1) of rows [y0, y1) holding a reddish pixel.
+bool anyRed(const QImage& image, int x0, int y0, int x1, int y1) {
+  for (int y = std::max(y0, 0); y < std::min(y1, image.height()); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, image.width()); ++x) {
+      QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 120 && c.blue() < 120) return true;
+    }
+  }
+  return false;
+}
+
+std::string longUri() {
+  std::string uri = "mongodb://reporting_user:secret@";
+  for (int i = 0; uri.size() < 280; ++i) uri += "shard-" + std::to_string(i) + ".db.example.com,";
+  uri += "x.example.com:27017/?replicaSet=rs0";
+  return uri.substr(0, 300);
+}
+
+TEST_F(TextWrapTest, LongTextsWrapWithinTheirColumnAndShowEveryLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::string sentence;
+  while (sentence.size() < 300) sentence += "the server closed the connection while reading ";
+  std::string json = R"({"items":[)";
+  for (int i = 0; json.size() < 300; ++i)
+    json += R"({"sku":"A-)" + std::to_string(i) + R"(","qty":2},)";
+  json += "]}";
+  const Case cases[] = {
+      {"uri without spaces", longUri()},
+      {"sentence", sentence},
+      {"compact json", json},
+  };
+  QFontMetrics fm = metricsAt14();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiHandle column = ui_vstack_create(0);
+    ui_widget_set_background(column, 1, 1, 1, 1);
+    UiHandle label = redText(c.text);
+    UiHandle below = ui_text_create("below");
+    ui_widget_add_child(column, label);
+    ui_widget_add_child(column, below);
+    ui_widget_add_child(column, ui_spacer_create());
+    showInWindow(column, 400, 600);
+
+    EXPECT_EQ(ui_inspect_window_size(window_).width, 400);
+    UiRect r = ui_inspect_geometry(label);
+    EXPECT_LE(r.x + r.width, 400);
+    // However it breaks, every line is at most the label's width: at least this many lines.
+    int advance = fm.horizontalAdvance(QString::fromStdString(c.text));
+    int minLines = (advance + r.width - 1) / r.width;
+    ASSERT_GE(minLines, 3);
+    EXPECT_GE(r.height, minLines * fm.height());
+    EXPECT_LE(r.height, (minLines + 3) * fm.lineSpacing()) << "breaks little short of the edge";
+    EXPECT_GE(ui_inspect_geometry(below).y, r.y + r.height) << "what follows moves down";
+
+    // The text is painted down to its last line and never past the label's right edge.
+    QImage image = grab("text_wrap.png");
+    EXPECT_TRUE(anyRed(image, r.x, r.y + r.height - fm.height(), r.x + r.width, r.y + r.height));
+    EXPECT_FALSE(anyRed(image, r.x + r.width, r.y, image.width(), r.y + r.height));
+    ui_inspect_close_window(window_);
+    window_ = kNoHandle;
+    ui_inspect_process_events();
+  }
+}
+
+TEST_F(TextWrapTest, BreaksAtASpaceRatherThanInsideAWordWhenItCan) {
+  QFontMetrics fm = metricsAt14();
+  std::string run(40, 'W');
+  int runWidth = fm.horizontalAdvance(QString::fromStdString(run));
+  UiHandle column = ui_vstack_create(0);
+  ui_widget_set_background(column, 1, 1, 1, 1);
+  UiHandle label = redText("ab " + run);
+  ui_widget_add_child(column, label);
+  ui_widget_add_child(column, ui_spacer_create());
+  // Room for the run alone, not for "ab " before it.
+  showInWindow(column, runWidth + 10, 300);
+  UiRect r = ui_inspect_geometry(label);
+  int firstLineEnd = fm.horizontalAdvance(QStringLiteral("ab ")) + 2;
+  QImage image = grab("text_wrap_space.png");
+  EXPECT_TRUE(anyRed(image, r.x, r.y, r.x + firstLineEnd, r.y + fm.height()));
+  EXPECT_FALSE(anyRed(image, r.x + firstLineEnd, r.y, r.x + r.width, r.y + fm.height()))
+      << "the first line holds \"ab\" only";
+  EXPECT_GE(r.height, 2 * fm.height());
+}
+
+TEST_F(TextWrapTest, HeightFollowsTheWidthAndALongValueWrapsBesideItsKey) {
+  // A card row as the results show them: key, free space, value; inside a scroll view.
+  UiHandle list = ui_vstack_create(8);
+  UiHandle row = ui_hstack_create(8);
+  UiHandle key = ui_text_create("address");
+  UiHandle value = ui_text_create(longUri());
+  ui_widget_add_child(row, key);
+  ui_widget_add_child(row, ui_spacer_create());
+  ui_widget_add_child(row, value);
+  UiHandle shortRow = ui_hstack_create(8);
+  UiHandle shortValue = ui_text_create("42");
+  ui_widget_add_child(shortRow, ui_text_create("total"));
+  ui_widget_add_child(shortRow, ui_spacer_create());
+  ui_widget_add_child(shortRow, shortValue);
+  ui_widget_add_child(list, row);
+  ui_widget_add_child(list, shortRow);
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, list);
+  showInWindow(scroll, 400, 500);
+
+  QFontMetrics fm(QApplication::font());
+  UiRect k = ui_inspect_geometry(key), v = ui_inspect_geometry(value);
+  EXPECT_GE(k.width + 1, fm.horizontalAdvance(QStringLiteral("address"))) << "the key stays whole";
+  EXPECT_LE(v.x + v.width, 400);
+  EXPECT_GE(v.height, 3 * fm.height());
+  EXPECT_GE(ui_inspect_geometry(row).height, v.height);
+  EXPECT_GE(ui_inspect_geometry(shortRow).y, v.y + v.height);
+  UiRect s = ui_inspect_geometry(shortValue);
+  EXPECT_GT(s.x, 300) << "a short value keeps its place at the end of its row";
+  EXPECT_LE(ui_inspect_geometry(list).width, 400) << "no sideways scrolling";
+
+  QWidget* window = windowWidget();
+  ASSERT_NE(window, nullptr);
+  int wrappedHeight = v.height;
+  window->resize(3000, 500);
+  ui_inspect_process_events();
+  EXPECT_EQ(ui_inspect_geometry(value).height, fm.height()) << "one line once there is room";
+  window->resize(400, 500);
+  ui_inspect_process_events();
+  EXPECT_EQ(ui_inspect_geometry(value).height, wrappedHeight);
+}
+
+}  // namespace
+}  // namespace korvane::platform
