@@ -269,7 +269,8 @@ UiHandle ui_scrollview_create() {
   auto* scroll = new ScrollWidget();
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A vertical scroll view: long content narrows (or is cut) instead of scrolling sideways.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The content keeps its natural height at the top; a stretch below it takes the rest.
   auto* holder = new QWidget();
   holder->setObjectName(QStringLiteral("scrollHolder"));
@@ -334,6 +335,16 @@ void ui_widget_clear_children(UiHandle parent) {
       QLayoutItem* item = layout->takeAt(i);
       if (item->widget()) doomed.push_back(item->widget());
       delete item;
+    }
+  }
+  // Hiding a focused widget hands focus to the next one in the chain (a button of whatever
+  // is listed next); a rebuilt list should leave the keyboard where nothing acts.
+  if (QWidget* focused = QApplication::focusWidget()) {
+    for (QWidget* w : doomed) {
+      if (w == focused || w->isAncestorOf(focused)) {
+        focused->clearFocus();
+        break;
+      }
     }
   }
   for (QWidget* w : doomed) {

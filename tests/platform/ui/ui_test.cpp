@@ -1,7 +1,10 @@
 // The toolkit over Qt (offscreen): layout rules, field texts, deferred clearing, styling read
 // back through the inspection API, and the traps around windows and scroll views.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <stdexcept>
@@ -159,6 +162,53 @@ TEST_F(UiTest, ClearingChildrenFromAChildsOwnClickHandlerIsSafe) {
   auto children = ui_inspect_children(list);
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(ui_inspect_text(children[0]), "refilled");
+}
+
+QAbstractButton* buttonTitled(const QString& text) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (auto* b : top->findChildren<QAbstractButton*>()) {
+      if (b->text() == text) return b;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(UiTest, ClearingAListDoesNotHandTheKeyboardToTheNextButton) {
+  UiHandle column = ui_vstack_create(4);
+  UiHandle list = ui_vstack_create(4);
+  ui_widget_add_child(list, ui_button_create("listed", [] {}));
+  ui_widget_add_child(column, list);
+  ui_widget_add_child(column, ui_button_create("next", [] {}));
+  showInWindow(column);
+  QAbstractButton* listed = buttonTitled("listed");
+  ASSERT_NE(listed, nullptr);
+  QApplication::setActiveWindow(listed->window());
+  listed->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), listed);
+
+  ui_widget_clear_children(list);
+  ui_inspect_process_events();
+  // Space or Enter must not press a button the user never chose.
+  QWidget* focused = QApplication::focusWidget();
+  EXPECT_TRUE(focused == nullptr || focused != buttonTitled("next"));
+}
+
+TEST_F(UiTest, ScrollViewsNeverScrollSideways) {
+  UiHandle scroll = ui_scrollview_create();
+  UiHandle content = ui_vstack_create(0);
+  UiHandle wide = ui_vstack_create(0);
+  ui_widget_set_width(wide, 2000);
+  ui_widget_set_height(wide, 20);
+  ui_widget_add_child(content, wide);
+  ui_scrollview_set_child(scroll, content);
+  showInWindow(scroll, 300, 200);
+  QScrollArea* area = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* found = top->findChild<QScrollArea*>()) area = found;
+  }
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(UiTest, AnExceptionEndsTheClickHandlerOnly) {
