@@ -76,7 +76,7 @@ bool connectMongo(const std::string& uri) {
     // The listing is the check that the server answers and lets this user see databases.
     waitFor(mongo_list_databases(handle));
   } catch (const PromiseRejected& e) {
-    s.lastConnectError = maskUrisInText(e.reason());
+    s.lastConnectError = failureText(e.reason(), "Connection failed");
     if (handle != kNoMongoHandle) mongo_client_close(handle);
     return false;
   }
