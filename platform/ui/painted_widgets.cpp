@@ -237,7 +237,12 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
   paintSurface(this, rect());
   QPainter p(this);
   p.setPen(textColor_ ? *textColor_ : palette().color(QPalette::ButtonText));
-  p.drawText(rect().marginsRemoved(padding_), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+  // Squeezed below its label's width (a narrow column), the label keeps its start.
+  QRect area = rect().marginsRemoved(padding_);
+  QString label = text();
+  if (fontMetrics().horizontalAdvance(label) > area.width())
+    label = fontMetrics().elidedText(label, Qt::ElideRight, area.width(), Qt::TextShowMnemonic);
+  p.drawText(area, Qt::AlignCenter | Qt::TextShowMnemonic, label);
   if (hasFocus()) {
     // The style decides whether focus shows (with Fusion: only when reached by keyboard).
     QStyleOptionFocusRect focus;

@@ -269,11 +269,14 @@ UiHandle ui_scrollview_create() {
   auto* scroll = new ScrollWidget();
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  // A vertical scroll view: long content narrows (or is cut) instead of scrolling sideways.
+  // A vertical scroll view: long content narrows instead of scrolling sideways.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The content keeps its natural height at the top; a stretch below it takes the rest.
   auto* holder = new QWidget();
   holder->setObjectName(QStringLiteral("scrollHolder"));
+  // Always exactly as wide as the viewport: content wider than its minimum would otherwise
+  // run past the right edge (a card's buttons, its wrapped values) where nothing can reach it.
+  holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
