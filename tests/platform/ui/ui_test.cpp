@@ -246,6 +246,40 @@ TEST_F(UiTest, ScrollContentNarrowerThanItsButtonsStaysInsideTheViewport) {
   EXPECT_GE(v.height, 100);
 }
 
+// A header with wide side insets in a narrower view: the insets give up their room before the
+// text does, and at full width they stay exactly as asked. Ordinary insets never shrink.
+TEST_F(UiTest, WideSideInsetsGiveWayBeforeTheContent) {
+  for (int viewWidth : {400, 1000}) {
+    SCOPED_TRACE(viewWidth);
+    UiHandle scroll = ui_scrollview_create();
+    UiHandle header = ui_vstack_create(0);
+    UiHandle title = ui_text_create("Titleword");
+    ui_widget_add_child(header, title);
+    ui_widget_set_edge_insets(header, 10, 300, 10, 300);
+    UiHandle list = ui_vstack_create(0);
+    ui_widget_add_child(list, header);
+    ui_scrollview_set_child(scroll, list);
+    showInWindow(scroll, viewWidth, 200);
+
+    UiRect h = ui_inspect_geometry(header);
+    UiRect t = ui_inspect_geometry(title);
+    EXPECT_LE(h.x + h.width, viewWidth);
+    EXPECT_EQ(t.y - h.y, 10);
+    if (viewWidth == 1000) {
+      EXPECT_EQ(t.x - h.x, 300);
+    } else {
+      EXPECT_LT(t.x - h.x, 300);
+      EXPECT_GE(t.x - h.x, 24);  // an ordinary margin stays
+      // One line, whole: as wide as when there is room for everything.
+      EXPECT_LE(t.height, 30);
+      EXPECT_LE(t.x + t.width, h.x + h.width);
+      EXPECT_GE(t.width, 40);
+    }
+    ui_inspect_close_window(window_);
+    window_ = kNoHandle;
+  }
+}
+
 TEST_F(UiTest, AnExceptionEndsTheClickHandlerOnly) {
   int after = 0;
   UiHandle failing = ui_button_create("Fail", [] { throw std::runtime_error("boom"); });
