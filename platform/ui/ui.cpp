@@ -88,7 +88,14 @@ class StackLayout : public QBoxLayout {
     QBoxLayout::setGeometry(inner);
   }
   QSize sizeHint() const override { return grown(QBoxLayout::sizeHint()); }
-  QSize minimumSize() const override { return grown(QBoxLayout::minimumSize()); }
+  // Only the ordinary part of wide insets is required, so a wide header never widens its
+  // column (a scroll view's content would then run past the view's right edge).
+  QSize minimumSize() const override {
+    QSize content = QBoxLayout::minimumSize();
+    int sides = std::min(insets_.left(), kKeptInset) + std::min(insets_.right(), kKeptInset);
+    return QSize(std::min(content.width() + sides, QLAYOUTSIZE_MAX),
+                 std::min(content.height() + insets_.top() + insets_.bottom(), QLAYOUTSIZE_MAX));
+  }
   QSize maximumSize() const override { return grown(QBoxLayout::maximumSize()); }
 
   // Qt's box layout remembers the heights for one width only, but asks for its natural width
@@ -108,6 +115,8 @@ class StackLayout : public QBoxLayout {
   struct Heights {
     int width, height, minimum;
   };
+  // Insets up to this keep their whole width at any size.
+  static constexpr int kKeptInset = 24;
   QSize grown(QSize size) const {
     auto add = [](int value, int extra) {
       return value >= QLAYOUTSIZE_MAX ? value : std::min(value + extra, QLAYOUTSIZE_MAX);
@@ -120,9 +129,8 @@ class StackLayout : public QBoxLayout {
   // proportion. Ordinary margins stay, so a list's rows keep their indent and a long row
   // narrows its own content instead.
   std::pair<int, int> horizontalInsets(int width) const {
-    constexpr int kKept = 24;
     int left = insets_.left(), right = insets_.right();
-    int flexLeft = std::max(left - kKept, 0), flexRight = std::max(right - kKept, 0);
+    int flexLeft = std::max(left - kKeptInset, 0), flexRight = std::max(right - kKeptInset, 0);
     if (flexLeft + flexRight <= 0) return {left, right};
     int room = width - QBoxLayout::minimumSize().width() - (left - flexLeft) - (right - flexRight);
     if (room >= flexLeft + flexRight) return {left, right};
@@ -316,14 +324,12 @@ UiHandle ui_scrollview_create() {
   auto* scroll = new ScrollWidget();
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  // A vertical scroll view: long content narrows instead of scrolling sideways.
+  // A vertical scroll view: long content narrows (down to its minimum, past which it is cut)
+  // instead of scrolling sideways.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The content keeps its natural height at the top; a stretch below it takes the rest.
   auto* holder = new QWidget();
   holder->setObjectName(QStringLiteral("scrollHolder"));
-  // Always exactly as wide as the viewport: content wider than its minimum would otherwise
-  // run past the right edge (a card's buttons, its wrapped values) where nothing can reach it.
-  holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

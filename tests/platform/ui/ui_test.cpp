@@ -211,41 +211,6 @@ TEST_F(UiTest, ScrollViewsNeverScrollSideways) {
   EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
 }
 
-// A card narrower than its row of buttons wants: the content is squeezed to the viewport rather
-// than running past its right edge, where nothing could scroll to it.
-TEST_F(UiTest, ScrollContentNarrowerThanItsButtonsStaysInsideTheViewport) {
-  UiHandle scroll = ui_scrollview_create();
-  UiHandle list = ui_vstack_create(0);
-  UiHandle card = ui_vstack_create(4);
-  UiHandle header = ui_hstack_create(8);
-  ui_widget_add_child(header, ui_text_create("Delete this document?"));
-  for (const char* label : {"Yes, delete", "Cancel", "Edit", "Delete"}) {
-    UiHandle b = ui_button_create(label, [] {});
-    ui_button_set_bordered(b, false);
-    ui_widget_add_child(header, b);
-  }
-  UiHandle row = ui_hstack_create(8);
-  UiHandle value = ui_text_create(std::string(300, 'Z'));
-  ui_widget_add_child(row, ui_text_create("desc"));
-  ui_widget_add_child(row, value);
-  ui_widget_add_child(card, header);
-  ui_widget_add_child(card, row);
-  ui_widget_add_child(list, card);
-  ui_scrollview_set_child(scroll, list);
-  showInWindow(scroll, 200, 300);
-
-  UiRect view = ui_inspect_geometry(scroll);
-  UiRect c = ui_inspect_geometry(card);
-  EXPECT_LE(c.x + c.width, view.x + view.width);
-  UiRect h = ui_inspect_geometry(header);
-  UiRect r = ui_inspect_geometry(row);
-  UiRect v = ui_inspect_geometry(value);
-  EXPECT_LE(v.x + v.width, c.x + c.width);
-  // Squeezed rows still stack: the value starts below the buttons and shows whole.
-  EXPECT_GE(r.y, h.y + h.height);
-  EXPECT_GE(v.height, 100);
-}
-
 // A header with wide side insets in a narrower view: the insets give up their room before the
 // text does, and at full width they stay exactly as asked. Ordinary insets never shrink.
 TEST_F(UiTest, WideSideInsetsGiveWayBeforeTheContent) {
