@@ -12,22 +12,13 @@
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
+#include "tests/platform/ui/window_test_support.h"
 
 namespace korvane::platform {
 namespace {
 
-class TextWrapTest : public ::testing::Test {
+class TextWrapTest : public WindowTest {
  protected:
-  void TearDown() override {
-    if (window_ != kNoHandle) ui_inspect_close_window(window_);
-    ui_inspect_process_events();
-  }
-  void showInWindow(UiHandle body, int width, int height) {
-    window_ = ui_app_create("Test", width, height);
-    ui_app_set_body(window_, body);
-    ui_inspect_show_window(window_);
-    ui_inspect_process_events();
-  }
   QWidget* windowWidget() const {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->isVisible() && w->windowTitle() == QStringLiteral("Test")) return w;
@@ -39,7 +30,6 @@ class TextWrapTest : public ::testing::Test {
     EXPECT_TRUE(ui_inspect_grab_png(window_, path));
     return QImage(QString::fromStdString(path));
   }
-  UiHandle window_ = kNoHandle;
 };
 
 // Red text on white, so painted text is easy to find.

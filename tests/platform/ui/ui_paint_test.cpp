@@ -12,28 +12,18 @@
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
+#include "tests/platform/ui/window_test_support.h"
 
 namespace korvane::platform {
 namespace {
 
-class UiPaintTest : public ::testing::Test {
+class UiPaintTest : public WindowTest {
  protected:
-  void TearDown() override {
-    if (window_ != kNoHandle) ui_inspect_close_window(window_);
-    ui_inspect_process_events();
-  }
-  void showInWindow(UiHandle body, int width, int height) {
-    window_ = ui_app_create("Test", width, height);
-    ui_app_set_body(window_, body);
-    ui_inspect_show_window(window_);
-    ui_inspect_process_events();
-  }
   QImage grab(UiHandle widget, const std::string& name) {
     std::string path = ::testing::TempDir() + name;
     EXPECT_TRUE(ui_inspect_grab_png(widget, path));
     return QImage(QString::fromStdString(path));
   }
-  UiHandle window_ = kNoHandle;
 };
 
 bool near(const QColor& c, int r, int g, int b, int tolerance = 6) {

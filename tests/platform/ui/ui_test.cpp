@@ -11,26 +11,12 @@
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
+#include "tests/platform/ui/window_test_support.h"
 
 namespace korvane::platform {
 namespace {
 
-// A window of its own per test, closed at the end.
-class UiTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    if (window_ != kNoHandle) ui_inspect_close_window(window_);
-    ui_inspect_process_events();
-  }
-  UiHandle showInWindow(UiHandle body, int width = 400, int height = 300) {
-    window_ = ui_app_create("Test", width, height);
-    ui_app_set_body(window_, body);
-    ui_inspect_show_window(window_);
-    ui_inspect_process_events();
-    return window_;
-  }
-  UiHandle window_ = kNoHandle;
-};
+class UiTest : public WindowTest {};
 
 UiHandle fixedBox(int height) {
   UiHandle box = ui_vstack_create(0);
