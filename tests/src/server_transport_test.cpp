@@ -16,6 +16,8 @@
 #include "src/data/telemetry.h"
 #include "src/db_operations.h"
 #include "src/status_line.h"
+#include "src/workspace_actions.h"
+#include "tests/src/server_app_test_support.h"
 
 namespace korvane {
 namespace {
@@ -534,6 +536,66 @@ TEST_F(WebOperationsTest, ARequestInFlightAtACloseEndsTheWait) {
   platform::runtime_set_timeout(5, [this] { sockets_.serverCloses(); });
   EXPECT_EQ(findDocuments("db", "c", "{}"), R"({"error":"Not connected to server"})");
   EXPECT_EQ(transport_->pendingCount(), 0u);
+}
+
+// The query screen treats a connect through the server as an open connection.
+class WebQueryScreenTest : public testing::AppTest {
+ protected:
+  void TearDown() override {
+    setServerTransport(nullptr);
+    if (savedStore_) connectionStore() = *savedStore_;
+    if (savedTelemetry_) telemetry() = *savedTelemetry_;
+    AppTest::TearDown();
+  }
+  void startOnTheWeb() {
+    start(false);
+    savedStore_.emplace(connectionStore());
+    connectionStore() = ConnectionStore({.platformId = 5, .storage = &storage_});
+    connectionStore().init();
+    savedTelemetry_.emplace(telemetry());
+    telemetry() = Telemetry({.endpoint = "https://stats.invalid/api/v1/event",
+                             .platformId = 5,
+                             .getAppState = {},
+                             .fetch = [](const std::string&, const std::string&, const std::string&,
+                                         const std::string&) {
+                               return Promise<platform::HttpResponse>::rejected("test");
+                             }});
+    setServerTransport(std::make_unique<ServerTransport>(
+        ServerTransport::Options{.sockets = &sockets_, .timer = &timer_, .location = {}}));
+    connectServer();
+    sockets_.serverOpens();
+    sockets_.companion = [](const json& request) {
+      json reply{{"id", request["id"]}};
+      if (request["action"] == "find") reply["data"] = json::parse(R"([{"name":"Ada"}])");
+      return reply.dump();
+    };
+  }
+
+  FakeSocketFactory sockets_;
+  FakeTimer timer_;
+  MemoryKeyValueStorage storage_;
+  std::optional<ConnectionStore> savedStore_;
+  std::optional<Telemetry> savedTelemetry_;
+};
+
+TEST_F(WebQueryScreenTest, AServerConnectOpensTheQueryUntilDisconnect) {
+  startOnTheWeb();
+  const auto& s = app();
+  platform::ui_inspect_type(s.databaseField, "shop");
+  platform::ui_inspect_type(s.collectionField, "people");
+  platform::ui_inspect_click(s.runQueryButton);
+  EXPECT_TRUE(testing::showsTextContaining(s.resultsList, "Not connected to MongoDB."));
+
+  ASSERT_TRUE(connectMongo("mongodb://h/"));
+  platform::ui_inspect_click(s.runQueryButton);
+  EXPECT_FALSE(testing::showsTextContaining(s.resultsList, "Not connected to MongoDB."));
+  EXPECT_TRUE(testing::showsTextContaining(s.resultsList, "Ada"));
+  EXPECT_EQ(sockets_.lastSent()["action"], "find");
+
+  disconnect();
+  EXPECT_FALSE(s.serverConnectionOpen);
+  platform::ui_inspect_click(s.runQueryButton);
+  EXPECT_TRUE(testing::showsTextContaining(s.resultsList, "Not connected to MongoDB."));
 }
 
 }  // namespace
