@@ -1,5 +1,6 @@
 #include "src/db_operations.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/mongo/bson_json.h"
@@ -96,7 +97,7 @@ WriteResult writeViaServer(const char* action, const nlohmann::ordered_json& par
     ServerReply data = waitFor(serverRequest(action, params));
     if (data.is_number_integer() || data.is_number_unsigned()) {
       result.count = data.get<int64_t>();
-    } else if (data.is_number_float()) {
+    } else if (data.is_number_float() && std::fabs(data.get<double>()) < 9.0e18) {
       result.count = static_cast<int64_t>(data.get<double>());
     }
   } catch (const PromiseRejected&) {

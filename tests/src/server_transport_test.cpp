@@ -487,6 +487,8 @@ TEST_F(WebOperationsTest, WritesCountOnlyANumberAndFailQuietly) {
     int64_t count;
   } cases[] = {
       {R"({"id":%,"data":1})", 1},
+      {R"({"id":%,"data":1.0})", 1},
+      {R"({"id":%,"data":1e300})", 0},
       {R"({"id":%,"data":0})", 0},
       {R"({"id":%,"data":"1"})", 0},
       {R"({"id":%,"data":{"n":1}})", 0},
