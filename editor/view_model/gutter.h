@@ -19,10 +19,10 @@ struct GutterConfig {
 
 // A configuration given to a gutter: a field without a value keeps the default.
 struct PartialGutterConfig {
-  std::optional<bool> showLineNumbers;
-  std::optional<bool> showFoldIndicators;
-  std::optional<bool> showBreakpoints;
-  std::optional<bool> showDiffMarkers;
+  std::optional<bool> showLineNumbers = std::nullopt;
+  std::optional<bool> showFoldIndicators = std::nullopt;
+  std::optional<bool> showBreakpoints = std::nullopt;
+  std::optional<bool> showDiffMarkers = std::nullopt;
 };
 
 // One marker of one line's gutter. The members a type does not use have no value.
