@@ -33,12 +33,12 @@ struct LineDecoration {
 // One line ready for drawing.
 struct LineRenderData {
   std::int64_t lineNumber = 0;
-  std::string content;  // without the line feed
-  LineTokens tokens;    // line-background markers taken out
-  std::vector<LineDecoration> decorations;
+  std::string content = {};  // without the line feed
+  LineTokens tokens = {};    // line-background markers taken out
+  std::vector<LineDecoration> decorations = {};
   std::string foldState = "none";
-  std::vector<GutterItem> gutterItems;
-  std::string lineBg;  // "" for none
+  std::vector<GutterItem> gutterItems = {};
+  std::string lineBg = {};  // "" for none
 
   friend bool operator==(const LineRenderData&, const LineRenderData&) = default;
 };
