@@ -33,7 +33,6 @@
 
 namespace korvane::editor {
 
-struct LineDecoration;
 class FoldTracker;
 
 struct ScrollState {
@@ -51,8 +50,9 @@ class EditorViewModel : public CommandEditor {
   using DecorationProvider = std::function<std::vector<LineDecoration>(std::int64_t line)>;
   using FoldStateProvider = std::function<FoldStateKind(std::int64_t line)>;
 
-  // The document and an engine given here must outlive the view model. A null theme gives the
-  // dark theme; a null engine gives an engine that knows no language.
+  // The document and an engine given here must outlive the view model, and the view model is the
+  // only one watching the document's buffer for changes. A null theme gives the dark theme; a null
+  // engine gives an engine that knows no language.
   EditorViewModel(Document& document, const EditorTheme* theme = nullptr,
                   SyntaxEngine* syntaxEngine = nullptr);
   ~EditorViewModel();
@@ -154,7 +154,6 @@ class EditorViewModel : public CommandEditor {
   struct PendingEdits;
 
   // Direct bodies; each works on the primary cursor.
-  bool _directBody(std::string_view id, const CommandArgs& args, bool& served);
   bool _directType(const CommandArgs& args);
   bool _directLineBreak();
   bool _directDeleteLeft();
@@ -166,18 +165,22 @@ class EditorViewModel : public CommandEditor {
   bool _fallbackMove(std::string_view id);
   // The primary cursor brought into the text on whole characters; extra cursors too.
   Cursor& _clampedPrimary();
-  // After a direct edit of the primary cursor's text: other cursors carried through it or dropped.
-  void _carryOtherCursors(std::int64_t offset, std::int64_t removed, std::int64_t inserted);
+  // Offsets of the cursors other than the primary, taken before a direct edit; after it, each is
+  // carried through the edit, or dropped when the edit removed its place or it meets the primary.
+  struct OtherCursors;
+  OtherCursors _takeOtherCursors() const;
+  void _carryOtherCursors(const OtherCursors& others, std::int64_t offset, std::int64_t removed,
+                          std::int64_t inserted);
+  void _dropOtherCursors();
   void _onBufferChange(std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
                        bool wholeText);
-  void _bringParseUpToDate(bool runParse);
+  void _bringParseUpToDate();
 
   Document* _document;
   CursorManager _cursorManager;
   ViewportManager _viewport;
   UndoManager _undoManager;
   CommandRegistry _commandRegistry;
-  std::unique_ptr<SyntaxEngine> _ownedEngine;
   SyntaxEngine* _syntaxEngine;
   IncrementalTokenizer _tokenCache;
   FoldState _foldState;
@@ -203,6 +206,8 @@ class EditorViewModel : public CommandEditor {
   // Line edits made since the last after-edit run, and the fold ranges kept up to date with them.
   std::unique_ptr<PendingEdits> _pending;
   std::unique_ptr<FoldTracker> _folds;
+  // Whether the engine's fold rule is the one FoldTracker follows.
+  bool _foldsFollowEdits = false;
 };
 
 }  // namespace korvane::editor

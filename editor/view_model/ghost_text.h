@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,13 +31,15 @@ class GhostText {
   // Consumes typed text the suggestion begins with; a mismatch drops the suggestion.
   bool onType(std::string_view typed);
 
-  // The installed record, or null.
-  const GhostTextState* state() const { return _state ? &*_state : nullptr; }
+  // The installed record, or null. A record is never changed once installed, so one read earlier
+  // keeps its values.
+  std::shared_ptr<const GhostTextState> state() const { return _state; }
 
  private:
-  bool _live() const { return _state.has_value() && !_state->isStale; }
+  bool _live() const { return _state && !_state->isStale; }
+  void _install(GhostTextState state) { _state = std::make_shared<const GhostTextState>(std::move(state)); }
 
-  std::optional<GhostTextState> _state;
+  std::shared_ptr<const GhostTextState> _state;
 };
 
 }  // namespace korvane::editor
