@@ -167,8 +167,10 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
       if (open != c) continue;
       bool closePair = true;
       if (isQuote(c)) {
-        if (p.column < length && isWordByte(line[static_cast<std::size_t>(p.column)])) closePair = false;
-        if (p.column > 0 && isWordByte(line[static_cast<std::size_t>(p.column - 1)])) closePair = false;
+        if (p.column < length && isWordByte(line[static_cast<std::size_t>(p.column)]))
+          closePair = false;
+        if (p.column > 0 && isWordByte(line[static_cast<std::size_t>(p.column - 1)]))
+          closePair = false;
       }
       if (closePair) {
         const std::string pair{open, close};
@@ -387,13 +389,18 @@ bool EditorViewModel::_directPaste() {
 // ---- Caret moves the registry lacks ----
 
 bool EditorViewModel::_fallbackMove(std::string_view id) {
-  static constexpr std::array<std::string_view, 12> kIds = {
-      "editor.action.selectLeft",           "editor.action.selectRight",
-      "editor.action.selectUp",             "editor.action.selectDown",
-      "editor.action.moveCursorLeft",       "editor.action.moveCursorRight",
-      "editor.action.moveCursorUp",         "editor.action.moveCursorDown",
-      "editor.action.selectToLineStart",    "editor.action.selectToLineEnd",
-      "editor.action.moveCursorToLineStart", "editor.action.moveCursorToLineEnd"};
+  static constexpr std::array<std::string_view, 12> kIds = {"editor.action.selectLeft",
+                                                            "editor.action.selectRight",
+                                                            "editor.action.selectUp",
+                                                            "editor.action.selectDown",
+                                                            "editor.action.moveCursorLeft",
+                                                            "editor.action.moveCursorRight",
+                                                            "editor.action.moveCursorUp",
+                                                            "editor.action.moveCursorDown",
+                                                            "editor.action.selectToLineStart",
+                                                            "editor.action.selectToLineEnd",
+                                                            "editor.action.moveCursorToLineStart",
+                                                            "editor.action.moveCursorToLineEnd"};
   if (std::find(kIds.begin(), kIds.end(), id) == kIds.end()) return false;
   const TextBuffer& buffer = _document->buffer;
   Cursor& p = _clampedPrimary();
@@ -401,12 +408,14 @@ bool EditorViewModel::_fallbackMove(std::string_view id) {
   const auto lengthOf = [&buffer](std::int64_t line) { return buffer.getLineLength(line); };
   // One character left or right of the caret, crossing line ends.
   const auto stepLeft = [&](Position at) {
-    if (at.column > 0) return Position{at.line, previousCharStart(buffer.getLine(at.line), at.column)};
+    if (at.column > 0)
+      return Position{at.line, previousCharStart(buffer.getLine(at.line), at.column)};
     if (at.line > 0) return Position{at.line - 1, lengthOf(at.line - 1)};
     return at;
   };
   const auto stepRight = [&](Position at) {
-    if (at.column < lengthOf(at.line)) return Position{at.line, nextCharEnd(buffer.getLine(at.line), at.column)};
+    if (at.column < lengthOf(at.line))
+      return Position{at.line, nextCharEnd(buffer.getLine(at.line), at.column)};
     if (at.line < last) return Position{at.line + 1, 0};
     return at;
   };
@@ -419,7 +428,8 @@ bool EditorViewModel::_fallbackMove(std::string_view id) {
     if (id == "editor.action.selectLeft") target = stepLeft(caret);
     if (id == "editor.action.selectRight") target = stepRight(caret);
     if (id == "editor.action.selectUp" && caret.line > 0) target = vertical(caret, caret.line - 1);
-    if (id == "editor.action.selectDown" && caret.line < last) target = vertical(caret, caret.line + 1);
+    if (id == "editor.action.selectDown" && caret.line < last)
+      target = vertical(caret, caret.line + 1);
     if (id == "editor.action.selectToLineStart") target = Position{caret.line, 0};
     if (id == "editor.action.selectToLineEnd") target = Position{caret.line, lengthOf(caret.line)};
     _cursorManager.moveToPosition(target.line, target.column, true);

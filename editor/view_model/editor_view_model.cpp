@@ -246,13 +246,15 @@ Position EditorViewModel::pixelToPosition(double x, double y) const {
   const double nearest = std::nearbyint(rawColumn);
   const double columnValue = std::min(static_cast<double>(length), std::max(0.0, nearest));
   // A point inside a multi-byte character maps to the character's start.
-  const std::int64_t column = _cursorManager.clampColumn(line, static_cast<std::int64_t>(columnValue));
+  const std::int64_t column =
+      _cursorManager.clampColumn(line, static_cast<std::int64_t>(columnValue));
   return Position{line, column};
 }
 
 // ---- Commands ----
 
-std::optional<std::string_view> EditorViewModel::resolveKeybinding(const EditorKeyEvent& event) const {
+std::optional<std::string_view> EditorViewModel::resolveKeybinding(
+    const EditorKeyEvent& event) const {
   return resolveKeyBinding(event, _ghostText.state() != nullptr);
 }
 
@@ -351,7 +353,8 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
     const std::string gone = buffer.getTextRange(offset, offset + deleteCount);
     removed = static_cast<std::int64_t>(std::count(gone.begin(), gone.end(), '\n'));
   }
-  const auto added = static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));
+  const auto added =
+      static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));
   _tokenCache.invalidate(startLine, removed, added);
   _directSyntax.invalidate(startLine, removed, added);
   if (pending.whole) return;

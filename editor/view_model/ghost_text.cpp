@@ -19,8 +19,9 @@ std::optional<std::string> GhostText::acceptPartial() {
   if (!_live()) return std::nullopt;
   const std::string& text = _state->text;
   const std::size_t breakAt = text.find('\n');
-  const std::string_view firstLine =
-      breakAt == std::string::npos ? std::string_view(text) : std::string_view(text).substr(0, breakAt);
+  const std::string_view firstLine = breakAt == std::string::npos
+                                         ? std::string_view(text)
+                                         : std::string_view(text).substr(0, breakAt);
   if (firstLine.empty() && breakAt != std::string::npos) {
     std::string rest = text.substr(1);
     if (rest.empty()) {

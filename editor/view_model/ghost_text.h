@@ -37,7 +37,9 @@ class GhostText {
 
  private:
   bool _live() const { return _state && !_state->isStale; }
-  void _install(GhostTextState state) { _state = std::make_shared<const GhostTextState>(std::move(state)); }
+  void _install(GhostTextState state) {
+    _state = std::make_shared<const GhostTextState>(std::move(state));
+  }
 
   std::shared_ptr<const GhostTextState> _state;
 };

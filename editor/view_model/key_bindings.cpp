@@ -89,7 +89,8 @@ std::optional<std::string_view> resolveKeyBinding(const EditorKeyEvent& event, b
   const bool mod = event.ctrlKey || event.metaKey;
   for (const Row& row : kRows) {
     if (row.key != event.key) continue;
-    if (!meets(row.mod, mod) || !meets(row.shift, event.shiftKey) || !meets(row.alt, event.altKey)) {
+    if (!meets(row.mod, mod) || !meets(row.shift, event.shiftKey) ||
+        !meets(row.alt, event.altKey)) {
       continue;
     }
     if (row.needsGhostText && !ghostTextHeld) continue;
