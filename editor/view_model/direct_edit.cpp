@@ -160,6 +160,7 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
     const char next = p.column < length ? line[static_cast<std::size_t>(p.column)] : '\0';
     if (isStepOver(c) && next == c) {
       placeCaret(p, Position{p.line, p.column + 1});
+      _syncVexaCursor();
       notifyChange();
       return true;
     }
@@ -340,6 +341,8 @@ bool EditorViewModel::_directSelect(std::string_view id) {
     p.column = buffer.getLineLength(last);
     p.desiredColumn = p.column;
   }
+  // The drawn caret follows the primary cursor after every command, not only after edits.
+  _syncVexaCursor();
   notifyChange();
   return true;
 }
@@ -433,6 +436,7 @@ bool EditorViewModel::_fallbackMove(std::string_view id) {
     if (id == "editor.action.selectToLineStart") target = Position{caret.line, 0};
     if (id == "editor.action.selectToLineEnd") target = Position{caret.line, lengthOf(caret.line)};
     _cursorManager.moveToPosition(target.line, target.column, true);
+    _syncVexaCursor();
     notifyChange();
     return true;
   }
@@ -461,6 +465,7 @@ bool EditorViewModel::_fallbackMove(std::string_view id) {
     target = Position{caret.line, lengthOf(caret.line)};
   }
   placeCaret(p, target);
+  _syncVexaCursor();
   notifyChange();
   return true;
 }

@@ -196,6 +196,7 @@ void EditorViewModel::onMouseMove(const EditorMouseEvent& event) {
   if (event.button != 0) return;
   const Position p = pixelToPosition(event.x, event.y);
   _cursorManager.moveToPosition(p.line, p.column, true);
+  _syncVexaCursor();
   notifyChange();
 }
 

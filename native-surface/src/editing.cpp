@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "native-surface/src/tokenizer.h"
+#include "native-surface/src/utf8.h"
 #include "native-surface/src/view.h"
 
 namespace korvane::editor::surface {
@@ -43,24 +44,6 @@ std::optional<std::size_t> indexOf(const EditorView& view, std::int32_t number) 
 
 void retokenize(EditorLine& line) {
   line.tokens = tokenize_line(line.text);
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // The code points of a UTF-8 text; a malformed byte reads as U+FFFD.
@@ -144,7 +127,7 @@ void splitAtCaret(EditorView& view, std::size_t index) {
 // Inserts one code point at the caret of the line.
 void insertAtCaret(EditorView& view, EditorLine& line, char32_t cp) {
   std::string bytes;
-  appendUtf8(bytes, cp);
+  append_utf8(bytes, cp);
   std::size_t at = clampColumn(line.text, view.caret_column);
   line.text.insert(at, bytes);
   view.caret_column = at + bytes.size();
@@ -456,12 +439,12 @@ std::string utf16_to_utf8(std::u16string_view text) {
     if (unit == 0) break;
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      appendUtf8(out, 0xFFFD);
+      append_utf8(out, 0xFFFD);
     } else {
-      appendUtf8(out, unit);
+      append_utf8(out, unit);
     }
   }
   return out;

@@ -1,4 +1,5 @@
 #include "native-surface/src/input_handler.h"
+#include "native-surface/src/utf8.h"
 
 #include <string>
 
@@ -96,24 +97,6 @@ std::optional<std::string_view> plainKeySelector(SurfaceKey key, bool shift) {
   }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 class InputHandler final : public platform::surface::InputSink {
  public:
   explicit InputHandler(EditorView& view) : view_(view) {}
@@ -132,7 +115,7 @@ class InputHandler final : public platform::surface::InputSink {
   void character(char32_t codePoint) override {
     if (!is_insertable_character(codePoint)) return;
     std::string text;
-    appendUtf8(text, codePoint);
+    append_utf8(text, codePoint);
     insert_text(view_, text);
   }
 

@@ -95,7 +95,10 @@ TEST(EditorViewModelTest, MouseClicksPlaceCursorsAndTheDirectCaret) {
   click.clickCount = 2;
   vm.onMouseDown(click);
   EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{0, 6, 0, 10}}));
-  EXPECT_EQ(vm.direct().getDirectCursor(), (DirectCursor{0, 7, -1, 0}));
+  // The clicked place without selection, whatever the selection command left there.
+  EXPECT_EQ(vm.direct().getDirectCursor().line, 0);
+  EXPECT_EQ(vm.direct().getDirectCursor().col, 7);
+  EXPECT_EQ(vm.direct().getDirectCursor().anchorLine, -1);
 
   click = at(3, 1);
   click.clickCount = 3;
