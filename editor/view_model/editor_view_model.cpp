@@ -53,11 +53,12 @@ EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
   _cursorBlink.setOnBlink([this] { notifyChange(); });
   document.buffer.setChangeObserver(
       [this](std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
-             bool wholeText) { _onBufferChange(offset, deleteCount, insertText, wholeText); });
+             bool wholeText) { _onBufferChange(offset, deleteCount, insertText, wholeText); },
+      this);
 }
 
 EditorViewModel::~EditorViewModel() {
-  _document->buffer.setChangeObserver({});
+  _document->buffer.clearChangeObserver(this);
   _cursorBlink.destroy();
 }
 

@@ -573,5 +573,19 @@ TEST(EditorViewModelTest, TwoEditorsNeverShareUndoCaretOrClipboard) {
   EXPECT_EQ(a.text(), "first document");
 }
 
+TEST(EditorViewModelTest, AReplacedEditorGoingAwayLeavesItsSuccessorWatchingTheText) {
+  Document document("doc.json", "{\n  1\n}");
+  KeywordSyntaxEngine engine;
+  auto first = std::make_unique<EditorViewModel>(document, nullptr, &engine);
+  EditorViewModel second(document, nullptr, &engine);
+  first.reset();
+  second.setVexaMode(true);
+  second.cursorManager().reset(1, 3);
+  second.executeCommand("editor.action.insertLineAfter");
+  second.executeCommand("editor.action.type", TypeArgs{"2"});
+  EXPECT_EQ(document.buffer.getText(), "{\n  1\n  2\n}");
+  EXPECT_EQ(second.foldState().availableRanges(), (std::vector<LineRange>{{0, 2}}));
+}
+
 }  // namespace
 }  // namespace korvane::editor
