@@ -208,6 +208,9 @@ class EditorViewModel : public CommandEditor {
   std::unique_ptr<FoldTracker> _folds;
   // Whether the engine's fold rule is the one FoldTracker follows.
   bool _foldsFollowEdits = false;
+  // The keyword engine's parse generation as the view model last left it; another value means
+  // someone else parsed or changed the language since, and the next run starts from scratch.
+  std::uint64_t _engineGeneration = 0;
 };
 
 }  // namespace korvane::editor
