@@ -88,6 +88,11 @@ void EditorViewModel::setClipboardText(std::string text) {
   _clipboardText = wellFormedUtf8(std::move(out));
 }
 
+void EditorViewModel::setVexaMode(bool on) {
+  if (_vexaMode && !on) _undoManager.clear();
+  _vexaMode = on;
+}
+
 void EditorViewModel::setDirectTokens(int value) {
   _useDirectTokens = value;
   _directSyntax.setDirectTokensFlag(value);

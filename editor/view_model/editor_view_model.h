@@ -94,7 +94,9 @@ class EditorViewModel : public CommandEditor {
   const std::string& getClipboardText() const { return _clipboardText; }
   // The system clipboard's text, handed over before a paste (CR LF made LF here).
   void setClipboardText(std::string text);
-  void setVexaMode(bool on) { _vexaMode = on; }
+  // Leaving the direct path drops the registry's undo history: direct edits never reached it,
+  // so its entries no longer match the text.
+  void setVexaMode(bool on);
   bool vexaMode() const { return _vexaMode; }
   void setDirectTokens(int value);
   void setMarkdownMode(int value) { _langIsMarkdown = value; }

@@ -222,6 +222,14 @@ TEST(EditorViewModelTest, RegistryServesUndoWhenTheDirectPathIsOffAndDeleteRight
   EXPECT_TRUE(e.run("editor.action.deleteRight"));
   EXPECT_EQ(e.text(), "bc");
   EXPECT_EQ(e.vm->direct().undoCount(), 0);
+  // Direct edits never reach the registry's history, so leaving the direct path drops it rather
+  // than let its offsets land in a changed text.
+  e.type("x");
+  e.vm->setVexaMode(false);
+  EXPECT_FALSE(e.vm->undoManager().canUndo());
+  EXPECT_TRUE(e.run("editor.action.undo"));
+  EXPECT_EQ(e.text(), "xbc");
+  e.vm->setVexaMode(true);
 
   // An empty cursor list stops every id but the view model's own.
   e.vm->cursors().clear();
