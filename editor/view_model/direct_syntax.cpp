@@ -6,6 +6,47 @@
 
 namespace korvane::editor {
 
+namespace {
+
+// Reads consecutive lines a block at a time: one range read per block instead of one line read
+// per line. Blocks start small, so a rescan that stops after a line or two reads little.
+class LineReader {
+ public:
+  explicit LineReader(const TextBuffer& buffer)
+      : _buffer(buffer), _lineCount(buffer.getLineCount()) {}
+
+  std::string_view line(std::int64_t i) {
+    if (i < _first || i >= _first + static_cast<std::int64_t>(_starts.size()) - 1) load(i);
+    const std::size_t k = static_cast<std::size_t>(i - _first);
+    return std::string_view(_text).substr(_starts[k], _starts[k + 1] - _starts[k] - 1);
+  }
+
+ private:
+  void load(std::int64_t i) {
+    _first = i;
+    const std::int64_t end = std::min(i + _blockLines, _lineCount);
+    _blockLines = std::min<std::int64_t>(_blockLines * 2, 4096);
+    _text = _buffer.getTextRange(_buffer.getLineOffset(i), _buffer.getLineOffset(end));
+    // The last line of the text has no line feed; give every line one so all end alike.
+    if (_text.empty() || _text.back() != '\n') _text += '\n';
+    _starts.clear();
+    _starts.push_back(0);
+    for (std::size_t at = _text.find('\n'); at != std::string::npos;
+         at = _text.find('\n', at + 1)) {
+      _starts.push_back(at + 1);
+    }
+  }
+
+  const TextBuffer& _buffer;
+  const std::int64_t _lineCount;
+  std::int64_t _first = 0;
+  std::int64_t _blockLines = 8;
+  std::string _text;
+  std::vector<std::size_t> _starts;
+};
+
+}  // namespace
+
 void LineStateCache::resetFor(std::int64_t lineCount) {
   _states.assign(static_cast<std::size_t>(lineCount) + 1, 0);
   _dirty.clear();
@@ -20,12 +61,13 @@ int LineStateCache::stateAt(const TextBuffer& buffer, std::int64_t line) {
   const std::int64_t target = std::clamp<std::int64_t>(line, 0, lineCount);
   // Each dirty line is carried again; a changed result makes the line below dirty in turn, so
   // the work stops where the new states meet the old ones.
+  LineReader reader(buffer);
   while (!_dirty.empty() && _dirty.front().from < target) {
     Dirty& d = _dirty.front();
     std::int64_t i = d.from;
     while (i < d.to && i < target) {
       const auto at = static_cast<std::size_t>(i);
-      const auto next = static_cast<std::uint8_t>(_carry(buffer.getLine(i), _states[at]));
+      const auto next = static_cast<std::uint8_t>(_carry(reader.line(i), _states[at]));
       const bool changed = next != _states[at + 1];
       _states[at + 1] = next;
       ++i;

@@ -51,15 +51,19 @@ class DirectSyntax {
   // Mode 1 selects the light palette, any other value the dark one (the default). A light-theme
   // editor passes 1.
   void setDirectTokenColors(int mode);
+  // Only the number 1 counts; a bool would silently become 1.
+  void setDirectTokenColors(bool) = delete;
   const DirectPalette& palette() const { return *_palette; }
 
   // The direct tokenizers colour the visible lines only while this is exactly 1.
   void setDirectTokensFlag(int flag) { _directTokensFlag = flag; }
+  void setDirectTokensFlag(bool) = delete;
   int directTokensFlag() const { return _directTokensFlag; }
 
   // Markdown colouring is used while the flag is exactly 1. The fence cache is stored for the
   // adapter; the renderer does not read it.
   void setDirectMarkdownState(int markdownFlag, std::string fenceCache);
+  void setDirectMarkdownState(bool, std::string) = delete;
   int directMarkdownFlag() const { return _directMarkdownFlag; }
   const std::string& directFenceCache() const { return _directFenceCache; }
 
