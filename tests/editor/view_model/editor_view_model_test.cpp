@@ -527,6 +527,13 @@ TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
   e.vm->cursors().push_back(Cursor{2, 1, std::nullopt, 1});
   e.run("editor.action.deleteLeft");
   EXPECT_EQ(e.vm->cursors().size(), 1u);
+  // A direct selection that covers other carets takes them in.
+  Editor s("one\ntwo");
+  s.key("ArrowDown", "ca");
+  ASSERT_EQ(s.vm->cursors().size(), 2u);
+  s.key("a", "c");
+  EXPECT_EQ(s.vm->cursors().size(), 1u);
+  EXPECT_EQ(s.vm->selections(), (std::vector<SelectionRange>{{0, 0, 1, 3}}));
   // Multi-cursor commands of the registry still edit at every caret.
   Editor m("x\ny");
   m.caret(0, 1);
