@@ -50,9 +50,9 @@ class EditorViewModel : public CommandEditor {
   using DecorationProvider = std::function<std::vector<LineDecoration>(std::int64_t line)>;
   using FoldStateProvider = std::function<FoldStateKind(std::int64_t line)>;
 
-  // The document and an engine given here must outlive the view model, and the view model is the
-  // only one watching the document's buffer for changes. A null theme gives the dark theme; a null
-  // engine gives an engine that knows no language.
+  // The document and an engine given here must outlive the view model. The view model watches the
+  // document's buffer for changes (the one made last over a document does). A null theme gives the
+  // dark theme; a null engine gives an engine that knows no language.
   EditorViewModel(Document& document, const EditorTheme* theme = nullptr,
                   SyntaxEngine* syntaxEngine = nullptr);
   ~EditorViewModel();
