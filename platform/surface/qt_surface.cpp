@@ -316,6 +316,7 @@ std::unique_ptr<Painter> make_qt_painter(QPainter& painter) {
 }
 
 SurfaceWidget::SurfaceWidget(QWidget* parent, InputSink* sink) : QWidget(parent), sink_(sink) {
+  setObjectName(QStringLiteral("QuarnEditorView"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAutoFillBackground(false);

@@ -73,6 +73,16 @@ TEST_F(EditingTest, ClicksHitTheNearestBoundaryAndLine) {
   }
 }
 
+TEST_F(EditingTest, ClicksOnLongMultiByteLines) {
+  std::string line;
+  for (int i = 0; i < 20000; ++i) line += i % 2 ? "\xC3\xA9" : "a";  // 20000 characters
+  EditorView& v = load({line});
+  on_mouse_down(v, 52 + 8 * 15001 + 3, 0);  // nearest boundary: after 15001 characters
+  EXPECT_EQ(v.caret_column, 7500u * 3 + 1);
+  on_mouse_down(v, 52 + 8 * 30000, 0);
+  EXPECT_EQ(v.caret_column, line.size());
+}
+
 TEST_F(EditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
   EditorView& empty = load({});
   on_mouse_down(empty, 60, 0);

@@ -58,6 +58,16 @@ TEST_F(PaintTest, LineNumbersRightAlignedInTheGutter) {
   editor_add_line(v, 100, "", "[]", 0);
   editor_end_frame(v);
   EXPECT_EQ(ops(v, PaintOp::Text)[0].x0, 60 - 20 - 24);
+
+  // Lines wholly above or below the window leave no mark.
+  editor_begin_frame(v);
+  editor_add_line(v, 1, "above", "[]", -21);
+  editor_add_line(v, 2, "partly", "[]", -20);
+  editor_add_line(v, 3, "below", "[]", 600);
+  editor_end_frame(v);
+  auto visible = ops(v, PaintOp::Text);
+  ASSERT_EQ(visible.size(), 2u);
+  EXPECT_EQ(visible[1].text, "partly");
 }
 
 TEST_F(PaintTest, DecorationsSelectionsGhostTextAndCarets) {
