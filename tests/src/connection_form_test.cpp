@@ -94,6 +94,10 @@ TEST(ConnectionFormTest, UriBuildAndHostPortTable) {
       {values("h", "1", "", "", "mongodb://ann:p@ss@db:27019/x"), "mongodb://ann:p@ss@db:27019/x",
        "db", 27019},
       {values("h", "1", "", "", "mongodb://ann:p@ss@db"), "mongodb://ann:p@ss@db", "db", 1},
+      {values("h", "1", "", "", "mongodb://ann:p@ss/secret@db:27017/x"),
+       "mongodb://ann:p@ss/secret@db:27017/x", "db", 27017},
+      {values("h", "1", "", "", "mongodb://ann:p@s?s@db:27018/x?tls=true"),
+       "mongodb://ann:p@s?s@db:27018/x?tls=true", "db", 27018},
   };
   for (const auto& r : rows) {
     ConnectionDraft d = draftFromValues(r.in);
