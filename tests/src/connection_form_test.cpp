@@ -313,5 +313,26 @@ TEST_F(ConnectionFormScreenTest, AFailedSaveShowsTheErrorAndKeepsTheForm) {
   EXPECT_EQ(statusText().rfind("Error saving: ", 0), 0u);
 }
 
+TEST_F(ConnectionFormScreenTest, AFailedPreferencesWriteShowsTheErrorAndKeepsTheForm) {
+  // A directory in place of the preferences file: the insert works, the entry cannot be kept.
+  std::filesystem::create_directories(prefsPath_);
+  showConnectionForm();
+  type(0, "Half");
+  type(1, "db");
+  click("Save Connection");
+
+  EXPECT_TRUE(statusShown());
+  EXPECT_EQ(statusText().rfind("Error saving: ", 0), 0u) << statusText();
+  EXPECT_GT(statusText().size(), std::string("Error saving: ").size());
+  EXPECT_FALSE(hidden(app().connectionFormPanel));
+  EXPECT_TRUE(hidden(app().connectionsList));
+  EXPECT_EQ(text(fields()[0]), "Half");
+  EXPECT_EQ(app().connectionFormValues.name, "Half");
+  // What was done before the failure stays done; the list was not reloaded.
+  ASSERT_EQ(getConnections().size(), 1u);
+  EXPECT_EQ(getConnections()[0].name, "Half");
+  EXPECT_TRUE(app().connectionCache.ids.empty());
+}
+
 }  // namespace
 }  // namespace korvane
