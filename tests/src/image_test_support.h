@@ -1,5 +1,5 @@
-// Pixel facts about a grabbed window: the colour at a point, and whether a widget's box shows a
-// colour (the strokes of a text in its colour, a box's face).
+// Pixel facts about a grabbed window: how near a pixel comes to a colour, and whether a widget's
+// box shows a colour (the strokes of a text in its colour, a box's face).
 #pragma once
 
 #include <QColor>
@@ -35,18 +35,6 @@ inline double closestInBox(const QImage& image, const platform::UiRect& box, con
 inline bool boxShows(const QImage& image, const platform::UiRect& box, const Rgb& c,
                      double tolerance = 0.06) {
   return closestInBox(image, box, c) <= tolerance;
-}
-
-// How many pixels of the box lie within the tolerance of the colour.
-inline int countInBox(const QImage& image, const platform::UiRect& box, const Rgb& c,
-                      double tolerance = 0.06) {
-  int count = 0;
-  for (int y = std::max(box.y, 0); y < std::min(box.y + box.height, image.height()); ++y) {
-    for (int x = std::max(box.x, 0); x < std::min(box.x + box.width, image.width()); ++x) {
-      if (colorDistance(image.pixelColor(x, y), c) <= tolerance) ++count;
-    }
-  }
-  return count;
 }
 
 inline QImage loadPng(const std::string& path) {
