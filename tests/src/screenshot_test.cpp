@@ -119,10 +119,14 @@ TEST_F(ScreenshotTest, FieldsAndButtonsFollowTheModesColours) {
     const Rgb buttonText = dark ? p.text : Rgb{0, 0, 0};
     std::string mode = dark ? "dark" : "light";
 
-    createConnection(ConnectionInput{.name = std::string("Local"),
-                                     .host = std::string("localhost"),
-                                     .port = 27017.0,
-                                     .connectionString = std::string("mongodb://localhost:27017")});
+    // One saved connection, so the list shows a card with its Connect button.
+    if (getConnections().empty()) {
+      createConnection(
+          ConnectionInput{.name = std::string("Local"),
+                          .host = std::string("localhost"),
+                          .port = 27017.0,
+                          .connectionString = std::string("mongodb://localhost:27017")});
+    }
     loadConnections();
     renderConnections();
     ui_inspect_process_events();
