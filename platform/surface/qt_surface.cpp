@@ -129,9 +129,14 @@ class QtPainter final : public Painter {
     if (!qtFont || utf8.empty()) return;
     p_.setFont(qtFont->font(face));
     p_.setPen(toQColor(color));
-    // Top-left placement: the baseline sits one ascent below y.
-    p_.drawText(QPointF(x, y + qtFont->metricsOf(face).ascent()),
-                QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (text.contains(QLatin1Char('\n'))) {
+      // Several lines (ghost text): laid out from the top-left corner, one under the other.
+      p_.drawText(QRectF(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
+      return;
+    }
+    // One line, the common case: the baseline sits one ascent below y.
+    p_.drawText(QPointF(x, y + qtFont->metricsOf(face).ascent()), text);
   }
 
  private:
