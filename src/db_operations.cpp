@@ -6,9 +6,9 @@
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
+#include "src/connections/mask_uri.h"
 #include "src/data/telemetry.h"
-#include "src/mask_uri.h"
-#include "src/status_line.h"
+#include "src/kit/status_line.h"
 
 namespace korvane {
 

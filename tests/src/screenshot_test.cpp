@@ -8,7 +8,7 @@
 #include <QImage>
 #include <cstdlib>
 
-#include "src/navigation.h"
+#include "src/kit/navigation.h"
 #include "tests/src/app_test_support.h"
 
 namespace korvane {
