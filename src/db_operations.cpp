@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/mongo/bson_json.h"
+#include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
