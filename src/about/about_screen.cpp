@@ -4,6 +4,7 @@
 #include "src/app_state.h"
 #include "src/data/connection_store.h"
 #include "src/kit/navigation.h"
+#include "src/kit/palette.h"
 #include "src/kit/statistics_setting.h"
 
 // A build setting; the default names no real site.
@@ -16,8 +17,6 @@ namespace korvane {
 using namespace platform;
 
 namespace {
-
-constexpr Rgb kAccent{1, 0.624, 0.11};
 
 UiHandle aboutText(const std::string& text, double size, double weight, const Rgb& color) {
   UiHandle label = ui_text_create(text);

@@ -8,6 +8,7 @@
 #include "src/connections/mask_uri.h"
 #include "src/connections/saved_connections.h"
 #include "src/data/connection_store.h"
+#include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
 
@@ -163,7 +164,7 @@ void showConnectionForm() {
   ui_widget_add_child(buttons, plainButton("Cancel", cancelConnectionForm));
   ui_widget_add_child(buttons, ui_spacer_create());
   UiHandle save = ui_button_create("Save Connection", [fields] { saveConnectionForm(fields); });
-  ui_button_set_text_color(save, 1, 0.624, 0.11, 1);
+  ui_button_set_text_color(save, kAccent.r, kAccent.g, kAccent.b, 1);
   ui_widget_add_child(buttons, save);
 
   for (UiHandle child :

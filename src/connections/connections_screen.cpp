@@ -5,6 +5,7 @@
 #include "src/connections/saved_connections.h"
 #include "src/data/connection_store.h"
 #include "src/kit/navigation.h"
+#include "src/kit/palette.h"
 
 namespace korvane {
 
@@ -26,12 +27,12 @@ void buildConnectionsScreen() {
   ui_widget_set_font_size(s.connectionsTitle, 38);
   ui_text_set_font_family(s.connectionsTitle, s.uiFontFamily);
   ui_widget_set_font_weight(s.connectionsTitle, 38, 0.7);
-  ui_text_set_color(s.connectionsTitle, 1, 1, 1, 1);
+  ui_text_set_color(s.connectionsTitle, kOnAccent.r, kOnAccent.g, kOnAccent.b, 1);
 
   s.connectionsTagline = ui_text_create("MongoDB, finally fast.");
   ui_widget_set_font_size(s.connectionsTagline, 16);
   ui_text_set_font_family(s.connectionsTagline, s.uiFontFamily);
-  ui_text_set_color(s.connectionsTagline, 1, 1, 1, 0.85);
+  ui_text_set_color(s.connectionsTagline, kOnAccent.r, kOnAccent.g, kOnAccent.b, 0.85);
 
   s.connectionsTitleRow = ui_hstack_create(14);
   ui_widget_add_child(s.connectionsTitleRow, s.connectionsLogo);
@@ -40,8 +41,8 @@ void buildConnectionsScreen() {
   s.connectionsHeader = ui_vstack_create(8);
   ui_widget_add_child(s.connectionsHeader, s.connectionsTitleRow);
   ui_widget_add_child(s.connectionsHeader, s.connectionsTagline);
-  // The accent and light accent colours (the same in both modes).
-  ui_widget_set_background_gradient(s.connectionsHeader, 1, 0.624, 0.11, 1, 1, 0.749, 0.412, 1, 1);
+  ui_widget_set_background_gradient(s.connectionsHeader, kAccent.r, kAccent.g, kAccent.b, 1,
+                                    kAccentLight.r, kAccentLight.g, kAccentLight.b, 1, 1);
   ui_widget_set_edge_insets(s.connectionsHeader, 44, 380, 36, 380);
 
   s.connectionsContent = ui_vstack_create(16);

@@ -10,6 +10,7 @@
 #include "src/data/connection_store.h"
 #include "src/db_operations.h"
 #include "src/kit/navigation.h"
+#include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
 #include "src/workspace/explorer.h"
@@ -163,7 +164,7 @@ UiHandle buildWelcomePanel() {
   ui_widget_add_child(chips, secondRow);
 
   UiHandle button = ui_button_create("+ New Connection", showConnectionForm);
-  ui_button_set_text_color(button, 1, 1, 1, 1);
+  ui_button_set_text_color(button, kOnAccent.r, kOnAccent.g, kOnAccent.b, 1);
   setBackground(button, p.accent);
   ui_widget_set_corner_radius(button, 8);
   ui_widget_set_edge_insets(button, 12, 20, 12, 20);
@@ -240,11 +241,7 @@ UiHandle featureChip(const std::string& label) {
   ui_widget_set_font_weight(text, 12, 0.4);
   UiHandle chip = ui_vstack_create(0);
   ui_widget_add_child(chip, text);
-  if (s.isDarkMode) {
-    ui_widget_set_background(chip, 0.2, 0.15, 0.1, 1);
-  } else {
-    ui_widget_set_background(chip, 1, 0.96, 0.92, 1);
-  }
+  setBackground(chip, s.isDarkMode ? kChipDark : kChipLight);
   ui_widget_set_corner_radius(chip, 8);
   ui_widget_set_edge_insets(chip, 6, 14, 6, 14);
   return chip;

@@ -5,9 +5,6 @@
 namespace korvane {
 
 Palette paletteFor(bool dark) {
-  // The four accent colours are the same in both modes; screens also pass them as constants.
-  constexpr Rgb kAccent{1, 0.624, 0.11}, kAccentLight{1, 0.749, 0.412};
-  constexpr Rgb kError{0.91, 0.341, 0.165}, kSuccess{0.18, 0.769, 0.714};
   Palette p;
   if (dark) {
     p.background = {0.169, 0.176, 0.259};

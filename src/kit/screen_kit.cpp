@@ -1,4 +1,5 @@
 #include "src/kit/screen_kit.h"
+#include "src/kit/palette.h"
 
 #include "platform/ui/ui.h"
 
@@ -7,10 +8,6 @@ namespace korvane {
 using namespace platform;
 
 namespace {
-
-// Equal to the palette's accent and error colours, which do not change with the mode.
-constexpr Rgb kAccentText{1, 0.624, 0.11};
-constexpr Rgb kDangerText{0.91, 0.341, 0.165};
 
 UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
                     const Rgb& color) {
@@ -62,7 +59,7 @@ UiHandle card(const std::vector<UiHandle>& children, double spacing) {
 UiHandle accentButton(const std::string& label, std::function<void()> onClick) {
   // No border setting: the toolkit's bordered push button.
   UiHandle button = ui_button_create(label, std::move(onClick));
-  ui_button_set_text_color(button, kAccentText.r, kAccentText.g, kAccentText.b, 1);
+  ui_button_set_text_color(button, kAccent.r, kAccent.g, kAccent.b, 1);
   return button;
 }
 
@@ -77,7 +74,7 @@ UiHandle plainButton(const std::string& label, std::function<void()> onClick) {
 UiHandle dangerButton(const std::string& label, std::function<void()> onClick) {
   UiHandle button = ui_button_create(label, std::move(onClick));
   ui_button_set_bordered(button, false);
-  ui_button_set_text_color(button, kDangerText.r, kDangerText.g, kDangerText.b, 1);
+  ui_button_set_text_color(button, kError.r, kError.g, kError.b, 1);
   return button;
 }
 

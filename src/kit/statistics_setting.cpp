@@ -1,4 +1,5 @@
 #include "src/kit/statistics_setting.h"
+#include "src/kit/palette.h"
 
 #include "platform/ui/ui.h"
 #include "src/data/connection_store.h"
@@ -45,21 +46,19 @@ StatisticsRow buildStatisticsRow() {
   s.statisticsTitle = rowText("Anonymous usage statistics", 14, s.palette.text, 1);
   s.statisticsDescription = rowText("Helps improve Korvane. No personal data is collected.", 12,
                                     s.palette.mutedText, 0.7);
-  // The accent colour, the same in both modes.
-  s.statisticsStateText =
-      rowText(isAnalyticsEnabled() ? "Enabled" : "Disabled", 13, Rgb{1, 0.624, 0.11}, 1);
+  s.statisticsStateText = rowText(isAnalyticsEnabled() ? "Enabled" : "Disabled", 13, kAccent, 1);
 
   s.disableStatisticsBox = ui_vstack_create(0);
   s.enableStatisticsBox = ui_vstack_create(0);
 
   s.disableStatisticsButton = ui_button_create("Disable", disableAnalytics);
   ui_button_set_bordered(s.disableStatisticsButton, false);
-  ui_button_set_text_color(s.disableStatisticsButton, 0.91, 0.341, 0.165, 1);
+  ui_button_set_text_color(s.disableStatisticsButton, kError.r, kError.g, kError.b, 1);
   ui_widget_add_child(s.disableStatisticsBox, s.disableStatisticsButton);
 
   s.enableStatisticsButton = ui_button_create("Enable", enableAnalytics);
   ui_button_set_bordered(s.enableStatisticsButton, false);
-  ui_button_set_text_color(s.enableStatisticsButton, 0.18, 0.769, 0.714, 1);
+  ui_button_set_text_color(s.enableStatisticsButton, kSuccess.r, kSuccess.g, kSuccess.b, 1);
   ui_widget_add_child(s.enableStatisticsBox, s.enableStatisticsButton);
 
   ui_widget_set_hidden(s.disableStatisticsBox, !isAnalyticsEnabled());

@@ -1,4 +1,5 @@
 #include "src/kit/status_line.h"
+#include "src/kit/palette.h"
 
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
@@ -26,9 +27,6 @@ void createStatusLine() {
 }
 
 void setStatus(const std::string& text, bool isError) {
-  // The palette's error and success entries, the same in both modes.
-  constexpr Rgb kError{0.91, 0.341, 0.165};
-  constexpr Rgb kSuccess{0.18, 0.769, 0.714};
   const Rgb& c = isError ? kError : kSuccess;
   for (UiHandle line : {app().statusLine, app().workspaceStatusLine}) {
     ui_text_set_string(line, text);

@@ -1,4 +1,5 @@
 #include "src/workspace/results.h"
+#include "src/kit/palette.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,8 +20,6 @@ using namespace platform;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr Rgb kAccent{1, 0.624, 0.11};
 
 void addMessageCard(const std::string& message) {
   UiHandle text = mutedText(message, 13);

@@ -1,4 +1,5 @@
 #include "src/workspace/workspace.h"
+#include "src/kit/palette.h"
 
 #include "platform/ui/ui.h"
 #include "src/about/about_screen.h"
@@ -11,10 +12,6 @@ namespace korvane {
 using namespace platform;
 
 namespace {
-
-// The palette's accent and success entries, the same in both modes.
-constexpr Rgb kAccentText{1, 0.624, 0.11};
-constexpr Rgb kSuccessText{0.18, 0.769, 0.714};
 
 void setBackground(UiHandle w, const Rgb& c) {
   ui_widget_set_background(w, c.r, c.g, c.b, 1);
@@ -47,12 +44,12 @@ void buildResultsArea() {
 // The top bar's widgets that come before the query card's fields.
 void buildTopBarStart() {
   auto& s = app();
-  s.connectionLabel = uiText("Connected", 11, 0.5, kSuccessText);
+  s.connectionLabel = uiText("Connected", 11, 0.5, kSuccess);
   s.disconnectButton = dangerButton("Disconnect", disconnect);
   s.topBarLogo = ui_image_create("logo/korvane-app-icon-128.png");
   ui_widget_set_width(s.topBarLogo, 24);
   ui_widget_set_height(s.topBarLogo, 24);
-  s.topBarTitle = uiText("Korvane", 18, 0.7, kAccentText);
+  s.topBarTitle = uiText("Korvane", 18, 0.7, kAccent);
 }
 
 void buildQueryFields() {
@@ -61,7 +58,7 @@ void buildQueryFields() {
   s.databaseField = ui_textfield_create("database");
   s.collectionField = ui_textfield_create("collection");
   s.filterField = ui_textfield_create("filter: {}");
-  s.resultTitle = uiText("", 12, 0.5, kAccentText);
+  s.resultTitle = uiText("", 12, 0.5, kAccent);
   ui_widget_set_hidden(s.resultTitle, true);
   s.runQueryButton = ui_button_create("Run Query", runQueryFromFields);
 }
