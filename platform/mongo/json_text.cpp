@@ -3,18 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace korvane::platform {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-template <class Int>
-void appendInt(std::string& out, Int value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
-}
 
 // Length of the valid UTF-8 sequence starting at s[0] (a byte >= 0x80), or 0 when invalid.
 size_t utf8SequenceLength(const unsigned char* s, size_t avail) {
@@ -145,7 +139,7 @@ void bson_json_append_double(std::string& out, double value) {
       out.append(digits, 1);
     }
     out += exponent < 0 ? "e-" : "e+";
-    appendInt(out, exponent < 0 ? -exponent : exponent);
+    out += std::to_string(exponent < 0 ? -exponent : exponent);
   }
 }
 

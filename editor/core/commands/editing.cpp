@@ -215,6 +215,7 @@ int insertLineAfterHandler(CommandContext& ctx, const CommandArgs&) {
   return 0;
 }
 
+// A caret gets an indent unit where it stands; a selection indents each of its lines once.
 int indentHandler(CommandContext& ctx, const CommandArgs&) {
   EditFrame frame(ctx);
   TextBuffer& buffer = frame.buffer();
@@ -240,13 +241,14 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
   return 0;
 }
 
+// Each line under a cursor loses what of one indent unit leads it: up to two spaces, or a tab
+// after at most one space.
 int outdentHandler(CommandContext& ctx, const CommandArgs&) {
   EditFrame frame(ctx);
   TextBuffer& buffer = frame.buffer();
-  auto& cursors = frame.cursors();
   EditBatch& batch = frame.batch();
   std::unordered_set<std::int64_t> handled;
-  for (const Cursor& c : cursors) {
+  for (const Cursor& c : frame.cursors()) {
     std::int64_t first = c.line;
     std::int64_t last = c.line;
     if (c.selectionAnchor) {
