@@ -24,6 +24,7 @@ void resetModuleState() {
   auto& s = app();
   s.connectionFormValues = ConnectionFormValues{};
   s.currentClient = kNoHandle;
+  s.serverConnectionOpen = false;
   s.currentConnectionName.clear();
   s.currentDatabase.clear();
   s.currentCollection.clear();

@@ -17,7 +17,7 @@ void runQuery(const std::optional<std::string>& database,
               const std::optional<std::string>& filter) {
   auto& s = app();
   ui_widget_clear_children(s.resultsList);
-  if (s.currentClient == kNoHandle) {
+  if (s.currentClient == kNoHandle && !s.serverConnectionOpen) {
     ui_widget_add_child(s.resultsList, mutedText("Not connected to MongoDB.", 13));
     return;
   }

@@ -35,6 +35,7 @@ void disconnect() {
     }
     s.currentClient = kNoHandle;
   }
+  s.serverConnectionOpen = false;
   // Cards and the document panel built under the closed connection must not act any more.
   ++s.connectionEpoch;
   resetExplorerState(s.explorerState, {});
