@@ -11,10 +11,17 @@ constexpr std::string_view kMask =
 }  // namespace
 
 size_t userinfoEnd(std::string_view s) {
-  size_t boundary = s.find_first_of("/?");
-  size_t lastBefore = s.rfind('@', boundary == std::string_view::npos ? boundary : boundary - 1);
-  if (lastBefore != std::string_view::npos) return lastBefore;
-  // No "@" before the first "/" or "?": those belonged to the password, so take the last "@".
+  // A raw "/" or "?" may sit in a password, so neither the first "/" nor the first "?" marks
+  // the path. The options are taken to begin at the last "?" that has a "/" before it; the
+  // userinfo ends at the last "@" before them, or at the last "@" of all when none precedes.
+  size_t options = s.rfind('?');
+  if (options != std::string_view::npos && s.rfind('/', options) == std::string_view::npos) {
+    options = std::string_view::npos;
+  }
+  if (options != std::string_view::npos) {
+    size_t lastBefore = s.rfind('@', options);
+    if (lastBefore != std::string_view::npos) return lastBefore;
+  }
   return s.rfind('@');
 }
 

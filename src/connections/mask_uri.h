@@ -8,8 +8,8 @@
 namespace korvane {
 
 // Position, within the text after "://", of the "@" that ends the userinfo, or npos. The
-// userinfo ends at the last "@" before the path or the options, so a raw "@" in a password
-// still counts as part of it.
+// userinfo ends at the last "@" before the options, so a raw "@", "/" or "?" in a password
+// still counts as part of it; an "@" inside the options does not end it.
 size_t userinfoEnd(std::string_view afterScheme);
 
 // The URI with its password replaced by ":" and six bullets; unchanged when it carries none.

@@ -1,5 +1,8 @@
 #include "src/kit/palette.h"
 
+#include <optional>
+
+#include "platform/ui/control_colors.h"
 #include "platform/ui/ui.h"
 
 namespace korvane {
@@ -34,6 +37,21 @@ void applyTheme() {
   auto& s = app();
   s.isDarkMode = platform::ui_system_is_dark_mode();
   s.palette = paletteFor(s.isDarkMode);
+  // The light mode keeps the style's own controls.
+  std::optional<platform::UiControlColors> controls;
+  if (s.isDarkMode) {
+    const Palette& p = s.palette;
+    auto color = [](const Rgb& c) { return platform::UiColor{c.r, c.g, c.b, 1}; };
+    controls = platform::UiControlColors{
+        .fieldFace = color(p.background),
+        .fieldText = color(p.text),
+        .placeholder = color(p.mutedText),
+        .border = color(p.border),
+        .buttonFace = color(p.border),
+        .buttonText = color(p.text),
+    };
+  }
+  platform::ui_set_control_colors(controls);
   s.monoFontFamily = kMonoFontFamily;
   s.uiFontFamily = kUiFontFamily;
 }

@@ -94,6 +94,10 @@ TEST(ConnectionFormTest, UriBuildAndHostPortTable) {
       {values("h", "1", "", "", "mongodb://ann:p@ss@db:27019/x"), "mongodb://ann:p@ss@db:27019/x",
        "db", 27019},
       {values("h", "1", "", "", "mongodb://ann:p@ss@db"), "mongodb://ann:p@ss@db", "db", 1},
+      {values("h", "1", "", "", "mongodb://ann:p@ss/secret@db:27017/x"),
+       "mongodb://ann:p@ss/secret@db:27017/x", "db", 27017},
+      {values("h", "1", "", "", "mongodb://ann:p@s?s@db:27018/x?tls=true"),
+       "mongodb://ann:p@s?s@db:27018/x?tls=true", "db", 27018},
   };
   for (const auto& r : rows) {
     ConnectionDraft d = draftFromValues(r.in);
@@ -307,6 +311,27 @@ TEST_F(ConnectionFormScreenTest, AFailedSaveShowsTheErrorAndKeepsTheForm) {
   ASSERT_EQ(getConnections().size(), 1u);
   EXPECT_EQ(getConnections()[0].name, "Lost");
   EXPECT_EQ(statusText().rfind("Error saving: ", 0), 0u);
+}
+
+TEST_F(ConnectionFormScreenTest, AFailedPreferencesWriteShowsTheErrorAndKeepsTheForm) {
+  // A directory in place of the preferences file: the insert works, the entry cannot be kept.
+  std::filesystem::create_directories(prefsPath_);
+  showConnectionForm();
+  type(0, "Half");
+  type(1, "db");
+  click("Save Connection");
+
+  EXPECT_TRUE(statusShown());
+  EXPECT_EQ(statusText().rfind("Error saving: ", 0), 0u) << statusText();
+  EXPECT_GT(statusText().size(), std::string("Error saving: ").size());
+  EXPECT_FALSE(hidden(app().connectionFormPanel));
+  EXPECT_TRUE(hidden(app().connectionsList));
+  EXPECT_EQ(text(fields()[0]), "Half");
+  EXPECT_EQ(app().connectionFormValues.name, "Half");
+  // What was done before the failure stays done; the list was not reloaded.
+  ASSERT_EQ(getConnections().size(), 1u);
+  EXPECT_EQ(getConnections()[0].name, "Half");
+  EXPECT_TRUE(app().connectionCache.ids.empty());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "src/data/connection_store.h"
+#include "src/connections/connection_form.h"
+#include "src/connections/saved_connections.h"
+#include "src/data/connection_store.h"
 #include "src/kit/navigation.h"
 #include "src/kit/palette.h"
 #include "src/kit/status_line.h"
@@ -117,15 +120,35 @@ TEST_F(ConnectionsScreenTest, AboutLinkStoresWhereToReturnAndOpensAbout) {
 TEST_F(ConnectionsScreenTest, TheAboutLinkStaysLastWhateverTheListAndFormHold) {
   start(true);
   const auto& s = app();
-  ui_widget_add_child(s.connectionsList, ui_text_create("a saved connection"));
-  ui_widget_add_child(s.connectionFormPanel, ui_text_create("the form"));
-  ui_widget_set_hidden(s.connectionFormPanel, false);
-  auto content = ui_inspect_children(s.connectionsContent);
-  ASSERT_EQ(content.size(), 4u);
-  EXPECT_EQ(ui_inspect_children(content[3])[1], s.connectionsAboutLink);
-  ui_inspect_process_events();
-  EXPECT_GT(ui_inspect_geometry(s.connectionsAboutLink).y,
-            ui_inspect_geometry(s.connectionFormPanel).y);
+  auto expectLinkLast = [&](UiHandle above) {
+    auto content = ui_inspect_children(s.connectionsContent);
+    ASSERT_EQ(content.size(), 4u);
+    EXPECT_EQ(content[1], s.connectionsList);
+    EXPECT_EQ(content[2], s.connectionFormPanel);
+    ASSERT_EQ(ui_inspect_children(content[3]).size(), 3u);
+    EXPECT_EQ(ui_inspect_children(content[3])[1], s.connectionsAboutLink);
+    ui_inspect_process_events();
+    UiRect box = ui_inspect_geometry(above);
+    EXPECT_GT(box.height, 0);
+    EXPECT_GE(ui_inspect_geometry(s.connectionsAboutLink).y, box.y + box.height);
+  };
+
+  // A list of saved connections: the link sits below its last card.
+  for (const char* name : {"first", "second", "third"}) {
+    createConnection(ConnectionInput{
+        .name = name, .host = "h", .port = 1.0, .connectionString = std::string("mongodb://h:1")});
+  }
+  loadConnections();
+  renderConnections();
+  // The heading, three cards and the new-connection button.
+  ASSERT_EQ(ui_inspect_children(s.connectionsList).size(), 5u);
+  expectLinkLast(s.connectionsList);
+
+  // The form open in place of the list: the link sits below the form.
+  showConnectionForm();
+  ASSERT_FALSE(ui_inspect_children(s.connectionFormPanel).empty());
+  EXPECT_TRUE(ui_inspect_hidden(s.connectionsList));
+  expectLinkLast(s.connectionFormPanel);
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ TEST(MaskUriTest, Table) {
       // "/" or "?" inside the password.
       {"mongodb://ann:a/b@host/db", "mongodb://ann" + kBullets + "@host/db"},
       {"mongodb://ann:a?b@host", "mongodb://ann" + kBullets + "@host"},
+      // Raw "@" and "/" (or "?") together in the password: none of it shows.
+      {"mongodb://ann:p@ss/secret@db:27017/x", "mongodb://ann" + kBullets + "@db:27017/x"},
+      {"mongodb://ann:p@ss/secret@db", "mongodb://ann" + kBullets + "@db"},
+      {"mongodb://ann:p@s?s@db/x?tls=true", "mongodb://ann" + kBullets + "@db/x?tls=true"},
+      {"mongodb://ann:p@ss/s?t@db/x?tls=true", "mongodb://ann" + kBullets + "@db/x?tls=true"},
       // An "@" only in the options still reads as the end of credentials.
       {"mongodb://h:1/?appName=a@b", "mongodb://h" + kBullets + "@b"},
       {"mongodb://h/?appName=a@b", "mongodb://h/?appName=a@b"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "src/kit/palette.h"
 #include "src/kit/status_line.h"
 #include "src/workspace/explorer.h"
+#include "tests/src/image_test_support.h"
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/widget_tree_support.h"
 
@@ -187,11 +189,16 @@ TEST_F(WorkspaceTest, SidebarAndFieldsKeepTheirWidthsAndTheResultsTakeTheRest) {
   EXPECT_GT(label.x, 600);
 }
 
+// Written as PNG files (to $KORVANE_SCREENSHOT_DIR when set) for a person to look at; the test
+// checks in the picture that each part shows in its place and colours.
 TEST_F(WorkspaceTest, ScreenshotsInBothModes) {
+  using korvane::testing::boxShows;
   const char* keep = std::getenv("KORVANE_SCREENSHOT_DIR");
   for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
     UiHandle window = openWindowOnWorkspace(dark);
     auto& s = app();
+    const Palette& p = s.palette;
     ui_text_set_string(s.connectionLabel, "Local dev");
     resetExplorerState(s.explorerState, {"admin", "inventory", "shop"});
     storeCollections(s.explorerState, 2, {"customers", "orders", "products"});
@@ -200,11 +207,72 @@ TEST_F(WorkspaceTest, ScreenshotsInBothModes) {
     ui_textfield_set_string(s.databaseField, "shop");
     ui_textfield_set_string(s.collectionField, "orders");
     setStatus("Failed to list collections: not authorized", true);
+    ui_inspect_process_events();
     std::string name = std::string("workspace-") + (dark ? "dark" : "light") + ".png";
     std::string path = dir_.path() + "/" + name;
     ASSERT_TRUE(ui_inspect_grab_png(window, path));
-    EXPECT_GT(fs::file_size(path), 10000u);
     if (keep) fs::copy_file(path, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+    QImage image = korvane::testing::loadPng(path);
+    ASSERT_FALSE(image.isNull());
+    UiRect whole = ui_inspect_window_size(window);
+    whole.x = whole.y = 0;
+
+    // The top bar's face, the sidebar's and the results column's background.
+    UiRect bar = ui_inspect_geometry(s.topBar);
+    EXPECT_LT(korvane::testing::colorDistance(image.pixelColor(bar.x + bar.width / 2, bar.y + 2),
+                                              p.surface),
+              0.02);
+    UiRect side = ui_inspect_geometry(s.explorerSidebar);
+    EXPECT_LT(korvane::testing::colorDistance(
+                  image.pixelColor(side.x + side.width / 2, side.y + side.height - 4), p.sidebar),
+              0.02);
+    UiRect column = ui_inspect_geometry(s.mainColumn);
+    EXPECT_LT(korvane::testing::colorDistance(
+                  image.pixelColor(column.x + column.width / 2, column.y + column.height - 4),
+                  p.background),
+              0.02);
+
+    // The connection's name in the top bar and the error on the workspace's status line, each
+    // on screen in its colour.
+    for (auto [widget, color] : {std::pair{s.connectionLabel, Rgb{0.18, 0.769, 0.714}},
+                                 std::pair{s.workspaceStatusLine, p.error}}) {
+      SCOPED_TRACE(ui_inspect_text(widget));
+      ASSERT_TRUE(ui_inspect_visible(widget));
+      UiRect box = ui_inspect_geometry(widget);
+      EXPECT_GT(box.width, 0);
+      EXPECT_LE(box.x + box.width, whole.width);
+      EXPECT_TRUE(boxShows(image, box, color));
+    }
+
+    // The expanded database lists its collections inside the sidebar, in the text colour.
+    std::vector<std::string> shown;
+    for (UiHandle row : ui_inspect_children(s.explorerList)) {
+      for (UiHandle item : ui_inspect_children(row)) {
+        if (ui_inspect_kind(item) != UiKind::Button || !ui_inspect_visible(item)) continue;
+        UiRect box = ui_inspect_geometry(item);
+        if (box.x < side.x || box.x + box.width > side.x + side.width || box.height <= 0) continue;
+        if (boxShows(image, box, p.text, 0.1)) shown.push_back(ui_inspect_text(item));
+      }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"admin", "inventory", "shop", "customers", "orders",
+                                               "products"}));
+
+    // The query fields show what they hold: strokes that stand out from the field's face.
+    for (UiHandle field : {s.databaseField, s.collectionField}) {
+      SCOPED_TRACE(ui_inspect_text(field));
+      ASSERT_TRUE(ui_inspect_visible(field));
+      UiRect box = ui_inspect_geometry(field);
+      QColor face = image.pixelColor(box.x + box.width - 6, box.y + box.height / 2);
+      Rgb faceRgb{face.redF(), face.greenF(), face.blueF()};
+      UiRect textArea{box.x + 2, box.y + 2, box.width / 3, box.height - 4};
+      int strokes = 0;
+      for (int y = textArea.y; y < textArea.y + textArea.height; ++y) {
+        for (int x = textArea.x; x < textArea.x + textArea.width; ++x) {
+          if (korvane::testing::colorDistance(image.pixelColor(x, y), faceRgb) > 0.4) ++strokes;
+        }
+      }
+      EXPECT_GT(strokes, 10);
+    }
     hideStatus();
   }
 }
