@@ -2,7 +2,6 @@
 // byte, fonts, colours and what is shown.
 #include <gtest/gtest.h>
 
-#include "src/data/connection_store.h"
 #include "src/connections/connection_form.h"
 #include "src/connections/saved_connections.h"
 #include "src/data/connection_store.h"
