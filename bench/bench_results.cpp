@@ -13,7 +13,7 @@
 #include "platform/ui/ui_inspect.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
-#include "src/results.h"
+#include "src/workspace/results.h"
 
 namespace {
 

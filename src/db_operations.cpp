@@ -3,14 +3,14 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/mongo/bson_json.h"
+#include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
+#include "src/connections/mask_uri.h"
 #include "src/data/telemetry.h"
-#include "src/mask_uri.h"
+#include "src/kit/status_line.h"
 #include "src/server_transport.h"
-#include "src/status_line.h"
 
 namespace korvane {
 

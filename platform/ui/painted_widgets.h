@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "platform/ui/ui_inspect.h"
+#include "platform/ui/ui_types.h"
 
 namespace korvane::platform::detail {
 

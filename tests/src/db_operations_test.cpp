@@ -14,7 +14,7 @@
 #include "platform/ui/ui_inspect.h"
 #include "src/app_state.h"
 #include "src/data/telemetry.h"
-#include "src/status_line.h"
+#include "src/kit/status_line.h"
 #include "support/mongo_test_server.h"
 
 namespace korvane {

@@ -8,10 +8,10 @@
 #include <QImage>
 #include <cstdlib>
 
-#include "src/connection_form.h"
+#include "src/connections/connection_form.h"
+#include "src/connections/saved_connections.h"
 #include "src/data/connection_store.h"
-#include "src/navigation.h"
-#include "src/saved_connections.h"
+#include "src/kit/navigation.h"
 #include "tests/src/app_test_support.h"
 #include "tests/src/image_test_support.h"
 

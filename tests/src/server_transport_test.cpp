@@ -15,8 +15,8 @@
 #include "src/data/connection_store.h"
 #include "src/data/telemetry.h"
 #include "src/db_operations.h"
-#include "src/status_line.h"
-#include "src/workspace_actions.h"
+#include "src/kit/status_line.h"
+#include "src/workspace/workspace_actions.h"
 #include "tests/src/server_app_test_support.h"
 
 namespace korvane {
