@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/clipboard.h"
 #include "editor/core/commands/editing.h"
 #include "editor/core/commands/multicursor.h"
