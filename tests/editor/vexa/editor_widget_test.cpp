@@ -47,7 +47,7 @@ class EditorWidgetTest : public ::testing::Test {
     options.fontSize = 13;
     editor = std::make_unique<EditorWidget>(600, 200, options);
     ASSERT_GT(editor->widget, 0);
-    const platform::UiHandle stack = platform::ui_vstack_create(16);
+    stack = platform::ui_vstack_create(16);
     platform::ui_widget_add_child(stack, editor->widget);
     window = platform::ui_app_create("Editor", 700, 400);
     platform::ui_app_set_body(window, stack);
@@ -84,6 +84,7 @@ class EditorWidgetTest : public ::testing::Test {
 
   std::unique_ptr<EditorWidget> editor;
   platform::UiHandle window = platform::kNoHandle;
+  platform::UiHandle stack = platform::kNoHandle;
   NativeViewHandle handle = 0;
   QWidget* surface = nullptr;
 };
@@ -135,13 +136,22 @@ TEST_F(EditorWidgetTest, NonBmpCharacterArrivesWhole) {
   ASSERT_TRUE(contentBecomes("\xF0\x9F\x98\x80{\n  \"name\": \"korvane\"\n}")) << editor->content();
 }
 
-TEST_F(EditorWidgetTest, ReopeningManyTimesKeepsTakingInput) {
-  for (int i = 0; i < 5; ++i) {
+// As the document panel does: the old editor disposed, the stack emptied, a new editor placed.
+TEST_F(EditorWidgetTest, AHundredOpeningsInARowEachTakeInput) {
+  for (int i = 0; i < 100; ++i) {
     editor->dispose();
     EXPECT_EQ(surface::view_for_handle(handle), nullptr);
-    platform::ui_inspect_close_window(window);
-    window = platform::kNoHandle;
-    open("doc " + std::to_string(i));
+    platform::ui_widget_clear_children(stack);
+    EditorOptions options;
+    options.content = "doc " + std::to_string(i);
+    editor = std::make_unique<EditorWidget>(600, 200, options);
+    ASSERT_GT(editor->widget, 0);
+    platform::ui_widget_add_child(stack, editor->widget);
+    platform::ui_inspect_process_events();
+    handle = editor->editor().nativeHandle();
+    surface =
+        reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(surfaceEditorFFI().getHwnd(handle)));
+    ASSERT_NE(surface, nullptr);
     EXPECT_EQ(editor->editor().editorSlot(), 0);
     type("!");
     ASSERT_TRUE(contentBecomes("!doc " + std::to_string(i))) << i << ": " << editor->content();

@@ -181,6 +181,7 @@ TEST(RenderCoordinatorTest, OneLineHeightForEveryGeometry) {
   Frame f(numberedLines(40), 13);
   f.vm->cursorManager().reset(7, 0);
   f.vm->cursorManager().moveToPosition(7, 2, true);
+  f.vm->ghostText().show(7, 2, "tail");
   f.ffi.reset();
   f.coordinator->render();
   EXPECT_EQ(num(f.ffi.getCalls("setViewport")[0][5]), 19.5);
@@ -189,6 +190,7 @@ TEST(RenderCoordinatorTest, OneLineHeightForEveryGeometry) {
   ASSERT_EQ(rect.size(), 1u);
   EXPECT_EQ(num(rect[0][2]), 7 * 19.5);
   EXPECT_EQ(num(rect[0][4]), 19.5);
+  EXPECT_EQ(num(f.ffi.getCalls("renderGhostText")[0][3]), 7 * 19.5);
   EXPECT_EQ(f.vm->pixelToPosition(60, 7 * 19.5 + 1).line, 7);
   EXPECT_EQ(f.vm->pixelToPosition(60, 8 * 19.5 - 1).line, 7);
 }
