@@ -118,6 +118,9 @@ void BM_EditorLatency(benchmark::State& state) {
 
   PaintWatch watch(handle, static_cast<std::int32_t>(line + 1));
   surfaceWidget->installEventFilter(&watch);
+  // Keys come at any moment of the poll's period, as a user's do.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> phaseUs(0, 8000);
   std::vector<double> latency, echo;
   latency.reserve(1000);
   echo.reserve(1000);
@@ -125,6 +128,8 @@ void BM_EditorLatency(benchmark::State& state) {
     watch.expected = vm.document().buffer.getLine(line);
     watch.expected.insert(6, "x");
     watch.corePainted = false;
+    const auto phaseEnd = Clock::now() + std::chrono::microseconds(phaseUs(rng));
+    runLoopUntil([&] { return Clock::now() >= phaseEnd; });
     const int paintsBefore = watch.paints;
     double echoMs = -1;
     const auto start = Clock::now();
