@@ -518,6 +518,7 @@ void EditorComponent::setContent(std::string_view text) {
   // A replaced text starts a new history: nothing before it can be undone into.
   _vm->direct().clear();
   _vm->undoManager().clear();
+  _vm->setClipboardText("");
   _vm->syntaxEngine().parse(buffer);
   if (_isMd == 1) {
     _vm->directSyntax().setDirectMarkdownState(1, fenceCacheOf(buffer, lineCount));

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "native-surface/src/view.h"
@@ -134,6 +135,30 @@ TEST_F(EditorWidgetTest, DragThenTypingReplacesTheDraggedSelection) {
 TEST_F(EditorWidgetTest, NonBmpCharacterArrivesWhole) {
   key(Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(U"\U0001F600"));
   ASSERT_TRUE(contentBecomes("\xF0\x9F\x98\x80{\n  \"name\": \"korvane\"\n}")) << editor->content();
+}
+
+TEST_F(EditorWidgetTest, WheelScrollsTheEditorAndTheFrameFollows) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  editor->setContent(text);
+  ASSERT_TRUE(waitUntil([&] { return !shownLines().empty() && shownLines().front() == "line 0"; }));
+  QWheelEvent wheel(QPointF(50, 50), surface->mapToGlobal(QPointF(50, 50)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(surface, &wheel);
+  EditorViewModel& vm = editor->editor().viewModel();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* view = surface::view_for_handle(handle);
+    return vm.scrollState().scrollTop > 0 && view->frame_scroll_top == vm.scrollState().scrollTop;
+  })) << vm.scrollState().scrollTop;
+  // A click maps through the scrolled geometry onto the line drawn there.
+  const double top = vm.scrollState().scrollTop;
+  const double y = 10 * 19.5 - top + 5;
+  mouse(QEvent::MouseButtonPress, QPointF(editor->editor().viewModel().gutterWidth(), y),
+        Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPointF(editor->editor().viewModel().gutterWidth(), y),
+        Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(waitUntil([&] { return editor->editor().getCursorLine() == 10; }))
+      << editor->editor().getCursorLine();
 }
 
 // As the document panel does: the old editor disposed, the stack emptied, a new editor placed.
