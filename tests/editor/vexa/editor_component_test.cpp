@@ -145,6 +145,46 @@ TEST_F(EditorComponentTest, TypedTextAndActionsReachTheDocument) {
   EXPECT_EQ(c.getCursorLine(), 0);
 }
 
+// Every editing action the surface reports reaches the view model binding it stands for.
+TEST_F(EditorComponentTest, ActionCodesReachTheirBindings) {
+  struct Case {
+    std::vector<int> codes;
+    std::int64_t line, column;
+    std::size_t cursors;
+    std::string content;
+  };
+  const std::string text = "alpha beta\n  gamma\nomega";
+  const Case cases[] = {
+      {{8}, 2, 5, 1, text},                                 // Ctrl+End: end of the document
+      {{8, 7}, 0, 0, 1, text},                              // Ctrl+Home: its start
+      {{14}, 0, 5, 1, text},                                // word right
+      {{4, 6, 13}, 1, 2, 1, text},                          // down, end, word left
+      {{35}, 0, 0, 2, text},                                // a caret added below
+      {{4, 38}, 1, 0, 1, "alpha beta\ngamma\nomega"},       // Shift+Tab outdents
+      {{31, 12}, 0, 7, 1, "  alpha beta\n  gamma\nomega"},  // word selected, Tab indents
+  };
+  for (const Case& k : cases) {
+    EditorComponent c(600, 200, options(text));
+    c.flushEvents();
+    for (int code : k.codes) queue({action(code)});
+    c.flushEvents();
+    EXPECT_EQ(c.viewModel().cursors().front().line, k.line) << k.codes.back();
+    EXPECT_EQ(c.viewModel().cursors().front().column, k.column) << k.codes.back();
+    EXPECT_EQ(c.viewModel().cursors().size(), k.cursors) << k.codes.back();
+    EXPECT_EQ(c.content(), k.content) << k.codes.back();
+  }
+}
+
+TEST_F(EditorComponentTest, FontReachesTheViewAndTheLineHeightFollows) {
+  EditorComponent c(600, 200, options("a\nb"));
+  ffi.reset();
+  c.setFont("Mono", 20);
+  EXPECT_EQ(text(ffi.getCalls("setFont")[0][1]), "Mono");
+  EXPECT_EQ(c.viewModel().viewport().lineHeightCache.baseLineHeight(), 30);
+  EXPECT_EQ(num(ffi.getCalls("setViewport").back()[5]), 30);
+  EXPECT_EQ(num(ffi.getCalls("cacheLine").back()[1]), 2);
+}
+
 TEST_F(EditorComponentTest, DragSelectsAndTypingReplacesTheSelection) {
   EditorComponent c(600, 200, options("hello world"));
   c.flushEvents();
