@@ -496,7 +496,9 @@ void EditorComponent::_directRenderText(std::string_view text) {
     const std::string_view line =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     _ffi->renderLine(h, j + 1, line, "[]", j * lh - scrollTop);
-    if (end == std::string_view::npos) break;
+    // Lines below the view are not drawn: the next frame replaces these lines anyway, and on a
+    // large text sending all of them would double the time to open it.
+    if (end == std::string_view::npos || j * lh - scrollTop > _height) break;
     start = end + 1;
     ++j;
   }

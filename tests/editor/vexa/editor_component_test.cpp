@@ -60,6 +60,15 @@ TEST_F(EditorComponentTest, ConstructionDefaultsAndOrder) {
   EXPECT_EQ(timer.timer.period, 8);
   c.dispose();
 
+  // A long text is drawn down to the bottom of the view only.
+  ffi.reset();
+  std::string longText(999, '\n');
+  EditorComponent tall(600, 200, options(longText));
+  lines = ffi.getCalls("renderLine");
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(num(lines.back()[4]), 210);
+  tall.dispose();
+
   EditorOptions o = options();
   o.fontSize = 13;
   o.theme = "light";
