@@ -5,6 +5,7 @@
 
 #include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/clipboard.h"
+#include "editor/core/commands/edit_frame.h"
 #include "editor/core/commands/editing.h"
 #include "editor/core/commands/multicursor.h"
 #include "editor/core/commands/navigation.h"
