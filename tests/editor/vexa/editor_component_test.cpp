@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "editor/view_model/direct_tokenizer.h"
@@ -96,6 +97,21 @@ TEST_F(EditorComponentTest, QuietTicksOnlyPlaceTheCaret) {
   ffi.reset();
   c.flushEvents();
   EXPECT_EQ(ffi.getCalls("beginFrame").size(), 1u);
+}
+
+TEST_F(EditorComponentTest, PendingDecorationsGoWithRenderedFramesOnly) {
+  EditorComponent c(600, 200, options("abc"));
+  setDecorationsJson(R"([{"x":0,"y":0,"width":8,"height":21,"type":"background"}])");
+  ffi.reset();
+  c.flushEvents();  // renders
+  c.flushEvents();  // quiet
+  auto sent = ffi.getCalls("renderDecorations");
+  setDecorationsJson("");
+  ASSERT_EQ(sent.size(), 1u);
+  const auto order = testing::methods(ffi);
+  const auto at = std::find(order.begin(), order.end(), "renderDecorations");
+  ASSERT_NE(at, order.begin());
+  EXPECT_EQ(*(at - 1), "endFrame");
 }
 
 TEST_F(EditorComponentTest, ResizeThresholds) {
