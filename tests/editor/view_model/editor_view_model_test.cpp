@@ -317,6 +317,67 @@ TEST(EditorViewModelTest, TypingClosesPairsStepsOverClosersAndRespectsWords) {
   EXPECT_FALSE(e.primary().hasSelection());
 }
 
+TEST(EditorViewModelTest, CaretMovesTheRegistryLacksRunOnThePrimaryCursorAndOnlyNotify) {
+  // Line 0 holds a two-byte character at columns 2 and 3.
+  const std::string text =
+      "ab\xc3\xa9"
+      "cd\nx\nlonger line";
+  const struct {
+    const char* id;
+    Position caret;
+    std::optional<Position> anchor;
+    Position after;
+    std::optional<Position> anchorAfter;
+  } cases[] = {
+      {"editor.action.moveCursorLeft", {0, 0}, Position{0, 1}, {0, 0}, std::nullopt},
+      {"editor.action.moveCursorLeft", {1, 0}, std::nullopt, {0, 6}, std::nullopt},
+      {"editor.action.moveCursorLeft", {0, 4}, std::nullopt, {0, 2}, std::nullopt},
+      {"editor.action.moveCursorLeft", {1, 1}, Position{2, 5}, {1, 1}, std::nullopt},
+      {"editor.action.moveCursorRight", {1, 1}, Position{2, 5}, {2, 5}, std::nullopt},
+      {"editor.action.moveCursorRight", {0, 2}, std::nullopt, {0, 4}, std::nullopt},
+      {"editor.action.moveCursorRight", {0, 6}, std::nullopt, {1, 0}, std::nullopt},
+      {"editor.action.moveCursorRight", {2, 11}, std::nullopt, {2, 11}, std::nullopt},
+      {"editor.action.moveCursorUp", {0, 1}, Position{1, 0}, {0, 1}, std::nullopt},
+      {"editor.action.moveCursorUp", {2, 10}, std::nullopt, {1, 1}, std::nullopt},
+      {"editor.action.moveCursorDown", {0, 5}, std::nullopt, {1, 1}, std::nullopt},
+      {"editor.action.moveCursorToLineStart", {2, 4}, std::nullopt, {2, 0}, std::nullopt},
+      {"editor.action.moveCursorToLineEnd", {2, 4}, Position{0, 0}, {2, 11}, std::nullopt},
+      {"editor.action.selectLeft", {0, 4}, std::nullopt, {0, 2}, Position{0, 4}},
+      {"editor.action.selectLeft", {1, 0}, std::nullopt, {0, 6}, Position{1, 0}},
+      {"editor.action.selectRight", {0, 2}, Position{0, 0}, {0, 4}, Position{0, 0}},
+      {"editor.action.selectUp", {2, 7}, std::nullopt, {1, 1}, Position{2, 7}},
+      {"editor.action.selectDown", {2, 3}, std::nullopt, {2, 3}, Position{2, 3}},
+      {"editor.action.selectToLineStart", {0, 5}, std::nullopt, {0, 0}, Position{0, 5}},
+      {"editor.action.selectToLineEnd", {1, 0}, std::nullopt, {1, 1}, Position{1, 0}},
+  };
+  for (const auto& c : cases) {
+    Editor e(text);
+    // An empty handler leaves the id unserved by the registry.
+    e.vm->commandRegistry().registerCommand(c.id, {});
+    e.caret(c.caret.line, c.caret.column);
+    e.vm->cursors().front().selectionAnchor = c.anchor;
+    e.vm->ghostText().show(0, 0, "q");
+    EXPECT_TRUE(e.run(c.id)) << c.id;
+    EXPECT_EQ(e.primary().position(), c.after) << c.id << " from " << c.caret.column;
+    EXPECT_EQ(e.primary().selectionAnchor, c.anchorAfter) << c.id;
+    EXPECT_EQ(e.primary().desiredColumn, c.after.column) << c.id;
+    EXPECT_EQ(e.notified, 1) << c.id;
+    // No after-edit pipeline: a shown suggestion stays, and nothing reached the undo history.
+    EXPECT_NE(e.vm->ghostText().state(), nullptr) << c.id;
+    EXPECT_EQ(e.vm->direct().undoCount(), 0) << c.id;
+    EXPECT_EQ(e.text(), text);
+  }
+  // The fallback serves the twelve moves only, and needs a cursor.
+  Editor e(text);
+  e.vm->commandRegistry().registerCommand("editor.action.moveCursorWordLeft", {});
+  EXPECT_FALSE(e.run("editor.action.moveCursorWordLeft"));
+  e.vm->commandRegistry().registerCommand("editor.action.moveCursorLeft", {});
+  e.vm->setVexaMode(false);
+  e.vm->cursors().clear();
+  EXPECT_FALSE(e.run("editor.action.moveCursorLeft"));
+  EXPECT_EQ(e.notified, 0);
+}
+
 TEST(EditorViewModelTest, LineBreakCopiesIndentationAndSplitsBracePairs) {
   const struct {
     const char* line;
