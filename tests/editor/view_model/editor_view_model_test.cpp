@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/view_model/theme.h"
 #include "editor/view_model/view_model_fixture.h"
 
@@ -311,10 +313,75 @@ TEST(EditorViewModelTest, TypingClosesPairsStepsOverClosersAndRespectsWords) {
   EXPECT_FALSE(e.vm->executeCommand("editor.action.type"));
   EXPECT_FALSE(e.type("\x01"));
   EXPECT_EQ(e.notified, 0);
-  e.select({0, 0}, {0, 2});
+  // An anchor on the caret is no selection to replace: the text goes in and the anchor goes.
+  e.select({0, 2}, {0, 2});
   e.type("x");
   EXPECT_EQ(e.text(), "abxc");
   EXPECT_FALSE(e.primary().hasSelection());
+}
+
+TEST(EditorViewModelTest, TypedTextReplacesTheSelectionWhateverInputDeliversIt) {
+  const struct {
+    Position anchor;
+    Position caret;
+    const char* typed;
+    const char* expected;
+    Position after;
+  } cases[] = {
+      {{0, 1}, {0, 3}, "x", "axd\nef", {0, 2}},  {{0, 3}, {0, 1}, "x", "axd\nef", {0, 2}},
+      {{1, 1}, {0, 2}, "xyz", "abxyzf", {0, 5}}, {{0, 0}, {0, 4}, "(", "()\nef", {0, 1}},
+      {{0, 2}, {1, 0}, "\n", "ab\nef", {1, 0}},
+  };
+  for (const auto& c : cases) {
+    Editor e("abcd\nef");
+    e.select(c.anchor, c.caret);
+    EXPECT_TRUE(e.type(c.typed));
+    EXPECT_EQ(e.text(), c.expected) << c.typed;
+    EXPECT_EQ(e.primary().position(), c.after) << c.typed;
+    EXPECT_FALSE(e.primary().hasSelection());
+  }
+  {
+    // A typed closer replaces; it does not step over the one after the selection.
+    Editor e("f(abc)");
+    e.select({0, 2}, {0, 5});
+    e.type(")");
+    EXPECT_EQ(e.text(), "f())");
+  }
+  // Keys, input-method text and typing all take the same way; one undo brings the selection's
+  // text back.
+  const std::vector<std::function<void(Editor&)>> inputs = {
+      [](Editor& e) { e.key("q"); },
+      [](Editor& e) { e.vm->onTextInput("q"); },
+      [](Editor& e) {
+        e.vm->onCompositionStart();
+        e.vm->onCompositionEnd("q");
+      },
+  };
+  for (const auto& input : inputs) {
+    Editor e("hello world");
+    e.caret(0, 1);
+    e.run("editor.action.selectWord");
+    input(e);
+    EXPECT_EQ(e.text(), "q world");
+    e.wait(1000);
+    e.run("editor.action.undo");
+    EXPECT_EQ(e.text(), "hello world");
+  }
+  // Other carets follow the replacement.
+  Editor m("abc\nxyz");
+  m.caret(1, 3);
+  m.vm->cursors().push_back(Cursor{1, 1, std::nullopt, 1});
+  m.vm->cursors().front().selectionAnchor = Position{0, 1};
+  m.type("Q");
+  EXPECT_EQ(m.text(), "aQ");
+  EXPECT_EQ(m.vm->cursors().size(), 1u);
+  Editor n("abc\nxyz");
+  n.select({0, 0}, {0, 2});
+  n.vm->cursors().push_back(Cursor{1, 1, std::nullopt, 1});
+  n.type("Q");
+  EXPECT_EQ(n.text(), "Qc\nxyz");
+  ASSERT_EQ(n.vm->cursors().size(), 2u);
+  EXPECT_EQ(n.vm->cursors()[1].position(), (Position{1, 1}));
 }
 
 TEST(EditorViewModelTest, CaretMovesTheRegistryLacksRunOnThePrimaryCursorAndOnlyNotify) {
