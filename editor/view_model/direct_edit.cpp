@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/core/commands/char_rules.h"
+#include "editor/core/commands/edit_frame.h"
 #include "editor/core/commands/editing.h"
 #include "editor/core/cursor/word_boundary.h"
 #include "editor/view_model/editor_view_model.h"

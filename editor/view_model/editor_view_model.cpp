@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/core/commands/clipboard.h"
+#include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/editing.h"
 #include "editor/core/commands/multicursor.h"
 #include "editor/core/commands/navigation.h"
