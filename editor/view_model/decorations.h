@@ -1,3 +1,5 @@
+// Decorations of one line (selections, find matches, diagnostics, matching brackets) as column
+// spans with a kind and a colour, for the renderer to draw under or over the text.
 #pragma once
 
 #include <cstdint>

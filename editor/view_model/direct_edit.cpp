@@ -343,6 +343,8 @@ bool EditorViewModel::_directSelect(std::string_view id) {
     p.column = buffer.getLineLength(last);
     p.desiredColumn = p.column;
   }
+  // Other carets that the new selection covers join it, so no two selections overlap.
+  if (_cursorManager.cursors().size() > 1) _cursorManager.mergeCursors();
   // The drawn caret follows the primary cursor after every command, not only after edits.
   _syncVexaCursor();
   notifyChange();

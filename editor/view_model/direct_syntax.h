@@ -1,3 +1,5 @@
+// One editor's direct colouring state: its language, palette and switches, and the per-line
+// block-comment and fence states kept up to date edit by edit so a frame never rescans the text.
 #pragma once
 
 #include <cstdint>

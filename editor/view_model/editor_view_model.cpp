@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/core/commands/clipboard.h"
 #include "editor/core/commands/char_rules.h"
+#include "editor/core/commands/clipboard.h"
+#include "editor/core/commands/edit_frame.h"
 #include "editor/core/commands/editing.h"
 #include "editor/core/commands/multicursor.h"
 #include "editor/core/commands/navigation.h"
@@ -46,6 +47,9 @@ EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
     _syntaxEngine->parse(document.buffer);
     updateFoldRanges();
   }
+  if (const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(_syntaxEngine)) {
+    _engineGeneration = keyword->parseGeneration();
+  }
   _tokenProvider = [this](std::int64_t line) {
     return _syntaxEngine->getLineTokens(_document->buffer, line, _theme);
   };
@@ -54,11 +58,12 @@ EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
   _cursorBlink.setOnBlink([this] { notifyChange(); });
   document.buffer.setChangeObserver(
       [this](std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
-             bool wholeText) { _onBufferChange(offset, deleteCount, insertText, wholeText); });
+             bool wholeText) { _onBufferChange(offset, deleteCount, insertText, wholeText); },
+      this);
 }
 
 EditorViewModel::~EditorViewModel() {
-  _document->buffer.setChangeObserver({});
+  _document->buffer.clearChangeObserver(this);
   _cursorBlink.destroy();
 }
 
@@ -83,6 +88,11 @@ void EditorViewModel::setClipboardText(std::string text) {
     out.push_back(text[i]);
   }
   _clipboardText = wellFormedUtf8(std::move(out));
+}
+
+void EditorViewModel::setVexaMode(bool on) {
+  if (_vexaMode && !on) _undoManager.clear();
+  _vexaMode = on;
 }
 
 void EditorViewModel::setDirectTokens(int value) {
@@ -376,9 +386,11 @@ void EditorViewModel::_bringParseUpToDate() {
     // Nothing changed since the last run: the parse and the ranges already describe the text.
     if (!_foldsFollowEdits || !_folds->built()) full = true;
   }
-  // An engine whose language was set again since its last parse starts over.
-  if (const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(_syntaxEngine);
-      keyword != nullptr && !keyword->parsed()) {
+  // An engine whose language was set again, or that was parsed by someone else, since this view
+  // model last brought it up to date starts over: the edits held here no longer apply to it.
+  const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(_syntaxEngine);
+  if (keyword != nullptr &&
+      (!keyword->parsed() || keyword->parseGeneration() != _engineGeneration)) {
     full = true;
   }
   std::int64_t lo = 0;
@@ -409,10 +421,12 @@ void EditorViewModel::_bringParseUpToDate() {
   pending.stale = false;
   if (full) {
     _syntaxEngine->parse(buffer);
+    if (keyword != nullptr) _engineGeneration = keyword->parseGeneration();
     updateFoldRanges();
     return;
   }
   if (lo < hi) _syntaxEngine->reparseLines(buffer, lo, hi);
+  if (keyword != nullptr) _engineGeneration = keyword->parseGeneration();
   if (!_foldsFollowEdits) {
     updateFoldRanges();
     return;

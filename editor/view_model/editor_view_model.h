@@ -50,9 +50,9 @@ class EditorViewModel : public CommandEditor {
   using DecorationProvider = std::function<std::vector<LineDecoration>(std::int64_t line)>;
   using FoldStateProvider = std::function<FoldStateKind(std::int64_t line)>;
 
-  // The document and an engine given here must outlive the view model, and the view model is the
-  // only one watching the document's buffer for changes. A null theme gives the dark theme; a null
-  // engine gives an engine that knows no language.
+  // The document and an engine given here must outlive the view model. The view model watches the
+  // document's buffer for changes (the one made last over a document does). A null theme gives the
+  // dark theme; a null engine gives an engine that knows no language.
   EditorViewModel(Document& document, const EditorTheme* theme = nullptr,
                   SyntaxEngine* syntaxEngine = nullptr);
   ~EditorViewModel();
@@ -94,7 +94,9 @@ class EditorViewModel : public CommandEditor {
   const std::string& getClipboardText() const { return _clipboardText; }
   // The system clipboard's text, handed over before a paste (CR LF made LF here).
   void setClipboardText(std::string text);
-  void setVexaMode(bool on) { _vexaMode = on; }
+  // Leaving the direct path drops the registry's undo history: direct edits never reached it,
+  // so its entries no longer match the text.
+  void setVexaMode(bool on);
   bool vexaMode() const { return _vexaMode; }
   void setDirectTokens(int value);
   void setMarkdownMode(int value) { _langIsMarkdown = value; }
@@ -208,6 +210,9 @@ class EditorViewModel : public CommandEditor {
   std::unique_ptr<FoldTracker> _folds;
   // Whether the engine's fold rule is the one FoldTracker follows.
   bool _foldsFollowEdits = false;
+  // The keyword engine's parse generation as the view model last left it; another value means
+  // someone else parsed or changed the language since, and the next run starts from scratch.
+  std::uint64_t _engineGeneration = 0;
 };
 
 }  // namespace korvane::editor

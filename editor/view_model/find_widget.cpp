@@ -34,8 +34,7 @@ std::int64_t FindWidget::doReplaceAll(TextBuffer& buffer, std::string_view query
 
 FindWidgetState FindWidget::state() const {
   FindWidgetState s;
-  const auto& matches = search.matches();
-  if (!matches.empty()) s.query = matches.front().text;
+  if (search.matchCount() > 0) s.query = search.query();
   s.matchCount = search.matchCount();
   s.currentMatch = search.currentIndex() + 1;
   s.replaceText = _replaceText;

@@ -15,7 +15,7 @@
 namespace korvane::editor {
 
 struct FindWidgetState {
-  // The text of the first match; "" without matches (the search keeps the query to itself).
+  // The search's query while it has matches, else "".
   std::string query;
   // The default options, whatever the search uses.
   bool isRegex = false;

@@ -1,3 +1,5 @@
+// The gutter beside the text: its width for a line count and the items (line number, fold mark,
+// breakpoint, diff and diagnostic marks) each line shows.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The fixed table that turns a key event into the command id it runs.
 #pragma once
 
 #include <optional>

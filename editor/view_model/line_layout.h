@@ -1,3 +1,5 @@
+// The render record of one visible line and the general layout that fills it from a token
+// provider; the renderer draws from these records only.
 #pragma once
 
 #include <cstdint>

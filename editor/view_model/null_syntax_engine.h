@@ -1,3 +1,4 @@
+// The syntax engine a view model uses when it is given none, so it never has to test for one.
 #pragma once
 
 #include "editor/core/tokenizer/keyword_syntax_engine.h"

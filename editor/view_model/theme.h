@@ -1,3 +1,5 @@
+// The editor's two built-in themes and the colour-text reader every layer uses (#RRGGBB and
+// #RRGGBBAA, alpha last).
 #pragma once
 
 #include <cstdint>

@@ -90,18 +90,31 @@ Hit hitTest(const EditorView& view, double x, double y) {
     if (std::abs(view.lines[i].y - y) < std::abs(view.lines[best].y - y)) best = i;
   }
   const EditorLine& line = view.lines[best];
-  double l = std::max(0.0, x - gutter_width(view));
-  std::size_t column = 0;
-  double bestDistance = l;
+  const double l = std::max(0.0, x - gutter_width(view));
+  // Prefix widths grow with the column: find the first boundary at or right of l, then take the
+  // nearer of it and the one before (the earlier on a tie). Long lines need few measurements.
+  std::vector<std::size_t> bounds{0};
   for (std::size_t k = 0; k < line.text.size();) {
     k = nextBoundary(line.text, k);
-    double width = prefix_width(view, line, k);
-    double distance = std::abs(width - l);
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      column = k;
+    bounds.push_back(k);
+  }
+  std::size_t lo = 0, hi = bounds.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (prefix_width(view, line, bounds[mid]) >= l) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
     }
-    if (width - l > bestDistance) break;  // widths only grow from here
+  }
+  std::size_t column = bounds.back();
+  if (lo < bounds.size()) {
+    column = bounds[lo];
+    if (lo > 0) {
+      double before = l - prefix_width(view, line, bounds[lo - 1]);
+      double after = prefix_width(view, line, bounds[lo]) - l;
+      if (before <= after) column = bounds[lo - 1];
+    }
   }
   return Hit{best, column};
 }

@@ -40,6 +40,10 @@ enum NativeEventKind : int {
 // EditorAction codes and their selectors. 1..29 as the adapter's action table has them; 30 and
 // above carry the rest of the editor's key bindings, so every binding is reachable from the
 // keyboard. Selectors match exactly, colon included; any other text is code 0 and queues nothing.
+// The key event each code from 30 on stands for: 30/31 ArrowLeft/ArrowRight with alt+shift,
+// 32/33 ArrowUp/ArrowDown with ctrl+shift, 34/35 ArrowUp/ArrowDown with ctrl+alt, 36/37
+// PageUp/PageDown with shift, 38 Tab with shift, 39 Escape, 40 "d" ctrl, 41 "l" ctrl+shift,
+// 42 "f" ctrl, 43 "h" ctrl, 44 "g" ctrl, 45 "g" ctrl+shift, 46 "[" ctrl+shift, 47 "]" ctrl+shift.
 enum EditorAction : int {
   kMoveLeft = 1,                                      // "moveLeft:"
   kMoveRight = 2,                                     // "moveRight:"

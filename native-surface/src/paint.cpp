@@ -31,6 +31,8 @@ void paint(const EditorView& view, Painter& painter) {
   painter.fillRect(0, 0, gutter, view.height, view.gutter_background_color);
   const double rowHeight = row_height(view);
   for (const EditorLine& line : view.lines) {
+    // Lines wholly outside the window leave no mark; skipping them keeps large direct draws cheap.
+    if (line.y >= view.height || line.y + rowHeight <= 0) continue;
     if (line.background) {
       painter.fillRect(gutter, line.y, std::max(gutter, view.width), line.y + rowHeight,
                        *line.background);

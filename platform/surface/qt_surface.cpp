@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <unordered_map>
 
 namespace korvane::platform::surface {
 namespace {
@@ -59,8 +60,20 @@ class QtFont final : public Font {
 
   double measure(FontFace face, std::string_view utf8) const override {
     if (utf8.empty()) return 0;
-    return metricsOf(face).horizontalAdvance(
+    // Painting measures the same short tokens over and over; shaping them once is enough.
+    auto& cache = widths_[index(face)];
+    const bool cacheable = utf8.size() <= kCachedLength;
+    if (cacheable) {
+      auto it = cache.find(utf8);
+      if (it != cache.end()) return it->second;
+    }
+    double width = metricsOf(face).horizontalAdvance(
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    if (cacheable) {
+      if (cache.size() >= kCacheEntries) cache.clear();
+      cache.emplace(std::string(utf8), width);
+    }
+    return width;
   }
 
   std::optional<FontMetrics> metrics() const override {
@@ -77,7 +90,15 @@ class QtFont final : public Font {
     return face == FontFace::Bold ? 1 : face == FontFace::Italic ? 2 : 0;
   }
 
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr std::size_t kCachedLength = 64;
+  static constexpr std::size_t kCacheEntries = 8192;
+
   bool installed_ = false;
+  mutable std::array<std::unordered_map<std::string, double, Hash, std::equal_to<>>, 3> widths_;
   std::array<QFont, 3> faces_;
   std::array<std::unique_ptr<QFontMetricsF>, 3> metrics_;
 };
@@ -108,9 +129,14 @@ class QtPainter final : public Painter {
     if (!qtFont || utf8.empty()) return;
     p_.setFont(qtFont->font(face));
     p_.setPen(toQColor(color));
-    // Top-left placement: the baseline sits one ascent below y.
-    p_.drawText(QPointF(x, y + qtFont->metricsOf(face).ascent()),
-                QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (text.contains(QLatin1Char('\n'))) {
+      // Several lines (ghost text): laid out from the top-left corner, one under the other.
+      p_.drawText(QRectF(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
+      return;
+    }
+    // One line, the common case: the baseline sits one ascent below y.
+    p_.drawText(QPointF(x, y + qtFont->metricsOf(face).ascent()), text);
   }
 
  private:
@@ -295,6 +321,7 @@ std::unique_ptr<Painter> make_qt_painter(QPainter& painter) {
 }
 
 SurfaceWidget::SurfaceWidget(QWidget* parent, InputSink* sink) : QWidget(parent), sink_(sink) {
+  setObjectName(QStringLiteral("QuarnEditorView"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAutoFillBackground(false);

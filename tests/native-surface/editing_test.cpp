@@ -10,7 +10,7 @@ namespace {
 using testing::SurfaceFixture;
 
 // Character width 8, gutter 52, lines 21 pixels apart from y 0.
-class EditingTest : public ::testing::Test {
+class NativeEditingTest : public ::testing::Test {
  protected:
   EditorView& load(std::vector<std::string> texts, int first = 1, double height = 600) {
     handle = fx.create(800, height);
@@ -47,7 +47,7 @@ class EditingTest : public ::testing::Test {
   ViewHandle handle = 0;
 };
 
-TEST_F(EditingTest, ClicksHitTheNearestBoundaryAndLine) {
+TEST_F(NativeEditingTest, ClicksHitTheNearestBoundaryAndLine) {
   EditorView& v = load({"abc", "defgh"});
   struct Case {
     double x, y;
@@ -73,7 +73,17 @@ TEST_F(EditingTest, ClicksHitTheNearestBoundaryAndLine) {
   }
 }
 
-TEST_F(EditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
+TEST_F(NativeEditingTest, ClicksOnLongMultiByteLines) {
+  std::string line;
+  for (int i = 0; i < 20000; ++i) line += i % 2 ? "\xC3\xA9" : "a";  // 20000 characters
+  EditorView& v = load({line});
+  on_mouse_down(v, 52 + 8 * 15001 + 3, 0);  // nearest boundary: after 15001 characters
+  EXPECT_EQ(v.caret_column, 7500u * 3 + 1);
+  on_mouse_down(v, 52 + 8 * 30000, 0);
+  EXPECT_EQ(v.caret_column, line.size());
+}
+
+TEST_F(NativeEditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
   EditorView& empty = load({});
   on_mouse_down(empty, 60, 0);
   on_mouse_drag(empty, 60, 0);
@@ -87,7 +97,7 @@ TEST_F(EditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
   EXPECT_EQ(v.events.back().x, 52 + 16);
 }
 
-TEST_F(EditingTest, DragsSelectAndReachTheEditor) {
+TEST_F(NativeEditingTest, DragsSelectAndReachTheEditor) {
   EditorView& v = load({"abcdef", "gh", "ijklmn"});
   on_mouse_down(v, 52 + 16, 0);   // (1, 2)
   on_mouse_drag(v, 52 + 24, 42);  // (3, 3)
@@ -104,7 +114,7 @@ TEST_F(EditingTest, DragsSelectAndReachTheEditor) {
   EXPECT_EQ(selection_text(v), "");
 }
 
-TEST_F(EditingTest, TypingAndDeletingMultiByteCharacters) {
+TEST_F(NativeEditingTest, TypingAndDeletingMultiByteCharacters) {
   EditorView& v = load({"ab"});
   caretAt(v, 1, 1);
   insert_text(v, "\xC3\xA9\xF0\x9F\x98\x80");
@@ -129,7 +139,7 @@ TEST_F(EditingTest, TypingAndDeletingMultiByteCharacters) {
   EXPECT_EQ(v.events.size(), 6u);
 }
 
-TEST_F(EditingTest, TypingReplacesTheSelection) {
+TEST_F(NativeEditingTest, TypingReplacesTheSelection) {
   EditorView& v = load({"hello", "world"});
   on_mouse_down(v, 52 + 8, 0);
   on_mouse_drag(v, 52 + 24, 21);
@@ -139,7 +149,7 @@ TEST_F(EditingTest, TypingReplacesTheSelection) {
   EXPECT_TRUE(v.selections.empty());
 }
 
-TEST_F(EditingTest, NewlineSplitsAndRenumbers) {
+TEST_F(NativeEditingTest, NewlineSplitsAndRenumbers) {
   EditorView& v = load({"five", "six", "seven", "eight", "nine"}, 5);
   caretAt(v, 5, 4);
   perform_selector(v, "insertNewline:");
@@ -156,7 +166,7 @@ TEST_F(EditingTest, NewlineSplitsAndRenumbers) {
   EXPECT_EQ(v.caret->y, 21);
 }
 
-TEST_F(EditingTest, BackspaceJoinsLinesButNotBeforeTheFirst) {
+TEST_F(NativeEditingTest, BackspaceJoinsLinesButNotBeforeTheFirst) {
   EditorView& v = load({"ab", "cd", "ef"});
   caretAt(v, 1, 0);
   int before = repaints();
@@ -176,7 +186,7 @@ TEST_F(EditingTest, BackspaceJoinsLinesButNotBeforeTheFirst) {
   EXPECT_EQ(texts(v), (std::vector<std::string>{"abcd", "ef"}));
 }
 
-TEST_F(EditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
+TEST_F(NativeEditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
   EditorView& v = load({"xy", "z"});
   caretAt(v, 1, 1);
   fx.platform.clipboard = u"a\r\nb\rc";
@@ -195,7 +205,7 @@ TEST_F(EditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(commands(v), (std::vector<int>{24, 24}));
 }
 
-TEST_F(EditingTest, CutCopyAndSelectAll) {
+TEST_F(NativeEditingTest, CutCopyAndSelectAll) {
   EditorView& v = load({"one", "two", "three"}, 4);
   perform_selector(v, "cut:");
   EXPECT_TRUE(fx.platform.written.empty());
@@ -223,7 +233,7 @@ TEST_F(EditingTest, CutCopyAndSelectAll) {
   EXPECT_EQ(v.caret_column, 1u);
 }
 
-TEST_F(EditingTest, HorizontalMovesCollapseSelections) {
+TEST_F(NativeEditingTest, HorizontalMovesCollapseSelections) {
   EditorView& v = load({"abcdef", "gh"});
   // Anchor before the caret: one left of the anchor.
   on_mouse_down(v, 52 + 16, 0);
@@ -251,7 +261,7 @@ TEST_F(EditingTest, HorizontalMovesCollapseSelections) {
 }
 
 // Every selector row: what it does to the caret and whether it repaints.
-TEST_F(EditingTest, SelectorTable) {
+TEST_F(NativeEditingTest, SelectorTable) {
   struct Case {
     const char* selector;
     int line;  // caret before
@@ -309,7 +319,7 @@ TEST_F(EditingTest, SelectorTable) {
   }
 }
 
-TEST_F(EditingTest, SelectorsMatchTheirCodesExactly) {
+TEST_F(NativeEditingTest, SelectorsMatchTheirCodesExactly) {
   for (int code = 1; code <= kUnfold; ++code) {
     std::string_view selector = selector_for_action(code);
     ASSERT_FALSE(selector.empty()) << code;
@@ -322,7 +332,7 @@ TEST_F(EditingTest, SelectorsMatchTheirCodesExactly) {
   EXPECT_EQ(selector_for_action(kUnfold + 1), "");
 }
 
-TEST_F(EditingTest, ReadOnlyViewsQueueButDoNotEdit) {
+TEST_F(NativeEditingTest, ReadOnlyViewsQueueButDoNotEdit) {
   EditorView& v = load({"abc"});
   editor_set_read_only(handle, 1);
   caretAt(v, 1, 2);
@@ -338,7 +348,7 @@ TEST_F(EditingTest, ReadOnlyViewsQueueButDoNotEdit) {
   EXPECT_EQ(v.events.front().code_point, 'x');
 }
 
-TEST_F(EditingTest, WheelScrollingWithinTheCopy) {
+TEST_F(NativeEditingTest, WheelScrollingWithinTheCopy) {
   // Ten lines of 21 in 100 pixels: the first line's y stays between 100 + 0 - 210 and 0.
   std::vector<std::string> ten(10, "x");
   EditorView& v = load(ten, 1, 100);
@@ -369,7 +379,7 @@ TEST_F(EditingTest, WheelScrollingWithinTheCopy) {
   EXPECT_EQ(open.lines[0].y, 500);
 }
 
-TEST_F(EditingTest, WheelScrollingOnTheFramePathFollowsTheDocument) {
+TEST_F(NativeEditingTest, WheelScrollingOnTheFramePathFollowsTheDocument) {
   handle = fx.create(800, 100);
   for (int n = 1; n <= 6; ++n) editor_cache_line(handle, n, "x", "");
   editor_begin_frame(handle);

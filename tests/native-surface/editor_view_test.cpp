@@ -15,7 +15,7 @@ using testing::SurfaceFixture;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class EditorViewTest : public ::testing::Test {
+class NativeEditorViewTest : public ::testing::Test {
  protected:
   EditorView& state(ViewHandle v) { return *view_for_handle(v); }
   // A frame of the given lines, numbered from `first`, 21 pixels apart from y 0.
@@ -30,7 +30,7 @@ class EditorViewTest : public ::testing::Test {
   SurfaceFixture fx;
 };
 
-TEST_F(EditorViewTest, CreationAndArgumentConversions) {
+TEST_F(NativeEditorViewTest, CreationAndArgumentConversions) {
   ViewHandle v = fx.create(kNaN, 1e12);
   EXPECT_EQ(fx.platform.windowWidth, 0);
   EXPECT_EQ(fx.platform.windowHeight, INT32_MAX);
@@ -67,7 +67,7 @@ TEST_F(EditorViewTest, CreationAndArgumentConversions) {
   EXPECT_EQ(state(v).text_renderer->line_height, 24);
 }
 
-TEST_F(EditorViewTest, FrameOriginIsFixedByTheFirstFrameWithLines) {
+TEST_F(NativeEditorViewTest, FrameOriginIsFixedByTheFirstFrameWithLines) {
   ViewHandle v = fx.create();
   frame(v, {});
   EXPECT_FALSE(state(v).frame_origin);
@@ -82,7 +82,7 @@ TEST_F(EditorViewTest, FrameOriginIsFixedByTheFirstFrameWithLines) {
   EXPECT_GT(fx.platform.lastWindow->repaints, 0);
 }
 
-TEST_F(EditorViewTest, BeginFrameEmptiesPerFrameState) {
+TEST_F(NativeEditorViewTest, BeginFrameEmptiesPerFrameState) {
   ViewHandle v = fx.create();
   std::vector<std::string> many(120, "x");
   frame(v, many);
@@ -102,7 +102,7 @@ TEST_F(EditorViewTest, BeginFrameEmptiesPerFrameState) {
   EXPECT_EQ(gutter_width(s), 52);
 }
 
-TEST_F(EditorViewTest, JsonListsReplaceOrAppend) {
+TEST_F(NativeEditorViewTest, JsonListsReplaceOrAppend) {
   ViewHandle v = fx.create();
   editor_set_cursors(v, "[[1,2,1]]");
   editor_set_cursors(v, "[{\"x\":1,\"y\":2}]");
@@ -116,7 +116,7 @@ TEST_F(EditorViewTest, JsonListsReplaceOrAppend) {
   EXPECT_EQ(state(v).decorations.size(), 1u);
 }
 
-TEST_F(EditorViewTest, AdapterOwnedCaretDerivesLineAndColumn) {
+TEST_F(NativeEditorViewTest, AdapterOwnedCaretDerivesLineAndColumn) {
   ViewHandle v = fx.create();
   frame(v, {"abcdef", "ghijkl", "mnopqr"});
   editor_set_cursor_pixel(v, 52 + 2.5 * 8, 31.5, 2);  // halfway between lines 2 and 3
@@ -131,7 +131,7 @@ TEST_F(EditorViewTest, AdapterOwnedCaretDerivesLineAndColumn) {
   EXPECT_EQ(state(v).caret->style, 0);
 }
 
-TEST_F(EditorViewTest, ClickedCaretStaysTheViewsUntilTheQueueIsDrained) {
+TEST_F(NativeEditorViewTest, ClickedCaretStaysTheViewsUntilTheQueueIsDrained) {
   ViewHandle v = fx.create();
   frame(v, {"abcdef", "ghijkl"});
   on_mouse_down(state(v), 52 + 3 * 8, 22);  // line 2, column 3
@@ -156,7 +156,7 @@ TEST_F(EditorViewTest, ClickedCaretStaysTheViewsUntilTheQueueIsDrained) {
   EXPECT_EQ(state(v).caret_column, 5u);
 }
 
-TEST_F(EditorViewTest, EventGettersConvertIndices) {
+TEST_F(NativeEditorViewTest, EventGettersConvertIndices) {
   ViewHandle v = fx.create();
   frame(v, {"abc"});
   on_mouse_down(state(v), 60, 3);
@@ -180,7 +180,7 @@ TEST_F(EditorViewTest, EventGettersConvertIndices) {
   EXPECT_EQ(editor_event_count(v), 0);
 }
 
-TEST_F(EditorViewTest, ColourSetters) {
+TEST_F(NativeEditorViewTest, ColourSetters) {
   ViewHandle v = fx.create();
   int before = fx.platform.lastWindow->repaints;
   editor_set_bg_color(v, 1, 0, 0);
@@ -197,7 +197,7 @@ TEST_F(EditorViewTest, ColourSetters) {
   EXPECT_EQ(fx.platform.lastWindow->repaints, before + 5);
 }
 
-TEST_F(EditorViewTest, FramePathShowsCachedLinesThroughTheViewport) {
+TEST_F(NativeEditorViewTest, FramePathShowsCachedLinesThroughTheViewport) {
   ViewHandle v = fx.create(800, 100);
   editor_set_gutter_width(v, 60);
   editor_begin_frame(v);
@@ -245,7 +245,7 @@ TEST_F(EditorViewTest, FramePathShowsCachedLinesThroughTheViewport) {
   EXPECT_EQ(editor_needs_render(v), 0);
 }
 
-TEST_F(EditorViewTest, DirectDrawsAskForAFullFrame) {
+TEST_F(NativeEditorViewTest, DirectDrawsAskForAFullFrame) {
   ViewHandle v = fx.create();
   EXPECT_EQ(editor_needs_render(v), 0);
   frame(v, {"a", "b"});
@@ -258,7 +258,7 @@ TEST_F(EditorViewTest, DirectDrawsAskForAFullFrame) {
   EXPECT_EQ(editor_needs_render(v), 1);
 }
 
-TEST_F(EditorViewTest, StaleHandlesDoNothing) {
+TEST_F(NativeEditorViewTest, StaleHandlesDoNothing) {
   ViewHandle v = fx.create();
   frame(v, {"abc"});
   on_mouse_down(state(v), 60, 0);
@@ -284,7 +284,7 @@ TEST_F(EditorViewTest, StaleHandlesDoNothing) {
   EXPECT_NE(fx.create(), v);
 }
 
-TEST_F(EditorViewTest, ParentingAndWindowlessViews) {
+TEST_F(NativeEditorViewTest, ParentingAndWindowlessViews) {
   fx.platform.windowsFail = true;
   ViewHandle v = fx.create();
   EXPECT_EQ(editor_get_hwnd(v), 0u);
@@ -301,7 +301,7 @@ TEST_F(EditorViewTest, ParentingAndWindowlessViews) {
   EXPECT_EQ(fx.platform.lastWindow->parent, 0x88u);
 }
 
-TEST_F(EditorViewTest, StoredStateForTheAdapter) {
+TEST_F(NativeEditorViewTest, StoredStateForTheAdapter) {
   ViewHandle v = fx.create(640, 480);
   EXPECT_EQ(editor_get_view_width(v), 640);
   EXPECT_EQ(editor_get_view_height(v), 480);

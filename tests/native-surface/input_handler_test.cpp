@@ -85,7 +85,7 @@ TEST(InputHandlerTest, InsertableCharacters) {
   }
 }
 
-class WindowInputTest : public ::testing::Test {
+class InputHandlerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     view = fx.create();
@@ -100,7 +100,7 @@ class WindowInputTest : public ::testing::Test {
   testing::FakeWindow* window = nullptr;
 };
 
-TEST_F(WindowInputTest, KeysCharactersAndWheel) {
+TEST_F(InputHandlerWindowTest, KeysCharactersAndWheel) {
   InputSink& sink = *window->sink;
   EXPECT_TRUE(sink.keyDown(SurfaceKey::Tab, {true, false, false}));
   EXPECT_FALSE(sink.keyDown(SurfaceKey::A, {}));
@@ -125,7 +125,7 @@ TEST_F(WindowInputTest, KeysCharactersAndWheel) {
   EXPECT_TRUE(events().empty());
 }
 
-TEST_F(WindowInputTest, ContextMenuPerformsTheChosenEntry) {
+TEST_F(InputHandlerWindowTest, ContextMenuPerformsTheChosenEntry) {
   InputSink& sink = *window->sink;
   sink.leftButtonDown(52, 0);
   sink.leftButtonDrag(52 + 16, 0);
@@ -145,7 +145,7 @@ TEST_F(WindowInputTest, ContextMenuPerformsTheChosenEntry) {
   EXPECT_EQ(view_for_handle(view)->caret_column, 2u);  // a right click does not move the caret
 }
 
-TEST_F(WindowInputTest, ViewDestroyedWhileTheMenuIsOpen) {
+TEST_F(InputHandlerWindowTest, ViewDestroyedWhileTheMenuIsOpen) {
   bool windowGone = false;
   window->destroyed = &windowGone;
   window->menuAnswer = 4;

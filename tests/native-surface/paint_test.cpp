@@ -11,7 +11,7 @@ using testing::PaintOp;
 using testing::RecordingPainter;
 using testing::SurfaceFixture;
 
-class PaintTest : public ::testing::Test {
+class NativePaintTest : public ::testing::Test {
  protected:
   std::vector<PaintOp> ops(ViewHandle v, PaintOp::Kind kind) {
     RecordingPainter painter;
@@ -25,7 +25,7 @@ class PaintTest : public ::testing::Test {
   SurfaceFixture fx;
 };
 
-TEST_F(PaintTest, EmptyFrameFillsBackgroundAndGutter) {
+TEST_F(NativePaintTest, EmptyFrameFillsBackgroundAndGutter) {
   ViewHandle v = fx.create(300, 200);
   editor_set_bg_color(v, 1, 0, 0);
   RecordingPainter painter;
@@ -38,7 +38,7 @@ TEST_F(PaintTest, EmptyFrameFillsBackgroundAndGutter) {
   EXPECT_EQ(painter.ops[1].y1, 200);
 }
 
-TEST_F(PaintTest, LineNumbersRightAlignedInTheGutter) {
+TEST_F(NativePaintTest, LineNumbersRightAlignedInTheGutter) {
   ViewHandle v = fx.create();
   editor_begin_frame(v);
   editor_add_line(v, 7, "", "[]", 3);
@@ -58,9 +58,19 @@ TEST_F(PaintTest, LineNumbersRightAlignedInTheGutter) {
   editor_add_line(v, 100, "", "[]", 0);
   editor_end_frame(v);
   EXPECT_EQ(ops(v, PaintOp::Text)[0].x0, 60 - 20 - 24);
+
+  // Lines wholly above or below the window leave no mark.
+  editor_begin_frame(v);
+  editor_add_line(v, 1, "above", "[]", -21);
+  editor_add_line(v, 2, "partly", "[]", -20);
+  editor_add_line(v, 3, "below", "[]", 600);
+  editor_end_frame(v);
+  auto visible = ops(v, PaintOp::Text);
+  ASSERT_EQ(visible.size(), 2u);
+  EXPECT_EQ(visible[1].text, "partly");
 }
 
-TEST_F(PaintTest, DecorationsSelectionsGhostTextAndCarets) {
+TEST_F(NativePaintTest, DecorationsSelectionsGhostTextAndCarets) {
   ViewHandle v = fx.create();
   editor_begin_frame(v);
   editor_add_decorations(
@@ -98,7 +108,7 @@ TEST_F(PaintTest, DecorationsSelectionsGhostTextAndCarets) {
   EXPECT_EQ(texts[0].color, parse_color("#123456"));
 }
 
-TEST_F(PaintTest, CaretsAndBackgroundsUseTheEditorsLineHeight) {
+TEST_F(NativePaintTest, CaretsAndBackgroundsUseTheEditorsLineHeight) {
   ViewHandle v = fx.create(400, 100);
   editor_cache_line(v, 1, "a", "BG:ff0000|");
   editor_begin_frame(v);

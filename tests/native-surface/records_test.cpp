@@ -5,7 +5,7 @@
 namespace korvane::editor::surface {
 namespace {
 
-TEST(RecordsTest, CaretListsReadAllOrNothing) {
+TEST(NativeRecordsTest, CaretListsReadAllOrNothing) {
   struct Case {
     const char* json;
     std::optional<std::vector<CursorData>> expected;
@@ -40,7 +40,7 @@ TEST(RecordsTest, CaretListsReadAllOrNothing) {
   }
 }
 
-TEST(RecordsTest, TokenOffsetsAreUnsigned64) {
+TEST(NativeRecordsTest, TokenOffsetsAreUnsigned64) {
   auto max = read_token_list(R"([{"s":0,"e":18446744073709551615,"c":"#569cd6","st":"bold"}])");
   ASSERT_TRUE(max);
   EXPECT_EQ((*max)[0].e, UINT64_MAX);
@@ -54,7 +54,7 @@ TEST(RecordsTest, TokenOffsetsAreUnsigned64) {
   EXPECT_EQ((*array)[0], (RenderToken{4, 5, "#fff", "italic"}));
 }
 
-TEST(RecordsTest, StringsDecodeEscapes) {
+TEST(NativeRecordsTest, StringsDecodeEscapes) {
   auto list = read_decoration_list(
       R"([{"x":1,"y":2,"w":3,"h":4,"color":"\u0023ff\/00","type":"sq\"uiggly \ud83d\ude00 \u00e9"}])");
   ASSERT_TRUE(list);
@@ -65,7 +65,7 @@ TEST(RecordsTest, StringsDecodeEscapes) {
       read_decoration_list("[{\"x\":1,\"y\":2,\"w\":3,\"h\":4,\"color\":\"a\nb\",\"type\":\"\"}]"));
 }
 
-TEST(RecordsTest, SelectionRegionsInBothForms) {
+TEST(NativeRecordsTest, SelectionRegionsInBothForms) {
   auto list = read_selection_list(R"([{"h":4,"w":3,"y":2,"x":1},[5,6,7,8]])");
   ASSERT_TRUE(list);
   EXPECT_EQ(*list, (std::vector<SelectionRegion>{{1, 2, 3, 4}, {5, 6, 7, 8}}));

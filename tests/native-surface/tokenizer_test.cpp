@@ -23,7 +23,7 @@ std::vector<std::string> pieces(std::string_view line) {
 
 using V = std::vector<std::string>;
 
-TEST(TokenizerTest, ClassesAndRuleOrder) {
+TEST(NativeTokenizerTest, ClassesAndRuleOrder) {
   struct Case {
     std::string_view line;
     V expected;
@@ -57,7 +57,7 @@ TEST(TokenizerTest, ClassesAndRuleOrder) {
   for (const Case& c : cases) EXPECT_EQ(pieces(c.line), c.expected) << c.line;
 }
 
-TEST(TokenizerTest, EveryKeywordAndNoOther) {
+TEST(NativeTokenizerTest, EveryKeywordAndNoOther) {
   const char* keywords[] = {
       "import",     "export",    "from",     "const",   "let",       "var",    "function",
       "return",     "if",        "else",     "for",     "while",     "do",     "switch",

@@ -39,6 +39,7 @@ void KeywordSyntaxEngine::setLanguage(std::string_view languageId) {
     _lineComment = "//";
   }
   _parsed = false;
+  ++_parseGeneration;
   _isPython = languageId == "python";
   _isRust = languageId == "rust";
   _plainIdentifiers = languageId == "markdown" || languageId == "yaml" || languageId == "toml" ||
@@ -47,6 +48,7 @@ void KeywordSyntaxEngine::setLanguage(std::string_view languageId) {
 
 void KeywordSyntaxEngine::parse(const TextBuffer& buffer) {
   _parsed = true;
+  ++_parseGeneration;
   if (!_isPython) {
     _blockDepthCache = computeBlockDepths(buffer);
     _blockDepthLineCount = buffer.getLineCount();

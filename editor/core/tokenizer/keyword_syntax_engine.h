@@ -78,6 +78,9 @@ class KeywordSyntaxEngine : public SyntaxEngine {
   const KeywordList& keywords() const { return *_keywords; }
   const std::string& lineComment() const { return _lineComment; }
   bool parsed() const { return _parsed; }
+  // Raised by every full parse and language change, so a caller that follows edits can tell
+  // whether someone else parsed in between.
+  std::uint64_t parseGeneration() const { return _parseGeneration; }
   int isMarkdown() const { return _isMarkdown; }
   // Block-comment depth at the start of every line, as of the last parse.
   const std::vector<std::uint32_t>& blockDepthCache() const { return _blockDepthCache; }
@@ -95,6 +98,7 @@ class KeywordSyntaxEngine : public SyntaxEngine {
   const KeywordList* _keywords;
   std::string _lineComment = "//";
   bool _parsed = false;
+  std::uint64_t _parseGeneration = 0;
   int _isMarkdown = 0;
   std::vector<std::uint32_t> _blockDepthCache;
   std::int64_t _blockDepthLineCount = 0;

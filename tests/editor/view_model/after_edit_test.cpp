@@ -52,16 +52,34 @@ void randomSession(const std::string& uri, const std::string& language, std::str
   Reference ref;
   std::mt19937 rng(seed);
   const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const std::vector<std::string> pieces = {
-      "{", "}", "(", ":", "/*", "*/", "//", "\"", "'", "`", "```", "\n", "\n\n", "  ", "a", "x y",
-      "{\n  \"k\": [\n    1\n  ]\n}", "\xc3\xa9", "\n```\n", "# h\n", "*/\n/*"};
+  const std::vector<std::string> pieces = {"{",
+                                           "}",
+                                           "(",
+                                           ":",
+                                           "/*",
+                                           "*/",
+                                           "//",
+                                           "\"",
+                                           "'",
+                                           "`",
+                                           "```",
+                                           "\n",
+                                           "\n\n",
+                                           "  ",
+                                           "a",
+                                           "x y",
+                                           "{\n  \"k\": [\n    1\n  ]\n}",
+                                           "\xc3\xa9",
+                                           "\n```\n",
+                                           "# h\n",
+                                           "*/\n/*"};
   for (int step = 0; step < 400; ++step) {
     e.wait(pick(2) == 0 ? 100 : 700);
     const std::int64_t lines = e.document.buffer.getLineCount();
     const std::int64_t line = pick(static_cast<int>(lines));
     const std::int64_t column = pick(static_cast<int>(e.document.buffer.getLineLength(line)) + 1);
     e.vm->cursorManager().reset(line, column);
-    switch (pick(12)) {
+    switch (pick(13)) {
       case 0:
       case 1:
       case 2:
@@ -100,6 +118,22 @@ void randomSession(const std::string& uri, const std::string& language, std::str
         e.vm->setClipboardText(pieces[pick(static_cast<int>(pieces.size()))]);
         e.key("v", "c");
         break;
+      case 12: {
+        // The widget replacing the text and parsing it itself, then the user typing on.
+        TextBuffer& buffer = e.document.buffer;
+        if (pick(2)) {
+          const std::string replacement =
+              buffer.getText().substr(0, buffer.getLength() / 2) + "\n{\n  x\n}";
+          buffer.delete_(0, buffer.getLength());
+          buffer.insert(0, replacement);
+        } else {
+          buffer.insert(buffer.getLineOffset(line), "/*\n\n{\n");
+        }
+        e.engine.parse(buffer);
+        e.vm->cursorManager().reset(0, 0);
+        e.type("a");
+        break;
+      }
       case 11: {
         const char* id = pick(2) ? "editor.action.fold" : "editor.action.unfold";
         e.run(id);
@@ -116,8 +150,26 @@ void randomSession(const std::string& uri, const std::string& language, std::str
   }
 }
 
+TEST(EditorViewModelTest, AfterEditStartsOverWhenSomeoneElseParsedInBetween) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += i % 4 == 1 ? "/* a\n" : i % 4 == 3 ? "b */\n" : "c\n";
+  Editor e(text);
+  // Edits the view model hears about (one line more, one line fewer), then a parse it did not
+  // make, then the next command.
+  TextBuffer& buffer = e.document.buffer;
+  buffer.insert(buffer.getLineOffset(6), "x\n");
+  buffer.delete_(buffer.getLineOffset(30), buffer.getLineLength(30) + 1);
+  e.engine.parse(e.document.buffer);
+  e.vm->afterEdit();
+  KeywordSyntaxEngine ref;
+  ref.setLanguage("json");
+  ref.parse(e.document.buffer);
+  EXPECT_EQ(e.engine.blockDepthCache(), ref.blockDepthCache());
+}
+
 TEST(EditorViewModelTest, AfterEditFollowingTheEditsEqualsTheFullRecompute) {
-  const std::string json = "{\n  \"a\": {\n    \"b\": [1, 2],\n    \"c\": \"/* x */\"\n  },\n  \"d\": 3\n}\n";
+  const std::string json =
+      "{\n  \"a\": {\n    \"b\": [1, 2],\n    \"c\": \"/* x */\"\n  },\n  \"d\": 3\n}\n";
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(seed);
     randomSession("doc.json", "json", json, seed);

@@ -222,6 +222,14 @@ TEST(EditorViewModelTest, RegistryServesUndoWhenTheDirectPathIsOffAndDeleteRight
   EXPECT_TRUE(e.run("editor.action.deleteRight"));
   EXPECT_EQ(e.text(), "bc");
   EXPECT_EQ(e.vm->direct().undoCount(), 0);
+  // Direct edits never reach the registry's history, so leaving the direct path drops it rather
+  // than let its offsets land in a changed text.
+  e.type("x");
+  e.vm->setVexaMode(false);
+  EXPECT_FALSE(e.vm->undoManager().canUndo());
+  EXPECT_TRUE(e.run("editor.action.undo"));
+  EXPECT_EQ(e.text(), "xbc");
+  e.vm->setVexaMode(true);
 
   // An empty cursor list stops every id but the view model's own.
   e.vm->cursors().clear();
@@ -519,6 +527,13 @@ TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
   e.vm->cursors().push_back(Cursor{2, 1, std::nullopt, 1});
   e.run("editor.action.deleteLeft");
   EXPECT_EQ(e.vm->cursors().size(), 1u);
+  // A direct selection that covers other carets takes them in.
+  Editor s("one\ntwo");
+  s.key("ArrowDown", "ca");
+  ASSERT_EQ(s.vm->cursors().size(), 2u);
+  s.key("a", "c");
+  EXPECT_EQ(s.vm->cursors().size(), 1u);
+  EXPECT_EQ(s.vm->selections(), (std::vector<SelectionRange>{{0, 0, 1, 3}}));
   // Multi-cursor commands of the registry still edit at every caret.
   Editor m("x\ny");
   m.caret(0, 1);
@@ -571,6 +586,20 @@ TEST(EditorViewModelTest, TwoEditorsNeverShareUndoCaretOrClipboard) {
   EXPECT_EQ(b.text(), "second");
   a.run("editor.action.undo");
   EXPECT_EQ(a.text(), "first document");
+}
+
+TEST(EditorViewModelTest, AReplacedEditorGoingAwayLeavesItsSuccessorWatchingTheText) {
+  Document document("doc.json", "{\n  1\n}");
+  KeywordSyntaxEngine engine;
+  auto first = std::make_unique<EditorViewModel>(document, nullptr, &engine);
+  EditorViewModel second(document, nullptr, &engine);
+  first.reset();
+  second.setVexaMode(true);
+  second.cursorManager().reset(1, 3);
+  second.executeCommand("editor.action.insertLineAfter");
+  second.executeCommand("editor.action.type", TypeArgs{"2"});
+  EXPECT_EQ(document.buffer.getText(), "{\n  1\n  2\n}");
+  EXPECT_EQ(second.foldState().availableRanges(), (std::vector<LineRange>{{0, 2}}));
 }
 
 }  // namespace

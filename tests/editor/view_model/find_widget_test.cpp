@@ -25,7 +25,7 @@ TEST(FindWidgetTest, PanelAndReplaceRowAreIndependentAndCloseClearsTheSearch) {
   EXPECT_TRUE(s.isOpen);
   EXPECT_TRUE(s.replaceVisible);
   EXPECT_EQ(s.matchCount, 3);
-  EXPECT_EQ(s.query, "Foo");
+  EXPECT_EQ(s.query, "foo");
   // Options given to the search never show in the record.
   EXPECT_TRUE(s.caseSensitive);
 
