@@ -374,6 +374,13 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
         const std::string text = utf8Of(static_cast<std::uint32_t>(c));
         if (text.empty()) return;
         changed = true;
+        // Typing replaces a selection (a drag, Shift+arrows): the direct typing body inserts at
+        // the caret only, so the selected text goes first.
+        const std::vector<Cursor>& cursors = vm.cursors();
+        if (!cursors.empty() && cursors.front().selectionAnchor &&
+            *cursors.front().selectionAnchor != cursors.front().position()) {
+          vm.executeCommand("editor.action.deleteLeft");
+        }
         vm.onTextInput(text);
       }
       return;
@@ -511,6 +518,7 @@ void EditorComponent::setContent(std::string_view text) {
   // A replaced text starts a new history: nothing before it can be undone into.
   _vm->direct().clear();
   _vm->undoManager().clear();
+  _vm->setClipboardText("");
   _vm->syntaxEngine().parse(buffer);
   if (_isMd == 1) {
     _vm->directSyntax().setDirectMarkdownState(1, fenceCacheOf(buffer, lineCount));

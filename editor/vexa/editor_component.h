@@ -56,7 +56,7 @@ class EditorComponent {
   EditorComponent(const EditorComponent&) = delete;
   EditorComponent& operator=(const EditorComponent&) = delete;
 
-  // ---- construction-time forwarders ----
+  // ---- font and change listener ----
   void setFont(std::string_view family, double size);
   // Replaces the view model's one listener (the render coordinator's).
   std::function<void()> onChange(std::function<void()> listener);
@@ -160,7 +160,7 @@ void pollAllEditors();
 EditorComponent* editorInSlot(int slot);
 // The toolkit widget of the native view created last; 0 when there is none.
 int getNativeWidget();
-// Decorations every live editor's view gets after each frame; "" for none.
+// Decorations each editor adds to every frame its pump renders; "" for none.
 void setDecorationsJson(std::string decorationsJson);
 void setEditorContent(EditorComponent& component, std::string_view text);
 // Colours of a native view of the real surface, by its handle.
