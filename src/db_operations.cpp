@@ -201,11 +201,16 @@ WriteResult deleteDocument(const std::string& dbName, const std::string& collNam
 }
 
 StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& collName,
-                                 const std::string& filter, const std::string& prefix) {
+                                 const std::string& filter) {
   StoredLookup lookup;
   // The companion server has no such request; the caller works from what it showed.
   lookup.unavailable = isWeb();
-  if (isWeb() || app().currentClient == kNoHandle) return lookup;
+  if (isWeb()) return lookup;
+  if (app().currentClient == kNoHandle) {
+    lookup.failed = true;
+    lookup.error = "not connected";
+    return lookup;
+  }
   try {
     MongoHandle db = mongo_client_db(app().currentClient, dbName);
     StoredDocument stored =
@@ -215,7 +220,7 @@ StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& c
     lookup.exact = std::move(stored.exact);
   } catch (const PromiseRejected& e) {
     lookup.failed = true;
-    setStatus(prefix + failureText(e.reason(), "unknown error"), true);
+    lookup.error = failureText(e.reason(), "unknown error");
   }
   return lookup;
 }

@@ -37,15 +37,16 @@ WriteResult deleteDocument(const std::string& dbName, const std::string& collNam
                            const std::string& filter);
 
 // One stored document, looked up by `filter`, in the client's JSON form and in canonical
-// Extended JSON (every BSON type kept). A failure is already on the status line with `prefix`.
+// Extended JSON (every BSON type kept). Shows nothing: a failure (no client too) is told by
+// `failed` and `error`.
 struct StoredLookup {
   bool found = false, failed = false;
   // The web platform's companion server cannot look documents up this way.
   bool unavailable = false;
-  std::string shown, exact;
+  std::string shown, exact, error;
 };
 StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& collName,
-                                 const std::string& filter, const std::string& prefix);
+                                 const std::string& filter);
 
 // Names in the server's order; empty without a client or after a failure (then on the status
 // line).

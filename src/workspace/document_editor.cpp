@@ -79,9 +79,12 @@ void save(const std::shared_ptr<Session>& session) {
     setStatus(plan.error, true);
     return;
   }
-  StoredLookup stored = fetchStoredDocument(session->database, session->collection,
-                                            *session->idFilter, "Save failed: ");
-  if (stored.failed) return;
+  StoredLookup stored =
+      fetchStoredDocument(session->database, session->collection, *session->idFilter);
+  if (stored.failed) {
+    setStatus("Save failed: " + stored.error, true);
+    return;
+  }
   if (!stored.unavailable) {
     if (!stored.found) {
       setStatus(kGone, true);
