@@ -68,7 +68,7 @@ bool refused(const Session& session, const std::string& prefix) {
 
 constexpr const char* kGone = "Save failed: the document is no longer on the server";
 
-void save(const std::shared_ptr<Session>& session) {
+void saveOpened(const std::shared_ptr<Session>& session) {
   if (!session->editor || session->editor->editor().disposed()) return;
   setStatus("Saving...", false);
   if (refused(*session, "Save failed: ")) return;
@@ -111,7 +111,7 @@ void save(const std::shared_ptr<Session>& session) {
   refreshResults(*session);
 }
 
-void remove(const std::shared_ptr<Session>& session) {
+void deleteOpened(const std::shared_ptr<Session>& session) {
   setStatus("Deleting...", false);
   if (refused(*session, "Delete failed: ")) return;
   WriteResult result = deleteDocument(session->database, session->collection, *session->idFilter);
@@ -169,8 +169,8 @@ void openDocumentEditor(const std::string& documentText) {
   ui_widget_set_height(editorBox, kEditorHeight);
   if (session->editor->widget > 0) ui_widget_add_child(editorBox, session->editor->widget);
 
-  UiHandle saveButton = accentButton("Save Changes", [session] { save(session); });
-  UiHandle deleteButton = dangerButton("Delete Document", [session] { remove(session); });
+  UiHandle saveButton = accentButton("Save Changes", [session] { saveOpened(session); });
+  UiHandle deleteButton = dangerButton("Delete Document", [session] { deleteOpened(session); });
   UiHandle backButton = plainButton("Back to results", [] { backToResults(); });
   UiHandle buttons = ui_hstack_create(8);
   for (UiHandle b : {deleteButton, ui_spacer_create(), backButton, saveButton}) {
@@ -191,11 +191,11 @@ void openDocumentEditor(const std::string& documentText) {
 }
 
 void saveDocumentChanges() {
-  if (auto session = openSession()) save(session);
+  if (auto session = openSession()) saveOpened(session);
 }
 
 void deleteEditedDocument() {
-  if (auto session = openSession()) remove(session);
+  if (auto session = openSession()) deleteOpened(session);
 }
 
 void backToResults() {

@@ -248,6 +248,29 @@ TEST_F(DocumentEditorTest, RefusalsSendNothing) {
   EXPECT_EQ(stored(), before);
 }
 
+TEST_F(DocumentEditorTest, ADocumentDeletedElsewhereIsNeverReportedSaved) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  showResults();
+  auto deleteOnServer = [&] {
+    MongoHandle coll = mongo_db_collection(mongo_client_db(app().currentClient, db_), "items");
+    waitFor(mongo_delete_one(coll, std::string(R"({"_id":{"$oid":")") + kOid + "\"}}"));
+  };
+  clickEdit();
+  documentEditorWidget()->setContent(R"({"name":"mine"})");
+  deleteOnServer();
+  click("Save Changes");
+  EXPECT_EQ(status(), "Save failed: the document is no longer on the server");
+  EXPECT_TRUE(panelOpen());
+  EXPECT_EQ(editorText(), R"({"name":"mine"})");
+
+  click("Delete Document");
+  EXPECT_EQ(status(), "Delete failed");
+  EXPECT_TRUE(statusIsError());
+  EXPECT_FALSE(panelOpen());
+  EXPECT_TRUE(testing::showsTextContaining(app().resultsList, "No documents match the query."));
+}
+
 // Types one character into the open editor through its window, as a key press does.
 void typeIntoEditor(char c) {
   editor::EditorComponent& component = documentEditorWidget()->editor();
