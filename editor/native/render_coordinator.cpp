@@ -1,5 +1,6 @@
 #include "editor/native/render_coordinator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -206,6 +207,12 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
            number(static_cast<double>(s.endLine)) + ':' + number(static_cast<double>(s.endColumn));
   }
   key += ':' + number(scrollTop);
+  // Rectangles go for the lines a frame can show: a selection over a whole large document would
+  // otherwise send one per line of it on every scroll. The key holds that range, so lines that
+  // come into view get theirs.
+  const LineRange shown = vm.viewport().getVisibleRange();
+  key += '@' + number(static_cast<double>(shown.startLine)) + '-' +
+         number(static_cast<double>(shown.endLine));
   if (key == _lastSelectionKey) return;
   _lastSelectionKey = std::move(key);
 
@@ -218,7 +225,9 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
   const double height = lineHeight();
   for (const SelectionRange& s : selections) {
     if (s.startLine == s.endLine && s.startColumn == s.endColumn) continue;
-    for (std::int64_t line = s.startLine; line <= s.endLine; ++line) {
+    const std::int64_t first = std::max(s.startLine, shown.startLine);
+    const std::int64_t last = std::min(s.endLine, shown.endLine - 1);
+    for (std::int64_t line = first; line <= last; ++line) {
       const std::int64_t c0 = line == s.startLine ? s.startColumn : 0;
       const std::int64_t c1 = line == s.endLine ? s.endColumn : buffer.getLineLength(line);
       const double width = vm.getCharWidth();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/view_model/theme.h"
+#include "native-surface/src/utf8.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 
@@ -180,22 +181,8 @@ bool editsText(int code) {
 // UTF-8 of one typed code point; surrogates become U+FFFD, anything past U+10FFFF nothing.
 std::string utf8Of(std::uint32_t c) {
   std::string out;
-  if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c <= 0x10FFFF) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  if (c > 0x10FFFF) return out;
+  surface::append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
   return out;
 }
 
@@ -496,7 +483,9 @@ void EditorComponent::_directRenderText(std::string_view text) {
     const std::string_view line =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     _ffi->renderLine(h, j + 1, line, "[]", j * lh - scrollTop);
-    if (end == std::string_view::npos) break;
+    // Lines below the view are not drawn: the next frame replaces these lines anyway, and on a
+    // large text sending all of them would double the time to open it.
+    if (end == std::string_view::npos || j * lh - scrollTop > _height) break;
     start = end + 1;
     ++j;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "editor/view_model/direct_tokenizer.h"
@@ -60,6 +61,15 @@ TEST_F(EditorComponentTest, ConstructionDefaultsAndOrder) {
   EXPECT_EQ(timer.timer.period, 8);
   c.dispose();
 
+  // A long text is drawn down to the bottom of the view only.
+  ffi.reset();
+  std::string longText(999, '\n');
+  EditorComponent tall(600, 200, options(longText));
+  lines = ffi.getCalls("renderLine");
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(num(lines.back()[4]), 210);
+  tall.dispose();
+
   EditorOptions o = options();
   o.fontSize = 13;
   o.theme = "light";
@@ -87,6 +97,21 @@ TEST_F(EditorComponentTest, QuietTicksOnlyPlaceTheCaret) {
   ffi.reset();
   c.flushEvents();
   EXPECT_EQ(ffi.getCalls("beginFrame").size(), 1u);
+}
+
+TEST_F(EditorComponentTest, PendingDecorationsGoWithRenderedFramesOnly) {
+  EditorComponent c(600, 200, options("abc"));
+  setDecorationsJson(R"([{"x":0,"y":0,"width":8,"height":21,"type":"background"}])");
+  ffi.reset();
+  c.flushEvents();  // renders
+  c.flushEvents();  // quiet
+  auto sent = ffi.getCalls("renderDecorations");
+  setDecorationsJson("");
+  ASSERT_EQ(sent.size(), 1u);
+  const auto order = testing::methods(ffi);
+  const auto at = std::find(order.begin(), order.end(), "renderDecorations");
+  ASSERT_NE(at, order.begin());
+  EXPECT_EQ(*(at - 1), "endFrame");
 }
 
 TEST_F(EditorComponentTest, ResizeThresholds) {
@@ -143,6 +168,46 @@ TEST_F(EditorComponentTest, TypedTextAndActionsReachTheDocument) {
   c.flushEvents();
   EXPECT_EQ(c.getCursorColumn(), 1);
   EXPECT_EQ(c.getCursorLine(), 0);
+}
+
+// Every editing action the surface reports reaches the view model binding it stands for.
+TEST_F(EditorComponentTest, ActionCodesReachTheirBindings) {
+  struct Case {
+    std::vector<int> codes;
+    std::int64_t line, column;
+    std::size_t cursors;
+    std::string content;
+  };
+  const std::string text = "alpha beta\n  gamma\nomega";
+  const Case cases[] = {
+      {{8}, 2, 5, 1, text},                                 // Ctrl+End: end of the document
+      {{8, 7}, 0, 0, 1, text},                              // Ctrl+Home: its start
+      {{14}, 0, 5, 1, text},                                // word right
+      {{4, 6, 13}, 1, 2, 1, text},                          // down, end, word left
+      {{35}, 0, 0, 2, text},                                // a caret added below
+      {{4, 38}, 1, 0, 1, "alpha beta\ngamma\nomega"},       // Shift+Tab outdents
+      {{31, 12}, 0, 7, 1, "  alpha beta\n  gamma\nomega"},  // word selected, Tab indents
+  };
+  for (const Case& k : cases) {
+    EditorComponent c(600, 200, options(text));
+    c.flushEvents();
+    for (int code : k.codes) queue({action(code)});
+    c.flushEvents();
+    EXPECT_EQ(c.viewModel().cursors().front().line, k.line) << k.codes.back();
+    EXPECT_EQ(c.viewModel().cursors().front().column, k.column) << k.codes.back();
+    EXPECT_EQ(c.viewModel().cursors().size(), k.cursors) << k.codes.back();
+    EXPECT_EQ(c.content(), k.content) << k.codes.back();
+  }
+}
+
+TEST_F(EditorComponentTest, FontReachesTheViewAndTheLineHeightFollows) {
+  EditorComponent c(600, 200, options("a\nb"));
+  ffi.reset();
+  c.setFont("Mono", 20);
+  EXPECT_EQ(text(ffi.getCalls("setFont")[0][1]), "Mono");
+  EXPECT_EQ(c.viewModel().viewport().lineHeightCache.baseLineHeight(), 30);
+  EXPECT_EQ(num(ffi.getCalls("setViewport").back()[5]), 30);
+  EXPECT_EQ(num(ffi.getCalls("cacheLine").back()[1]), 2);
 }
 
 TEST_F(EditorComponentTest, DragSelectsAndTypingReplacesTheSelection) {

@@ -141,7 +141,10 @@ TEST_F(EditorWidgetTest, WheelScrollsTheEditorAndTheFrameFollows) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
   editor->setContent(text);
-  ASSERT_TRUE(waitUntil([&] { return !shownLines().empty() && shownLines().front() == "line 0"; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return surface::view_for_handle(handle)->frame_has_viewport && !shownLines().empty() &&
+           shownLines().front() == "line 0";
+  }));
   QWheelEvent wheel(QPointF(50, 50), surface->mapToGlobal(QPointF(50, 50)), QPoint(),
                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(surface, &wheel);

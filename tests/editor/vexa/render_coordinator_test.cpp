@@ -154,6 +154,25 @@ TEST(RenderCoordinatorTest, SelectionRectanglesPerLine) {
   EXPECT_EQ(num(begin[0][1]), 0);
 }
 
+// A selection over the whole of a long text sends the lines a frame can show, and the lines
+// scrolled into view get theirs.
+TEST(RenderCoordinatorTest, LargeSelectionsSendTheShownLines) {
+  Frame f(numberedLines(1000));
+  f.vm->executeCommand("editor.action.selectAll");
+  const LineRange shown = f.vm->viewport().getVisibleRange();
+  auto rects = f.ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rects.size(), static_cast<std::size_t>(shown.endLine - shown.startLine));
+  EXPECT_EQ(num(rects.front()[2]), static_cast<double>(shown.startLine) * 21);
+
+  f.ffi.reset();
+  f.vm->viewport().scroll.scrollTo(500 * 21);
+  f.coordinator->render();
+  const LineRange later = f.vm->viewport().getVisibleRange();
+  rects = f.ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rects.size(), static_cast<std::size_t>(later.endLine - later.startLine));
+  EXPECT_EQ(num(rects.front()[2]), static_cast<double>(later.startLine) * 21 - 500 * 21);
+}
+
 TEST(RenderCoordinatorTest, GhostTextAtThePrimaryCaretInEveryFrame) {
   Frame f(numberedLines(40));
   f.vm->cursorManager().reset(3, 4);
