@@ -243,6 +243,20 @@ TEST(DocumentSaveTest, OnlyChangedMembersAreSentWithTheirStoredKinds) {
   }
 }
 
+TEST(DocumentSaveTest, WithoutTheStoredDocumentOnlyChangedMembersAreSentToo) {
+  StoredDoc s;
+  std::string card = s.cardText();
+  std::string edited = editedText(card, [](Json& d) {
+    d["name"] = "desk";
+    d.erase("re");
+  });
+  SavePlan plan = planDocumentSave(card, edited, std::nullopt, std::nullopt);
+  ASSERT_EQ(plan.error, "");
+  Update u(plan.update);
+  EXPECT_EQ(u.keys("$set"), std::set<std::string>{"name"});
+  EXPECT_EQ(u.keys("$unset"), std::set<std::string>{"re"});
+}
+
 TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
   StoredDoc s;
   std::string card = s.cardText();
