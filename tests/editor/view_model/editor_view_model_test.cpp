@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "editor/core/commands/char_rules.h"
 #include "editor/view_model/theme.h"
 #include "editor/view_model/view_model_fixture.h"
 
@@ -669,6 +670,59 @@ TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
   m.key("Delete");
   m.key("Backspace");
   EXPECT_EQ(m.text(), "y");
+}
+
+TEST(EditorViewModelTest, EveryDirectBodyStartsFromCursorsInsideTheTextOnCharacterBoundaries) {
+  // Line 0 holds a two-byte character at columns 2 and 3.
+  const std::string text = "ab\xc3\xa9\ncd";
+  const std::vector<std::string> ids = {
+      "editor.action.type",          "editor.action.insertLineAfter",
+      "editor.action.deleteLeft",    "editor.action.selectWord",
+      "editor.action.selectLine",    "editor.action.selectAll",
+      "editor.action.copy",          "editor.action.cut",
+      "editor.action.paste",         "editor.action.undo",
+      "editor.action.redo",          "editor.action.moveCursorLeft",
+      "editor.action.moveCursorDown"};
+  // A caret and anchor left past the text, and ones inside a character.
+  const std::vector<Cursor> starts = {Cursor{40, 90, Position{-3, 2}, 90},
+                                      Cursor{0, 3, Position{0, 3}, 3},
+                                      Cursor{0, 3, std::nullopt, 3}};
+  const auto onBoundary = [](const TextBuffer& buffer, Position p) {
+    if (p.line < 0 || p.line >= buffer.getLineCount()) return false;
+    const std::string line = buffer.getLine(p.line);
+    if (p.column < 0 || p.column > static_cast<std::int64_t>(line.size())) return false;
+    return p.column == static_cast<std::int64_t>(line.size()) ||
+           (static_cast<unsigned char>(line[static_cast<std::size_t>(p.column)]) & 0xC0) != 0x80;
+  };
+  for (const std::string& id : ids) {
+    for (const Cursor& start : starts) {
+      Editor e(text);
+      if (id.ends_with("Left") || id.ends_with("Down")) {
+        e.vm->commandRegistry().registerCommand(id, {});
+      }
+      e.vm->setClipboardText("q");
+      if (id.ends_with("redo")) {
+        e.type("z");
+        e.run("editor.action.undo");
+      } else if (id.ends_with("undo")) {
+        e.type("z");
+      }
+      e.vm->cursors() = {start, Cursor{9, 9, Position{1, 40}, 9}};
+      if (id.ends_with("type")) {
+        e.type("x");
+      } else {
+        e.run(id);
+      }
+      const TextBuffer& buffer = e.document.buffer;
+      EXPECT_EQ(wellFormedUtf8(e.text()), e.text()) << id << " from " << start.column;
+      for (const Cursor& c : e.vm->cursors()) {
+        EXPECT_TRUE(onBoundary(buffer, c.position())) << id << " from " << start.column;
+        if (c.selectionAnchor) {
+          EXPECT_TRUE(onBoundary(buffer, *c.selectionAnchor)) << id << " from " << start.column;
+        }
+      }
+    }
+  }
 }
 
 TEST(EditorViewModelTest, TheDirectCaretFollowsThePrimaryCursorWhateverPathMoved_it) {
