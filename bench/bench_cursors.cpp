@@ -39,6 +39,14 @@ std::vector<Cursor> oneCursorPerLine(std::int64_t count) {
   return cursors;
 }
 
+std::size_t countOccurrences(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (auto m = text.find(word); m != std::string::npos; m = text.find(word, m + word.size())) {
+    ++count;
+  }
+  return count;
+}
+
 // Every cursor one character right, then the sort and merge.
 void BM_Cursors_MoveRight(benchmark::State& state) {
   TextBuffer buffer(jsonLines(1 << 20));
@@ -65,16 +73,20 @@ void BM_Cursors_MoveRight_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Cursors_MoveRight_Baseline)->Arg(10000);
 
-// "name" occurs once per line: about 20k selections in 1 MB.
+// "name" occurs once per line: about 23k selections in 1 MB. The caret stands inside the word
+// "name" (column 16 starts it), so the word under it is what both benchmarks count.
 void BM_Cursors_SelectAllOccurrences(benchmark::State& state) {
   TextBuffer buffer(jsonLines(1 << 20));
   CursorManager cm(buffer);
   for (auto _ : state) {
-    cm.reset(1, 20);
+    cm.reset(1, 17);
     cm.selectAllOccurrences();
     benchmark::DoNotOptimize(cm.cursors().size());
   }
   state.counters["cursors"] = static_cast<double>(cm.cursors().size());
+  if (cm.cursors().size() != countOccurrences(buffer.getText(), "name")) {
+    state.SkipWithError("selected a different word than the baseline counts");
+  }
 }
 BENCHMARK(BM_Cursors_SelectAllOccurrences)->Unit(benchmark::kMillisecond);
 
@@ -82,10 +94,9 @@ BENCHMARK(BM_Cursors_SelectAllOccurrences)->Unit(benchmark::kMillisecond);
 void BM_Cursors_SelectAllOccurrences_Baseline(benchmark::State& state) {
   TextBuffer buffer(jsonLines(1 << 20));
   for (auto _ : state) {
-    const std::string text = buffer.getText();
-    std::size_t count = 0;
-    for (auto m = text.find("name"); m != std::string::npos; m = text.find("name", m + 4)) ++count;
+    const std::size_t count = countOccurrences(buffer.getText(), "name");
     benchmark::DoNotOptimize(count);
+    state.counters["cursors"] = static_cast<double>(count);
   }
 }
 BENCHMARK(BM_Cursors_SelectAllOccurrences_Baseline)->Unit(benchmark::kMillisecond);

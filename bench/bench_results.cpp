@@ -23,7 +23,7 @@
 #include "src/app_state.h"
 #include "src/data/telemetry.h"
 #include "src/db_operations.h"
-#include "src/results.h"
+#include "src/workspace/results.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Search and replace over a 16 MB JSON text, each next to a plain baseline measured in the same
 // run: a std::string::find loop for literal search, a lower-cased copy plus find for
-// case-insensitive search, a bare PCRE2 JIT loop for the regular expression, and a rebuilt
+// case-insensitive search, a bare PCRE2 JIT loop stopping at the same match cap for the regular
+// expression, and a rebuilt
 // std::string for replace-all.
 #include <benchmark/benchmark.h>
 
@@ -93,15 +94,24 @@ void BM_Baseline_LowerCopyFindLoop(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// The search records at most kMaxRegexMatches hits and stops there, so both sides report the
+// bytes up to the end of the last recorded hit, and the baseline stops at the same count.
 void BM_FindAll_Regex(benchmark::State& state) {
   TextBuffer buffer(jsonText());
   SearchOptions options{true, true, false};
+  std::int64_t scanned = 0;
+  std::size_t count = 0;
   for (auto _ : state) {
     auto matches = findAll(buffer, kRegex, options);
     benchmark::DoNotOptimize(matches.data());
-    state.counters["matches"] = static_cast<double>(matches.size());
+    count = matches.size();
+    scanned = matches.empty() ? 0 : matches.back().offset + matches.back().length;
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(jsonText().size()));
+  state.counters["matches"] = static_cast<double>(count);
+  state.SetBytesProcessed(state.iterations() * scanned);
+  if (count != static_cast<std::size_t>(kMaxRegexMatches)) {
+    state.SkipWithError("the text no longer holds more matches than the cap");
+  }
 }
 
 void BM_Baseline_Pcre2JitLoop(benchmark::State& state) {
@@ -112,19 +122,22 @@ void BM_Baseline_Pcre2JitLoop(benchmark::State& state) {
                                    PCRE2_UTF, &error, &errorOffset, nullptr);
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+  std::int64_t scanned = 0;
   for (auto _ : state) {
     // The text is valid UTF-8; checking it again on every call would dominate.
     std::size_t count = 0;
     PCRE2_SIZE start = 0;
-    while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start,
+    while (count < static_cast<std::size_t>(kMaxRegexMatches) &&
+           pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start,
                        PCRE2_NO_UTF_CHECK, md, nullptr) > 0) {
       start = pcre2_get_ovector_pointer(md)[1];
       ++count;
     }
     benchmark::DoNotOptimize(count);
     state.counters["matches"] = static_cast<double>(count);
+    scanned = static_cast<std::int64_t>(start);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() * scanned);
   pcre2_match_data_free(md);
   pcre2_code_free(code);
 }

@@ -1,6 +1,7 @@
 // Colouring every line of a 16 MB pretty-printed JSON text and of a 100,000-line TypeScript file,
-// next to a plain byte scan over the same lines (the same line reads plus one class lookup per
-// byte) measured in the same run. The counter lines_per_s is the figure to compare.
+// next to two baselines over the same bytes measured in the same run: a plain class-table scan of
+// the text in memory (the memory-bound floor) and the same scan through the editor's line reads
+// (the floor of any per-line colouring). The counter lines_per_s is the figure to compare.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -106,8 +107,21 @@ void setCounters(benchmark::State& state, const TextBuffer& buffer) {
   state.SetBytesProcessed(state.iterations() * buffer.getLength());
 }
 
-// Baseline: read every line and look every byte up in the scanner's class table.
-void BM_ByteScan(benchmark::State& state) {
+// Floor: one class-table lookup per byte of the text, read straight from memory.
+void BM_ByteTableScan(benchmark::State& state) {
+  const TextBuffer& buffer = bufferFor(state.range(0));
+  const std::string text = buffer.getText();
+  for (auto _ : state) {
+    std::uint64_t classes = 0;
+    for (char c : text)
+      classes += korvane::editor::byte_class::kTable[static_cast<unsigned char>(c)];
+    benchmark::DoNotOptimize(classes);
+  }
+  setCounters(state, buffer);
+}
+
+// Baseline: read every line, as the colouring does, and look every byte up in the class table.
+void BM_LineReadByteScan(benchmark::State& state) {
   const TextBuffer& buffer = bufferFor(state.range(0));
   for (auto _ : state) {
     std::uint64_t classes = 0;
@@ -162,7 +176,8 @@ void BM_FoldRanges(benchmark::State& state) {
 }
 
 // Arg 0: the 16 MB JSON text; arg 1: the 100,000-line source file.
-BENCHMARK(BM_ByteScan)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteTableScan)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineReadByteScan)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TokenizeAllLines)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FoldRanges)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,39 @@ function(korvane_library target)
     set(sources "${stub}")
   endif()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+  # Includes are written from the repository root ("editor/core/..."), but a library sees only
+  # its own folders and those of the libraries it links: each gets a root of its own in the build
+  # tree holding links to its folders, so an include that skips a layer does not build.
+  set(root "${CMAKE_BINARY_DIR}/include_roots/${target}")
+  foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+    get_filename_component(parent "${root}/${dir}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${dir}" "${root}/${dir}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC "${root}")
+endfunction()
+
+# korvane_layer_check(<dir>...)
+# Checks the includes of every source under the folders against the layers (cmake/check_layers
+# .cmake says which): as part of the default build and as a test.
+function(korvane_layer_check)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.h"
+         "${CMAKE_SOURCE_DIR}/${dir}/*.hpp" "${CMAKE_SOURCE_DIR}/${dir}/*.cpp"
+         "${CMAKE_SOURCE_DIR}/${dir}/*.cc")
+    list(APPEND files ${found})
+  endforeach()
+  set(command ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+      -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake")
+  set(stamp "${CMAKE_BINARY_DIR}/layer_check.stamp")
+  add_custom_command(OUTPUT "${stamp}" COMMAND ${command} COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS ${files} "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake"
+    COMMENT "Checking the includes against the layers" VERBATIM)
+  add_custom_target(korvane_layer_check ALL DEPENDS "${stamp}")
+  if(KORVANE_TESTS)
+    add_test(NAME LayerCheck COMMAND ${command})
+  endif()
 endfunction()
 
 # korvane_tests(<target> <test dir> LIBS <lib>... [QT_MAIN] [ENV <var=value>...])
@@ -30,11 +62,13 @@ function(korvane_tests target dir)
     return()
   endif()
   file(GLOB_RECURSE support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_support.cpp")
-  if(ARG_QT_MAIN)
-    list(APPEND support "${CMAKE_CURRENT_SOURCE_DIR}/support/qt_main.cpp")
-  endif()
   add_executable(${target} ${sources} ${support})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_QT_MAIN)
+    target_sources(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/support/qt_main.cpp")
+    # That main creates the QApplication itself.
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+  endif()
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENV}")

@@ -48,6 +48,8 @@ struct AppState {
   ConnectionCache connectionCache;
   ConnectionFormValues connectionFormValues;
   int currentClient = kNoHandle;
+  // Web platform: a connect through the companion server succeeded (there is no client of ours).
+  bool serverConnectionOpen = false;
   std::string currentConnectionName;
   std::string currentDatabase;
   std::string currentCollection;

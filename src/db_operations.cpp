@@ -1,14 +1,16 @@
 #include "src/db_operations.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/mongo/bson_json.h"
+#include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
+#include "src/connections/mask_uri.h"
 #include "src/data/telemetry.h"
-#include "src/mask_uri.h"
-#include "src/status_line.h"
+#include "src/kit/status_line.h"
+#include "src/server_transport.h"
 
 namespace korvane {
 
@@ -58,6 +60,67 @@ WriteResult writeOne(const char* prefix, Start start) {
   return result;
 }
 
+// The web platform's paths: the companion server does the work. They never look at
+// `currentClient` and show nothing on the status line.
+
+bool connectViaServer(const std::string& uri) {
+  auto& s = app();
+  try {
+    waitFor(serverRequest("connect", {{"uri", uri}}));
+  } catch (const PromiseRejected& e) {
+    s.lastConnectError = failureText(e.reason(), "Connection failed via server");
+    return false;
+  }
+  // There is no client of ours; the marker lets the query screen treat the connection as open.
+  s.serverConnectionOpen = true;
+  ++s.connectionEpoch;
+  trackConnect();
+  return true;
+}
+
+std::string findViaServer(const std::string& dbName, const std::string& collName,
+                          const std::optional<std::string>& filter) {
+  nlohmann::ordered_json params{{"dbName", dbName}, {"collName", collName}};
+  // Exactly as received: a missing filter is left out, the server picks its default.
+  if (filter) params["filter"] = *filter;
+  try {
+    ServerReply data = waitFor(serverRequest("find", params));
+    return data.is_string() ? data.get<std::string>() : data.dump();
+  } catch (const PromiseRejected& e) {
+    return "{\"error\":\"" + escapeJsonText(failureText(e.reason(), "query failed")) + "\"}";
+  }
+}
+
+WriteResult writeViaServer(const char* action, const nlohmann::ordered_json& params) {
+  WriteResult result;
+  try {
+    ServerReply data = waitFor(serverRequest(action, params));
+    if (data.is_number_integer() || data.is_number_unsigned()) {
+      result.count = data.get<int64_t>();
+    } else if (data.is_number_float() && std::fabs(data.get<double>()) < 9.0e18) {
+      result.count = static_cast<int64_t>(data.get<double>());
+    }
+  } catch (const PromiseRejected&) {
+    // Counts as nothing changed.
+  }
+  return result;
+}
+
+std::vector<std::string> namesViaServer(const char* action, const nlohmann::ordered_json& params) {
+  std::vector<std::string> names;
+  try {
+    ServerReply data = waitFor(serverRequest(action, params));
+    if (data.is_string()) data = nlohmann::json::parse(data.get<std::string>());
+    if (!data.is_array()) return names;
+    for (const auto& v : data) {
+      if (v.is_string()) names.push_back(v.get<std::string>());
+    }
+  } catch (const PromiseRejected&) {
+  } catch (const nlohmann::json::exception&) {
+  }
+  return names;
+}
+
 }  // namespace
 
 std::string escapeJsonText(const std::string& text) {
@@ -69,6 +132,7 @@ std::string escapeJsonText(const std::string& text) {
 bool connectMongo(const std::string& uri) {
   auto& s = app();
   s.lastConnectError.clear();
+  if (isWeb()) return connectViaServer(uri);
   installLogMasking();
   MongoHandle handle = kNoMongoHandle;
   try {
@@ -90,6 +154,7 @@ bool connectMongo(const std::string& uri) {
 
 std::string findDocuments(const std::string& dbName, const std::string& collName,
                           const std::optional<std::string>& filter) {
+  if (isWeb()) return findViaServer(dbName, collName, filter);
   auto& s = app();
   if (s.currentClient == kNoHandle) return R"({"error":"not connected"})";
   try {
@@ -103,6 +168,11 @@ std::string findDocuments(const std::string& dbName, const std::string& collName
 
 WriteResult updateDocument(const std::string& dbName, const std::string& collName,
                            const std::string& filter, const std::string& update) {
+  if (isWeb()) {
+    return writeViaServer(
+        "updateOne",
+        {{"dbName", dbName}, {"collName", collName}, {"filter", filter}, {"update", update}});
+  }
   return writeOne("Update failed: ", [&] {
     MongoHandle db = mongo_client_db(app().currentClient, dbName);
     return mongo_update_one(mongo_db_collection(db, collName), filter, update);
@@ -111,6 +181,10 @@ WriteResult updateDocument(const std::string& dbName, const std::string& collNam
 
 WriteResult deleteDocument(const std::string& dbName, const std::string& collName,
                            const std::string& filter) {
+  if (isWeb()) {
+    return writeViaServer("deleteOne",
+                          {{"dbName", dbName}, {"collName", collName}, {"filter", filter}});
+  }
   return writeOne("Delete failed: ", [&] {
     MongoHandle db = mongo_client_db(app().currentClient, dbName);
     return mongo_delete_one(mongo_db_collection(db, collName), filter);
@@ -118,11 +192,13 @@ WriteResult deleteDocument(const std::string& dbName, const std::string& collNam
 }
 
 std::vector<std::string> fetchDatabases() {
+  if (isWeb()) return namesViaServer("listDatabases", nlohmann::ordered_json::object());
   if (app().currentClient == kNoHandle) return {};
   return namesFrom(mongo_list_databases(app().currentClient), "Failed to list databases: ");
 }
 
 std::vector<std::string> fetchCollections(const std::string& dbName) {
+  if (isWeb()) return namesViaServer("listCollections", {{"dbName", dbName}});
   if (app().currentClient == kNoHandle) return {};
   MongoHandle db = mongo_client_db(app().currentClient, dbName);
   return namesFrom(mongo_list_collections(db), "Failed to list collections: ");

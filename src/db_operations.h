@@ -1,7 +1,8 @@
 // The database operations the screens use, over the MongoDB client of platform/mongo. Each
 // runs the client's work on a worker and waits for it on the UI thread (the blocking wait), so
 // it returns with its answer; none throws. They read `currentClient` first: none means not
-// connected.
+// connected. On the web platform each is one request to the companion server instead
+// (server_transport.h).
 #pragma once
 
 #include <cstdint>

@@ -3,15 +3,15 @@
 #include <exception>
 
 #include "platform/ui/ui.h"
-#include "src/about_screen.h"
-#include "src/connections_screen.h"
+#include "src/about/about_screen.h"
+#include "src/connections/connections_screen.h"
+#include "src/connections/reconnect.h"
+#include "src/connections/saved_connections.h"
 #include "src/data/connection_store.h"
 #include "src/data/telemetry.h"
-#include "src/palette.h"
-#include "src/reconnect.h"
-#include "src/saved_connections.h"
-#include "src/status_line.h"
-#include "src/workspace.h"
+#include "src/kit/palette.h"
+#include "src/kit/status_line.h"
+#include "src/workspace/workspace.h"
 
 namespace korvane {
 
@@ -24,6 +24,7 @@ void resetModuleState() {
   auto& s = app();
   s.connectionFormValues = ConnectionFormValues{};
   s.currentClient = kNoHandle;
+  s.serverConnectionOpen = false;
   s.currentConnectionName.clear();
   s.currentDatabase.clear();
   s.currentCollection.clear();

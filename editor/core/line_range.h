@@ -1,3 +1,4 @@
+// A run of lines, shared by diff hunks, folds and the viewport.
 #pragma once
 
 #include <cstdint>

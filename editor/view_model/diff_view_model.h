@@ -1,3 +1,4 @@
+// The diff review behind the diff view: hunks, display mode, the current hunk and the decisions.
 #pragma once
 
 #include <cstdint>

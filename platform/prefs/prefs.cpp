@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -66,14 +65,26 @@ void prefs_set(const std::string& key, const std::string& value) {
     stored = protect(value);
   } catch (const ProtectError&) {
     // Never fall back to the clear text.
-    std::fputs("korvane: preferences not saved: no usable protection key\n", stderr);
-    return;
+    throw PrefsError("preferences not saved: no usable protection key");
   }
   QString path = QString::fromStdString(prefs_file_path());
   prepareFile(path);
   QSettings settings(path, QSettings::IniFormat);
-  settings.setValue(settingsKey(key), QString::fromStdString(stored));
+  const QString k = settingsKey(key);
+  const QVariant before = settings.value(k);
+  settings.setValue(k, QString::fromStdString(stored));
   settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    // QSettings keeps what it could not write in a per-process cache; take it back out so later
+    // reads answer what the file holds.
+    if (before.isValid()) {
+      settings.setValue(k, before);
+    } else {
+      settings.remove(k);
+    }
+    settings.sync();
+    throw PrefsError("preferences not saved: cannot write " + path.toStdString());
+  }
   ::chmod(QFile::encodeName(path).constData(), 0600);
 }
 

@@ -229,7 +229,41 @@ QSize ButtonWidget::sizeHint() const {
   return base.grownBy(padding_);
 }
 
+void ButtonWidget::setFrameColors(const QColor& face, const QColor& border) {
+  face_ = face;
+  border_ = border;
+  update();
+}
+
+void ButtonWidget::paintFramed() {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor face = *face_;
+  if (isDown()) {
+    face = face.darker(120);
+  } else if (underMouse() && isEnabled()) {
+    face = face.lighter(115);
+  }
+  p.setPen(QPen(*border_, 1));
+  p.setBrush(face);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+  QColor label = textColor_ ? *textColor_ : palette().color(QPalette::ButtonText);
+  if (!isEnabled()) label.setAlphaF(label.alphaF() * 0.5);
+  p.setPen(label);
+  p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(3, 3, -3, -3);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
+}
+
 void ButtonWidget::paintEvent(QPaintEvent* event) {
+  if (!ownLook_ && face_ && border_) {
+    paintFramed();
+    return;
+  }
   if (!ownLook_) {
     QPushButton::paintEvent(event);
     return;

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "platform/ui/ui_inspect.h"
+#include "platform/ui/ui_types.h"
 
 namespace korvane::platform::detail {
 
@@ -116,6 +116,9 @@ class ButtonWidget : public QPushButton, public Painted {
   void setLook(bool ownLook, const QMargins& padding);
   // The label's colour; a bordered button drawn by the style takes it through its palette.
   void setTextColor(const QColor& color);
+  // A bordered button with these is drawn here in the style's size: the face, a one-pixel
+  // border and the label (the style would shade a dark face lighter than asked).
+  void setFrameColors(const QColor& face, const QColor& border);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -124,9 +127,11 @@ class ButtonWidget : public QPushButton, public Painted {
 
  private:
   QWidget* self() override { return this; }
+  void paintFramed();
   bool ownLook_ = false;
   QMargins padding_;
   std::optional<QColor> textColor_;
+  std::optional<QColor> face_, border_;
 };
 
 // A scroll view paints its background on the viewport, behind the content.

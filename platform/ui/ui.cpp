@@ -19,6 +19,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/long_text.h"
 #include "platform/ui/painted_widgets.h"
+#include "platform/ui/stack_layout.h"
 #include "platform/ui/widget_registry.h"
 
 namespace korvane::platform {
@@ -29,6 +30,7 @@ using detail::ImageWidget;
 using detail::registerWidget;
 using detail::ScrollWidget;
 using detail::SpacerWidget;
+using detail::StackLayout;
 using detail::SurfaceWidget;
 using detail::TextWidget;
 using detail::WidgetEntry;
@@ -53,115 +55,6 @@ bool isVertical(QBoxLayout* layout) {
   return layout->direction() == QBoxLayout::TopToBottom ||
          layout->direction() == QBoxLayout::BottomToTop;
 }
-
-// A stack in which only children that ask for room grow along its axis. When none does, the
-// children keep their natural sizes and the free space stays after the last one (Qt would
-// otherwise spread it between them).
-// Its insets are kept here rather than as the layout's margins: given less width than its
-// content and insets need (a scroll view narrower than a wide header), wide left and right
-// insets give up their room first, so the content keeps its own width as long as it can.
-class StackLayout : public QBoxLayout {
- public:
-  StackLayout(Direction direction, QWidget* parent) : QBoxLayout(direction, parent) {}
-  void setInsets(const QMargins& insets) {
-    if (insets == insets_) return;
-    insets_ = insets;
-    invalidate();
-  }
-  void setGeometry(const QRect& rect) override {
-    bool vertical = direction() == TopToBottom || direction() == BottomToTop;
-    Qt::Orientation axis = vertical ? Qt::Vertical : Qt::Horizontal;
-    QRect packed = rect;
-    if (!(expandingDirections() & axis)) {
-      QSize hint = sizeHint();
-      if (vertical) {
-        // Wrapped texts make the natural height depend on the width given.
-        int natural = hasHeightForWidth() ? heightForWidth(rect.width()) : hint.height();
-        packed.setHeight(std::min(rect.height(), natural));
-      } else {
-        packed.setWidth(std::min(rect.width(), hint.width()));
-      }
-    }
-    auto [left, right] = horizontalInsets(packed.width());
-    QRect inner = packed.adjusted(left, insets_.top(), -right, -insets_.bottom());
-    inner.setWidth(std::max(inner.width(), 0));
-    inner.setHeight(std::max(inner.height(), 0));
-    QBoxLayout::setGeometry(inner);
-  }
-  QSize sizeHint() const override { return grown(QBoxLayout::sizeHint()); }
-  // Only the ordinary part of wide insets is required, so a wide header never widens its
-  // column (a scroll view's content would then run past the view's right edge).
-  QSize minimumSize() const override {
-    QSize content = QBoxLayout::minimumSize();
-    int sides = std::min(insets_.left(), kKeptInset) + std::min(insets_.right(), kKeptInset);
-    return QSize(std::min(content.width() + sides, QLAYOUTSIZE_MAX),
-                 std::min(content.height() + insets_.top() + insets_.bottom(), QLAYOUTSIZE_MAX));
-  }
-  QSize maximumSize() const override { return grown(QBoxLayout::maximumSize()); }
-
-  // Qt's box layout remembers the heights for one width only, but asks for its natural width
-  // and its actual width by turns: nested stacks of wrapped texts then recomputed their whole
-  // subtree at every question. A few widths are remembered here until the layout changes.
-  int heightForWidth(int width) const override {
-    if (forwarding_) return QBoxLayout::heightForWidth(width);
-    return heightsFor(width).height;
-  }
-  int minimumHeightForWidth(int width) const override { return heightsFor(width).minimum; }
-  void invalidate() override {
-    heights_.clear();
-    QBoxLayout::invalidate();
-  }
-
- private:
-  struct Heights {
-    int width, height, minimum;
-  };
-  // Insets up to this keep their whole width at any size.
-  static constexpr int kKeptInset = 24;
-  QSize grown(QSize size) const {
-    auto add = [](int value, int extra) {
-      return value >= QLAYOUTSIZE_MAX ? value : std::min(value + extra, QLAYOUTSIZE_MAX);
-    };
-    return QSize(add(size.width(), insets_.left() + insets_.right()),
-                 add(size.height(), insets_.top() + insets_.bottom()));
-  }
-  // The left and right insets at this outer width: whole while the content's minimum fits
-  // beside them, else what they hold beyond an ordinary margin gives way, shared in their
-  // proportion. Ordinary margins stay, so a list's rows keep their indent and a long row
-  // narrows its own content instead.
-  std::pair<int, int> horizontalInsets(int width) const {
-    int left = insets_.left(), right = insets_.right();
-    int flexLeft = std::max(left - kKeptInset, 0), flexRight = std::max(right - kKeptInset, 0);
-    if (flexLeft + flexRight <= 0) return {left, right};
-    int room = width - QBoxLayout::minimumSize().width() - (left - flexLeft) - (right - flexRight);
-    if (room >= flexLeft + flexRight) return {left, right};
-    room = std::max(room, 0);
-    int givenLeft =
-        static_cast<int>(static_cast<long long>(room) * flexLeft / (flexLeft + flexRight));
-    return {left - flexLeft + givenLeft, right - flexRight + room - givenLeft};
-  }
-  Heights heightsFor(int width) const {
-    for (const Heights& h : heights_) {
-      if (h.width == width) return h;
-    }
-    if (heights_.size() >= 4) heights_.erase(heights_.begin());
-    auto [left, right] = horizontalInsets(width);
-    int inner = std::max(width - left - right, 0);
-    int vertical = insets_.top() + insets_.bottom();
-    int height = QBoxLayout::heightForWidth(inner);
-    // The base answers the minimum after asking heightForWidth again: that question goes
-    // straight to the base, which still holds the answer for this width.
-    forwarding_ = true;
-    int minimum = QBoxLayout::minimumHeightForWidth(inner);
-    forwarding_ = false;
-    Heights h{width, height < 0 ? -1 : height + vertical, minimum < 0 ? -1 : minimum + vertical};
-    heights_.push_back(h);
-    return h;
-  }
-  QMargins insets_;
-  mutable bool forwarding_ = false;
-  mutable std::vector<Heights> heights_;
-};
 
 UiHandle createStack(UiKind kind, double spacing) {
   auto* w = new SurfaceWidget();

@@ -80,6 +80,7 @@ UiHandle ui_widget_wrap_native(long long nativeWindow);
 
 // Per-user preferences store; values are protected at rest.
 std::optional<std::string> ui_prefs_get(const std::string& key);
+// Throws PrefsError (platform/prefs) when the value could not be stored.
 void ui_prefs_set(const std::string& key, const std::string& value);
 // Removes a key; nothing when it is absent.
 void ui_prefs_remove(const std::string& key);

@@ -8,40 +8,11 @@
 #include <vector>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_types.h"
 
 namespace korvane::platform {
 
-enum class UiKind {
-  None,  // no such handle (or released)
-  App,
-  VStack,
-  HStack,
-  ScrollView,
-  Spacer,
-  Divider,
-  Text,
-  Image,
-  Button,
-  TextField,
-  Native,
-};
-
 const char* ui_kind_name(UiKind kind);
-
-struct UiColor {
-  double r = 0, g = 0, b = 0, a = 1;
-  bool operator==(const UiColor&) const = default;
-};
-
-struct UiGradient {
-  UiColor from, to;
-  double direction = 0;
-};
-
-struct UiInsets {
-  double top = 0, left = 0, bottom = 0, right = 0;
-  bool operator==(const UiInsets&) const = default;
-};
 
 struct UiFontInfo {
   std::string family;  // as requested, not as resolved

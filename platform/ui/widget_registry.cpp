@@ -1,5 +1,7 @@
 #include "platform/ui/widget_registry.h"
 
+#include "platform/ui/control_colors.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -124,6 +126,7 @@ UiHandle registerWidget(UiKind kind, QWidget* widget) {
   entry.widget = widget;
   r.entries.emplace(handle, std::move(entry));
   r.byWidget[widget] = handle;
+  applyControlColors(kind, widget);
   QObject::connect(widget, &QObject::destroyed, [handle, widget] {
     auto& reg = registry();
     reg.entries.erase(handle);

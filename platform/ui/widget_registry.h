@@ -10,7 +10,7 @@
 
 #include "platform/ui/painted_widgets.h"
 #include "platform/ui/ui.h"
-#include "platform/ui/ui_inspect.h"
+#include "platform/ui/ui_types.h"
 
 namespace korvane::platform::detail {
 

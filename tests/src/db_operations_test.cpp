@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mongoc/mongoc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,7 +14,7 @@
 #include "platform/ui/ui_inspect.h"
 #include "src/app_state.h"
 #include "src/data/telemetry.h"
-#include "src/status_line.h"
+#include "src/kit/status_line.h"
 #include "support/mongo_test_server.h"
 
 namespace korvane {
@@ -94,6 +95,18 @@ class DbOperationsTest : public ::testing::Test {
     mongoc_collection_destroy(c);
     bson_destroy(doc);
     ASSERT_TRUE(ok) << err.message;
+  }
+  // The collection names of the test's database as the server lists them.
+  std::vector<std::string> serverCollectionNames() {
+    std::vector<std::string> names;
+    mongoc_database_t* db = mongoc_client_get_database(raw_, dbName_.c_str());
+    bson_error_t err;
+    char** strv = mongoc_database_get_collection_names_with_opts(db, nullptr, &err);
+    mongoc_database_destroy(db);
+    EXPECT_NE(strv, nullptr) << err.message;
+    for (char** name = strv; name && *name; ++name) names.emplace_back(*name);
+    bson_strfreev(strv);
+    return names;
   }
   // A database that holds nothing; dropped with the test's own.
   std::string otherDb(const char* suffix) const { return dbName_ + suffix; }
@@ -310,10 +323,12 @@ TEST_F(DbOperationsTest, ListingsKeepTheServersOrderAndReportFailures) {
   std::vector<std::string> dbs = fetchDatabases();
   EXPECT_NE(std::find(dbs.begin(), dbs.end(), dbName_), dbs.end());
   std::vector<std::string> colls = fetchCollections(dbName_);
-  std::vector<std::string> direct = json::parse(platform::waitFor(
-      platform::mongo_list_collections(platform::mongo_client_db(app().currentClient, dbName_))));
-  EXPECT_EQ(colls, direct);
-  EXPECT_EQ(colls.size(), 3u);
+  // Exactly what the test made, the two names that differ only in case both kept...
+  std::vector<std::string> sorted = colls;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"A", "a", "b"}));
+  // ...in the order the server itself lists them (asked through the test's own driver client).
+  EXPECT_EQ(colls, serverCollectionNames());
   EXPECT_TRUE(fetchCollections(otherDb("_NONE")).empty());
   EXPECT_FALSE(statusShown());
 

@@ -8,8 +8,12 @@
 #include <QImage>
 #include <cstdlib>
 
-#include "src/navigation.h"
+#include "src/connections/connection_form.h"
+#include "src/connections/saved_connections.h"
+#include "src/data/connection_store.h"
+#include "src/kit/navigation.h"
 #include "tests/src/app_test_support.h"
+#include "tests/src/image_test_support.h"
 
 namespace korvane {
 namespace {
@@ -21,7 +25,22 @@ std::string screenshotDir() {
   return dir && *dir ? std::string(dir) + "/" : ::testing::TempDir();
 }
 
-class ScreenshotTest : public testing::AppTest {};
+class ScreenshotTest : public testing::AppTest {
+ protected:
+  static UiHandle findByText(UiHandle root, const std::string& label) {
+    if (ui_inspect_text(root) == label) return root;
+    for (UiHandle c : ui_inspect_children(root)) {
+      if (UiHandle h = findByText(c, label); h != kNoHandle) return h;
+    }
+    return kNoHandle;
+  }
+  static bool isInside(UiHandle h, UiHandle root) {
+    for (; h != kNoHandle; h = ui_inspect_parent(h)) {
+      if (h == root) return true;
+    }
+    return false;
+  }
+};
 
 TEST_F(ScreenshotTest, ConnectionsAndAboutScreensInBothModes) {
   for (bool dark : {true, false}) {
@@ -66,6 +85,111 @@ TEST_F(ScreenshotTest, ConnectionsAndAboutScreensInBothModes) {
     QColor surface = aboutImage.pixelColor(card.x + card.width / 2, card.y + 3);
     EXPECT_NEAR(surface.redF(), s.palette.surface.r, 0.02);
     EXPECT_NEAR(surface.blueF(), s.palette.surface.b, 0.02);
+  }
+}
+
+// What a grabbed control shows: its face beside the text, the nearest its strokes come to a
+// colour, and its outline on the left edge.
+struct ControlLook {
+  QImage image;
+  UiRect box;
+  QColor face() const { return image.pixelColor(box.x + box.width - 8, box.y + box.height / 2); }
+  double strokes(const Rgb& c) const {
+    return korvane::testing::closestInBox(image,
+                                          {box.x + 3, box.y + 3, box.width / 2, box.height - 6}, c);
+  }
+  double outline(const Rgb& c) const {
+    return korvane::testing::closestInBox(image, {box.x, box.y + box.height / 2 - 2, 2, 4}, c);
+  }
+};
+
+TEST_F(ScreenshotTest, FieldsAndButtonsFollowTheModesColours) {
+  using korvane::testing::colorDistance;
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    start(dark);
+    const auto& s = app();
+    const Palette& p = s.palette;
+    // Dark mode: the palette's colours. Light mode: the style's light look, as it always was.
+    const Rgb face = dark ? p.background : Rgb{1, 1, 1};
+    const Rgb text = dark ? p.text : Rgb{0, 0, 0};
+    const Rgb placeholder = dark ? p.mutedText : Rgb{0.5, 0.5, 0.5};
+    const Rgb border = dark ? p.border : Rgb{0.67, 0.67, 0.67};
+    const Rgb buttonFace = dark ? p.border : Rgb{0.94, 0.94, 0.94};
+    const Rgb buttonText = dark ? p.text : Rgb{0, 0, 0};
+    std::string mode = dark ? "dark" : "light";
+
+    // One saved connection, so the list shows a card with its Connect button.
+    if (getConnections().empty()) {
+      createConnection(
+          ConnectionInput{.name = std::string("Local"),
+                          .host = std::string("localhost"),
+                          .port = 27017.0,
+                          .connectionString = std::string("mongodb://localhost:27017")});
+    }
+    loadConnections();
+    renderConnections();
+    ui_inspect_process_events();
+    std::vector<UiHandle> buttons;
+    for (const char* label : {"Connect", "+ New Connection"}) {
+      UiHandle b = findByText(s.connectionsList, label);
+      ASSERT_NE(b, kNoHandle) << label;
+      buttons.push_back(b);
+    }
+    std::string path = screenshotDir() + "controls-connections-" + mode + ".png";
+    ASSERT_TRUE(ui_inspect_grab_png(window_, path));
+    QImage list = korvane::testing::loadPng(path);
+    auto checkButton = [&](const QImage& image, UiHandle b) {
+      SCOPED_TRACE(ui_inspect_text(b));
+      ASSERT_TRUE(ui_inspect_bordered(b));
+      ControlLook look{image, ui_inspect_geometry(b)};
+      EXPECT_LT(colorDistance(look.face(), buttonFace), 0.08);
+      // The label in the button's text colour (an accent label keeps its accent).
+      Rgb label = buttonText;
+      if (auto c = ui_inspect_text_color(b)) label = {c->r, c->g, c->b};
+      EXPECT_LT(look.strokes(label), 0.12);
+    };
+    for (UiHandle b : buttons) checkButton(list, b);
+
+    showConnectionForm();
+    ui_inspect_process_events();
+    UiHandle save = findByText(s.connectionFormPanel, "Save Connection");
+    ASSERT_NE(save, kNoHandle);
+    std::vector<UiHandle> formFields;
+    for (UiHandle h : ui_inspect_live_handles()) {
+      if (ui_inspect_kind(h) == UiKind::TextField && ui_inspect_visible(h) &&
+          isInside(h, s.connectionFormPanel)) {
+        formFields.push_back(h);
+      }
+    }
+    ASSERT_EQ(formFields.size(), 6u);
+    ui_textfield_set_string(formFields[0], "Name");
+    ui_inspect_process_events();
+    path = screenshotDir() + "controls-form-" + mode + ".png";
+    ASSERT_TRUE(ui_inspect_grab_png(window_, path));
+    QImage form = korvane::testing::loadPng(path);
+    checkButton(form, save);
+    ControlLook typed{form, ui_inspect_geometry(formFields[0])};
+    EXPECT_LT(colorDistance(typed.face(), face), 0.03);
+    EXPECT_LT(typed.strokes(text), 0.12);
+    EXPECT_LT(typed.outline(border), 0.08);
+    ControlLook empty{form, ui_inspect_geometry(formFields[1])};
+    EXPECT_LT(colorDistance(empty.face(), face), 0.03);
+    EXPECT_LT(empty.strokes(placeholder), 0.12);
+
+    showScreen(kWorkspaceScreenNumber);
+    ui_textfield_set_string(s.databaseField, "shop");
+    ui_inspect_process_events();
+    path = screenshotDir() + "controls-workspace-" + mode + ".png";
+    ASSERT_TRUE(ui_inspect_grab_png(window_, path));
+    QImage workspace = korvane::testing::loadPng(path);
+    checkButton(workspace, s.runQueryButton);
+    ControlLook database{workspace, ui_inspect_geometry(s.databaseField)};
+    EXPECT_LT(colorDistance(database.face(), face), 0.03);
+    EXPECT_LT(database.strokes(text), 0.12);
+    EXPECT_LT(database.outline(border), 0.08);
+    ControlLook filter{workspace, ui_inspect_geometry(s.filterField)};
+    EXPECT_LT(filter.strokes(placeholder), 0.12);
   }
 }
 

@@ -1,3 +1,5 @@
+// A reference structure the buffer exposes, not its live store (that is text_tree.h): the line
+// starts of a text, with an incremental update per edit.
 #pragma once
 
 #include <cstdint>

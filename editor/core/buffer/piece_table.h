@@ -1,3 +1,5 @@
+// A reference structure the buffer exposes, not its live store (that is text_tree.h): one text
+// as spans of an original and an add buffer, with their line-break counts.
 #pragma once
 
 #include <cstdint>

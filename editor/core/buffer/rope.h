@@ -1,3 +1,5 @@
+// A reference structure the buffer exposes, not its live store (that is text_tree.h): a tree of
+// leaves over a piece table's pieces, with character and line-break counts per node.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The document's text and the edits on it. The live text is stored in a TextTree (text_tree.h);
+// the piece table, rope and line index are reference structures the buffer's API also exposes.
 #pragma once
 
 #include <cstdint>

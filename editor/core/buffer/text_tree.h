@@ -1,3 +1,4 @@
+// The structure that stores a buffer's live text; text_buffer.h is its only user.
 #pragma once
 
 #include <cstddef>

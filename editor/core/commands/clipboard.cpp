@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/core/commands/editing.h"
+#include "editor/core/commands/char_rules.h"
+#include "editor/core/commands/edit_frame.h"
 #include "editor/core/document/document.h"
 
 namespace korvane::editor {

@@ -1,3 +1,4 @@
+// Copy, cut and paste, and the editor's own clipboard text they share.
 #pragma once
 
 #include <string>

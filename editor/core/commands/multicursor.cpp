@@ -1,6 +1,6 @@
 #include "editor/core/commands/multicursor.h"
 
-#include "editor/core/commands/editing.h"
+#include "editor/core/commands/edit_frame.h"
 #include "editor/core/document/document.h"
 
 namespace korvane::editor {

@@ -1,3 +1,4 @@
+// The commands that add cursors: above, below, at the next or every occurrence, at a position.
 #pragma once
 
 #include "editor/core/commands/registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "editor/core/commands/editing.h"
+#include "editor/core/commands/edit_frame.h"
 #include "editor/core/document/document.h"
 #include "editor/core/viewport/viewport_manager.h"
 

@@ -1,3 +1,5 @@
+// The cursor movement commands (by character, word, line end, document end and page, each also
+// extending the selection) and go-to-line.
 #pragma once
 
 #include "editor/core/commands/registry.h"

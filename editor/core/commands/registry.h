@@ -1,3 +1,5 @@
+// Commands by id: what a command receives (the editor it runs on, its arguments) and the registry
+// that runs a command by its id.
 #pragma once
 
 #include <any>

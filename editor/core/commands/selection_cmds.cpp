@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "editor/core/commands/editing.h"
+#include "editor/core/commands/edit_frame.h"
 #include "editor/core/cursor/word_boundary.h"
 #include "editor/core/document/document.h"
 

@@ -1,3 +1,4 @@
+// The commands that select a whole unit: everything, the word at the caret, the line.
 #pragma once
 
 #include "editor/core/commands/registry.h"

@@ -303,27 +303,21 @@ void CursorManager::addCursorAt(std::int64_t line, std::int64_t column) {
 }
 
 void CursorManager::addCursorAbove() {
-  std::vector<Cursor> added;
-  for (const Cursor& source : _cursors) {
-    if (source.line <= 0) continue;
-    Cursor c;
-    c.line = source.line - 1;
-    c.column = clampColumn(c.line, source.desiredColumn);
-    c.desiredColumn = source.desiredColumn;
-    added.push_back(c);
-  }
-  _cursors.insert(_cursors.end(), added.begin(), added.end());
-  sortCursors();
-  mergeCursors();
+  _addCursorsOnAdjacentLine(-1);
 }
 
 void CursorManager::addCursorBelow() {
+  _addCursorsOnAdjacentLine(1);
+}
+
+void CursorManager::_addCursorsOnAdjacentLine(std::int64_t step) {
   const std::int64_t lineCount = _buffer->getLineCount();
   std::vector<Cursor> added;
   for (const Cursor& source : _cursors) {
-    if (source.line >= lineCount - 1) continue;
+    const std::int64_t line = source.line + step;
+    if (step < 0 ? line < 0 : line > lineCount - 1) continue;
     Cursor c;
-    c.line = source.line + 1;
+    c.line = line;
     c.column = clampColumn(c.line, source.desiredColumn);
     c.desiredColumn = source.desiredColumn;
     added.push_back(c);

@@ -124,6 +124,8 @@ class CursorManager {
                            std::int64_t (*step)(std::string_view, std::int64_t)) const;
   Position _positionAt(std::int64_t offset) const;
   std::int64_t _offsetOf(const Position& position) const;
+  // addCursorAbove (step -1) and addCursorBelow (step 1).
+  void _addCursorsOnAdjacentLine(std::int64_t step);
 
   const TextBuffer* _buffer;
   std::vector<Cursor> _cursors;

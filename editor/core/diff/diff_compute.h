@@ -1,3 +1,5 @@
+// The line diff of two texts, with the bounds that keep a huge comparison from exhausting time
+// or memory.
 #pragma once
 
 #include <cstdint>

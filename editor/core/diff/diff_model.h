@@ -1,3 +1,5 @@
+// What a diff is made of: the edit script's steps, the hunks they group into and the review state
+// of each hunk.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Operations on a list of hunks: joining near ones, cutting one in two, finding the next or the
+// previous from a line.
 #pragma once
 
 #include <cstdint>

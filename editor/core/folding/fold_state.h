@@ -1,3 +1,4 @@
+// The fold state of one editor: which ranges can fold and which are collapsed.
 #pragma once
 
 #include <cstdint>

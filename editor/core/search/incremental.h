@@ -1,3 +1,5 @@
+// The find widget's search as the user types: matches kept between keystrokes, next and previous
+// with wrap-around.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Our one regular-expression type over PCRE2, so the rest of the editor never sees PCRE2's API
+// and every run is bounded.
 #pragma once
 
 #include <cstdint>

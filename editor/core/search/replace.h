@@ -1,3 +1,4 @@
+// Replacing one match or all of them, with "$n" capture substitution for regular expressions.
 #pragma once
 
 #include <optional>

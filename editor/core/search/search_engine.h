@@ -1,3 +1,5 @@
+// Finding text in a buffer (all matches, next, previous): plain or regular-expression search with
+// case and whole-word options.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The colourers' output: coloured runs of one line.
 #pragma once
 
 #include <string>

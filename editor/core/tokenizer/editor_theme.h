@@ -1,3 +1,4 @@
+// The colours the tokenizer paints with, as a record the view model's themes fill.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tokens cached per line, so an edit re-colours only the lines it may have changed.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Syntax highlighting: the interface the view model colours through and the keyword-table engine
+// that implements it for the built-in languages.
 #pragma once
 
 #include <cstdint>

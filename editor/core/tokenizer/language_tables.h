@@ -1,3 +1,4 @@
+// The keyword scanners' data: character classes and each built-in language's keyword table.
 #pragma once
 
 #include <array>

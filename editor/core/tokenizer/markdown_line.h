@@ -1,3 +1,5 @@
+// The markdown colourer for one line, kept apart from the keyword scanners because markdown
+// marks up spans rather than words.
 #pragma once
 
 #include <string_view>

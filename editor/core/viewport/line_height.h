@@ -1,3 +1,4 @@
+// Line heights and the line <-> y conversions the viewport and scrolling share.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The scroll offsets of one editor, kept inside its content.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The editor's visible area: which lines to draw, folded-away lines, the page size.
 #pragma once
 
 #include <cstdint>

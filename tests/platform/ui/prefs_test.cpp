@@ -76,5 +76,21 @@ TEST_F(PrefsTest, FileIsReadableByTheUserAlone) {
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a rewrite kept the mode";
 }
 
+TEST_F(PrefsTest, AFailedWriteIsReported) {
+  ui_prefs_set("kept", "v");
+  // A directory where the file should be: nothing can be written there.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(path_)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path_)));
+  try {
+    ui_prefs_set("korvane-conn-x", "mongodb://admin:hunter2@db.example:27017");
+    ADD_FAILURE() << "the write reported success";
+  } catch (const PrefsError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find(path_), std::string::npos) << message;
+    EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+  }
+  EXPECT_FALSE(ui_prefs_get("korvane-conn-x").has_value());
+}
+
 }  // namespace
 }  // namespace korvane::platform

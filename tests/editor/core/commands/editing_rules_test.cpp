@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/core/commands/editing.h"
+#include "editor/core/commands/char_rules.h"
+#include "editor/core/commands/edit_frame.h"
 
 namespace korvane::editor {
 namespace {

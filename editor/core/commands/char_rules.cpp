@@ -1,0 +1,69 @@
+#include "editor/core/commands/char_rules.h"
+
+#include <algorithm>
+
+#include "editor/core/document/encoding.h"
+
+namespace korvane::editor {
+
+std::string_view byteAt(std::string_view line, std::int64_t index) {
+  if (index < 0 || index >= static_cast<std::int64_t>(line.size())) return {};
+  return line.substr(static_cast<std::size_t>(index), 1);
+}
+
+// ---- character rules ----
+
+std::string_view getClosingBracket(std::string_view text) {
+  if (text == "(") return ")";
+  if (text == "{") return "}";
+  if (text == "[") return "]";
+  if (text == "\"") return "\"";
+  if (text == "'") return "'";
+  if (text == "`") return "`";
+  return {};
+}
+
+bool isClosingBracket(std::string_view text) {
+  return text == ")" || text == "}" || text == "]";
+}
+
+bool isQuoteChar(std::string_view text) {
+  return text == "\"" || text == "'" || text == "`";
+}
+
+bool isAutoClosePair(std::string_view before, std::string_view after) {
+  return (before == "(" && after == ")") || (before == "{" && after == "}") ||
+         (before == "[" && after == "]") || (before == "\"" && after == "\"") ||
+         (before == "'" && after == "'") || (before == "`" && after == "`");
+}
+
+bool isWordChar(std::string_view text) {
+  if (text.empty()) return false;
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string_view getLeadingWhitespace(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return line.substr(0, i);
+}
+
+bool shouldAutoCloseQuote(std::string_view line, std::int64_t column) {
+  const auto length = static_cast<std::int64_t>(line.size());
+  if (column >= 0 && column < length && isWordChar(byteAt(line, column))) return false;
+  if (column > 0) {
+    std::string_view before = byteAt(line, column - 1);
+    if (isWordChar(before) || before == "\\") return false;
+  }
+  return true;
+}
+
+std::string wellFormedUtf8(std::string text) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return text;
+  return *decodeText(text, "utf-8", /*hasBOM=*/false);
+}
+
+}  // namespace korvane::editor

@@ -1,0 +1,30 @@
+// What the typing commands know about characters: brackets and their partners, quotes, word
+// bytes, indentation, and the repair of text that arrives from outside as broken UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvane::editor {
+
+// A "character" here is one byte: nothing outside ASCII is a bracket, quote or word byte.
+std::string_view getClosingBracket(std::string_view text);
+bool isClosingBracket(std::string_view text);
+bool isQuoteChar(std::string_view text);
+bool isAutoClosePair(std::string_view before, std::string_view after);
+bool isWordChar(std::string_view text);
+// The leading spaces and tabs of a line.
+std::string_view getLeadingWhitespace(std::string_view line);
+// Whether a quote typed at the column may get its partner: not touching a word byte on either
+// side, nor right after a backslash.
+bool shouldAutoCloseQuote(std::string_view line, std::int64_t column);
+
+// The text with every malformed UTF-8 sequence replaced by U+FFFD, so that text handed to the
+// editor from outside can never leave broken characters in the document.
+std::string wellFormedUtf8(std::string text);
+
+// The byte at `index` as a one-byte view; empty outside the line.
+std::string_view byteAt(std::string_view line, std::int64_t index);
+
+}  // namespace korvane::editor

@@ -1,0 +1,158 @@
+#include "editor/core/commands/edit_batch.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_set>
+#include <utility>
+
+namespace korvane::editor {
+
+// ---- edit batch ----
+
+int EditBatch::add(const TextBuffer& buffer, std::int64_t offset, std::int64_t deleteCount,
+                   std::string insertText) {
+  deleteCount = std::max<std::int64_t>(deleteCount, 0);
+  _deletedTexts.push_back(deleteCount > 0 ? buffer.getTextRange(offset, offset + deleteCount)
+                                          : std::string());
+  _edits.push_back(TextEdit{offset, deleteCount, std::move(insertText)});
+  _redirect.push_back(static_cast<int>(_edits.size()) - 1);
+  _prefix.push_back(0);
+  return static_cast<int>(_edits.size()) - 1;
+}
+
+namespace {
+
+// Indices in the order the buffer leaves their inserted texts: by offset, and at one offset the
+// later edit of the list first (the buffer applies equal offsets in list order).
+std::vector<int> textOrder(const std::vector<TextEdit>& edits) {
+  std::vector<int> order(edits.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    if (edits[a].offset != edits[b].offset) return edits[a].offset < edits[b].offset;
+    return a > b;
+  });
+  return order;
+}
+
+}  // namespace
+
+void EditBatch::unite(const TextBuffer& buffer) {
+  std::vector<int> order = textOrder(_edits);
+  // Every edit at an offset where another edit removes text joins that removal: inserts there
+  // land in front of it, and undo could no longer put the removed text back in its place.
+  std::unordered_set<std::int64_t> removalAt;
+  for (const TextEdit& edit : _edits) {
+    if (edit.deleteCount > 0) removalAt.insert(edit.offset);
+  }
+  // Groups of edits that must become one, in text order.
+  std::vector<std::vector<int>> groups;
+  std::int64_t groupEnd = 0;
+  for (int index : order) {
+    const TextEdit& edit = _edits[index];
+    bool joins = false;
+    if (!groups.empty()) {
+      const TextEdit& last = _edits[groups.back().back()];
+      joins = edit.offset < groupEnd ||
+              (edit.offset == last.offset && removalAt.count(edit.offset) != 0);
+    }
+    if (joins) {
+      groups.back().push_back(index);
+      groupEnd = std::max(groupEnd, edit.offset + edit.deleteCount);
+    } else {
+      groups.push_back({index});
+      groupEnd = edit.offset + edit.deleteCount;
+    }
+  }
+  if (groups.size() == _edits.size()) return;
+
+  // The united edit takes the place in the list of its first member.
+  const std::size_t count = _edits.size();
+  std::vector<int> groupOf(count, -1);
+  std::vector<std::int64_t> prefixIn(count, 0);
+  std::vector<TextEdit> united(groups.size());
+  std::vector<int> leader(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    TextEdit merged{_edits[groups[g].front()].offset, 0, {}};
+    std::int64_t end = merged.offset;
+    leader[g] = *std::min_element(groups[g].begin(), groups[g].end());
+    for (int index : groups[g]) {
+      groupOf[index] = static_cast<int>(g);
+      prefixIn[index] = static_cast<std::int64_t>(merged.insertText.size());
+      merged.insertText += _edits[index].insertText;
+      end = std::max(end, _edits[index].offset + _edits[index].deleteCount);
+    }
+    merged.deleteCount = end - merged.offset;
+    united[g] = std::move(merged);
+  }
+  std::vector<int> newIndexOfGroup(groups.size(), -1);
+  std::vector<TextEdit> edits;
+  std::vector<std::string> deleted;
+  for (std::size_t index = 0; index < count; ++index) {
+    int g = groupOf[index];
+    if (leader[g] != static_cast<int>(index)) continue;
+    newIndexOfGroup[g] = static_cast<int>(edits.size());
+    if (groups[g].size() == 1) {
+      edits.push_back(std::move(_edits[index]));
+      deleted.push_back(std::move(_deletedTexts[index]));
+    } else {
+      const TextEdit& merged = united[g];
+      deleted.push_back(buffer.getTextRange(merged.offset, merged.offset + merged.deleteCount));
+      edits.push_back(merged);
+    }
+  }
+  // Places hold indices of queued edits; route them to the united ones.
+  for (std::size_t queued = 0; queued < _redirect.size(); ++queued) {
+    int current = _redirect[queued];
+    _redirect[queued] = newIndexOfGroup[groupOf[current]];
+    _prefix[queued] += prefixIn[current];
+  }
+  _edits = std::move(edits);
+  _deletedTexts = std::move(deleted);
+}
+
+void EditBatch::apply(TextBuffer& buffer) {
+  buffer.applyEdits(_edits);
+  _buildMap();
+}
+
+void EditBatch::_buildMap() {
+  _textOrder = textOrder(_edits);
+  const std::size_t count = _edits.size();
+  _startAfter.assign(count, 0);
+  _endBefore.assign(count, 0);
+  _shiftAfter.assign(count, 0);
+  _rank.assign(count, 0);
+  std::int64_t shift = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const TextEdit& edit = _edits[_textOrder[k]];
+    _rank[_textOrder[k]] = k;
+    _startAfter[k] = edit.offset + shift;
+    _endBefore[k] = edit.offset + edit.deleteCount;
+    shift += static_cast<std::int64_t>(edit.insertText.size()) - edit.deleteCount;
+    _shiftAfter[k] = shift;
+  }
+}
+
+std::int64_t EditBatch::offsetAfter(EditPlace place) const {
+  if (place.edit >= 0) {
+    int index = _redirect[place.edit];
+    const std::size_t k = _rank[index];
+    std::int64_t inserted = static_cast<std::int64_t>(_edits[index].insertText.size());
+    return _startAfter[k] + std::clamp<std::int64_t>(place.at + _prefix[place.edit], 0, inserted);
+  }
+  const std::int64_t offset = place.at;
+  // Edits that end at or before the offset lie wholly before it; their ends ascend in text
+  // order because the edits no longer overlap.
+  auto past = std::upper_bound(_endBefore.begin(), _endBefore.end(), offset);
+  auto k = static_cast<std::size_t>(past - _endBefore.begin());
+  if (k < _textOrder.size()) {
+    const TextEdit& next = _edits[_textOrder[k]];
+    if (next.offset < offset) {
+      // Inside a removal: after whatever replaced it.
+      return _startAfter[k] + static_cast<std::int64_t>(next.insertText.size());
+    }
+  }
+  return offset + (k == 0 ? 0 : _shiftAfter[k - 1]);
+}
+
+}  // namespace korvane::editor

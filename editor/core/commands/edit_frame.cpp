@@ -1,0 +1,101 @@
+#include "editor/core/commands/edit_frame.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "editor/core/document/document.h"
+#include "editor/core/history/undo_manager.h"
+
+namespace korvane::editor {
+
+Cursor cloneCursor(const Cursor& cursor) {
+  return cursor;
+}
+
+std::int64_t compareCursorsDescending(const Cursor& a, const Cursor& b) {
+  if (a.line != b.line) return b.line - a.line;
+  return b.column - a.column;
+}
+
+// ---- cursors ----
+
+void clampCursorsIntoText(CursorManager& manager) {
+  auto clamp = [&](auto& place) {
+    place.line = manager.clampLine(place.line);
+    place.column = manager.clampColumn(place.line, place.column);
+  };
+  for (Cursor& cursor : manager.cursors()) {
+    clamp(cursor);
+    if (cursor.selectionAnchor) clamp(*cursor.selectionAnchor);
+  }
+}
+
+// ---- edit frame ----
+
+EditFrame::EditFrame(CommandContext& ctx)
+    : _editor(ctx.editor),
+      _buffer(ctx.editor.document().buffer),
+      _cursors(ctx.editor.cursorManager()) {
+  clampCursorsIntoText(_cursors);
+  const auto& live = _cursors.cursors();
+  _before.reserve(live.size());
+  _plans.reserve(live.size());
+  for (const Cursor& cursor : live) {
+    _before.push_back(cloneCursor(cursor));
+    Plan plan;
+    plan.caret = EditPlace::before(offsetOf(cursor.line, cursor.column));
+    if (cursor.selectionAnchor) {
+      plan.anchor =
+          EditPlace::before(offsetOf(cursor.selectionAnchor->line, cursor.selectionAnchor->column));
+    }
+    _plans.push_back(plan);
+  }
+}
+
+std::vector<Cursor>& EditFrame::cursors() {
+  return _cursors.cursors();
+}
+
+std::vector<std::size_t> EditFrame::reverseOrder() {
+  const auto& live = _cursors.cursors();
+  std::vector<std::size_t> order(live.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return compareCursorsDescending(live[a], live[b]) < 0;
+  });
+  return order;
+}
+
+void EditFrame::settleAll() {
+  for (Plan& plan : _plans) plan.settle = true;
+}
+
+void EditFrame::commit(bool noCoalesce) {
+  _batch.unite(_buffer);
+  _batch.apply(_buffer);
+  auto toPosition = [&](EditPlace place) {
+    const std::int64_t offset = _batch.offsetAfter(place);
+    const std::int64_t line = _buffer.getOffsetLine(offset);
+    return Position{line, offset - _buffer.getLineOffset(line)};
+  };
+  auto& live = _cursors.cursors();
+  std::vector<Cursor> after;
+  after.reserve(live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    Cursor& cursor = live[i];
+    const Plan& plan = _plans[i];
+    Position caret = toPosition(plan.caret);
+    cursor.line = caret.line;
+    cursor.column = caret.column;
+    if (plan.anchor) {
+      cursor.selectionAnchor = toPosition(*plan.anchor);
+    } else {
+      cursor.selectionAnchor.reset();
+    }
+    if (plan.settle) cursor.desiredColumn = cursor.column;
+    after.push_back(cloneCursor(cursor));
+  }
+  _editor.undoManager().push(_batch.edits(), _batch.deletedTexts(), _before, after, noCoalesce);
+}
+
+}  // namespace korvane::editor

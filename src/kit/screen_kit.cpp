@@ -1,0 +1,81 @@
+#include "src/kit/screen_kit.h"
+#include "src/kit/palette.h"
+
+#include "platform/ui/ui.h"
+
+namespace korvane {
+
+using namespace platform;
+
+namespace {
+
+UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
+                    const Rgb& color) {
+  UiHandle label = ui_text_create(text);
+  ui_widget_set_font_size(label, size);
+  ui_text_set_font_family(label, family);
+  if (weight >= 0) ui_widget_set_font_weight(label, size, weight);
+  ui_text_set_color(label, color.r, color.g, color.b, 1);
+  return label;
+}
+
+}  // namespace
+
+UiHandle headingText(const std::string& text, double size, bool bold) {
+  const auto& s = app();
+  return styledText(text, size, s.uiFontFamily, bold ? 0.5 : -1, s.palette.text);
+}
+
+UiHandle mutedText(const std::string& text, double size) {
+  const auto& s = app();
+  return styledText(text, size, s.uiFontFamily, -1, s.palette.mutedText);
+}
+
+UiHandle secondaryText(const std::string& text, double size) {
+  const auto& s = app();
+  return styledText(text, size, s.uiFontFamily, -1, s.palette.secondaryText);
+}
+
+UiHandle monoText(const std::string& text, double size) {
+  const auto& s = app();
+  return styledText(text, size, s.monoFontFamily, -1, s.palette.text);
+}
+
+UiHandle monoMutedText(const std::string& text, double size) {
+  const auto& s = app();
+  return styledText(text, size, s.monoFontFamily, -1, s.palette.mutedText);
+}
+
+UiHandle card(const std::vector<UiHandle>& children, double spacing) {
+  UiHandle c = ui_vstack_create(spacing);
+  for (UiHandle child : children) ui_widget_add_child(c, child);
+  const Rgb& surface = app().palette.surface;
+  ui_widget_set_background(c, surface.r, surface.g, surface.b, 1);
+  ui_widget_set_corner_radius(c, 10);
+  ui_widget_set_edge_insets(c, 14, 16, 14, 16);
+  return c;
+}
+
+UiHandle accentButton(const std::string& label, std::function<void()> onClick) {
+  // No border setting: the toolkit's bordered push button.
+  UiHandle button = ui_button_create(label, std::move(onClick));
+  ui_button_set_text_color(button, kAccent.r, kAccent.g, kAccent.b, 1);
+  return button;
+}
+
+UiHandle plainButton(const std::string& label, std::function<void()> onClick) {
+  UiHandle button = ui_button_create(label, std::move(onClick));
+  ui_button_set_bordered(button, false);
+  const Rgb& c = app().palette.secondaryText;
+  ui_button_set_text_color(button, c.r, c.g, c.b, 1);
+  return button;
+}
+
+UiHandle dangerButton(const std::string& label, std::function<void()> onClick) {
+  UiHandle button = ui_button_create(label, std::move(onClick));
+  ui_button_set_bordered(button, false);
+  ui_button_set_text_color(button, kError.r, kError.g, kError.b, 1);
+  return button;
+}
+
+}  // namespace korvane

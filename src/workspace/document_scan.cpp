@@ -1,0 +1,104 @@
+#include "src/workspace/document_scan.h"
+
+namespace korvane {
+namespace {
+
+// Position of the closing quote of a string whose first content byte is at `i`, skipping
+// backslash escapes; text.size() when it is not closed.
+size_t stringEnd(std::string_view text, size_t i) {
+  size_t n = text.size();
+  while (i < n && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+  return i < n ? i : n;
+}
+
+// End (exclusive) of a bracketed value starting at `i`, counting only `open`/`close` outside
+// strings, so braces and quotes inside string contents do not count.
+size_t nestedEnd(std::string_view text, size_t i, char open, char close) {
+  size_t n = text.size();
+  int depth = 0;
+  while (i < n) {
+    char c = text[i];
+    if (c == '"') {
+      i = stringEnd(text, i + 1) + 1;
+      if (i > n) i = n;
+      continue;
+    }
+    if (c == open) ++depth;
+    if (c == close) --depth;
+    ++i;
+    if (depth == 0) break;
+  }
+  return i;
+}
+
+// First position where `key` (a quoted key, its colon and the value's opening quote) begins a
+// string token; a look-alike inside another string's contents does not count.
+size_t findKeyToken(std::string_view text, std::string_view key) {
+  size_t i = 0;
+  while ((i = text.find('"', i)) != std::string_view::npos) {
+    if (text.substr(i, key.size()) == key) return i;
+    i = stringEnd(text, i + 1) + 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string documentLabel(std::string_view text) {
+  constexpr std::string_view kOid = "\"$oid\":\"";
+  constexpr std::string_view kId = "\"_id\":\"";
+  if (size_t p = findKeyToken(text, kOid); p != std::string_view::npos) {
+    size_t start = p + kOid.size();
+    size_t end = stringEnd(text, start);
+    if (end < text.size()) {
+      std::string_view id = text.substr(start, end - start);
+      if (id.size() > 10) {
+        return std::string(id.substr(0, 6)) + "..." + std::string(id.substr(id.size() - 4));
+      }
+      return std::string(id);
+    }
+  }
+  if (size_t p = findKeyToken(text, kId); p != std::string_view::npos) {
+    size_t start = p + kId.size();
+    // An escaped quote belongs to the id; only the closing quote ends it.
+    size_t end = stringEnd(text, start);
+    if (end < text.size()) return std::string(text.substr(start, end - start));
+  }
+  return "?";
+}
+
+std::vector<FieldPair> splitTopLevelFields(std::string_view text) {
+  std::vector<FieldPair> pairs;
+  const size_t n = text.size();
+  size_t i = 1;
+  while (i < n) {
+    while (i < n && (text[i] == ' ' || text[i] == ',')) ++i;
+    if (i >= n || text[i] == '}') break;
+    if (text[i] != '"') break;
+    size_t keyStart = i + 1;
+    size_t j = stringEnd(text, keyStart);
+    std::string key(text.substr(keyStart, j - keyStart));
+    j = j + 1;
+    if (j < n && text[j] == ':') ++j;
+    i = j;
+    size_t valueStart = i;
+    std::string value;
+    char c = i < n ? text[i] : '\0';
+    if (i < n && c == '"') {
+      valueStart = i + 1;
+      size_t end = stringEnd(text, valueStart);
+      value = std::string(text.substr(valueStart, end - valueStart));
+      i = end + 1;
+    } else if (i < n && (c == '{' || c == '[')) {
+      i = nestedEnd(text, i, c, c == '{' ? '}' : ']');
+      value = std::string(text.substr(valueStart, i - valueStart));
+    } else {
+      while (i < n && text[i] != ',' && text[i] != '}') ++i;
+      if (valueStart < n) value = std::string(text.substr(valueStart, i - valueStart));
+    }
+    pairs.push_back({std::move(key), std::move(value)});
+  }
+  return pairs;
+}
+
+}  // namespace korvane

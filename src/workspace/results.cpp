@@ -1,0 +1,280 @@
+#include "src/workspace/results.h"
+#include "src/kit/palette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/ui.h"
+#include "src/app_state.h"
+#include "src/db_operations.h"
+#include "src/kit/screen_kit.h"
+#include "src/kit/status_line.h"
+#include "src/workspace/document_editor.h"
+#include "src/workspace/document_json.h"
+#include "src/workspace/document_scan.h"
+
+namespace korvane {
+
+using namespace platform;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+void addMessageCard(const std::string& message) {
+  UiHandle text = mutedText(message, 13);
+  ui_widget_add_child(app().resultsList, card({text}, 4));
+}
+
+// JavaScript-like truthiness of the reply's error member.
+bool truthy(const Json& v) {
+  if (v.is_null() || v.is_discarded()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) {
+    double d = v.get<double>();
+    return d == d && d != 0;
+  }
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+  return true;
+}
+
+// The widgets one card's delete confirmation switches.
+struct Confirmation {
+  UiHandle label = kNoHandle, yes = kNoHandle, cancel = kNoHandle;
+  void setHidden(bool hidden) const {
+    ui_widget_set_hidden(label, hidden);
+    ui_widget_set_hidden(yes, hidden);
+    ui_widget_set_hidden(cancel, hidden);
+  }
+};
+
+// What a card's "Yes, delete" acts on, fixed when the card is built.
+struct DeleteTarget {
+  Rgb muted;
+  std::string database, collection, filter;
+  std::string documentText;
+  UiHandle label = kNoHandle;
+  int connectionEpoch = 0;
+};
+
+void failDelete(const DeleteTarget& t, const std::string& status) {
+  // The card must not stay at "Deleting...".
+  ui_text_set_string(t.label, "Delete failed");
+  setStatus(status, true);
+}
+
+void deleteDocumentConfirmed(const DeleteTarget& t) {
+  ui_text_set_string(t.label, "Deleting...");
+  ui_text_set_color(t.label, t.muted.r, t.muted.g, t.muted.b, 1);
+  if (t.connectionEpoch != app().connectionEpoch) {
+    failDelete(t, "Delete failed: these results belong to an earlier connection");
+    return;
+  }
+  std::optional<std::string> filter = idFilterFromJson(t.documentText);
+  if (!filter) {
+    failDelete(t, "Delete failed: the document has no usable _id");
+    return;
+  }
+  WriteResult result = deleteDocument(t.database, t.collection, *filter);
+  if (result.failed) {
+    // Already on the status line with its reason; the card says so too.
+    ui_text_set_string(t.label, "Delete failed");
+    return;
+  }
+  if (result.count > 0) {
+    setStatus("Document deleted", false);
+  } else {
+    setStatus("Delete failed", true);
+  }
+  renderResults(findDocuments(t.database, t.collection, t.filter));
+}
+
+UiHandle countLabel(size_t n) {
+  const auto& s = app();
+  std::string text = std::to_string(n) + " document" + (n == 1 ? "" : "s");
+  UiHandle label = ui_text_create(text);
+  ui_widget_set_font_size(label, 13);
+  ui_text_set_font_family(label, s.uiFontFamily);
+  ui_widget_set_font_weight(label, 13, 0.5);
+  const Rgb& c = s.palette.secondaryText;
+  ui_text_set_color(label, c.r, c.g, c.b, 1);
+  return label;
+}
+
+// A find reply and what its cards share: the query state as it was when the list was built.
+struct ResultsContext {
+  std::string reply;
+  std::string database, collection, filter;
+  int connectionEpoch = 0;
+};
+
+// Byte ranges of the elements of `text`, a valid JSON array.
+std::vector<std::pair<size_t, size_t>> arrayElements(const std::string& text) {
+  std::vector<std::pair<size_t, size_t>> out;
+  const size_t n = text.size();
+  size_t start = std::string::npos, end = 0;
+  int depth = 0;
+  for (size_t i = text.find('[') + 1; i < n; ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (depth == 0 && (c == ',' || c == ']')) {
+      if (start != std::string::npos) out.emplace_back(start, end);
+      start = std::string::npos;
+      if (c == ']') break;
+      continue;
+    }
+    if (start == std::string::npos) start = i;
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+    end = i + 1;
+  }
+  return out;
+}
+
+// Roughly how tall a document's card will be, from its text alone: the action row plus a line
+// per field and one more for about every 90 characters of a long value.
+double estimatedCardHeight(std::string_view text) {
+  constexpr double kInsets = 24, kActions = 26, kLine = 15, kCharsPerLine = 90;
+  double lines = 0;
+  size_t fieldStart = 1;
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) lines += std::ceil((i - fieldStart) / kCharsPerLine);
+    } else if (c == ',' && depth == 1) {
+      lines += std::ceil((i - fieldStart) / kCharsPerLine);
+      fieldStart = i + 1;
+    }
+  }
+  // The _id row is not shown.
+  return kInsets + kActions + std::max(lines - 1, 0.0) * kLine;
+}
+
+// Adds one document's card to `card`: its action row and a row per field.
+void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsContext>& context,
+                      size_t begin, size_t end) {
+  auto& s = app();
+  const char* first = context->reply.data();
+  std::string text =
+      Json::parse(first + begin, first + end).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string label = documentLabel(text);
+  std::vector<FieldPair> pairs = splitTopLevelFields(text);
+
+  UiHandle labelText = monoMutedText(label, 10);
+  UiHandle edit = ui_button_create("Edit", [text] { editDocument(text); });
+  ui_button_set_bordered(edit, false);
+  ui_button_set_text_color(edit, kAccent.r, kAccent.g, kAccent.b, 1);
+
+  auto confirm = std::make_shared<Confirmation>();
+  confirm->label = mutedText("Delete this document?", 11);
+  ui_widget_set_hidden(confirm->label, true);
+  DeleteTarget target{
+      s.palette.mutedText, context->database,       context->collection, context->filter, text,
+      confirm->label,      context->connectionEpoch};
+  confirm->yes = dangerButton("Yes, delete", [target] { deleteDocumentConfirmed(target); });
+  ui_widget_set_hidden(confirm->yes, true);
+  confirm->cancel = plainButton("Cancel", [confirm] { confirm->setHidden(true); });
+  ui_widget_set_hidden(confirm->cancel, true);
+  UiHandle del = dangerButton("Delete", [confirm] { confirm->setHidden(false); });
+
+  UiHandle actions = ui_hstack_create(6);
+  for (UiHandle child :
+       {labelText, ui_spacer_create(), confirm->label, confirm->yes, confirm->cancel, edit, del}) {
+    ui_widget_add_child(actions, child);
+  }
+  ui_widget_add_child(cardStack, actions);
+
+  for (const auto& pair : pairs) {
+    if (pair.key == "_id") continue;
+    UiHandle row = ui_hstack_create(8);
+    ui_widget_add_child(row, secondaryText(pair.key, 12));
+    ui_widget_add_child(row, ui_spacer_create());
+    ui_widget_add_child(row, monoText(pair.value, 12));
+    ui_widget_add_child(cardStack, row);
+  }
+}
+
+// A document's card: its surface now, its content when the user scrolls near it. Thousands of
+// documents then cost thousands of empty surfaces, not tens of thousands of widgets.
+void addDocumentCard(const std::shared_ptr<const ResultsContext>& context, size_t begin,
+                     size_t end) {
+  auto& s = app();
+  std::string_view text(context->reply.data() + begin, end - begin);
+  UiHandle cardStack = ui_lazy_vstack_create(
+      0, estimatedCardHeight(text),
+      [context, begin, end](UiHandle stack) { fillDocumentCard(stack, context, begin, end); });
+  const Rgb& surface = s.palette.surface;
+  ui_widget_set_background(cardStack, surface.r, surface.g, surface.b, 1);
+  ui_widget_set_corner_radius(cardStack, 10);
+  ui_widget_set_edge_insets(cardStack, 12, 16, 12, 16);
+  ui_widget_add_child(s.resultsList, cardStack);
+  ui_widget_set_flag_b(cardStack);
+}
+
+}  // namespace
+
+void editDocument(const std::string& documentText) {
+  openDocumentEditor(documentText);
+}
+
+void renderResults(const std::string& reply) {
+  auto& s = app();
+  ui_widget_set_hidden(s.resultsColumn, false);
+  ui_widget_set_hidden(s.editorPanel, true);
+  ui_widget_clear_children(s.resultsList);
+
+  // Validated without building the documents: each card parses its own document when filled.
+  if (!Json::accept(reply)) {
+    addMessageCard("Failed to parse response");
+    return;
+  }
+  size_t first = reply.find_first_not_of(" \t\n\r");
+  if (first == std::string::npos || reply[first] != '[') {
+    Json parsed = Json::parse(reply, nullptr, false);
+    if (parsed.is_object()) {
+      auto it = parsed.find("error");
+      if (it != parsed.end() && truthy(*it)) {
+        std::string message = it->is_string() ? it->get<std::string>() : it->dump();
+        addMessageCard("Error: " + message);
+        return;
+      }
+    }
+    // Never produced by the find; shown rather than guessed at.
+    addMessageCard("Failed to parse response");
+    return;
+  }
+
+  auto context = std::make_shared<ResultsContext>(ResultsContext{
+      reply, s.currentDatabase, s.currentCollection, s.currentFilter, s.connectionEpoch});
+  std::vector<std::pair<size_t, size_t>> elements = arrayElements(context->reply);
+  size_t n = elements.size();
+  UiHandle header = ui_hstack_create(8);
+  ui_widget_add_child(header, headingText(s.currentDatabase + "." + s.currentCollection, 14, true));
+  ui_widget_add_child(header, ui_spacer_create());
+  ui_widget_add_child(header, countLabel(n));
+  ui_widget_add_child(s.resultsList, header);
+  if (n == 0) {
+    addMessageCard("No documents match the query.");
+    return;
+  }
+  for (const auto& [begin, end] : elements) addDocumentCard(context, begin, end);
+}
+
+}  // namespace korvane

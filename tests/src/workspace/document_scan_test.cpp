@@ -1,0 +1,85 @@
+#include "src/workspace/document_scan.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+TEST(DocumentScanTest, LabelTable) {
+  struct Row {
+    std::string text, label;
+  };
+  const Row rows[] = {
+      {R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"name":"x"})", "65f0c1...f901"},
+      {R"({"_id":{"$oid":"abcdefghij"}})", "abcdefghij"},
+      {R"({"_id":{"$oid":"abcdefghijk"}})", "abcdef...hijk"},
+      {R"({"_id":"invoice-march-2024-with-a-long-name"})", "invoice-march-2024-with-a-long-name"},
+      {R"({"_id":42})", "?"},
+      {R"({"_id":true})", "?"},
+      {R"({"_id":false})", "?"},
+      {R"({"_id":null})", "?"},
+      {R"({"_id":{"k":1}})", "?"},
+      {R"({"_id":42,"owner":{"_id":"ann"}})", "ann"},
+      {R"({"_id":"abc","ref":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"}})", "65f0c1...f901"},
+      // An escaped quote stays inside the id.
+      {R"({"_id":"a\"b"})", R"(a\"b)"},
+      {R"({"_id" : "abc"})", "?"},
+      {R"({"_id":{"$oid":"unterminated)", "?"},
+      {R"({"_id":"abc","x":{"$oid":"unterminated)", "abc"},
+      // The cut counts bytes, even inside a character.
+      {"{\"_id\":{\"$oid\":\"a\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\"}}",
+       "a\xC3\xA9\xC3\xA9\xC3...\xC3\xA9\xC3\xA9"},
+      // Look-alikes inside string contents (values or keys) are not ids.
+      {R"({"note":"\"_id\":\"fake\"","_id":"real"})", "real"},
+      {R"({"x\"_id":"fake","_id":"real"})", "real"},
+      {R"({"k\"$oid":"fakefakefake","_id":"real"})", "real"},
+      {R"({"a":"}{\"","_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"}})", "65f0c1...f901"},
+      {"", "?"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(documentLabel(r.text), r.label) << r.text;
+}
+
+TEST(DocumentScanTest, FieldRowsTable) {
+  using P = std::vector<FieldPair>;
+  struct Row {
+    std::string text;
+    P pairs;
+  };
+  const Row rows[] = {
+      {R"({"name":"Ann","age":42,"tags":["a","b"],"addr":{"city":"Oslo"},"ok":true,"x":null})",
+       P{{"name", "Ann"},
+         {"age", "42"},
+         {"tags", R"(["a","b"])"},
+         {"addr", R"({"city":"Oslo"})"},
+         {"ok", "true"},
+         {"x", "null"}}},
+      {R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"}})",
+       P{{"_id", R"({"$oid":"65f0c1d2e3a4b5c6d7e8f901"})"}}},
+      {"{}", P{}},
+      {"", P{}},
+      {"[1,2]", P{}},
+      {" {\"a\":1}", P{}},
+      {"{\n\"a\":1}", P{}},
+      {R"({"a":1,})", P{{"a", "1"}}},
+      {R"({"a":1,"a":2})", P{{"a", "1"}, {"a", "2"}}},
+      {R"({"q":"x,y}"})", P{{"q", "x,y}"}}},
+      {R"({"s":"a\"b"})", P{{"s", R"(a\"b)"}}},
+      {R"({"a":"","b":{}})", P{{"a", ""}, {"b", "{}"}}},
+      {R"({"a":[1,{"b":[2]}],"c":"d"})", P{{"a", R"([1,{"b":[2]}])"}, {"c", "d"}}},
+      {R"({"a": 1, "b": "x"})", P{{"a", " 1"}, {"b", R"( "x")"}}},
+      {R"({"a"1})", P{{"a", "1"}}},
+      {R"({"abc)", P{{"abc", ""}}},
+      {"{\"a\":\"x\\", P{{"a", "x\\"}}},
+      // Braces, brackets and quotes inside strings of nested values are not structure.
+      {R"({"a":{"b":"}"},"c":1})", P{{"a", R"({"b":"}"})"}, {"c", "1"}}},
+      {R"({"a":["]",{"x":"{"}],"c":2})", P{{"a", R"(["]",{"x":"{"}])"}, {"c", "2"}}},
+      {R"({"a":{"b":"say \"}\" now"},"c":3})", P{{"a", R"({"b":"say \"}\" now"})"}, {"c", "3"}}},
+      // An escaped quote inside a key does not end it.
+      {R"({"k\"ey":1})", P{{R"(k\"ey)", "1"}}},
+      {"{\"n\":\"\xC3\xA9t\xC3\xA9\"}", P{{"n", "\xC3\xA9t\xC3\xA9"}}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(splitTopLevelFields(r.text), r.pairs) << r.text;
+}
+
+}  // namespace
+}  // namespace korvane

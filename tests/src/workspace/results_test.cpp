@@ -1,0 +1,546 @@
+#include "src/workspace/results.h"
+
+#include <gtest/gtest.h>
+#include <mongoc/mongoc.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_inspect.h"
+#include "src/app_state.h"
+#include "src/data/telemetry.h"
+#include "src/db_operations.h"
+#include "src/kit/status_line.h"
+#include "src/workspace/document_json.h"
+#include "src/workspace/query.h"
+#include "support/mongo_test_server.h"
+
+namespace korvane {
+namespace {
+
+using namespace platform;
+
+std::vector<std::string> texts(UiHandle parent) {
+  std::vector<std::string> out;
+  for (UiHandle child : ui_inspect_children(parent)) out.push_back(ui_inspect_text(child));
+  return out;
+}
+
+// The workspace containers the results code fills, built bare.
+class ResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = app();
+    s.palette.surface = {0.1, 0.1, 0.1};
+    s.palette.mutedText = {0.5, 0.5, 0.5};
+    s.palette.secondaryText = {0.7, 0.7, 0.7};
+    s.palette.text = {0.9, 0.9, 0.9};
+    s.uiFontFamily = "Rubik";
+    s.monoFontFamily = "JetBrains Mono";
+    s.resultsColumn = ui_vstack_create(0);
+    s.resultsList = ui_vstack_create(8);
+    s.editorPanel = ui_vstack_create(0);
+    s.resultTitle = ui_text_create("");
+    ui_widget_set_hidden(s.resultTitle, true);
+    createStatusLine();
+    s.currentClient = kNoHandle;
+    s.currentDatabase = "shop";
+    s.currentCollection = "orders";
+    s.currentFilter = "{}";
+  }
+
+  std::vector<UiHandle> items() { return ui_inspect_children(app().resultsList); }
+
+  // The only text inside a message card.
+  std::string messageOf(UiHandle card) { return ui_inspect_text(ui_inspect_children(card).at(0)); }
+};
+
+TEST_F(ResultsTest, RepliesThatAreNotDocumentsShowOneMessageCard) {
+  struct Row {
+    std::string reply, message;
+  };
+  const Row rows[] = {
+      {R"({"error":"not connected"})", "Error: not connected"},
+      {R"({"error":"Find failed: \"x\"\nbad"})", "Error: Find failed: \"x\"\nbad"},
+      {"", "Failed to parse response"},
+      {"not json", "Failed to parse response"},
+  };
+  for (const auto& r : rows) {
+    ui_widget_set_hidden(app().resultsColumn, true);
+    ui_widget_set_hidden(app().editorPanel, false);
+    renderResults(r.reply);
+    auto list = items();
+    ASSERT_EQ(list.size(), 1u) << r.reply;
+    EXPECT_EQ(messageOf(list[0]), r.message);
+    EXPECT_FALSE(ui_inspect_hidden(app().resultsColumn));
+    EXPECT_TRUE(ui_inspect_hidden(app().editorPanel));
+  }
+}
+
+TEST_F(ResultsTest, EmptyReplyShowsHeaderAndNoDocumentsCard) {
+  renderResults("[]");
+  auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  auto header = ui_inspect_children(list[0]);
+  ASSERT_EQ(header.size(), 3u);
+  EXPECT_EQ(ui_inspect_text(header[0]), "shop.orders");
+  EXPECT_EQ(ui_inspect_kind(header[1]), UiKind::Spacer);
+  EXPECT_EQ(ui_inspect_text(header[2]), "0 documents");
+  EXPECT_EQ(ui_inspect_font(header[2]).size, 13);
+  EXPECT_EQ(messageOf(list[1]), "No documents match the query.");
+}
+
+TEST_F(ResultsTest, DocumentCardHasLabelActionsAndFieldRowsWithoutId) {
+  renderResults(R"([{"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"name":"Ann","age":42,"_ID":1,)"
+                R"("addr":{"_id":"inner","city":"Oslo"}}])");
+  auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(list[0])[2]), "1 document");
+  UiHandle card = list[1];
+  EXPECT_TRUE(ui_inspect_flag_b(card));
+  auto rows = ui_inspect_children(card);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(texts(rows[0]), (std::vector<std::string>{"65f0c1...f901", "", "Delete this document?",
+                                                      "Yes, delete", "Cancel", "Edit", "Delete"}));
+  auto actions = ui_inspect_children(rows[0]);
+  std::vector<bool> hidden;
+  for (UiHandle a : actions) hidden.push_back(ui_inspect_hidden(a));
+  EXPECT_EQ(hidden, (std::vector<bool>{false, false, true, true, true, false, false}));
+  EXPECT_EQ(texts(rows[1]), (std::vector<std::string>{"name", "", "Ann"}));
+  EXPECT_EQ(texts(rows[2]), (std::vector<std::string>{"age", "", "42"}));
+  EXPECT_EQ(texts(rows[3]), (std::vector<std::string>{"_ID", "", "1"}));
+  EXPECT_EQ(texts(rows[4]),
+            (std::vector<std::string>{"addr", "", R"({"_id":"inner","city":"Oslo"})"}));
+
+  // Delete shows the confirmation; Cancel puts the card back as it was built.
+  ui_inspect_click(actions[6]);
+  for (int i : {2, 3, 4}) EXPECT_FALSE(ui_inspect_hidden(actions[i]));
+  ui_inspect_click(actions[4]);
+  for (int i : {2, 3, 4}) EXPECT_TRUE(ui_inspect_hidden(actions[i]));
+  for (int i : {5, 6}) EXPECT_FALSE(ui_inspect_hidden(actions[i]));
+}
+
+TEST_F(ResultsTest, CardStylingAndEachCardsOwnConfirmation) {
+  renderResults(R"([{"_id":"one","k":"a"},{"_id":"two","k":"b"},{"_id":"only"}])");
+  auto list = items();
+  ASSERT_EQ(list.size(), 4u);
+  auto header = ui_inspect_children(list[0]);
+  EXPECT_EQ(ui_inspect_text(header[2]), "3 documents");
+  EXPECT_EQ(ui_inspect_children(list[3]).size(), 1u);  // the action row alone
+  EXPECT_EQ(ui_inspect_font(header[0]).size, 14);
+  EXPECT_EQ(ui_inspect_font(header[0]).weight, 0.5);
+  EXPECT_EQ(ui_inspect_text_color(header[2]), (UiColor{0.7, 0.7, 0.7, 1}));
+
+  UiHandle card = list[1];
+  EXPECT_EQ(ui_inspect_background(card), (UiColor{0.1, 0.1, 0.1, 1}));
+  EXPECT_EQ(ui_inspect_corner_radius(card), 10);
+  EXPECT_EQ(ui_inspect_edge_insets(card), (UiInsets{12, 16, 12, 16}));
+  auto rows = ui_inspect_children(card);
+  auto actions = ui_inspect_children(rows[0]);
+  EXPECT_EQ(ui_inspect_font(actions[0]).family, "JetBrains Mono");
+  EXPECT_EQ(ui_inspect_font(actions[0]).size, 10);
+  EXPECT_EQ(ui_inspect_text_color(actions[0]), (UiColor{0.5, 0.5, 0.5, 1}));
+  EXPECT_EQ(ui_inspect_font(actions[2]).size, 11);
+  EXPECT_FALSE(ui_inspect_bordered(actions[5]));
+  EXPECT_EQ(ui_inspect_text_color(actions[5]), (UiColor{1, 0.624, 0.11, 1}));
+  EXPECT_EQ(ui_inspect_text_color(actions[6]), (UiColor{0.91, 0.341, 0.165, 1}));
+  auto field = ui_inspect_children(rows[1]);
+  EXPECT_EQ(ui_inspect_font(field[0]).family, "Rubik");
+  EXPECT_EQ(ui_inspect_font(field[0]).size, 12);
+  EXPECT_EQ(ui_inspect_text_color(field[0]), (UiColor{0.7, 0.7, 0.7, 1}));
+  EXPECT_EQ(ui_inspect_font(field[2]).family, "JetBrains Mono");
+  EXPECT_EQ(ui_inspect_font(field[2]).size, 12);
+
+  // Delete twice on the first card, then once on the second: each group is its card's own.
+  auto second = ui_inspect_children(ui_inspect_children(list[2])[0]);
+  auto shown = [](const std::vector<UiHandle>& a) {
+    return !ui_inspect_hidden(a[2]) && !ui_inspect_hidden(a[3]) && !ui_inspect_hidden(a[4]);
+  };
+  ui_inspect_click(actions[6]);
+  ui_inspect_click(actions[6]);
+  EXPECT_TRUE(shown(actions));
+  EXPECT_TRUE(ui_inspect_hidden(second[2]));
+  ui_inspect_click(second[6]);
+  EXPECT_TRUE(shown(second));
+  ui_inspect_click(actions[4]);
+  for (int i : {2, 3, 4}) EXPECT_TRUE(ui_inspect_hidden(actions[i]));
+  EXPECT_TRUE(shown(second));
+}
+
+TEST_F(ResultsTest, DeleteOfADocumentWithoutUsableIdSendsNothing) {
+  // Without a client anything sent would come back as "not connected" and rebuild the list.
+  for (const char* reply : {R"([{"name":"no id"}])", R"([{"_id":null,"name":"null id"}])"}) {
+    renderResults(reply);
+    UiHandle card = items().at(1);
+    auto actions = ui_inspect_children(ui_inspect_children(card)[0]);
+    ui_inspect_click(actions[6]);
+    ui_inspect_click(actions[3]);
+    EXPECT_EQ(items().at(1), card) << reply;
+    EXPECT_EQ(ui_inspect_text(actions[2]), "Delete failed");
+    EXPECT_EQ(ui_inspect_text(app().statusLine), "Delete failed: the document has no usable _id");
+    EXPECT_EQ(ui_inspect_text_color(app().statusLine), (UiColor{0.91, 0.341, 0.165, 1}));
+  }
+}
+
+TEST_F(ResultsTest, SecondRenderReplacesTheFirst) {
+  renderResults(R"([{"a":1},{"a":2}])");
+  renderResults(R"({"error":"x"})");
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(messageOf(items()[0]), "Error: x");
+}
+
+TEST(DocumentJsonTest, IdFilterIsBuiltFromTheParsedId) {
+  struct Row {
+    std::string doc;
+    std::optional<std::string> filter;
+  };
+  const Row rows[] = {
+      {R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"a":1})",
+       R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"}})"},
+      {R"({"_id":"invoice-7","a":1})", R"({"_id":"invoice-7"})"},
+      {R"({"_id":42})", R"({"_id":42})"},
+      {R"({"_id":9007199254740993})", R"({"_id":9007199254740993})"},
+      {R"({"_id":"a\"},\"$where\":\"x"})", R"({"_id":"a\"},\"$where\":\"x"})"},
+      {R"({"a":1})", std::nullopt},
+      {R"({"_id":null})", std::nullopt},
+      {"[1]", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(idFilterFromJson(r.doc), r.filter) << r.doc;
+}
+
+TEST_F(ResultsTest, RunQueryRefusalsLeaveTheLastQueryAlone) {
+  auto& s = app();
+  s.currentDatabase = "prev";
+  s.currentCollection = "coll";
+  s.currentFilter = "{\"x\":1}";
+  // The connection is checked before the names.
+  runQuery("", std::nullopt, "{}");
+  EXPECT_EQ(texts(s.resultsList), std::vector<std::string>{"Not connected to MongoDB."});
+  s.currentClient = 7;  // any handle passes the connection check
+  for (auto [db, coll] :
+       {std::pair<std::optional<std::string>, std::optional<std::string>>{"", "b"},
+        {"a", ""},
+        {std::nullopt, "b"}}) {
+    runQuery(db, coll, "{}");
+    EXPECT_EQ(texts(s.resultsList),
+              std::vector<std::string>{"Enter both database and collection names."});
+  }
+  EXPECT_EQ(s.currentDatabase, "prev");
+  EXPECT_EQ(s.currentCollection, "coll");
+  EXPECT_EQ(s.currentFilter, "{\"x\":1}");
+  EXPECT_TRUE(ui_inspect_hidden(s.resultTitle));
+  s.currentClient = kNoHandle;
+}
+
+// Documents inserted straight through libmongoc.
+class ResultsServerTest : public ResultsTest {
+ protected:
+  void SetUp() override {
+    ResultsTest::SetUp();
+    REQUIRE_TEST_MONGO();
+    db_ = testing::uniqueDbName("results");
+    mongoc_uri_t* uri = mongoc_uri_new(testing::testMongoUri().c_str());
+    client_ = mongoc_client_new_from_uri(uri);
+    mongoc_uri_destroy(uri);
+    coll_ = mongoc_client_get_collection(client_, db_.c_str(), "docs");
+    // Usage events are counted, never sent.
+    telemetry() = Telemetry({.endpoint = "https://stats.invalid/e",
+                             .platformId = 4,
+                             .getAppState = [](const std::string&) { return std::string(); },
+                             .fetch =
+                                 [this](const std::string&, const std::string&,
+                                        const std::string& body, const std::string&) {
+                                   events_.push_back(body);
+                                   listAtEvent_ = texts(app().resultsList);
+                                   return Promise<HttpResponse>::rejected("not sent");
+                                 }});
+    // After the fake is in place: the connect event must not reach a real endpoint or store.
+    ASSERT_TRUE(connectMongo(testing::testMongoUri())) << app().lastConnectError;
+    events_.clear();  // the connect event; the tests count query events
+  }
+  void TearDown() override {
+    // The fake fetch points at this fixture; later connects must not reach it.
+    telemetry() = Telemetry({});
+    if (coll_) mongoc_collection_destroy(coll_);
+    if (client_) {
+      // The server keeps an emptied database; drop the whole of it.
+      mongoc_database_t* db = mongoc_client_get_database(client_, db_.c_str());
+      mongoc_database_drop(db, nullptr);
+      mongoc_database_destroy(db);
+    }
+    if (client_) mongoc_client_destroy(client_);
+  }
+
+  void insert(const std::string& json) {
+    bson_error_t error;
+    bson_t* doc = bson_new_from_json(reinterpret_cast<const uint8_t*>(json.data()),
+                                     static_cast<ssize_t>(json.size()), &error);
+    ASSERT_TRUE(doc) << error.message;
+    ASSERT_TRUE(mongoc_collection_insert_one(coll_, doc, nullptr, nullptr, &error))
+        << error.message;
+    bson_destroy(doc);
+  }
+  int64_t count() {
+    bson_t empty = BSON_INITIALIZER;
+    return mongoc_collection_count_documents(coll_, &empty, nullptr, nullptr, nullptr, nullptr);
+  }
+  // The card (after the header row) whose field `key` reads `value`.
+  UiHandle cardWith(const std::string& key, const std::string& value) {
+    auto list = items();
+    for (size_t i = 1; i < list.size(); ++i) {
+      auto rows = ui_inspect_children(list[i]);
+      for (size_t r = 1; r < rows.size(); ++r) {
+        if (texts(rows[r]) == std::vector<std::string>{key, "", value}) return list[i];
+      }
+    }
+    return kNoHandle;
+  }
+  UiHandle action(UiHandle card, int index) {
+    return ui_inspect_children(ui_inspect_children(card)[0])[index];
+  }
+
+  std::string db_;
+  mongoc_client_t* client_ = nullptr;
+  mongoc_collection_t* coll_ = nullptr;
+  std::vector<std::string> events_;
+  std::vector<std::string> listAtEvent_;
+};
+
+TEST_F(ResultsServerTest, ShowsExactValuesInStoredOrder) {
+  insert(R"({"_id":"first","big":{"$numberLong":"9007199254740993"},)"
+         R"("nested":{"b":[1,{"c":"d"}],"a":true},"name":"Zoë ✓","n":1.5})");
+  runQuery(db_, "docs", "{}");
+  EXPECT_EQ(events_.size(), 1u);
+  // The usage event goes out after "Querying..." is shown and before the find.
+  EXPECT_EQ(listAtEvent_, std::vector<std::string>{"Querying..."});
+  EXPECT_EQ(ui_inspect_text(app().resultTitle), db_ + ".docs");
+  EXPECT_FALSE(ui_inspect_hidden(app().resultTitle));
+  auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  auto rows = ui_inspect_children(list[1]);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(rows[0])[0]), "first");
+  EXPECT_EQ(texts(rows[1]), (std::vector<std::string>{"big", "", "9007199254740993"}));
+  EXPECT_EQ(texts(rows[2]),
+            (std::vector<std::string>{"nested", "", R"({"b":[1,{"c":"d"}],"a":true})"}));
+  EXPECT_EQ(texts(rows[3]), (std::vector<std::string>{"name", "", "Zoë ✓"}));
+  EXPECT_EQ(texts(rows[4]), (std::vector<std::string>{"n", "", "1.5"}));
+}
+
+TEST_F(ResultsServerTest, ConfirmedDeleteRemovesExactlyThatDocumentAndRerunsTheQuery) {
+  insert(R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"k":"oid","keep":true})");
+  insert(R"({"_id":"text-id","k":"text","keep":true})");
+  insert(R"({"_id":7,"k":"number","keep":true})");
+  insert(R"({"_id":8,"k":"other","keep":false})");
+  for (const std::string k : {"oid", "text", "number"}) {
+    runQuery(db_, "docs", R"({"keep":true})");
+    UiHandle card = cardWith("k", k);
+    ASSERT_NE(card, kNoHandle) << k;
+    int64_t before = count();
+    ui_inspect_click(action(card, 6));  // Delete
+    ui_inspect_click(action(card, 3));  // Yes, delete
+    EXPECT_EQ(count(), before - 1) << k;
+    EXPECT_EQ(ui_inspect_text(app().statusLine), "Document deleted");
+    // The list ran the same filter again: the other kept documents, and not "other".
+    EXPECT_EQ(cardWith("k", k), kNoHandle);
+    EXPECT_EQ(cardWith("k", "other"), kNoHandle);
+  }
+  EXPECT_EQ(count(), 1);
+}
+
+TEST_F(ResultsServerTest, CancelKeepsTheDocumentAndMalformedFilterSendsNothing) {
+  insert(R"({"_id":1,"k":"v"})");
+  runQuery(db_, "docs", "{}");
+  UiHandle card = cardWith("k", "v");
+  ui_inspect_click(action(card, 6));
+  ui_inspect_click(action(card, 4));
+  EXPECT_EQ(count(), 1);
+  std::vector<bool> hidden;
+  for (int i = 0; i < 7; ++i) hidden.push_back(ui_inspect_hidden(action(card, i)));
+  EXPECT_EQ(hidden, (std::vector<bool>{false, false, true, true, true, false, false}));
+  EXPECT_EQ(cardWith("k", "v"), card);
+
+  events_.clear();
+  runQuery(db_, "docs", "{k: v");
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(messageOf(items()[0]).rfind("Error: Invalid filter JSON: ", 0), 0u)
+      << messageOf(items()[0]);
+  EXPECT_TRUE(events_.empty());
+  runQuery(db_, "docs", "[1]");
+  EXPECT_EQ(messageOf(items()[0]).rfind("Error: Invalid filter JSON: ", 0), 0u);
+}
+
+TEST_F(ResultsServerTest, NamesAndFilterReachTheFindUnchanged) {
+  insert(R"({"_id":1,"k":"v"})");
+  // An empty filter is kept as given and matches everything.
+  runQuery(db_, "docs", "");
+  EXPECT_EQ(app().currentFilter, "");
+  EXPECT_NE(cardWith("k", "v"), kNoHandle);
+  runQuery(db_, "docs", "");
+  // Names are neither trimmed nor escaped; blanks pass the checks.
+  runQuery(db_, "a.b", "{}");
+  EXPECT_EQ(ui_inspect_text(app().resultTitle), db_ + ".a.b");
+  runQuery(" ", " ", "{}");
+  EXPECT_EQ(app().currentDatabase, " ");
+  EXPECT_EQ(app().currentCollection, " ");
+  EXPECT_EQ(ui_inspect_text(app().resultTitle), " . ");
+  EXPECT_EQ(events_.size(), 4u);  // one per call that passed the checks
+}
+
+TEST_F(ResultsServerTest, DeleteOfADocumentRemovedMeanwhileFailsAndRefreshes) {
+  insert(R"({"_id":1,"k":"gone"})");
+  insert(R"({"_id":2,"k":"stays"})");
+  runQuery(db_, "docs", "{}");
+  UiHandle card = cardWith("k", "gone");
+  ASSERT_NE(card, kNoHandle);
+  bson_t* byId = BCON_NEW("_id", BCON_INT32(1));
+  ASSERT_TRUE(mongoc_collection_delete_one(coll_, byId, nullptr, nullptr, nullptr));
+  bson_destroy(byId);
+  ui_inspect_click(action(card, 6));
+  ui_inspect_click(action(card, 3));
+  EXPECT_EQ(ui_inspect_text(app().statusLine), "Delete failed");
+  EXPECT_EQ(ui_inspect_text_color(app().statusLine), (UiColor{0.91, 0.341, 0.165, 1}));
+  EXPECT_EQ(cardWith("k", "gone"), kNoHandle);
+  EXPECT_NE(cardWith("k", "stays"), kNoHandle);
+}
+
+TEST_F(ResultsServerTest, FailedDeleteSaysSoOnTheCard) {
+  // A collection name the server refuses: the delete itself fails.
+  app().currentDatabase = db_;
+  app().currentCollection = "";
+  renderResults(R"([{"_id":1,"k":"v"}])");
+  UiHandle card = items().at(1);
+  ui_inspect_click(action(card, 6));
+  ui_inspect_click(action(card, 3));
+  EXPECT_EQ(ui_inspect_text(action(card, 2)), "Delete failed");
+  EXPECT_EQ(ui_inspect_text(app().statusLine).rfind("Delete failed: ", 0), 0u)
+      << ui_inspect_text(app().statusLine);
+}
+
+TEST_F(ResultsServerTest, CardsFromAnEarlierConnectionRefuseDelete) {
+  insert(R"({"_id":1,"k":"v"})");
+  runQuery(db_, "docs", "{}");
+  UiHandle card = cardWith("k", "v");
+  ++app().connectionEpoch;  // a reconnect happened since
+  ui_inspect_click(action(card, 6));
+  ui_inspect_click(action(card, 3));
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(ui_inspect_text(action(card, 2)), "Delete failed");
+  EXPECT_EQ(ui_inspect_text(app().statusLine).rfind("Delete failed", 0), 0u);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+using namespace platform;
+
+// Large replies as a user meets them: the results list shown in a window's scroll view.
+class ResultsAtScaleTest : public ResultsServerTest {
+ protected:
+  void TearDown() override {
+    if (window_ != kNoHandle) ui_inspect_close_window(window_);
+    ui_inspect_process_events();
+    ResultsServerTest::TearDown();
+  }
+  void showList() {
+    auto& s = app();
+    s.resultsList = ui_vstack_create(10);
+    UiHandle scroll = ui_scrollview_create();
+    ui_scrollview_set_child(scroll, s.resultsList);
+    window_ = ui_app_create("Results", 900, 700);
+    ui_app_set_body(window_, scroll);
+    ui_inspect_show_window(window_);
+    ui_inspect_process_events();
+  }
+  QScrollBar* scrollBar() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      if (auto* area = top->findChild<QScrollArea*>()) return area->verticalScrollBar();
+    }
+    return nullptr;
+  }
+  UiHandle window_ = kNoHandle;
+};
+
+TEST_F(ResultsAtScaleTest, AValueOfFifteenMegabytesShowsInItsRow) {
+  std::string huge;
+  huge.reserve(15'000'000);
+  for (int i = 0; huge.size() < 15'000'000; ++i) huge += "chunk-" + std::to_string(i) + " ";
+  insert(R"({"_id":1,"big":")" + huge + R"(","after":2})");
+  showList();
+  runQuery(db_, "docs", "{}");
+  ui_inspect_process_events();
+  auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FALSE(ui_inspect_waiting(list[1])) << "the card is in view";
+  auto rows = ui_inspect_children(list[1]);
+  ASSERT_EQ(rows.size(), 3u);
+  auto big = texts(rows[1]);
+  EXPECT_EQ(big[0], "big");
+  EXPECT_EQ(big[2].size(), huge.size());
+  EXPECT_EQ(big[2].substr(0, 40), huge.substr(0, 40));
+  EXPECT_GT(ui_inspect_geometry(ui_inspect_children(rows[1])[2]).height, 1000) << "wrapped";
+  EXPECT_EQ(texts(rows[2]), (std::vector<std::string>{"after", "", "2"}));
+}
+
+TEST_F(ResultsAtScaleTest, TenThousandDocumentsGiveTenThousandReachableCards) {
+  constexpr int kDocuments = 10000;
+  mongoc_bulk_operation_t* bulk = mongoc_collection_create_bulk_operation_with_opts(coll_, nullptr);
+  for (int i = 0; i < kDocuments; ++i) {
+    bson_t doc;
+    bson_init(&doc);
+    BSON_APPEND_INT32(&doc, "_id", i);
+    BSON_APPEND_INT32(&doc, "n", i);
+    BSON_APPEND_UTF8(&doc, "name", ("customer " + std::to_string(i)).c_str());
+    mongoc_bulk_operation_insert(bulk, &doc);
+    bson_destroy(&doc);
+  }
+  bson_error_t error;
+  ASSERT_TRUE(mongoc_bulk_operation_execute(bulk, nullptr, &error)) << error.message;
+  mongoc_bulk_operation_destroy(bulk);
+
+  showList();
+  runQuery(db_, "docs", "{}");
+  ui_inspect_process_events();
+  auto list = items();
+  ASSERT_EQ(list.size(), static_cast<size_t>(kDocuments) + 1);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(list[0])[2]), "10000 documents");
+
+  // Scrolled to the end, the last card is there and in view.
+  QScrollBar* bar = scrollBar();
+  ASSERT_NE(bar, nullptr);
+  bar->setValue(bar->maximum());
+  ui_inspect_process_events();
+  UiHandle last = list.back();
+  EXPECT_FALSE(ui_inspect_waiting(last));
+  UiRect r = ui_inspect_geometry(last);
+  EXPECT_GE(r.y, 0);
+  EXPECT_LE(r.y + r.height, 700);
+  auto rows = ui_inspect_children(last);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(texts(rows[1]), (std::vector<std::string>{"n", "", "9999"}));
+
+  ui_inspect_click(action(last, 6));  // Delete
+  ui_inspect_click(action(last, 3));  // Yes, delete
+  EXPECT_EQ(ui_inspect_text(app().statusLine), "Document deleted");
+  EXPECT_EQ(count(), kDocuments - 1);
+  bson_t* filter = BCON_NEW("_id", BCON_INT32(kDocuments - 1));
+  EXPECT_EQ(mongoc_collection_count_documents(coll_, filter, nullptr, nullptr, nullptr, nullptr),
+            0);
+  bson_destroy(filter);
+  ui_inspect_process_events();
+  EXPECT_EQ(items().size(), static_cast<size_t>(kDocuments));
+}
+
+}  // namespace
+}  // namespace korvane
