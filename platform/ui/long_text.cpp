@@ -1,15 +1,17 @@
 #include "platform/ui/long_text.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
 namespace korvane::platform::detail {
 
-int LongTextWidget::charWidth() const {
-  // Values are shown in the fixed-width font, where every character is this wide.
-  return std::max(QFontMetrics(font()).horizontalAdvance(QLatin1Char('M')), 1);
+qreal LongTextWidget::charWidth() const {
+  // Values are shown in the fixed-width font, where every character is this wide (a fraction of
+  // a pixel counts: a line of a hundred characters would otherwise run past the edge).
+  return std::max<qreal>(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')), 1);
 }
 
 const std::vector<qsizetype>& LongTextWidget::lineStarts(int width) const {
@@ -23,7 +25,7 @@ const std::vector<qsizetype>& LongTextWidget::lineStarts(int width) const {
   brokenText_ = shown.constData();
   brokenSize_ = shown.size();
   brokenFont_ = font();
-  const qsizetype perLine = std::max(width / charWidth(), 1);
+  const auto perLine = std::max<qsizetype>(static_cast<qsizetype>(width / charWidth()), 1);
   const qsizetype n = shown.size();
   const QChar* data = shown.constData();
   starts_.clear();
@@ -49,7 +51,7 @@ const std::vector<qsizetype>& LongTextWidget::lineStarts(int width) const {
 QSize LongTextWidget::sizeHint() const {
   // Wider than any window: the text takes whatever width its row can give.
   QMargins m = contentsMargins();
-  return QSize(charWidth() * 400, QFontMetrics(font()).lineSpacing()).grownBy(m);
+  return QSize(static_cast<int>(charWidth() * 400), QFontMetrics(font()).lineSpacing()).grownBy(m);
 }
 
 QSize LongTextWidget::minimumSizeHint() const {

@@ -24,7 +24,7 @@ class LongTextWidget : public TextWidget {
  private:
   // Where each line starts at this content width (an end marker last).
   const std::vector<qsizetype>& lineStarts(int width) const;
-  int charWidth() const;
+  qreal charWidth() const;
   mutable int brokenWidth_ = -1;
   mutable const QChar* brokenText_ = nullptr;
   mutable qsizetype brokenSize_ = -1;
