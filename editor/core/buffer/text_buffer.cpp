@@ -127,7 +127,9 @@ std::string TextBuffer::getTextRange(std::int64_t start, std::int64_t end) const
 
 std::int64_t TextBuffer::insert(std::int64_t offset, std::string_view text) {
   if (text.empty()) return 0;
-  _text.insert(clampTo(offset, 0, getLength()), text);
+  offset = clampTo(offset, 0, getLength());
+  if (_observer) _observer(offset, 0, text, false);
+  _text.insert(offset, text);
   return static_cast<std::int64_t>(text.size());
 }
 
@@ -140,6 +142,7 @@ std::string TextBuffer::delete_(std::int64_t offset, std::int64_t length) {
                        : clampTo(offset + length, 0, len);
   std::string removed;
   if (a < b) {
+    if (_observer) _observer(a, b - a, {}, false);
     removed.reserve(static_cast<std::size_t>(b - a));
     _text.erase(a, b - a, &removed);
   }
@@ -172,6 +175,7 @@ TextSnapshot TextBuffer::snapshot() const {
 }
 
 void TextBuffer::restoreSnapshot(const TextSnapshot& snapshot) {
+  if (_observer) _observer(0, getLength(), {}, true);
   _text = snapshot.text_ ? snapshot.text_->text : buffer_detail::TextTree();
   _wholeText = _text;
   _rope.reset();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,22 @@ class TextBuffer {
   // order, each a delete followed by an insert. The caller's list is not reordered.
   void applyEdits(const std::vector<TextEdit>& edits);
 
+  // Told of every change just before it is made: `deleteCount` bytes at `offset` give way to
+  // `insertText`, or (wholeText) the whole text is replaced. One observer per buffer, kept by moves
+  // but not by copies. `owner` only marks who set it: clearing with another owner changes nothing,
+  // so an editor going away never removes the observer of the editor that replaced it.
+  using ChangeObserver = std::function<void(std::int64_t offset, std::int64_t deleteCount,
+                                            std::string_view insertText, bool wholeText)>;
+  void setChangeObserver(ChangeObserver observer, const void* owner) {
+    _observer = std::move(observer);
+    _observerOwner = owner;
+  }
+  void clearChangeObserver(const void* owner) {
+    if (owner != _observerOwner) return;
+    _observer = nullptr;
+    _observerOwner = nullptr;
+  }
+
   // Captures the current text under a new process-wide id (1 for the first).
   TextSnapshot snapshot() const;
   // Makes the snapshot's text the buffer's text, unchanged (no line-ending normalisation).
@@ -102,6 +119,8 @@ class TextBuffer {
   buffer_detail::TextTree _wholeText;  // the text rope() is built from
   std::shared_ptr<Rope> _rope;
   LineIndex _lineIndex;
+  ChangeObserver _observer;
+  const void* _observerOwner = nullptr;
 };
 
 }  // namespace korvane::editor

@@ -7,17 +7,34 @@ namespace korvane::editor {
 void FoldState::setAvailableRanges(std::vector<LineRange> ranges) {
   _available = std::move(ranges);
   _availableByHead.clear();
-  for (std::size_t i = 0; i < _available.size(); ++i) {
-    _availableByHead.try_emplace(_available[i].startLine, i);
+  // Ranges in strictly ascending head order (as the engines give them) are found by binary search;
+  // only other orders need the index.
+  _headsAscending = std::adjacent_find(_available.begin(), _available.end(),
+                                       [](const LineRange& a, const LineRange& b) {
+                                         return a.startLine >= b.startLine;
+                                       }) == _available.end();
+  if (!_headsAscending) {
+    for (std::size_t i = 0; i < _available.size(); ++i) {
+      _availableByHead.try_emplace(_available[i].startLine, i);
+    }
   }
-  std::erase_if(_folded,
-                [this](const LineRange& r) { return !_availableByHead.contains(r.startLine); });
+  std::erase_if(_folded, [this](const LineRange& r) { return !_findAvailable(r.startLine); });
   _reindexFolded();
 }
 
+const LineRange* FoldState::_findAvailable(std::int64_t head) const {
+  if (_headsAscending) {
+    auto it =
+        std::lower_bound(_available.begin(), _available.end(), head,
+                         [](const LineRange& r, std::int64_t line) { return r.startLine < line; });
+    return it != _available.end() && it->startLine == head ? &*it : nullptr;
+  }
+  auto it = _availableByHead.find(head);
+  return it != _availableByHead.end() ? &_available[it->second] : nullptr;
+}
+
 void FoldState::fold(std::int64_t line) {
-  auto it = _availableByHead.find(line);
-  if (it != _availableByHead.end()) _store(_available[it->second]);
+  if (const LineRange* range = _findAvailable(line)) _store(*range);
 }
 
 void FoldState::unfold(std::int64_t line) {
@@ -52,7 +69,7 @@ bool FoldState::isLineHidden(std::int64_t line) const {
 
 FoldStateKind FoldState::getFoldState(std::int64_t line) const {
   if (_foldedByHead.contains(line)) return FoldStateKind::Collapsed;
-  if (_availableByHead.contains(line)) return FoldStateKind::Expanded;
+  if (_findAvailable(line) != nullptr) return FoldStateKind::Expanded;
   return FoldStateKind::None;
 }
 

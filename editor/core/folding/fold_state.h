@@ -46,13 +46,17 @@ class FoldState {
   // Stores the range under its head, keeping the head's place when it is already collapsed.
   void _store(const LineRange& range);
   void _reindexFolded();
+  // The first available range with this head, or null.
+  const LineRange* _findAvailable(std::int64_t head) const;
 
   // Insertion-ordered map from head line to collapsed range, with an index for lookups.
   std::vector<LineRange> _folded;
   std::unordered_map<std::int64_t, std::size_t> _foldedByHead;
   std::vector<LineRange> _available;
-  // Head line -> index of the first available range with that head.
+  // Head line -> index of the first available range with that head; left empty while the heads
+  // ascend strictly, when a binary search finds them.
   std::unordered_map<std::int64_t, std::size_t> _availableByHead;
+  bool _headsAscending = true;
 };
 
 }  // namespace korvane::editor

@@ -39,6 +39,7 @@ void KeywordSyntaxEngine::setLanguage(std::string_view languageId) {
     _lineComment = "//";
   }
   _parsed = false;
+  ++_parseGeneration;
   _isPython = languageId == "python";
   _isRust = languageId == "rust";
   _plainIdentifiers = languageId == "markdown" || languageId == "yaml" || languageId == "toml" ||
@@ -47,6 +48,7 @@ void KeywordSyntaxEngine::setLanguage(std::string_view languageId) {
 
 void KeywordSyntaxEngine::parse(const TextBuffer& buffer) {
   _parsed = true;
+  ++_parseGeneration;
   if (!_isPython) {
     _blockDepthCache = computeBlockDepths(buffer);
     _blockDepthLineCount = buffer.getLineCount();
@@ -67,6 +69,78 @@ bool KeywordSyntaxEngine::hasLanguage(std::string_view languageId) const {
     if (id == languageId) return true;
   }
   return false;
+}
+
+namespace {
+
+// Erases the entries of lines startLine + 1 .. startLine + removed and opens `added` entries there.
+template <typename Seq>
+void spliceEntries(Seq& seq, std::int64_t startLine, std::int64_t removed, std::int64_t added) {
+  const auto size = static_cast<std::int64_t>(seq.size());
+  const std::int64_t at = std::min(startLine + 1, size);
+  const std::int64_t gone = std::min(removed, size - at);
+  seq.erase(seq.begin() + at, seq.begin() + at + gone);
+  seq.insert(seq.begin() + at, static_cast<std::size_t>(added), typename Seq::value_type{});
+}
+
+}  // namespace
+
+bool KeywordSyntaxEngine::spliceLines(std::int64_t startLine, std::int64_t removedLines,
+                                      std::int64_t addedLines) {
+  if (!_parsed || startLine < 0 || removedLines < 0 || addedLines < 0) return false;
+  if (!_isPython) {
+    if (_blockDepthLineCount != static_cast<std::int64_t>(_blockDepthCache.size()) ||
+        startLine >= _blockDepthLineCount) {
+      return false;
+    }
+  }
+  if (_isMarkdown == 1 && (_mdFenceLineCount != static_cast<std::int64_t>(_mdFenceCache.size()) ||
+                           startLine >= _mdFenceLineCount)) {
+    return false;
+  }
+  if (!_isPython) {
+    spliceEntries(_blockDepthCache, startLine, removedLines, addedLines);
+    _blockDepthLineCount = static_cast<std::int64_t>(_blockDepthCache.size());
+  }
+  if (_isMarkdown == 1) {
+    spliceEntries(_mdFenceCache, startLine, removedLines, addedLines);
+    _mdFenceLineCount = static_cast<std::int64_t>(_mdFenceCache.size());
+  }
+  return true;
+}
+
+void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fromLine,
+                                       std::int64_t toLine) {
+  const std::int64_t count = buffer.getLineCount();
+  const bool blockOk = _isPython || _blockDepthLineCount == count;
+  const bool fenceOk = _isMarkdown != 1 || _mdFenceLineCount == count;
+  if (!_parsed || !blockOk || !fenceOk) {
+    parse(buffer);
+    return;
+  }
+  fromLine = std::max<std::int64_t>(fromLine, 0);
+  // The state at the start of fromLine depends only on the lines above it, which did not change;
+  // from there each line's start state is recomputed until one past the changed lines matches
+  // what is stored, after which every later line matches too.
+  if (!_isPython) {
+    std::uint32_t depth = fromLine < count ? _blockDepthCache[fromLine] : 0;
+    for (std::int64_t i = fromLine; i + 1 < count; ++i) {
+      depth = scanBlockCommentDepth(buffer.getLine(i), depth);
+      std::uint32_t& stored = _blockDepthCache[static_cast<std::size_t>(i + 1)];
+      if (i + 1 >= toLine && stored == depth) break;
+      stored = depth;
+    }
+  }
+  if (_isMarkdown == 1) {
+    bool inside = fromLine < count && _mdFenceCache[static_cast<std::size_t>(fromLine)] != 0;
+    for (std::int64_t i = fromLine; i + 1 < count; ++i) {
+      if (isMarkdownFenceLine(buffer.getLine(i))) inside = !inside;
+      char& stored = _mdFenceCache[static_cast<std::size_t>(i + 1)];
+      const char mark = inside ? '\1' : '\0';
+      if (i + 1 >= toLine && stored == mark) break;
+      stored = mark;
+    }
+  }
 }
 
 // ---- Block comments ----
@@ -367,6 +441,14 @@ LineTokens tokenizeBufferLine(SyntaxEngine& engine, const TextBuffer& buffer, st
 
 // ---- Fold ranges and brackets ----
 
+FoldLineInfo foldLineInfo(std::string_view line) {
+  const std::string_view rest = trimLeadingSpace(line);
+  if (rest.empty()) return {};
+  const char last = rest.back();
+  return FoldLineInfo{static_cast<std::int32_t>(line.size() - rest.size()),
+                      last == '{' || last == ':' || last == '('};
+}
+
 std::vector<LineRange> KeywordSyntaxEngine::getFoldRanges(const TextBuffer& buffer) const {
   std::vector<LineRange> ranges;
   const std::int64_t count = buffer.getLineCount();
@@ -374,15 +456,9 @@ std::vector<LineRange> KeywordSyntaxEngine::getFoldRanges(const TextBuffer& buff
   std::vector<std::int64_t> indents(static_cast<std::size_t>(count));
   std::vector<bool> headers(static_cast<std::size_t>(count));
   for (std::int64_t i = 0; i < count; ++i) {
-    const std::string line = buffer.getLine(i);
-    const std::string_view rest = trimLeadingSpace(line);
-    if (rest.empty()) {
-      indents[i] = -1;
-      continue;
-    }
-    indents[i] = static_cast<std::int64_t>(line.size() - rest.size());
-    const char last = rest.back();
-    headers[i] = last == '{' || last == ':' || last == '(';
+    const FoldLineInfo info = foldLineInfo(buffer.getLine(i));
+    indents[i] = info.indent;
+    headers[i] = info.header;
   }
   for (std::int64_t i = 0; i < count; ++i) {
     if (!headers[i]) continue;

@@ -33,6 +33,20 @@ class SyntaxEngine {
                                                           std::int64_t offset) const = 0;
   virtual const std::vector<std::string_view>& getSupportedLanguages() const = 0;
   virtual bool hasLanguage(std::string_view languageId) const = 0;
+
+  // Following edits instead of parsing the whole text again. spliceLines: line `startLine` changed
+  // and the `removedLines` lines after it were replaced by `addedLines` lines; per-line state is
+  // shifted to match. False when the engine cannot follow (nothing parsed yet, or no such
+  // support); the caller then parses fully. reparseLines: after the splices, brings the parse up
+  // to date, lines [fromLine, toLine) being those whose text may differ; the result equals parse.
+  virtual bool spliceLines(std::int64_t /*startLine*/, std::int64_t /*removedLines*/,
+                           std::int64_t /*addedLines*/) {
+    return false;
+  }
+  virtual void reparseLines(const TextBuffer& buffer, std::int64_t /*fromLine*/,
+                            std::int64_t /*toLine*/) {
+    parse(buffer);
+  }
 };
 
 // Keyword-based highlighting for the languages of the language table: one line at a time, with the
@@ -50,6 +64,9 @@ class KeywordSyntaxEngine : public SyntaxEngine {
                                                   std::int64_t offset) const override;
   const std::vector<std::string_view>& getSupportedLanguages() const override;
   bool hasLanguage(std::string_view languageId) const override;
+  bool spliceLines(std::int64_t startLine, std::int64_t removedLines,
+                   std::int64_t addedLines) override;
+  void reparseLines(const TextBuffer& buffer, std::int64_t fromLine, std::int64_t toLine) override;
 
   // Whether `line` begins inside a block comment opened on an earlier line.
   bool isInsideBlockComment(const TextBuffer& buffer, std::int64_t line) const;
@@ -61,6 +78,9 @@ class KeywordSyntaxEngine : public SyntaxEngine {
   const KeywordList& keywords() const { return *_keywords; }
   const std::string& lineComment() const { return _lineComment; }
   bool parsed() const { return _parsed; }
+  // Raised by every full parse and language change, so a caller that follows edits can tell
+  // whether someone else parsed in between.
+  std::uint64_t parseGeneration() const { return _parseGeneration; }
   int isMarkdown() const { return _isMarkdown; }
   // Block-comment depth at the start of every line, as of the last parse.
   const std::vector<std::uint32_t>& blockDepthCache() const { return _blockDepthCache; }
@@ -78,6 +98,7 @@ class KeywordSyntaxEngine : public SyntaxEngine {
   const KeywordList* _keywords;
   std::string _lineComment = "//";
   bool _parsed = false;
+  std::uint64_t _parseGeneration = 0;
   int _isMarkdown = 0;
   std::vector<std::uint32_t> _blockDepthCache;
   std::int64_t _blockDepthLineCount = 0;
@@ -97,6 +118,14 @@ std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth);
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer);
 // The depth at the start of `line`, scanned from line 0.
 std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line);
+
+// What the fold ranges need of one line: its indentation (-1 for a blank line) and whether it
+// opens a range (its last non-blank byte is "{", ":" or "(").
+struct FoldLineInfo {
+  std::int32_t indent = -1;
+  bool header = false;
+};
+FoldLineInfo foldLineInfo(std::string_view line);
 
 // A line that, after its leading white space, begins with three backticks.
 bool isMarkdownFenceLine(std::string_view text);

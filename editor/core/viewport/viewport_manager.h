@@ -19,7 +19,8 @@ inline constexpr std::int64_t kViewportOverscan = 10;
 // parts read directly. Not copyable: `scroll` refers to `lineHeightCache`.
 class ViewportManager {
  public:
-  ViewportManager() = default;
+  // The scroll offsets are kept inside the same 800 x 600 area the viewport reports.
+  ViewportManager() { scroll.setViewport(_widthPx, _heightPx); }
   ViewportManager(const ViewportManager&) = delete;
   ViewportManager& operator=(const ViewportManager&) = delete;
 

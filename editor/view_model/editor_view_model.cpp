@@ -1,0 +1,489 @@
+#include "editor/view_model/editor_view_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/core/commands/char_rules.h"
+#include "editor/core/commands/clipboard.h"
+#include "editor/core/commands/edit_frame.h"
+#include "editor/core/commands/editing.h"
+#include "editor/core/commands/multicursor.h"
+#include "editor/core/commands/navigation.h"
+#include "editor/core/commands/selection_cmds.h"
+#include "editor/view_model/fold_tracker.h"
+#include "editor/view_model/key_bindings.h"
+#include "editor/view_model/null_syntax_engine.h"
+#include "editor/view_model/theme.h"
+#include "editor/view_model/view_model_detail.h"
+
+namespace korvane::editor {
+
+namespace {
+// Past this many edits between two after-edit runs, one full parse is cheaper than following them.
+constexpr std::size_t kMaxPendingSplices = 256;
+}  // namespace
+
+EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
+                                 SyntaxEngine* syntaxEngine)
+    : _document(&document),
+      _cursorManager(document.buffer),
+      _undoManager(document.buffer),
+      _syntaxEngine(syntaxEngine != nullptr ? syntaxEngine : &nullSyntaxEngine()),
+      _tokenCache(*_syntaxEngine),
+      _theme(theme != nullptr ? *theme : darkTheme()),
+      _pending(std::make_unique<PendingEdits>()),
+      _folds(std::make_unique<FoldTracker>()),
+      _foldsFollowEdits(dynamic_cast<KeywordSyntaxEngine*>(_syntaxEngine) != nullptr) {
+  registerEditingCommands(_commandRegistry);
+  registerNavigationCommands(_commandRegistry);
+  registerSelectionCommands(_commandRegistry);
+  registerClipboardCommands(_commandRegistry);
+  registerMulticursorCommands(_commandRegistry);
+  _viewport.setTotalLines(document.buffer.getLineCount());
+  _viewport.lineHeightCache.setBaseLineHeight(_theme.fontSize * _theme.lineHeight);
+  _cursorManager.setPageSize(_viewport.getLinesPerPage());
+  if (!document.languageId.empty() && _syntaxEngine->hasLanguage(document.languageId)) {
+    _syntaxEngine->setLanguage(document.languageId);
+    _syntaxEngine->parse(document.buffer);
+    updateFoldRanges();
+  }
+  if (const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(_syntaxEngine)) {
+    _engineGeneration = keyword->parseGeneration();
+  }
+  _tokenProvider = [this](std::int64_t line) {
+    return _syntaxEngine->getLineTokens(_document->buffer, line, _theme);
+  };
+  _foldStateProvider = [this](std::int64_t line) { return _foldState.getFoldState(line); };
+  _viewport.setHiddenLines(_foldState.getHiddenLines());
+  _cursorBlink.setOnBlink([this] { notifyChange(); });
+  document.buffer.setChangeObserver(
+      [this](std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
+             bool wholeText) { _onBufferChange(offset, deleteCount, insertText, wholeText); },
+      this);
+}
+
+EditorViewModel::~EditorViewModel() {
+  _document->buffer.clearChangeObserver(this);
+  _cursorBlink.destroy();
+}
+
+// ---- Settings ----
+
+void EditorViewModel::setTheme(const EditorTheme& theme) {
+  _theme = theme;
+  _viewport.lineHeightCache.setBaseLineHeight(theme.fontSize * theme.lineHeight);
+  notifyChange();
+}
+
+void EditorViewModel::setCharWidth(double width) {
+  _charWidth = width;
+  _gutter.setCharWidth(width);
+}
+
+void EditorViewModel::setClipboardText(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  _clipboardText = wellFormedUtf8(std::move(out));
+}
+
+void EditorViewModel::setVexaMode(bool on) {
+  if (_vexaMode && !on) _undoManager.clear();
+  _vexaMode = on;
+}
+
+void EditorViewModel::setDirectTokens(int value) {
+  _useDirectTokens = value;
+  _directSyntax.setDirectTokensFlag(value);
+}
+
+LineTokens EditorViewModel::tokenizeLine(std::int64_t line) {
+  return tokenizeBufferLine(*_syntaxEngine, _document->buffer, line, _theme);
+}
+
+void EditorViewModel::refreshTokenProvider() {
+  SyntaxEngine* engine = _syntaxEngine;
+  const TextBuffer* buffer = &_document->buffer;
+  _tokenProvider = [engine, buffer, theme = _theme](std::int64_t line) {
+    return engine->getLineTokens(*buffer, line, theme);
+  };
+}
+
+void EditorViewModel::setDecorationProvider(DecorationProvider provider) {
+  _decorationProvider = std::move(provider);
+}
+
+void EditorViewModel::setFoldStateProvider(FoldStateProvider provider) {
+  _foldStateProvider = std::move(provider);
+}
+
+void EditorViewModel::setBlinkTimerService(BlinkTimerService* service) {
+  _cursorBlink.stopTimer();
+  _cursorBlink.setTimerService(service);
+}
+
+// ---- Change notification ----
+
+std::function<void()> EditorViewModel::onChange(Listener listener) {
+  _listener = std::move(listener);
+  return [this] { _listener = nullptr; };
+}
+
+void EditorViewModel::notifyChange() {
+  if (_listener) _listener();
+}
+
+// ---- Read-only views ----
+
+ScrollState EditorViewModel::scrollState() const {
+  return ScrollState{_viewport.scroll.scrollTop(),
+                     _viewport.scroll.scrollLeft(),
+                     _viewport.lineHeightCache.getTotalHeight(),
+                     0,
+                     _viewport.heightPx(),
+                     _viewport.widthPx()};
+}
+
+double EditorViewModel::gutterWidth() const {
+  return _gutter.computeGutterWidth(_document->buffer.getLineCount());
+}
+
+// ---- Input ----
+
+bool EditorViewModel::onKeyDown(const EditorKeyEvent& event) {
+  if (const auto id = resolveKeybinding(event)) {
+    executeCommand(*id);
+    return true;
+  }
+  if (event.key.size() == 1 && !event.ctrlKey && !event.metaKey) {
+    const auto byte = static_cast<unsigned char>(event.key[0]);
+    // Control characters (Ctrl+Backspace gives DEL on some systems) are never typed.
+    if (byte < 0x20 || byte == 0x7f) return false;
+    executeCommand("editor.action.type", TypeArgs{event.key});
+    return true;
+  }
+  return false;
+}
+
+void EditorViewModel::onTextInput(std::string_view text) {
+  executeCommand("editor.action.type", TypeArgs{std::string(text)});
+}
+
+void EditorViewModel::onMouseDown(const EditorMouseEvent& event) {
+  const Position p = pixelToPosition(event.x, event.y);
+  DirectCursor& caret = _direct.cursor();
+  if (event.altKey) {
+    _cursorManager.addCursorAt(p.line, p.column);
+  } else if (event.shiftKey) {
+    _cursorManager.moveToPosition(p.line, p.column, true);
+    caret.line = p.line;
+    caret.col = p.column;
+  } else if (event.clickCount == 2) {
+    _cursorManager.reset(p.line, p.column);
+    executeCommand("editor.action.selectWord");
+    caret.line = p.line;
+    caret.col = p.column;
+    caret.anchorLine = -1;
+  } else if (event.clickCount == 3) {
+    _cursorManager.reset(p.line, 0);
+    executeCommand("editor.action.selectLine");
+    caret.line = p.line;
+    caret.col = p.column;
+    caret.anchorLine = -1;
+  } else {
+    _cursorManager.reset(p.line, p.column);
+    caret.line = p.line;
+    caret.col = p.column;
+    caret.anchorLine = -1;
+  }
+  _cursorBlink.resetBlink();
+  notifyChange();
+}
+
+void EditorViewModel::onMouseMove(const EditorMouseEvent& event) {
+  if (event.button != 0) return;
+  const Position p = pixelToPosition(event.x, event.y);
+  _cursorManager.moveToPosition(p.line, p.column, true);
+  _syncVexaCursor();
+  notifyChange();
+}
+
+void EditorViewModel::onScroll(const EditorScrollEvent& event) {
+  _viewport.scroll.scrollBy(event.deltaX, event.deltaY);
+  notifyChange();
+}
+
+void EditorViewModel::onResize(double width, double height) {
+  _viewport.update(width, height);
+  _cursorManager.setPageSize(_viewport.getLinesPerPage());
+  notifyChange();
+}
+
+void EditorViewModel::onFocus() {
+  _cursorBlink.setFocused(true);
+  notifyChange();
+}
+
+void EditorViewModel::onBlur() {
+  _cursorBlink.setFocused(false);
+  notifyChange();
+}
+
+void EditorViewModel::onCompositionUpdate(std::string text) {
+  _cursorBlink.updateComposition(std::move(text));
+  notifyChange();
+}
+
+void EditorViewModel::onCompositionEnd(std::string_view text) {
+  _cursorBlink.endComposition();
+  onTextInput(text);
+}
+
+Position EditorViewModel::pixelToPosition(double x, double y) const {
+  const double scrollTop = _viewport.scroll.scrollTop();
+  const double scrollLeft = _viewport.scroll.scrollLeft();
+  const double base = _viewport.lineHeightCache.baseLineHeight();
+  const TextBuffer& buffer = _document->buffer;
+  const double rawLine = base > 0 ? (y + scrollTop) / base : 0;
+  const double rawColumn = _charWidth > 0 ? (x + scrollLeft - gutterWidth()) / _charWidth : 0;
+  const std::int64_t lineCount = buffer.getLineCount();
+  double lineValue = std::floor(rawLine);
+  lineValue = std::max(0.0, std::min(static_cast<double>(lineCount - 1), lineValue));
+  const auto line = static_cast<std::int64_t>(lineValue);
+  const std::int64_t length = buffer.getLineLength(line);
+  // Nearest column, a tie going to the even one.
+  const double nearest = std::nearbyint(rawColumn);
+  const double columnValue = std::min(static_cast<double>(length), std::max(0.0, nearest));
+  // A point inside a multi-byte character maps to the character's start.
+  const std::int64_t column =
+      _cursorManager.clampColumn(line, static_cast<std::int64_t>(columnValue));
+  return Position{line, column};
+}
+
+// ---- Commands ----
+
+std::optional<std::string_view> EditorViewModel::resolveKeybinding(
+    const EditorKeyEvent& event) const {
+  return resolveKeyBinding(event, _ghostText.state() != nullptr);
+}
+
+bool EditorViewModel::executeCommand(std::string_view id, const CommandArgs& args) {
+  // Stage 1: the view model's own commands, on either path.
+  if (id == "editor.action.find") {
+    _findWidget.open();
+    notifyChange();
+    return true;
+  }
+  if (id == "editor.action.replace") {
+    _findWidget.open();
+    _findWidget.toggleReplace();
+    notifyChange();
+    return true;
+  }
+  if (id == "editor.action.findNext") {
+    _findWidget.nextMatch();
+    notifyChange();
+    return true;
+  }
+  if (id == "editor.action.findPrev") {
+    _findWidget.prevMatch();
+    notifyChange();
+    return true;
+  }
+  if (id == "editor.action.escape") {
+    if (_findWidget.state().isOpen) _findWidget.close();
+    _overlays.hideAll();
+    _ghostText.dismiss();
+    notifyChange();
+    return true;
+  }
+  if (id == "editor.action.fold" || id == "editor.action.unfold") {
+    const std::int64_t line = _cursorManager.primary().line;
+    if (id == "editor.action.fold") {
+      _foldState.fold(line);
+    } else {
+      _foldState.unfold(line);
+    }
+    _viewport.setHiddenLines(_foldState.getHiddenLines());
+    notifyChange();
+    return true;
+  }
+  if (id == "editor.action.acceptGhostText") {
+    const std::optional<std::string> text = _ghostText.accept();
+    if (text && !text->empty()) executeCommand("editor.action.type", TypeArgs{*text});
+    return true;
+  }
+
+  // Stage 2: the direct edit path on the primary cursor.
+  if (_vexaMode) {
+    if (_cursorManager.cursors().empty()) return false;
+    if (id == "editor.action.undo") return _directUndo(false);
+    if (id == "editor.action.redo") return _directUndo(true);
+    if (id == "editor.action.type") return _directType(args);
+    if (id == "editor.action.insertLineAfter") return _directLineBreak();
+    if (id == "editor.action.deleteLeft") return _directDeleteLeft();
+    if (id == "editor.action.selectWord" || id == "editor.action.selectLine" ||
+        id == "editor.action.selectAll") {
+      return _directSelect(id);
+    }
+    if (id == "editor.action.copy") return _directCopy();
+    if (id == "editor.action.cut") return _directCut();
+    if (id == "editor.action.paste") return _directPaste();
+  }
+
+  // Stage 3: the command registry.
+  CommandContext ctx{*this};
+  if (_commandRegistry.execute(id, ctx, args)) {
+    afterEdit();
+    return true;
+  }
+
+  // Stage 4: caret moves the registry lacks.
+  if (_cursorManager.cursors().empty()) return false;
+  return _fallbackMove(id);
+}
+
+// ---- After an edit ----
+
+void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCount,
+                                      std::string_view insertText, bool wholeText) {
+  PendingEdits& pending = *_pending;
+  if (wholeText) {
+    pending.whole = true;
+    pending.splices.clear();
+    _tokenCache.invalidateAll();
+    _directSyntax.invalidateAll();
+    return;
+  }
+  const TextBuffer& buffer = _document->buffer;
+  const std::int64_t startLine = buffer.getOffsetLine(offset);
+  std::int64_t removed = 0;
+  if (deleteCount > 0) {
+    const std::string gone = buffer.getTextRange(offset, offset + deleteCount);
+    removed = static_cast<std::int64_t>(std::count(gone.begin(), gone.end(), '\n'));
+  }
+  const auto added =
+      static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));
+  _tokenCache.invalidate(startLine, removed, added);
+  _directSyntax.invalidate(startLine, removed, added);
+  if (pending.whole) return;
+  if (pending.splices.size() >= kMaxPendingSplices) {
+    pending.whole = true;
+    pending.splices.clear();
+    return;
+  }
+  pending.splices.push_back({startLine, removed, added});
+}
+
+void EditorViewModel::_bringParseUpToDate() {
+  PendingEdits& pending = *_pending;
+  const TextBuffer& buffer = _document->buffer;
+  bool full = pending.whole || pending.stale;
+  if (!full && pending.splices.empty()) {
+    // Nothing changed since the last run: the parse and the ranges already describe the text.
+    if (!_foldsFollowEdits || !_folds->built()) full = true;
+  }
+  // An engine whose language was set again, or that was parsed by someone else, since this view
+  // model last brought it up to date starts over: the edits held here no longer apply to it.
+  const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(_syntaxEngine);
+  if (keyword != nullptr &&
+      (!keyword->parsed() || keyword->parseGeneration() != _engineGeneration)) {
+    full = true;
+  }
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  if (!full) {
+    bool first = true;
+    for (const auto& s : pending.splices) {
+      if (!_syntaxEngine->spliceLines(s.startLine, s.removedLines, s.addedLines)) {
+        full = true;
+        break;
+      }
+      if (_foldsFollowEdits) _folds->splice(s.startLine, s.removedLines, s.addedLines);
+      // The changed lines, carried through the later splices.
+      const std::int64_t delta = s.addedLines - s.removedLines;
+      if (first) {
+        lo = s.startLine;
+        hi = s.startLine + 1 + s.addedLines;
+        first = false;
+      } else {
+        if (hi > s.startLine + 1) hi = std::max(hi + delta, s.startLine + 1);
+        lo = std::min(lo, s.startLine);
+        hi = std::max(hi, s.startLine + 1 + s.addedLines);
+      }
+    }
+  }
+  pending.splices.clear();
+  pending.whole = false;
+  pending.stale = false;
+  if (full) {
+    _syntaxEngine->parse(buffer);
+    if (keyword != nullptr) _engineGeneration = keyword->parseGeneration();
+    updateFoldRanges();
+    return;
+  }
+  if (lo < hi) _syntaxEngine->reparseLines(buffer, lo, hi);
+  if (keyword != nullptr) _engineGeneration = keyword->parseGeneration();
+  if (!_foldsFollowEdits) {
+    updateFoldRanges();
+    return;
+  }
+  if (_folds->update(buffer)) {
+    _foldState.setAvailableRanges(_folds->ranges());
+  }
+  if (_foldState.foldedCount() == 0) {
+    _viewport.setHiddenLines({});
+  } else {
+    _viewport.setHiddenLines(_foldState.getHiddenLines());
+  }
+}
+
+void EditorViewModel::afterEdit() {
+  const TextBuffer& buffer = _document->buffer;
+  _viewport.setTotalLines(buffer.getLineCount());
+  if (_syntaxEngine->hasLanguage(_document->languageId)) {
+    _bringParseUpToDate();
+  } else {
+    // The engine keeps its old parse; what it has cannot follow these edits any more.
+    _pending->splices.clear();
+    _pending->whole = false;
+    _pending->stale = true;
+    _folds->reset();
+  }
+  _ghostText.markStale();
+  _syncVexaCursor();
+  _viewport.ensureLineVisible(_direct.cursor().line);
+  _cursorBlink.resetBlink();
+  notifyChange();
+}
+
+void EditorViewModel::updateFoldRanges() {
+  const TextBuffer& buffer = _document->buffer;
+  if (_foldsFollowEdits) {
+    _folds->rebuild(buffer);
+    _foldState.setAvailableRanges(_folds->ranges());
+  } else {
+    _foldState.setAvailableRanges(_syntaxEngine->getFoldRanges(buffer));
+  }
+  _viewport.setHiddenLines(_foldState.getHiddenLines());
+}
+
+void EditorViewModel::_syncVexaCursor() {
+  const auto& list = _cursorManager.cursors();
+  if (list.empty()) return;
+  const Cursor& c = list.front();
+  DirectCursor& caret = _direct.cursor();
+  caret.line = c.line;
+  caret.col = c.column;
+  if (c.selectionAnchor) {
+    caret.anchorLine = c.selectionAnchor->line;
+    caret.anchorCol = c.selectionAnchor->column;
+  } else {
+    caret.anchorLine = -1;
+  }
+}
+
+}  // namespace korvane::editor

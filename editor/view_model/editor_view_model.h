@@ -1,0 +1,218 @@
+// The state of one open editor and the one object the editor widget and the renderer talk to:
+// cursors, viewport, undo history, commands, syntax engine, folds, the small view states (find
+// widget, ghost text, pop-ups, diff review, caret blink, gutter) and the direct edit path.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/core/commands/registry.h"
+#include "editor/core/cursor/cursor_manager.h"
+#include "editor/core/document/document.h"
+#include "editor/core/folding/fold_state.h"
+#include "editor/core/history/undo_manager.h"
+#include "editor/core/tokenizer/editor_theme.h"
+#include "editor/core/tokenizer/incremental.h"
+#include "editor/core/tokenizer/keyword_syntax_engine.h"
+#include "editor/core/viewport/viewport_manager.h"
+#include "editor/view_model/cursor_state.h"
+#include "editor/view_model/diff_view_model.h"
+#include "editor/view_model/direct_state.h"
+#include "editor/view_model/direct_syntax.h"
+#include "editor/view_model/find_widget.h"
+#include "editor/view_model/ghost_text.h"
+#include "editor/view_model/gutter.h"
+#include "editor/view_model/input_events.h"
+#include "editor/view_model/line_layout.h"
+#include "editor/view_model/overlays.h"
+
+namespace korvane::editor {
+
+class FoldTracker;
+
+struct ScrollState {
+  double scrollTop = 0;
+  double scrollLeft = 0;
+  double scrollHeight = 0;
+  double scrollWidth = 0;  // always 0
+  double viewportHeight = 0;
+  double viewportWidth = 0;
+};
+
+class EditorViewModel : public CommandEditor {
+ public:
+  using Listener = std::function<void()>;
+  using DecorationProvider = std::function<std::vector<LineDecoration>(std::int64_t line)>;
+  using FoldStateProvider = std::function<FoldStateKind(std::int64_t line)>;
+
+  // The document and an engine given here must outlive the view model. The view model watches the
+  // document's buffer for changes (the one made last over a document does). A null theme gives the
+  // dark theme; a null engine gives an engine that knows no language.
+  EditorViewModel(Document& document, const EditorTheme* theme = nullptr,
+                  SyntaxEngine* syntaxEngine = nullptr);
+  ~EditorViewModel();
+  EditorViewModel(const EditorViewModel&) = delete;
+  EditorViewModel& operator=(const EditorViewModel&) = delete;
+
+  // ---- The owned parts (CommandEditor gives the first four to the commands) ----
+  Document& document() override { return *_document; }
+  CursorManager& cursorManager() override { return _cursorManager; }
+  UndoManager& undoManager() override { return _undoManager; }
+  ViewportManager& viewport() override { return _viewport; }
+  const Document& document() const { return *_document; }
+  const CursorManager& cursorManager() const { return _cursorManager; }
+  const ViewportManager& viewport() const { return _viewport; }
+  CommandRegistry& commandRegistry() { return _commandRegistry; }
+  SyntaxEngine& syntaxEngine() { return *_syntaxEngine; }
+  IncrementalTokenizer& tokenCache() { return _tokenCache; }
+  FoldState& foldState() { return _foldState; }
+  const FoldState& foldState() const { return _foldState; }
+  FindWidget& findWidget() { return _findWidget; }
+  GhostText& ghostText() { return _ghostText; }
+  const GhostText& ghostText() const { return _ghostText; }
+  Overlays& overlays() { return _overlays; }
+  DiffViewModel& diffView() { return _diffView; }
+  CursorState& cursorBlink() { return _cursorBlink; }
+  Gutter& gutter() { return _gutter; }
+  // This editor's direct caret and whole-text history, and its direct colouring state.
+  DirectState& direct() { return _direct; }
+  const DirectState& direct() const { return _direct; }
+  DirectSyntax& directSyntax() { return _directSyntax; }
+  const DirectSyntax& directSyntax() const { return _directSyntax; }
+
+  // ---- Settings ----
+  void setTheme(const EditorTheme& theme);
+  const EditorTheme& theme() const { return _theme; }
+  void setCharWidth(double width);
+  double getCharWidth() const { return _charWidth; }
+  // What the last direct copy or cut stored, for the system clipboard.
+  const std::string& getClipboardText() const { return _clipboardText; }
+  // The system clipboard's text, handed over before a paste (CR LF made LF here).
+  void setClipboardText(std::string text);
+  // Leaving the direct path drops the registry's undo history: direct edits never reached it,
+  // so its entries no longer match the text.
+  void setVexaMode(bool on);
+  bool vexaMode() const { return _vexaMode; }
+  void setDirectTokens(int value);
+  void setMarkdownMode(int value) { _langIsMarkdown = value; }
+  void setFenceCache(std::string text) { _fenceCache = std::move(text); }
+  LineTokens tokenizeLine(std::int64_t line);
+  void setTokenProvider(TokenProvider provider) { _tokenProvider = std::move(provider); }
+  void refreshTokenProvider();
+  const TokenProvider& tokenProvider() const { return _tokenProvider; }
+  void setDecorationProvider(DecorationProvider provider);
+  void setFoldStateProvider(FoldStateProvider provider);
+  // The caret blink's repeating timer; without one the caret does not blink.
+  void setBlinkTimerService(BlinkTimerService* service);
+
+  // ---- Change notification ----
+  // Replaces any earlier listener; the returned callback clears whatever listener is current.
+  std::function<void()> onChange(Listener listener);
+  void notifyChange();
+  void touch() { notifyChange(); }
+  void destroy() { _cursorBlink.destroy(); }
+
+  // ---- Read-only views ----
+  std::vector<Cursor>& cursors() { return _cursorManager.cursors(); }
+  std::vector<SelectionRange> selections() const { return _cursorManager.getSelections(); }
+  ScrollState scrollState() const;
+  double gutterWidth() const;
+  CursorRenderState cursorRenderState() const { return _cursorBlink.renderState(); }
+  // The lines of the current frame, coloured, with their gutter items.
+  std::vector<LineRenderData> visibleLines() const;
+
+  // ---- Input ----
+  bool onKeyDown(const EditorKeyEvent& event);
+  void onTextInput(std::string_view text);
+  void onMouseDown(const EditorMouseEvent& event);
+  void onMouseMove(const EditorMouseEvent& event);
+  void onMouseUp(const EditorMouseEvent&) {}
+  void onScroll(const EditorScrollEvent& event);
+  void onResize(double width, double height);
+  void onFocus();
+  void onBlur();
+  void onCompositionStart() { _cursorBlink.startComposition(); }
+  void onCompositionUpdate(std::string text);
+  void onCompositionEnd(std::string_view text);
+  // Whole lines from the base line height; columns on character boundaries (never inside one).
+  Position pixelToPosition(double x, double y) const;
+
+  // ---- Commands ----
+  std::optional<std::string_view> resolveKeybinding(const EditorKeyEvent& event) const;
+  // True when some stage served the id.
+  bool executeCommand(std::string_view id, const CommandArgs& args = {});
+
+  // ---- After an edit ----
+  void afterEdit();
+  void updateFoldRanges();
+  void _syncVexaCursor();
+
+ private:
+  struct PendingEdits;
+
+  // Direct bodies; each works on the primary cursor.
+  bool _directType(const CommandArgs& args);
+  bool _directLineBreak();
+  bool _directDeleteLeft();
+  bool _directUndo(bool redo);
+  bool _directSelect(std::string_view id);
+  bool _directCopy();
+  bool _directCut();
+  bool _directPaste();
+  bool _fallbackMove(std::string_view id);
+  // The primary cursor brought into the text on whole characters; extra cursors too.
+  Cursor& _clampedPrimary();
+  // Offsets of the cursors other than the primary, taken before a direct edit; after it, each is
+  // carried through the edit, or dropped when the edit removed its place or it meets the primary.
+  struct OtherCursors;
+  OtherCursors _takeOtherCursors() const;
+  void _carryOtherCursors(const OtherCursors& others, std::int64_t offset, std::int64_t removed,
+                          std::int64_t inserted);
+  void _dropOtherCursors();
+  void _onBufferChange(std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
+                       bool wholeText);
+  void _bringParseUpToDate();
+
+  Document* _document;
+  CursorManager _cursorManager;
+  ViewportManager _viewport;
+  UndoManager _undoManager;
+  CommandRegistry _commandRegistry;
+  SyntaxEngine* _syntaxEngine;
+  IncrementalTokenizer _tokenCache;
+  FoldState _foldState;
+  FindWidget _findWidget;
+  GhostText _ghostText;
+  Overlays _overlays;
+  DiffViewModel _diffView;
+  CursorState _cursorBlink;
+  Gutter _gutter;
+  EditorTheme _theme;
+  double _charWidth = 8;
+  bool _vexaMode = false;
+  std::string _clipboardText;
+  Listener _listener;
+  TokenProvider _tokenProvider;
+  DecorationProvider _decorationProvider;
+  FoldStateProvider _foldStateProvider;
+  int _useDirectTokens = 0;
+  int _langIsMarkdown = 0;
+  std::string _fenceCache;
+  DirectState _direct;
+  DirectSyntax _directSyntax;
+  // Line edits made since the last after-edit run, and the fold ranges kept up to date with them.
+  std::unique_ptr<PendingEdits> _pending;
+  std::unique_ptr<FoldTracker> _folds;
+  // Whether the engine's fold rule is the one FoldTracker follows.
+  bool _foldsFollowEdits = false;
+  // The keyword engine's parse generation as the view model last left it; another value means
+  // someone else parsed or changed the language since, and the next run starts from scratch.
+  std::uint64_t _engineGeneration = 0;
+};
+
+}  // namespace korvane::editor

@@ -1,0 +1,216 @@
+#include "editor/view_model/fold_tracker.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "editor/core/buffer/text_buffer.h"
+#include "editor/core/tokenizer/keyword_syntax_engine.h"
+
+namespace korvane::editor {
+
+namespace {
+constexpr std::int32_t kAllBlank = std::numeric_limits<std::int32_t>::max();
+}
+
+void FoldTracker::rebuild(const TextBuffer& buffer) {
+  const std::int64_t count = buffer.getLineCount();
+  _indent.assign(static_cast<std::size_t>(count), -1);
+  _header.assign(static_cast<std::size_t>(count), 0);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const FoldLineInfo info = foldLineInfo(buffer.getLine(i));
+    _indent[i] = info.indent;
+    _header[i] = info.header ? 1 : 0;
+  }
+  _summarise(0, (count + kBlock - 1) / kBlock);
+  _ranges.clear();
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (!_header[i]) continue;
+    const std::int64_t end = _scanEnd(i);
+    if (end > i) _ranges.push_back(LineRange{i, end});
+  }
+  _built = true;
+  _dirtyFrom = _dirtyTo = 0;
+  _shifted = _rangesShifted = false;
+}
+
+void FoldTracker::_summarise(std::int64_t fromBlock, std::int64_t toBlock) {
+  const auto count = static_cast<std::int64_t>(_indent.size());
+  const std::int64_t blocks = (count + kBlock - 1) / kBlock;
+  _blockMin.resize(static_cast<std::size_t>(blocks));
+  _blockLast.resize(static_cast<std::size_t>(blocks));
+  toBlock = std::min(toBlock, blocks);
+  for (std::int64_t b = std::max<std::int64_t>(fromBlock, 0); b < toBlock; ++b) {
+    std::int32_t least = kAllBlank;
+    std::int64_t last = -1;
+    const std::int64_t end = std::min(count, (b + 1) * kBlock);
+    for (std::int64_t i = b * kBlock; i < end; ++i) {
+      const std::int32_t indent = _indent[i];
+      if (indent < 0) continue;
+      least = std::min(least, indent);
+      last = i;
+    }
+    _blockMin[b] = least;
+    _blockLast[b] = last;
+  }
+}
+
+std::int64_t FoldTracker::_scanEnd(std::int64_t line) const {
+  const auto count = static_cast<std::int64_t>(_indent.size());
+  const std::int32_t indent = _indent[line];
+  std::int64_t end = line;
+  std::int64_t j = line + 1;
+  while (j < count) {
+    // A whole block of deeper (or blank) lines only moves the end to its last non-blank line.
+    if (j % kBlock == 0 && _blockMin[j / kBlock] > indent) {
+      if (_blockLast[j / kBlock] >= 0) end = _blockLast[j / kBlock];
+      j += kBlock;
+      continue;
+    }
+    const std::int32_t here = _indent[j];
+    if (here >= 0) {
+      if (here > indent) {
+        end = j;
+      } else {
+        return j - 1;
+      }
+    }
+    ++j;
+  }
+  return end;
+}
+
+void FoldTracker::_markDirty(std::int64_t from, std::int64_t to) {
+  if (_dirtyFrom >= _dirtyTo) {
+    _dirtyFrom = from;
+    _dirtyTo = to;
+  } else {
+    _dirtyFrom = std::min(_dirtyFrom, from);
+    _dirtyTo = std::max(_dirtyTo, to);
+  }
+}
+
+void FoldTracker::splice(std::int64_t startLine, std::int64_t removedLines,
+                         std::int64_t addedLines) {
+  if (!_built) return;
+  const auto size = static_cast<std::int64_t>(_indent.size());
+  startLine = std::clamp<std::int64_t>(startLine, 0, std::max<std::int64_t>(size - 1, 0));
+  const std::int64_t at = std::min(startLine + 1, size);
+  const std::int64_t gone = std::min(removedLines, size - at);
+  const std::int64_t delta = addedLines - gone;
+  _indent.erase(_indent.begin() + at, _indent.begin() + at + gone);
+  _indent.insert(_indent.begin() + at, static_cast<std::size_t>(addedLines), -1);
+  _header.erase(_header.begin() + at, _header.begin() + at + gone);
+  _header.insert(_header.begin() + at, static_cast<std::size_t>(addedLines), 0);
+  // Earlier dirty lines move with the text after the edit.
+  if (_dirtyFrom < _dirtyTo && _dirtyTo > startLine + 1) {
+    _dirtyTo = std::max(_dirtyTo + delta, startLine + 1);
+  }
+  _markDirty(startLine, startLine + 1 + addedLines);
+  if (delta != 0) {
+    _shifted = true;
+    // Ranges opened by the removed lines or the changed line go; later ones move with their lines.
+    // Ranges opened above are computed again by update when their scan reaches the edit.
+    std::vector<LineRange> kept;
+    kept.reserve(_ranges.size());
+    for (const LineRange& r : _ranges) {
+      if (r.startLine < startLine) {
+        kept.push_back(r);
+      } else if (r.startLine > startLine + gone) {
+        kept.push_back(LineRange{r.startLine + delta, r.endLine + delta});
+      }
+    }
+    if (kept.size() != _ranges.size() || delta != 0) _rangesShifted = true;
+    _ranges = std::move(kept);
+  }
+}
+
+bool FoldTracker::update(const TextBuffer& buffer) {
+  if (!_built) {
+    rebuild(buffer);
+    return true;
+  }
+  const auto count = static_cast<std::int64_t>(_indent.size());
+  if (count != buffer.getLineCount()) {
+    rebuild(buffer);
+    return true;
+  }
+  if (_dirtyFrom >= _dirtyTo) return false;
+  const std::int64_t lo = std::clamp<std::int64_t>(_dirtyFrom, 0, count);
+  const std::int64_t hi = std::clamp<std::int64_t>(_dirtyTo, lo, count);
+  bool changed = _rangesShifted;
+  for (std::int64_t i = lo; i < hi; ++i) {
+    const FoldLineInfo info = foldLineInfo(buffer.getLine(i));
+    _indent[i] = info.indent;
+    _header[i] = info.header ? 1 : 0;
+  }
+  const std::int64_t blocks = (count + kBlock - 1) / kBlock;
+  _summarise(lo / kBlock, _shifted ? blocks : (hi + kBlock - 1) / kBlock);
+
+  // Headers to compute again: those above the edit whose scan is not stopped before it (every
+  // non-blank line between them and the edit is deeper), and every header of the changed lines.
+  std::vector<std::int64_t> heads;
+  std::int32_t least = kAllBlank;
+  std::int64_t i = lo - 1;
+  while (i >= 0 && least > 0) {
+    if ((i + 1) % kBlock == 0 && _blockMin[i / kBlock] >= least) {
+      i -= kBlock;
+      continue;
+    }
+    const std::int32_t indent = _indent[i];
+    if (indent >= 0) {
+      if (_header[i] && indent < least) heads.push_back(i);
+      least = std::min(least, indent);
+    }
+    --i;
+  }
+  std::reverse(heads.begin(), heads.end());
+  for (std::int64_t h = lo; h < hi; ++h) {
+    if (_header[h]) heads.push_back(h);
+  }
+
+  const auto byStart = [](const LineRange& r, std::int64_t line) { return r.startLine < line; };
+  // Headers above the edit: their range is set, changed or removed in place.
+  std::size_t firstInside = heads.size();
+  for (std::size_t n = 0; n < heads.size(); ++n) {
+    const std::int64_t h = heads[n];
+    if (h >= lo) {
+      firstInside = n;
+      break;
+    }
+    const std::int64_t end = _scanEnd(h);
+    auto it = std::lower_bound(_ranges.begin(), _ranges.end(), h, byStart);
+    const bool present = it != _ranges.end() && it->startLine == h;
+    if (end > h) {
+      if (!present) {
+        _ranges.insert(it, LineRange{h, end});
+        changed = true;
+      } else if (it->endLine != end) {
+        it->endLine = end;
+        changed = true;
+      }
+    } else if (present) {
+      _ranges.erase(it);
+      changed = true;
+    }
+  }
+  // The changed lines: their old ranges give way to the new ones.
+  std::vector<LineRange> fresh;
+  for (std::size_t n = firstInside; n < heads.size(); ++n) {
+    const std::int64_t end = _scanEnd(heads[n]);
+    if (end > heads[n]) fresh.push_back(LineRange{heads[n], end});
+  }
+  auto from = std::lower_bound(_ranges.begin(), _ranges.end(), lo, byStart);
+  auto to = std::lower_bound(from, _ranges.end(), hi, byStart);
+  if (!changed && !std::equal(from, to, fresh.begin(), fresh.end())) changed = true;
+  if (to - from == static_cast<std::ptrdiff_t>(fresh.size())) {
+    std::copy(fresh.begin(), fresh.end(), from);
+  } else {
+    from = _ranges.erase(from, to);
+    _ranges.insert(from, fresh.begin(), fresh.end());
+  }
+  _dirtyFrom = _dirtyTo = 0;
+  _shifted = _rangesShifted = false;
+  return changed;
+}
+
+}  // namespace korvane::editor

@@ -1,0 +1,55 @@
+// The foldable ranges of a text kept up to date edit by edit, with the same result as the keyword
+// engine's full scan: per-line indentation and header marks are spliced with the lines, and only
+// the ranges whose scan can reach an edited line are computed again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "editor/core/line_range.h"
+
+namespace korvane::editor {
+
+class TextBuffer;
+
+class FoldTracker {
+ public:
+  // Reads every line; the state then describes the buffer as it is.
+  void rebuild(const TextBuffer& buffer);
+  bool built() const { return _built; }
+  void reset() { _built = false; }
+
+  // Line startLine changed and the removedLines lines after it became addedLines lines. Call
+  // update once all splices of an edit are in.
+  void splice(std::int64_t startLine, std::int64_t removedLines, std::int64_t addedLines);
+  // Reads the changed lines again and recomputes the ranges that can reach them. Answers whether
+  // the ranges changed.
+  bool update(const TextBuffer& buffer);
+
+  // Ascending by start line, as the full scan gives them.
+  const std::vector<LineRange>& ranges() const { return _ranges; }
+
+ private:
+  static constexpr std::int64_t kBlock = 128;
+
+  void _markDirty(std::int64_t from, std::int64_t to);
+  void _summarise(std::int64_t fromBlock, std::int64_t toBlock);
+  // The end of the range the header at `line` opens (== line when it opens none).
+  std::int64_t _scanEnd(std::int64_t line) const;
+
+  bool _built = false;
+  std::vector<std::int32_t> _indent;  // -1 for a blank line
+  std::vector<std::uint8_t> _header;
+  // Per block of kBlock lines: the smallest indentation of a non-blank line (INT32_MAX when all
+  // are blank) and the last non-blank line (-1 when none).
+  std::vector<std::int32_t> _blockMin;
+  std::vector<std::int64_t> _blockLast;
+  std::vector<LineRange> _ranges;
+  // Lines whose text may differ since the last update, and whether lines moved.
+  std::int64_t _dirtyFrom = 0;
+  std::int64_t _dirtyTo = 0;
+  bool _shifted = false;
+  bool _rangesShifted = false;
+};
+
+}  // namespace korvane::editor

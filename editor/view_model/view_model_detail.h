@@ -1,0 +1,35 @@
+// Records shared by the view model's source files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "editor/view_model/editor_view_model.h"
+
+namespace korvane::editor {
+
+// Line edits made since the last after-edit run, in the order they were made.
+struct EditorViewModel::PendingEdits {
+  struct Splice {
+    std::int64_t startLine;
+    std::int64_t removedLines;
+    std::int64_t addedLines;
+  };
+  std::vector<Splice> splices;
+  // The whole text was replaced (or too many edits came to follow them one by one).
+  bool whole = false;
+  // The engine or the fold ranges have to be computed from scratch at the next run.
+  bool stale = false;
+};
+
+struct EditorViewModel::OtherCursors {
+  struct Entry {
+    Cursor cursor;
+    std::int64_t caret;
+    std::optional<std::int64_t> anchor;
+  };
+  std::vector<Entry> entries;
+};
+
+}  // namespace korvane::editor

@@ -1,0 +1,616 @@
+// The view's own editing of its line copy: hit testing, clicks and drags, typing, selectors,
+// the selection's text, rectangles and deletion, the system clipboard and wheel scrolling.
+#include <algorithm>
+#include <cmath>
+
+#include "native-surface/src/tokenizer.h"
+#include "native-surface/src/utf8.h"
+#include "native-surface/src/view.h"
+
+namespace korvane::editor::surface {
+namespace {
+
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A column clamped to the line and moved back to the start of the character it falls in.
+std::size_t clampColumn(std::string_view text, std::uint64_t column) {
+  std::size_t pos = static_cast<std::size_t>(std::min<std::uint64_t>(column, text.size()));
+  while (pos > 0 && pos < text.size() && isContinuation(text[pos])) --pos;
+  return pos;
+}
+
+std::size_t previousBoundary(std::string_view text, std::size_t pos) {
+  if (pos == 0) return 0;
+  --pos;
+  while (pos > 0 && isContinuation(text[pos])) --pos;
+  return pos;
+}
+
+std::size_t nextBoundary(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return text.size();
+  ++pos;
+  while (pos < text.size() && isContinuation(text[pos])) ++pos;
+  return pos;
+}
+
+std::optional<std::size_t> indexOf(const EditorView& view, std::int32_t number) {
+  for (std::size_t i = 0; i < view.lines.size(); ++i) {
+    if (view.lines[i].line_number == number) return i;
+  }
+  return std::nullopt;
+}
+
+void retokenize(EditorLine& line) {
+  line.tokens = tokenize_line(line.text);
+}
+
+// The code points of a UTF-8 text; a malformed byte reads as U+FFFD.
+std::vector<char32_t> codePoints(std::string_view text) {
+  std::vector<char32_t> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (len == 0 || i + len > text.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    bool ok = true;
+    for (std::size_t k = 1; k < len; ++k) {
+      if (!isContinuation(text[i + k])) ok = false;
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    out.push_back(ok ? cp : 0xFFFD);
+    i += ok ? len : 1;
+  }
+  return out;
+}
+
+void pushEvent(EditorView& view, EditorEvent event) {
+  view.events.push_back(event);
+}
+
+double dpiScale(const EditorView& view) {
+  double scale = view.window ? view.window->dpiScale() : 1;
+  return scale > 0 && std::isfinite(scale) ? scale : 1;
+}
+
+struct Hit {
+  std::size_t index;
+  std::size_t column;
+};
+
+Hit hitTest(const EditorView& view, double x, double y) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < view.lines.size(); ++i) {
+    if (std::abs(view.lines[i].y - y) < std::abs(view.lines[best].y - y)) best = i;
+  }
+  const EditorLine& line = view.lines[best];
+  const double l = std::max(0.0, x - gutter_width(view));
+  // Prefix widths grow with the column: find the first boundary at or right of l, then take the
+  // nearer of it and the one before (the earlier on a tie). Long lines need few measurements.
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t k = 0; k < line.text.size();) {
+    k = nextBoundary(line.text, k);
+    bounds.push_back(k);
+  }
+  std::size_t lo = 0, hi = bounds.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (prefix_width(view, line, bounds[mid]) >= l) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  std::size_t column = bounds.back();
+  if (lo < bounds.size()) {
+    column = bounds[lo];
+    if (lo > 0) {
+      double before = l - prefix_width(view, line, bounds[lo - 1]);
+      double after = prefix_width(view, line, bounds[lo]) - l;
+      if (before <= after) column = bounds[lo - 1];
+    }
+  }
+  return Hit{best, column};
+}
+
+// Splits the line at the caret; the rest becomes the next line, one line height lower.
+void splitAtCaret(EditorView& view, std::size_t index) {
+  double height = line_height(view);
+  EditorLine& line = view.lines[index];
+  std::size_t at = clampColumn(line.text, view.caret_column);
+  EditorLine rest{line.text.substr(at), {}, line.line_number + 1, line.y + height, std::nullopt};
+  line.text.erase(at);
+  retokenize(line);
+  retokenize(rest);
+  for (std::size_t i = index + 1; i < view.lines.size(); ++i) {
+    view.lines[i].line_number += 1;
+    view.lines[i].y += height;
+  }
+  view.lines.insert(view.lines.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(rest));
+  view.caret_line = view.lines[index + 1].line_number;
+  view.caret_column = 0;
+}
+
+// Inserts one code point at the caret of the line.
+void insertAtCaret(EditorView& view, EditorLine& line, char32_t cp) {
+  std::string bytes;
+  append_utf8(bytes, cp);
+  std::size_t at = clampColumn(line.text, view.caret_column);
+  line.text.insert(at, bytes);
+  view.caret_column = at + bytes.size();
+}
+
+struct Ends {
+  Anchor start;
+  Anchor end;
+  std::size_t startIndex;
+  std::size_t endIndex;
+};
+
+// The selection's ends in line-copy order; none without an anchor or when a line is missing.
+std::optional<Ends> selectionEnds(const EditorView& view) {
+  if (!view.anchor) return std::nullopt;
+  auto a = indexOf(view, view.anchor->line);
+  auto c = indexOf(view, view.caret_line);
+  if (!a || !c) return std::nullopt;
+  Anchor caret{view.caret_line, view.caret_column};
+  bool anchorFirst = *a < *c || (*a == *c && view.anchor->column <= view.caret_column);
+  if (anchorFirst) return Ends{*view.anchor, caret, *a, *c};
+  return Ends{caret, *view.anchor, *c, *a};
+}
+
+void setCaretY(EditorView& view, double y) {
+  if (view.caret) view.caret->y = y;
+}
+
+// Moves the caret one line up or down in the copy; true when it moved.
+bool moveVertically(EditorView& view, int direction) {
+  auto index = indexOf(view, view.caret_line);
+  if (!index) return false;
+  if (direction < 0 && *index == 0) return false;
+  if (direction > 0 && *index + 1 >= view.lines.size()) return false;
+  const EditorLine& target = view.lines[direction < 0 ? *index - 1 : *index + 1];
+  view.caret_line = target.line_number;
+  view.caret_column = clampColumn(target.text, view.caret_column);
+  setCaretY(view, target.y);
+  return true;
+}
+
+// One character left, or to the end of the previous line from column 0; true when it moved.
+bool stepLeft(EditorView& view) {
+  auto index = indexOf(view, view.caret_line);
+  if (view.caret_column > 0) {
+    if (index) {
+      const std::string& text = view.lines[*index].text;
+      view.caret_column = previousBoundary(text, clampColumn(text, view.caret_column));
+    }
+    return true;
+  }
+  if (!index || *index == 0) return false;
+  const EditorLine& previous = view.lines[*index - 1];
+  view.caret_line = previous.line_number;
+  view.caret_column = previous.text.size();
+  setCaretY(view, previous.y);
+  return true;
+}
+
+// One character right, or to column 0 of the next line from the end; true when it moved.
+bool stepRight(EditorView& view) {
+  auto index = indexOf(view, view.caret_line);
+  if (!index) return false;
+  const std::string& text = view.lines[*index].text;
+  if (view.caret_column < text.size()) {
+    view.caret_column = nextBoundary(text, clampColumn(text, view.caret_column));
+    return true;
+  }
+  if (*index + 1 >= view.lines.size()) return false;
+  const EditorLine& next = view.lines[*index + 1];
+  view.caret_line = next.line_number;
+  view.caret_column = 0;
+  setCaretY(view, next.y);
+  return true;
+}
+
+void anchorAtCaretIfNone(EditorView& view) {
+  if (!view.anchor) view.anchor = Anchor{view.caret_line, view.caret_column};
+}
+
+bool deleteBackward(EditorView& view) {
+  if (view.anchor) {
+    delete_selection(view);
+    return true;
+  }
+  auto index = indexOf(view, view.caret_line);
+  if (!index) return false;
+  EditorLine& line = view.lines[*index];
+  if (view.caret_column > line.text.size()) return false;
+  if (view.caret_column > 0) {
+    std::size_t end = clampColumn(line.text, view.caret_column);
+    std::size_t start = previousBoundary(line.text, end);
+    line.text.erase(start, end - start);
+    view.caret_column = start;
+    retokenize(line);
+    return true;
+  }
+  if (*index == 0) return false;
+  double step = view.lines[1].y - view.lines[0].y;
+  EditorLine& previous = view.lines[*index - 1];
+  std::size_t joinAt = previous.text.size();
+  previous.text += line.text;
+  retokenize(previous);
+  std::int32_t previousNumber = previous.line_number;
+  view.lines.erase(view.lines.begin() + static_cast<std::ptrdiff_t>(*index));
+  for (std::size_t i = *index; i < view.lines.size(); ++i) {
+    view.lines[i].line_number -= 1;
+    view.lines[i].y -= step;
+  }
+  view.caret_line = previousNumber;
+  view.caret_column = joinAt;
+  return true;
+}
+
+void paste(EditorView& view, std::string_view text) {
+  delete_selection(view);
+  for (char32_t cp : codePoints(text)) {
+    auto index = indexOf(view, view.caret_line);
+    if (!index) return;
+    if (cp == '\n') {
+      splitAtCaret(view, *index);
+    } else if (cp != '\r') {
+      insertAtCaret(view, view.lines[*index], cp);
+      retokenize(view.lines[*index]);
+    }
+  }
+}
+
+}  // namespace
+
+EditorLine* find_line(EditorView& view, std::int32_t lineNumber) {
+  auto index = indexOf(view, lineNumber);
+  return index ? &view.lines[*index] : nullptr;
+}
+
+double gutter_width(const EditorView& view) {
+  if (view.adapter_gutter_width) return *view.adapter_gutter_width;
+  int digits = 2;
+  if (view.max_line_number >= 1) {
+    digits = std::max(2, static_cast<int>(std::floor(std::log10(view.max_line_number))) + 1);
+  }
+  return view.text_renderer->char_width * digits + 36;
+}
+
+double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
+  std::size_t k = clampColumn(line.text, column);
+  if (k == 0) return 0;
+  return view.text_renderer->measure_text_width(FontFace::Normal,
+                                                std::string_view(line.text).substr(0, k));
+}
+
+double line_height(const EditorView& view) {
+  if (view.lines.size() >= 2) return std::abs(view.lines[1].y - view.lines[0].y);
+  return row_height(view);
+}
+
+double row_height(const EditorView& view) {
+  return view.frame_line_height ? *view.frame_line_height : view.text_renderer->line_height;
+}
+
+void repaint(EditorView& view) {
+  if (view.window) view.window->requestRepaint();
+}
+
+void sync_caret_pixel(EditorView& view) {
+  if (!view.caret) return;
+  if (EditorLine* line = find_line(view, view.caret_line)) {
+    view.caret->x = gutter_width(view) + prefix_width(view, *line, view.caret_column);
+    view.caret->y = line->y;
+  } else {
+    view.caret->x = gutter_width(view) +
+                    view.text_renderer->char_width * static_cast<double>(view.caret_column);
+  }
+}
+
+void on_mouse_down(EditorView& view, double x, double y) {
+  if (view.lines.empty()) return;
+  double scale = dpiScale(view);
+  double sx = x / scale, sy = y / scale;
+  Hit hit = hitTest(view, sx, sy);
+  const EditorLine& line = view.lines[hit.index];
+  view.caret_line = line.line_number;
+  view.native_caret = true;
+  view.caret_column = hit.column;
+  view.anchor = Anchor{line.line_number, hit.column};
+  view.selections.clear();
+  view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, 0});
+  repaint(view);
+}
+
+void on_mouse_drag(EditorView& view, double x, double y) {
+  if (view.lines.empty()) return;
+  double scale = dpiScale(view);
+  double sx = x / scale, sy = y / scale;
+  Hit hit = hitTest(view, sx, sy);
+  const EditorLine& line = view.lines[hit.index];
+  view.caret_line = line.line_number;
+  view.caret_column = hit.column;
+  view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
+  update_selection_rects(view);
+  // The editor extends its own selection from the same drag.
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseMove, 0, 0});
+  repaint(view);
+}
+
+void insert_text(EditorView& view, std::string_view text) {
+  std::vector<char32_t> points = codePoints(text);
+  if (!view.read_only && find_line(view, view.caret_line)) {
+    delete_selection(view);
+    if (EditorLine* line = find_line(view, view.caret_line)) {
+      for (char32_t cp : points) insertAtCaret(view, *line, cp);
+      retokenize(*line);
+    }
+    sync_caret_pixel(view);
+    repaint(view);
+  }
+  for (char32_t cp : points) {
+    pushEvent(view, EditorEvent{0, 0, kEventText, static_cast<std::uint32_t>(cp), 0});
+  }
+}
+
+std::string selection_text(const EditorView& view) {
+  auto ends = selectionEnds(view);
+  if (!ends) return {};
+  const std::string& first = view.lines[ends->startIndex].text;
+  std::size_t s = clampColumn(first, ends->start.column);
+  if (ends->startIndex == ends->endIndex) {
+    std::size_t e = clampColumn(first, ends->end.column);
+    return s < e ? first.substr(s, e - s) : std::string();
+  }
+  std::string out = first.substr(s);
+  for (std::size_t i = ends->startIndex + 1; i < ends->endIndex; ++i) {
+    out += '\n';
+    out += view.lines[i].text;
+  }
+  const std::string& last = view.lines[ends->endIndex].text;
+  out += '\n';
+  out += last.substr(0, clampColumn(last, ends->end.column));
+  return out;
+}
+
+void delete_selection(EditorView& view) {
+  auto ends = selectionEnds(view);
+  bool hadAnchor = view.anchor.has_value();
+  view.anchor.reset();
+  if (!hadAnchor) return;
+  view.selections.clear();
+  if (!ends) return;
+  if (ends->startIndex == ends->endIndex) {
+    EditorLine& line = view.lines[ends->startIndex];
+    std::size_t s = clampColumn(line.text, ends->start.column);
+    std::size_t e = clampColumn(line.text, ends->end.column);
+    if (s < e) {
+      line.text.erase(s, e - s);
+      retokenize(line);
+    }
+    view.caret_line = line.line_number;
+    view.caret_column = s;
+    return;
+  }
+  double height = line_height(view);
+  std::size_t n = ends->endIndex - ends->startIndex;
+  EditorLine& start = view.lines[ends->startIndex];
+  const std::string& endText = view.lines[ends->endIndex].text;
+  std::size_t s = clampColumn(start.text, ends->start.column);
+  std::string joined =
+      start.text.substr(0, s) + endText.substr(clampColumn(endText, ends->end.column));
+  start.text = std::move(joined);
+  retokenize(start);
+  std::int32_t startNumber = start.line_number;
+  auto from = view.lines.begin() + static_cast<std::ptrdiff_t>(ends->startIndex) + 1;
+  view.lines.erase(from, from + static_cast<std::ptrdiff_t>(n));
+  for (std::size_t i = ends->startIndex + 1; i < view.lines.size(); ++i) {
+    view.lines[i].line_number -= static_cast<std::int32_t>(n);
+    view.lines[i].y -= static_cast<double>(n) * height;
+  }
+  view.caret_line = startNumber;
+  view.caret_column = s;
+}
+
+void update_selection_rects(EditorView& view) {
+  view.selections.clear();
+  auto ends = selectionEnds(view);
+  if (!ends) return;
+  double gutter = gutter_width(view);
+  double charWidth = view.text_renderer->char_width;
+  double height = line_height(view);
+  for (std::size_t i = ends->startIndex; i <= ends->endIndex; ++i) {
+    const EditorLine& line = view.lines[i];
+    double x0 = gutter + (i == ends->startIndex ? prefix_width(view, line, ends->start.column) : 0);
+    double x1 = i == ends->endIndex
+                    ? gutter + prefix_width(view, line, ends->end.column)
+                    : gutter + prefix_width(view, line, line.text.size()) + charWidth;
+    double w = x1 - x0;
+    view.selections.push_back(
+        SelectionRegion{x0, line.y, std::isnan(w) ? charWidth : std::max(charWidth, w), height});
+  }
+}
+
+void write_clipboard(EditorView& view, std::string_view text) {
+  view.platform.writeClipboard(text);
+}
+
+std::string utf16_to_utf8(std::u16string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t unit = text[i];
+    if (unit == 0) break;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      append_utf8(out, 0xFFFD);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  return out;
+}
+
+std::string read_clipboard(EditorView& view) {
+  auto units = view.platform.readClipboard();
+  if (!units) return {};
+  std::string text = utf16_to_utf8(*units);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+void perform_selector(EditorView& view, std::string_view selector) {
+  const int code = action_code_for_selector(selector);
+  bool show = false;
+  if (selector == "cut:") {
+    if (view.anchor && !view.read_only) {
+      write_clipboard(view, selection_text(view));
+      delete_selection(view);
+      show = true;
+    }
+  } else if (selector == "copy:") {
+    if (view.anchor) write_clipboard(view, selection_text(view));
+  } else if (selector == "paste:") {
+    if (!view.read_only) {
+      std::string text = read_clipboard(view);
+      if (!text.empty()) {
+        paste(view, text);
+        show = true;
+      }
+    }
+  } else if (selector == "moveUp:" || selector == "moveDown:") {
+    view.anchor.reset();
+    view.selections.clear();
+    show = moveVertically(view, selector == "moveUp:" ? -1 : 1);
+  } else if (selector == "moveLeft:" || selector == "moveRight:") {
+    const bool left = selector == "moveLeft:";
+    auto ends = selectionEnds(view);
+    view.anchor.reset();
+    if (ends) {
+      // Collapse to the selection's outer end on that side before stepping.
+      const Anchor& target = left ? ends->start : ends->end;
+      std::size_t targetIndex = left ? ends->startIndex : ends->endIndex;
+      bool anchorIsTarget = !(target.line == view.caret_line && target.column == view.caret_column);
+      if (anchorIsTarget) {
+        view.caret_line = target.line;
+        view.caret_column = target.column;
+        setCaretY(view, view.lines[targetIndex].y);
+      }
+    }
+    view.selections.clear();
+    show = left ? stepLeft(view) : stepRight(view);
+  } else if (selector == "selectAll:") {
+    if (!view.lines.empty()) {
+      view.anchor = Anchor{view.lines.front().line_number, 0};
+      view.caret_line = view.lines.back().line_number;
+      view.caret_column = view.lines.back().text.size();
+      setCaretY(view, view.lines.back().y);
+      update_selection_rects(view);
+      show = true;
+    }
+  } else if (selector == "insertNewline:") {
+    if (!view.read_only) {
+      delete_selection(view);
+      if (auto index = indexOf(view, view.caret_line)) {
+        splitAtCaret(view, *index);
+        view.max_line_number = view.lines.back().line_number;
+        show = true;
+      }
+    }
+  } else if (selector == "deleteBackward:") {
+    if (!view.read_only) show = deleteBackward(view);
+  } else if (selector == "moveToBeginningOfLine:") {
+    view.anchor.reset();
+    view.selections.clear();
+    view.caret_column = 0;
+    show = true;
+  } else if (selector == "moveToEndOfLine:") {
+    view.anchor.reset();
+    view.selections.clear();
+    if (EditorLine* line = find_line(view, view.caret_line)) {
+      view.caret_column = line->text.size();
+      show = true;
+    }
+  } else if (selector == "moveUpAndModifySelection:" || selector == "moveDownAndModifySelection:") {
+    anchorAtCaretIfNone(view);
+    show = moveVertically(view, selector == "moveUpAndModifySelection:" ? -1 : 1);
+    if (show) update_selection_rects(view);
+  } else if (selector == "moveLeftAndModifySelection:") {
+    anchorAtCaretIfNone(view);
+    show = stepLeft(view);
+    update_selection_rects(view);
+  } else if (selector == "moveRightAndModifySelection:") {
+    anchorAtCaretIfNone(view);
+    show = stepRight(view);
+    if (show) update_selection_rects(view);
+  } else if (selector == "moveToBeginningOfLineAndModifySelection:") {
+    anchorAtCaretIfNone(view);
+    view.caret_column = 0;
+    update_selection_rects(view);
+    show = true;
+  } else if (selector == "moveToEndOfLineAndModifySelection:") {
+    anchorAtCaretIfNone(view);
+    if (EditorLine* line = find_line(view, view.caret_line)) {
+      view.caret_column = line->text.size();
+      update_selection_rects(view);
+      show = true;
+    }
+  }
+  if (code != 0) pushEvent(view, EditorEvent{0, 0, kEventAction, 0, code});
+  if (show) {
+    sync_caret_pixel(view);
+    repaint(view);
+  }
+}
+
+void scroll_by(EditorView& view, double dx, double dy) {
+  (void)dx;
+  if (view.lines.empty()) return;
+  const double scale = dpiScale(view);
+  double shift = 0;
+  if (view.frame_has_viewport && view.frame_line_height) {
+    // Lines from the editor's cache: the document, not the few visible lines, bounds the scroll.
+    double extent = *view.frame_line_height * view.frame_line_count;
+    double maxTop = std::max(0.0, extent - view.height / scale);
+    double top = std::clamp(view.frame_scroll_top + dy / scale, 0.0, maxTop);
+    shift = view.frame_scroll_top - top;
+    if (std::abs(shift) >= 0.1) view.frame_scroll_top = top;
+  } else if (view.frame_origin) {
+    double h = view.height / scale;
+    double c = line_height(view) * static_cast<double>(view.lines.size());
+    if (h < c) {
+      double top = view.lines.front().y;
+      double lowest = h + *view.frame_origin - c;
+      double newTop = std::min(*view.frame_origin, std::max(lowest, top - dy / scale));
+      shift = newTop - top;
+    }
+  } else {
+    shift = -dy / scale;
+  }
+  if (!(std::abs(shift) >= 0.1)) return;
+  for (EditorLine& line : view.lines) line.y += shift;
+  if (view.caret) view.caret->y += shift;
+  for (SelectionRegion& s : view.selections) s.y += shift;
+  for (DecorationOverlay& d : view.decorations) d.y += shift;
+  view.scroll_delta += shift;
+  repaint(view);
+}
+
+}  // namespace korvane::editor::surface

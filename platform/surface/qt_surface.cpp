@@ -1,0 +1,431 @@
+#include "platform/surface/qt_surface.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <unordered_map>
+
+namespace korvane::platform::surface {
+namespace {
+
+ContextMenuRunner& menuRunner() {
+  static ContextMenuRunner runner;
+  return runner;
+}
+
+QColor toQColor(Rgba c) {
+  auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+  return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(c.a));
+}
+
+// The monospace font that stands in for a family that is not installed.
+QString substituteFamily() {
+  static const QString family = [] {
+    if (QFontDatabase::hasFamily(QStringLiteral("JetBrains Mono"))) {
+      return QStringLiteral("JetBrains Mono");
+    }
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  }();
+  return family;
+}
+
+class QtFont final : public Font {
+ public:
+  QtFont(std::string_view family, double size) {
+    QString name = QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()));
+    installed_ = QFontDatabase::hasFamily(name);
+    int pixels = std::max(1, static_cast<int>(std::lround(std::isfinite(size) ? size : 14)));
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+      QFont font(installed_ ? name : substituteFamily());
+      font.setStyleHint(QFont::Monospace);
+      font.setPixelSize(pixels);
+      font.setWeight(i == 1 ? QFont::Bold : QFont::Normal);
+      font.setItalic(i == 2);
+      font.setStretch(QFont::Unstretched);
+      faces_[i] = font;
+      metrics_[i] = std::make_unique<QFontMetricsF>(font);
+    }
+  }
+
+  double measure(FontFace face, std::string_view utf8) const override {
+    if (utf8.empty()) return 0;
+    // Painting measures the same short tokens over and over; shaping them once is enough.
+    auto& cache = widths_[index(face)];
+    const bool cacheable = utf8.size() <= kCachedLength;
+    if (cacheable) {
+      auto it = cache.find(utf8);
+      if (it != cache.end()) return it->second;
+    }
+    double width = metricsOf(face).horizontalAdvance(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    if (cacheable) {
+      if (cache.size() >= kCacheEntries) cache.clear();
+      cache.emplace(std::string(utf8), width);
+    }
+    return width;
+  }
+
+  std::optional<FontMetrics> metrics() const override {
+    if (!installed_) return std::nullopt;
+    const QFontMetricsF& m = *metrics_[0];
+    return FontMetrics{m.ascent(), m.descent(), m.leading()};
+  }
+
+  const QFont& font(FontFace face) const { return faces_[index(face)]; }
+  const QFontMetricsF& metricsOf(FontFace face) const { return *metrics_[index(face)]; }
+
+ private:
+  static std::size_t index(FontFace face) {
+    return face == FontFace::Bold ? 1 : face == FontFace::Italic ? 2 : 0;
+  }
+
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr std::size_t kCachedLength = 64;
+  static constexpr std::size_t kCacheEntries = 8192;
+
+  bool installed_ = false;
+  mutable std::array<std::unordered_map<std::string, double, Hash, std::equal_to<>>, 3> widths_;
+  std::array<QFont, 3> faces_;
+  std::array<std::unique_ptr<QFontMetricsF>, 3> metrics_;
+};
+
+class QtPainter final : public Painter {
+ public:
+  explicit QtPainter(QPainter& painter) : p_(painter) {}
+
+  void clear(Rgba color) override {
+    QPaintDevice* device = p_.device();
+    p_.fillRect(QRectF(0, 0, device->width(), device->height()), toQColor(color));
+  }
+
+  void fillRect(double x0, double y0, double x1, double y1, Rgba color) override {
+    p_.fillRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized(), toQColor(color));
+  }
+
+  void drawLine(double x0, double y0, double x1, double y1, double width, Rgba color) override {
+    p_.setRenderHint(QPainter::Antialiasing, true);
+    p_.setPen(QPen(toQColor(color), width));
+    p_.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+    p_.setRenderHint(QPainter::Antialiasing, false);
+  }
+
+  void drawText(const Font& font, FontFace face, double x, double y, std::string_view utf8,
+                Rgba color) override {
+    auto* qtFont = dynamic_cast<const QtFont*>(&font);
+    if (!qtFont || utf8.empty()) return;
+    p_.setFont(qtFont->font(face));
+    p_.setPen(toQColor(color));
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (text.contains(QLatin1Char('\n'))) {
+      // Several lines (ghost text): laid out from the top-left corner, one under the other.
+      p_.drawText(QRectF(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
+      return;
+    }
+    // One line, the common case: the baseline sits one ascent below y.
+    p_.drawText(QPointF(x, y + qtFont->metricsOf(face).ascent()), text);
+  }
+
+ private:
+  QPainter& p_;
+};
+
+// The hidden parent of windows not yet given a place.
+QWidget* parkingParent() {
+  static QPointer<QWidget> host;
+  if (!host) host = new QWidget();
+  return host;
+}
+
+class QtSurfaceWindow final : public SurfaceWindow {
+ public:
+  explicit QtSurfaceWindow(SurfaceWidget* widget) : widget_(widget) {}
+  ~QtSurfaceWindow() override {
+    if (widget_) {
+      widget_->detachSink();
+      widget_->hide();
+      // Later, so that a view destroyed from inside the widget's own handler is safe.
+      widget_->deleteLater();
+    }
+  }
+
+  void detachSink() override {
+    if (widget_) widget_->detachSink();
+  }
+  void requestRepaint() override {
+    if (widget_) widget_->update();
+  }
+  double dpiScale() const override { return 1; }  // Qt positions are already logical pixels
+
+  void setParent(std::uint64_t parent) override {
+    auto* parentWidget = reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(parent));
+    if (!widget_ || !parentWidget) return;
+    widget_->setParent(parentWidget);
+    widget_->setGeometry(parentWidget->rect());
+    widget_->show();
+  }
+
+  std::uint64_t nativeHandle() const override {
+    return reinterpret_cast<std::uintptr_t>(widget_.data());
+  }
+
+  int runContextMenu(double x, double y, const std::vector<MenuItem>& items) override {
+    if (!widget_) return 0;
+    QMenu menu(widget_);
+    for (const MenuItem& item : items) {
+      if (item.label.empty()) {
+        menu.addSeparator();
+      } else {
+        menu.addAction(QString::fromStdString(item.label))->setData(item.id);
+      }
+    }
+    QPoint at = widget_->mapToGlobal(QPointF(x, y).toPoint());
+    QAction* chosen = menuRunner() ? menuRunner()(menu, at) : menu.exec(at);
+    return chosen ? chosen->data().toInt() : 0;
+  }
+
+ private:
+  QPointer<SurfaceWidget> widget_;
+};
+
+class QtSurfacePlatform final : public SurfacePlatform {
+ public:
+  std::unique_ptr<SurfaceWindow> createWindow(std::uint64_t parent, int width, int height,
+                                              InputSink& sink) override {
+    auto* parentWidget = reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(parent));
+    auto* widget = new SurfaceWidget(parentWidget ? parentWidget : parkingParent(), &sink);
+    if (parentWidget) {
+      widget->setGeometry(parentWidget->rect());
+    } else {
+      widget->resize(std::max(width, 0), std::max(height, 0));
+    }
+    widget->show();
+    return std::make_unique<QtSurfaceWindow>(widget);
+  }
+
+  std::unique_ptr<Font> openFont(std::string_view family, double size) override {
+    return std::make_unique<QtFont>(family, size);
+  }
+
+  void writeClipboard(std::string_view utf8) override {
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  }
+
+  std::optional<std::u16string> readClipboard() override {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return std::nullopt;
+    QString text = data->text();
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
+  }
+};
+
+SurfaceKey toSurfaceKey(int key) {
+  switch (key) {
+    case Qt::Key_Backspace:
+      return SurfaceKey::Backspace;
+    case Qt::Key_Tab:
+      return SurfaceKey::Tab;
+    case Qt::Key_Backtab:
+      return SurfaceKey::Backtab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return SurfaceKey::Return;
+    case Qt::Key_Escape:
+      return SurfaceKey::Escape;
+    case Qt::Key_End:
+      return SurfaceKey::End;
+    case Qt::Key_Home:
+      return SurfaceKey::Home;
+    case Qt::Key_Left:
+      return SurfaceKey::Left;
+    case Qt::Key_Up:
+      return SurfaceKey::Up;
+    case Qt::Key_Right:
+      return SurfaceKey::Right;
+    case Qt::Key_Down:
+      return SurfaceKey::Down;
+    case Qt::Key_Delete:
+      return SurfaceKey::Delete;
+    case Qt::Key_PageUp:
+      return SurfaceKey::PageUp;
+    case Qt::Key_PageDown:
+      return SurfaceKey::PageDown;
+    case Qt::Key_F3:
+      return SurfaceKey::F3;
+    case Qt::Key_A:
+      return SurfaceKey::A;
+    case Qt::Key_C:
+      return SurfaceKey::C;
+    case Qt::Key_D:
+      return SurfaceKey::D;
+    case Qt::Key_F:
+      return SurfaceKey::F;
+    case Qt::Key_G:
+      return SurfaceKey::G;
+    case Qt::Key_H:
+      return SurfaceKey::H;
+    case Qt::Key_L:
+      return SurfaceKey::L;
+    case Qt::Key_V:
+      return SurfaceKey::V;
+    case Qt::Key_X:
+      return SurfaceKey::X;
+    case Qt::Key_Y:
+      return SurfaceKey::Y;
+    case Qt::Key_Z:
+      return SurfaceKey::Z;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft:
+      return SurfaceKey::BracketLeft;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight:
+      return SurfaceKey::BracketRight;
+    default:
+      return SurfaceKey::Other;
+  }
+}
+
+KeyModifiers toModifiers(Qt::KeyboardModifiers m) {
+  return KeyModifiers{m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier),
+                      m.testFlag(Qt::AltModifier)};
+}
+
+}  // namespace
+
+SurfacePlatform& qt_surface_platform() {
+  static QtSurfacePlatform platform;
+  return platform;
+}
+
+void set_context_menu_runner(ContextMenuRunner runner) {
+  menuRunner() = std::move(runner);
+}
+
+std::unique_ptr<Painter> make_qt_painter(QPainter& painter) {
+  return std::make_unique<QtPainter>(painter);
+}
+
+SurfaceWidget::SurfaceWidget(QWidget* parent, InputSink* sink) : QWidget(parent), sink_(sink) {
+  setObjectName(QStringLiteral("QuarnEditorView"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setAutoFillBackground(false);
+  setCursor(Qt::IBeamCursor);
+  // Focus comes only from a left press (below) or from the program.
+  setFocusPolicy(Qt::TabFocus);
+}
+
+bool SurfaceWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && sink_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (sink_->takesKey(toSurfaceKey(key->key()), toModifiers(key->modifiers()))) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool SurfaceWidget::focusNextPrevChild(bool) {
+  return false;
+}  // Tab is the editor's
+
+void SurfaceWidget::keyPressEvent(QKeyEvent* event) {
+  if (!sink_) return QWidget::keyPressEvent(event);
+  KeyModifiers modifiers = toModifiers(event->modifiers());
+  if (sink_->keyDown(toSurfaceKey(event->key()), modifiers)) {
+    event->accept();
+    return;
+  }
+  const QString text = event->text();
+  if (text.isEmpty() || modifiers.ctrl || modifiers.alt) return QWidget::keyPressEvent(event);
+  QPointer<SurfaceWidget> self(this);
+  for (char32_t cp : text.toUcs4()) {
+    if (!self || !sink_) break;
+    sink_->character(cp);
+  }
+  event->accept();
+}
+
+void SurfaceWidget::inputMethodEvent(QInputMethodEvent* event) {
+  if (sink_) {
+    for (char32_t cp : event->commitString().toUcs4()) {
+      if (!sink_) break;
+      sink_->character(cp);
+    }
+  }
+  event->accept();
+}
+
+void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
+  if (!sink_) return;
+  const QPointF pos = event->position();
+  if (event->button() == Qt::LeftButton) {
+    setFocus(Qt::MouseFocusReason);
+    sink_->leftButtonDown(pos.x(), pos.y());
+  } else if (event->button() == Qt::RightButton) {
+    sink_->rightButtonDown(pos.x(), pos.y());
+  }
+  event->accept();
+}
+
+// The second press of a double click neither moves the caret nor reaches the view.
+void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+}
+
+void SurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (sink_ && event->buttons().testFlag(Qt::LeftButton)) {
+    sink_->leftButtonDrag(event->position().x(), event->position().y());
+  }
+  event->accept();
+}
+
+void SurfaceWidget::wheelEvent(QWheelEvent* event) {
+  int delta = event->angleDelta().y();
+  if (sink_ && delta != 0) sink_->wheel(delta);
+  event->accept();
+}
+
+void SurfaceWidget::focusInEvent(QFocusEvent*) {
+  if (sink_) sink_->focusChanged(true);
+}
+
+void SurfaceWidget::focusOutEvent(QFocusEvent*) {
+  if (sink_) sink_->focusChanged(false);
+}
+
+void SurfaceWidget::resizeEvent(QResizeEvent*) {
+  if (sink_) sink_->resized(width(), height());
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!painter.isActive()) {
+    std::cerr << "Failed to create render target: the widget cannot be painted\n";
+    return;
+  }
+  if (!sink_) {
+    painter.fillRect(rect(), palette().window());
+    return;
+  }
+  QtPainter qtPainter(painter);
+  sink_->paint(qtPainter);
+}
+
+}  // namespace korvane::platform::surface

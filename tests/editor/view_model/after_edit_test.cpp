@@ -1,0 +1,182 @@
+// The after-edit work follows each edit instead of reparsing the whole text; after every one of
+// many random edits, from every edit path, its results must equal the full recompute.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "editor/view_model/editor_view_model.h"
+#include "editor/view_model/view_model_fixture.h"
+
+namespace korvane::editor {
+namespace {
+
+using testing::Editor;
+
+struct Reference {
+  KeywordSyntaxEngine engine;
+  FoldState folds;
+};
+
+void expectSameAsFullRecompute(Editor& e, Reference& ref, const std::string& language, int step) {
+  const TextBuffer& buffer = e.document.buffer;
+  ref.engine.setLanguage(language);
+  ref.engine.parse(buffer);
+  ref.folds.setAvailableRanges(ref.engine.getFoldRanges(buffer));
+  ASSERT_EQ(e.vm->foldState().availableRanges(), ref.folds.availableRanges()) << "step " << step;
+  ASSERT_EQ(e.vm->foldState().foldedRanges(), ref.folds.foldedRanges()) << "step " << step;
+  ASSERT_EQ(e.vm->foldState().getHiddenLines(), ref.folds.getHiddenLines()) << "step " << step;
+  if (language != "python") {
+    ASSERT_EQ(e.engine.blockDepthCache(), ref.engine.blockDepthCache()) << "step " << step;
+    ASSERT_EQ(e.engine.blockDepthLineCount(), buffer.getLineCount());
+  }
+  if (language == "markdown") {
+    ASSERT_EQ(e.engine.mdFenceCache(), ref.engine.mdFenceCache()) << "step " << step;
+  }
+  DirectSyntax fresh;
+  fresh.getDirectLanguageConfig(language);
+  e.vm->directSyntax().getDirectLanguageConfig(language);
+  for (std::int64_t line = 0; line < buffer.getLineCount(); ++line) {
+    ASSERT_EQ(e.engine.getLineTokens(buffer, line, e.vm->theme()),
+              ref.engine.getLineTokens(buffer, line, e.vm->theme()))
+        << "step " << step << " line " << line;
+    ASSERT_EQ(e.vm->directSyntax().blockStateAt(buffer, line), fresh.blockStateAt(buffer, line))
+        << "step " << step << " line " << line;
+    ASSERT_EQ(e.vm->directSyntax().fenceStateAt(buffer, line), fresh.fenceStateAt(buffer, line))
+        << "step " << step << " line " << line;
+  }
+}
+
+void randomSession(const std::string& uri, const std::string& language, std::string_view start,
+                   std::uint32_t seed) {
+  Editor e(start, uri);
+  Reference ref;
+  std::mt19937 rng(seed);
+  const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> pieces = {"{",
+                                           "}",
+                                           "(",
+                                           ":",
+                                           "/*",
+                                           "*/",
+                                           "//",
+                                           "\"",
+                                           "'",
+                                           "`",
+                                           "```",
+                                           "\n",
+                                           "\n\n",
+                                           "  ",
+                                           "a",
+                                           "x y",
+                                           "{\n  \"k\": [\n    1\n  ]\n}",
+                                           "\xc3\xa9",
+                                           "\n```\n",
+                                           "# h\n",
+                                           "*/\n/*"};
+  for (int step = 0; step < 400; ++step) {
+    e.wait(pick(2) == 0 ? 100 : 700);
+    const std::int64_t lines = e.document.buffer.getLineCount();
+    const std::int64_t line = pick(static_cast<int>(lines));
+    const std::int64_t column = pick(static_cast<int>(e.document.buffer.getLineLength(line)) + 1);
+    e.vm->cursorManager().reset(line, column);
+    switch (pick(13)) {
+      case 0:
+      case 1:
+      case 2:
+        e.type(pieces[pick(static_cast<int>(pieces.size()))]);
+        break;
+      case 3:
+        e.key("Enter");
+        break;
+      case 4:
+        e.key("Backspace");
+        break;
+      case 5:
+        e.key("Delete");
+        break;
+      case 6: {
+        const std::int64_t other = pick(static_cast<int>(lines));
+        e.select({other, 0}, {line, column});
+        e.key(pick(2) ? "Backspace" : "x", pick(2) ? "c" : "");
+        break;
+      }
+      case 7:
+        e.key(pick(2) ? "z" : "y", "c");
+        break;
+      case 8:
+        e.key("Tab", pick(2) ? "s" : "");
+        break;
+      case 9: {
+        // Several carets through the registry's typing.
+        e.key("ArrowDown", "ca");
+        e.vm->setVexaMode(false);
+        e.type(pieces[pick(static_cast<int>(pieces.size()))]);
+        e.vm->setVexaMode(true);
+        break;
+      }
+      case 10:
+        e.vm->setClipboardText(pieces[pick(static_cast<int>(pieces.size()))]);
+        e.key("v", "c");
+        break;
+      case 12: {
+        // The widget replacing the text and parsing it itself, then the user typing on.
+        TextBuffer& buffer = e.document.buffer;
+        if (pick(2)) {
+          const std::string replacement =
+              buffer.getText().substr(0, buffer.getLength() / 2) + "\n{\n  x\n}";
+          buffer.delete_(0, buffer.getLength());
+          buffer.insert(0, replacement);
+        } else {
+          buffer.insert(buffer.getLineOffset(line), "/*\n\n{\n");
+        }
+        e.engine.parse(buffer);
+        e.vm->cursorManager().reset(0, 0);
+        e.type("a");
+        break;
+      }
+      case 11: {
+        const char* id = pick(2) ? "editor.action.fold" : "editor.action.unfold";
+        e.run(id);
+        if (std::string(id) == "editor.action.fold") {
+          ref.folds.fold(line);
+        } else {
+          ref.folds.unfold(line);
+        }
+        break;
+      }
+    }
+    expectSameAsFullRecompute(e, ref, language, step);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(EditorViewModelTest, AfterEditStartsOverWhenSomeoneElseParsedInBetween) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += i % 4 == 1 ? "/* a\n" : i % 4 == 3 ? "b */\n" : "c\n";
+  Editor e(text);
+  // Edits the view model hears about (one line more, one line fewer), then a parse it did not
+  // make, then the next command.
+  TextBuffer& buffer = e.document.buffer;
+  buffer.insert(buffer.getLineOffset(6), "x\n");
+  buffer.delete_(buffer.getLineOffset(30), buffer.getLineLength(30) + 1);
+  e.engine.parse(e.document.buffer);
+  e.vm->afterEdit();
+  KeywordSyntaxEngine ref;
+  ref.setLanguage("json");
+  ref.parse(e.document.buffer);
+  EXPECT_EQ(e.engine.blockDepthCache(), ref.blockDepthCache());
+}
+
+TEST(EditorViewModelTest, AfterEditFollowingTheEditsEqualsTheFullRecompute) {
+  const std::string json =
+      "{\n  \"a\": {\n    \"b\": [1, 2],\n    \"c\": \"/* x */\"\n  },\n  \"d\": 3\n}\n";
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    randomSession("doc.json", "json", json, seed);
+    randomSession("notes.md", "markdown", "# t\n```\ncode {\n```\ntext:\n  more\n", seed);
+    randomSession("s.py", "python", "def f():\n    return 1\n", seed);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::editor

@@ -1,0 +1,606 @@
+#include "editor/view_model/editor_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/view_model/theme.h"
+#include "editor/view_model/view_model_fixture.h"
+
+namespace korvane::editor {
+namespace {
+
+using testing::Editor;
+
+TEST(EditorViewModelTest, ConstructionGivesTheDefaultMetricsAndParsesAKnownLanguage) {
+  Editor e("{\n  \"a\": 1\n}");
+  EditorViewModel& vm = *e.vm;
+  EXPECT_EQ(vm.viewport().lineHeightCache.baseLineHeight(), 21);
+  EXPECT_EQ(vm.cursorManager().pageSize(), 27);
+  EXPECT_EQ(vm.getCharWidth(), 8);
+  EXPECT_EQ(vm.gutterWidth(), Gutter().computeGutterWidth(3));
+  EXPECT_EQ(vm.theme().background, darkTheme().background);
+  EXPECT_EQ(vm.foldState().availableRanges(), (std::vector<LineRange>{{0, 1}}));
+  EXPECT_EQ(vm.scrollState().scrollWidth, 0);
+  EXPECT_EQ(e.notified, 0);
+
+  // No engine: nothing is coloured or folded.
+  Document plain("x.json", "{\n  1\n}");
+  EditorViewModel bare(plain);
+  EXPECT_TRUE(bare.tokenizeLine(0).empty());
+  EXPECT_TRUE(bare.tokenProvider()(0).empty());
+  EXPECT_EQ(bare.foldState().availableCount(), 0);
+
+  // A language the engine lacks is not parsed.
+  Document unknown("x.unknownext", "{\n  1\n}", "nosuchlanguage");
+  KeywordSyntaxEngine engine;
+  EditorViewModel other(unknown, nullptr, &engine);
+  EXPECT_EQ(other.foldState().availableCount(), 0);
+  EXPECT_FALSE(engine.parsed());
+}
+
+TEST(EditorViewModelTest, OneListenerAndItsUnsubscribeClearsWhateverIsCurrent) {
+  Editor e("x");
+  int a = 0;
+  int b = 0;
+  auto offA = e.vm->onChange([&] { ++a; });
+  e.vm->onChange([&] { ++b; });
+  e.vm->touch();
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+  offA();
+  e.vm->notifyChange();
+  EXPECT_EQ(b, 1);
+}
+
+TEST(EditorViewModelTest, ThemeChangesLineHeightButNotPageSizeAndCapturedProviderKeepsItsTheme) {
+  Editor e("let x = 1", "a.js");
+  EditorTheme small = darkTheme();
+  small.fontSize = 13;
+  e.vm->refreshTokenProvider();
+  const LineTokens before = e.vm->tokenProvider()(0);
+  small.tokens.keyword = "#010203";
+  e.vm->setTheme(small);
+  EXPECT_EQ(e.vm->viewport().lineHeightCache.baseLineHeight(), 19.5);
+  EXPECT_EQ(e.vm->cursorManager().pageSize(), 27);
+  EXPECT_EQ(e.notified, 1);
+  EXPECT_EQ(e.vm->tokenProvider()(0), before);
+  EXPECT_NE(e.vm->tokenizeLine(0), before);
+}
+
+TEST(EditorViewModelTest, PixelToPositionRoundsToEvenAndClampsIntoTheText) {
+  Editor e("abcdefgh\nxy\nz\xc3\xa9\xc3\xa9");
+  ASSERT_EQ(e.vm->gutterWidth(), 52);
+  const struct {
+    double x, y;
+    Position expected;
+  } cases[] = {
+      {72, 0, {0, 2}},   {76, 0, {0, 3}},    {88, 0, {0, 4}},  {10, 0, {0, 0}},
+      {900, 21, {1, 2}}, {60, 41.9, {1, 1}}, {60, 42, {2, 1}}, {60, 5000, {2, 1}},
+      {60, -30, {0, 1}}, {76, 42, {2, 3}},   {68, 42, {2, 1}}, {72, 42, {2, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(e.vm->pixelToPosition(c.x, c.y), c.expected) << c.x << "," << c.y;
+  }
+}
+
+TEST(EditorViewModelTest, MouseClicksPlaceCursorsAndTheDirectCaret) {
+  Editor e("alpha beta\ngamma delta\nlast");
+  EditorViewModel& vm = *e.vm;
+  const auto at = [](double column, double line) {
+    EditorMouseEvent m;
+    m.x = 52 + column * 8;
+    m.y = line * 21 + 1;
+    return m;
+  };
+  EditorMouseEvent click = at(7, 0);
+  click.clickCount = 2;
+  vm.onMouseDown(click);
+  EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{0, 6, 0, 10}}));
+  // The clicked place without selection, whatever the selection command left there.
+  EXPECT_EQ(vm.direct().getDirectCursor().line, 0);
+  EXPECT_EQ(vm.direct().getDirectCursor().col, 7);
+  EXPECT_EQ(vm.direct().getDirectCursor().anchorLine, -1);
+
+  click = at(3, 1);
+  click.clickCount = 3;
+  vm.onMouseDown(click);
+  EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{1, 0, 2, 0}}));
+  EXPECT_EQ(vm.direct().getDirectCursor().col, 3);
+
+  click = at(2, 2);
+  click.shiftKey = true;
+  click.clickCount = 2;
+  vm.onMouseDown(click);
+  EXPECT_EQ(vm.cursors().size(), 1u);
+  EXPECT_TRUE(vm.cursors()[0].hasSelection());
+
+  click = at(1, 0);
+  click.altKey = true;
+  click.shiftKey = true;
+  const DirectCursor before = vm.direct().getDirectCursor();
+  vm.onMouseDown(click);
+  EXPECT_EQ(vm.cursors().size(), 2u);
+  EXPECT_EQ(vm.direct().getDirectCursor(), before);
+
+  const int notified = e.notified;
+  EditorMouseEvent move = at(4, 2);
+  move.button = 2;
+  vm.onMouseMove(move);
+  EXPECT_EQ(e.notified, notified);
+  move.button = 0;
+  vm.onMouseMove(move);
+  EXPECT_EQ(e.notified, notified + 1);
+}
+
+TEST(EditorViewModelTest, ResizeScrollFocusAndCompositionNotifyAsTheyShould) {
+  Editor e("one\ntwo");
+  e.vm->onResize(300, 20);
+  EXPECT_EQ(e.vm->cursorManager().pageSize(), 1);
+  EXPECT_EQ(e.notified, 1);
+  e.vm->onCompositionStart();
+  EXPECT_EQ(e.notified, 1);
+  e.vm->onCompositionUpdate("n");
+  EXPECT_EQ(e.vm->cursorRenderState().compositionText, "n");
+  e.vm->onBlur();
+  EXPECT_FALSE(e.vm->cursorRenderState().visible);
+  e.vm->onFocus();
+  EXPECT_EQ(e.notified, 4);
+  e.vm->onCompositionEnd("\xe4\xbd\xa0");
+  EXPECT_EQ(e.text(), "\xe4\xbd\xa0one\ntwo");
+  EXPECT_EQ(e.vm->cursorRenderState().compositionText, std::nullopt);
+}
+
+TEST(EditorViewModelTest, KeysTypeOnlyOneByteCharactersWithoutCtrlOrMeta) {
+  Editor e("");
+  EXPECT_TRUE(e.key("a"));
+  EXPECT_TRUE(e.key("b", "s"));
+  EXPECT_TRUE(e.key("c", "a"));
+  EXPECT_FALSE(e.key("q", "c"));
+  EXPECT_FALSE(e.key("\xc3\xa9"));
+  EXPECT_FALSE(e.key("\x7f"));
+  EXPECT_FALSE(e.key("\x08"));
+  EXPECT_EQ(e.text(), "abc");
+  // A bound key counts as taken even when its command does nothing.
+  EXPECT_TRUE(e.key("z", "cs"));
+  EXPECT_TRUE(e.key("Enter", "s"));
+  EXPECT_EQ(e.text(), "abc\n");
+}
+
+TEST(EditorViewModelTest, ViewModelCommandsServeTheFindWidgetFoldsPopupsAndGhostText) {
+  Editor e("{\n  \"a\": 1\n}\nx");
+  EditorViewModel& vm = *e.vm;
+  EXPECT_TRUE(e.run("editor.action.escape"));
+  EXPECT_EQ(e.notified, 1);
+  e.run("editor.action.replace");
+  EXPECT_TRUE(vm.findWidget().state().isOpen);
+  EXPECT_TRUE(vm.findWidget().state().replaceVisible);
+  e.run("editor.action.replace");
+  EXPECT_TRUE(vm.findWidget().state().isOpen);
+  EXPECT_FALSE(vm.findWidget().state().replaceVisible);
+
+  vm.findWidget().setQuery(e.document.buffer, "a");
+  e.caret(2, 1);
+  e.run("editor.action.findNext");
+  EXPECT_EQ(vm.cursors()[0].position(), (Position{2, 1}));
+  e.run("editor.action.escape");
+  EXPECT_FALSE(vm.findWidget().state().isOpen);
+  EXPECT_EQ(vm.findWidget().matchCount(), 0);
+
+  e.caret(0, 0);
+  e.run("editor.action.fold");
+  EXPECT_TRUE(vm.foldState().isLineHidden(1));
+  EXPECT_EQ(vm.viewport().getVisibleLineNumbers(), (std::vector<std::int64_t>{0, 2, 3}));
+  e.run("editor.action.unfold");
+  EXPECT_FALSE(vm.foldState().isLineHidden(1));
+  const int notified = e.notified;
+  e.caret(3, 0);
+  EXPECT_TRUE(e.run("editor.action.fold"));
+  EXPECT_EQ(e.notified, notified + 1);
+
+  EXPECT_TRUE(e.run("editor.action.acceptGhostText"));
+  EXPECT_EQ(e.notified, notified + 1);
+  vm.ghostText().show(3, 1, "yz");
+  EXPECT_TRUE(e.key("Tab"));
+  EXPECT_EQ(e.text(), "{\n  \"a\": 1\n}\nyzx");
+
+  vm.ghostText().show(0, 0, "q");
+  e.run("editor.action.moveCursorRight");
+  EXPECT_EQ(vm.ghostText().state(), nullptr);
+
+  EXPECT_FALSE(e.run("editor.action.noSuchThing"));
+}
+
+TEST(EditorViewModelTest, RegistryServesUndoWhenTheDirectPathIsOffAndDeleteRightWhenOn) {
+  Editor e("abc");
+  e.vm->setVexaMode(false);
+  e.caret(0, 3);
+  e.type("d");
+  EXPECT_EQ(e.vm->undoManager().undoStack().size(), 1u);
+  EXPECT_TRUE(e.run("editor.action.undo"));
+  EXPECT_EQ(e.text(), "abc");
+  e.vm->setVexaMode(true);
+  e.caret(0, 0);
+  EXPECT_TRUE(e.run("editor.action.deleteRight"));
+  EXPECT_EQ(e.text(), "bc");
+  EXPECT_EQ(e.vm->direct().undoCount(), 0);
+  // Direct edits never reach the registry's history, so leaving the direct path drops it rather
+  // than let its offsets land in a changed text.
+  e.type("x");
+  e.vm->setVexaMode(false);
+  EXPECT_FALSE(e.vm->undoManager().canUndo());
+  EXPECT_TRUE(e.run("editor.action.undo"));
+  EXPECT_EQ(e.text(), "xbc");
+  e.vm->setVexaMode(true);
+
+  // An empty cursor list stops every id but the view model's own.
+  e.vm->cursors().clear();
+  EXPECT_FALSE(e.run("editor.action.deleteRight"));
+  EXPECT_TRUE(e.run("editor.action.find"));
+}
+
+TEST(EditorViewModelTest, AfterEditRevealsTheCaretAndSyncsTheDirectCaret) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "line\n";
+  Editor e(text);
+  e.caret(3, 0);
+  e.vm->cursorManager().moveToPosition(400, 2, false);
+  e.vm->cursors()[0].selectionAnchor = Position{2, 5};
+  e.vm->afterEdit();
+  EXPECT_EQ(e.vm->direct().getDirectCursor(), (DirectCursor{400, 2, 2, 5}));
+  const auto visible = e.vm->viewport().getVisibleLineNumbers();
+  EXPECT_NE(std::find(visible.begin(), visible.end(), 400), visible.end());
+  e.vm->cursors()[0].selectionAnchor.reset();
+  e.vm->afterEdit();
+  EXPECT_EQ(e.vm->direct().getDirectCursor(), (DirectCursor{400, 2, -1, 5}));
+}
+
+TEST(EditorViewModelTest, CollapsedFoldGoesWhenItsRangeNoLongerStarts) {
+  Editor e("{\n  \"a\": 1\n}");
+  e.caret(0, 0);
+  e.run("editor.action.fold");
+  ASSERT_TRUE(e.vm->foldState().isLineHidden(1));
+  e.caret(0, 1);
+  e.run("editor.action.deleteLeft");
+  EXPECT_EQ(e.vm->foldState().foldedCount(), 0);
+  EXPECT_EQ(e.vm->viewport().getVisibleLineNumbers(), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+// ---- Direct bodies ----
+
+TEST(EditorViewModelTest, TypingClosesPairsStepsOverClosersAndRespectsWords) {
+  const struct {
+    const char* line;
+    std::int64_t column;
+    const char* typed;
+    const char* expected;
+    std::int64_t caret;
+  } cases[] = {
+      {"abcd", 2, "(", "ab()cd", 3},
+      {"a)", 1, ")", "a)", 2},
+      {"a\"", 1, "\"", "a\"", 2},
+      {"a", 1, ")", "a)", 2},
+      {"ab", 1, ")", "a)b", 2},
+      {"", 0, "\"", "\"\"", 1},
+      {"  ", 1, "\"", " \"\" ", 2},
+      {"ab", 2, "'", "ab'", 3},
+      {"ab", 0, "'", "'ab", 1},
+      {"ab", 2, "(", "ab()", 3},
+      {"ab", 1, "xyz", "axyzb", 4},
+      {"abcdef", 3, "\n", "abc\ndef", 0},
+      {"ab", 1, "\xc3\xa9",
+       "a\xc3\xa9"
+       "b",
+       3},
+      {"ab", 1,
+       "a\x01"
+       "b\x7f",
+       "aabb", 3},
+      {"ab", 1, "\xff",
+       "a\xef\xbf\xbd"
+       "b",
+       4},
+  };
+  for (const auto& c : cases) {
+    Editor e(c.line);
+    e.caret(0, c.column);
+    EXPECT_TRUE(e.type(c.typed));
+    EXPECT_EQ(e.text(), c.expected) << c.line << " + " << c.typed;
+    EXPECT_EQ(e.primary().column, std::string(c.typed) == "\n" ? 0 : c.caret) << c.typed;
+  }
+  Editor e("abc");
+  EXPECT_FALSE(e.type(""));
+  EXPECT_FALSE(e.vm->executeCommand("editor.action.type"));
+  EXPECT_FALSE(e.type("\x01"));
+  EXPECT_EQ(e.notified, 0);
+  e.select({0, 0}, {0, 2});
+  e.type("x");
+  EXPECT_EQ(e.text(), "abxc");
+  EXPECT_FALSE(e.primary().hasSelection());
+}
+
+TEST(EditorViewModelTest, LineBreakCopiesIndentationAndSplitsBracePairs) {
+  const struct {
+    const char* line;
+    std::int64_t column;
+    const char* expected;
+    std::int64_t caret;
+  } cases[] = {
+      {"  abc", 5, "  abc\n  ", 2},   {"  a{", 4, "  a{\n    ", 4},
+      {"a{   ", 5, "a{   \n  ", 2},   {"  {}", 3, "  {\n    \n  }", 4},
+      {"{ }", 2, "{ \n  }", 2},       {"\tabc", 4, "\tabc\n\t", 1},
+      {"\tab{", 4, "\tab{\n\t  ", 3}, {"    abc", 0, "\n        abc", 4},
+      {"abcdef", 3, "abc\ndef", 0},
+  };
+  for (const auto& c : cases) {
+    Editor e(c.line);
+    e.caret(0, c.column);
+    EXPECT_TRUE(e.run("editor.action.insertLineAfter"));
+    EXPECT_EQ(e.text(), c.expected) << c.line;
+    EXPECT_EQ(e.primary().position(), (Position{1, c.caret})) << c.line;
+  }
+}
+
+TEST(EditorViewModelTest, DeleteLeftRemovesPairsWholeCharactersAndLineBreaks) {
+  const struct {
+    const char* text;
+    Position caret;
+    const char* expected;
+    Position after;
+  } cases[] = {
+      {"ab()cd", {0, 3}, "abcd", {0, 2}}, {"ab\"\"cd", {0, 3}, "abcd", {0, 2}},
+      {"ab``", {0, 3}, "ab", {0, 2}},     {"ab(c)", {0, 3}, "abc)", {0, 2}},
+      {"a)(b", {0, 2}, "a(b", {0, 1}},    {"abc\nde", {1, 0}, "abcde", {0, 3}},
+      {"a\xc3\xa9", {0, 3}, "a", {0, 1}}, {"\xf0\x9f\x98\x80x", {0, 4}, "x", {0, 0}},
+  };
+  for (const auto& c : cases) {
+    Editor e(c.text);
+    e.caret(c.caret.line, c.caret.column);
+    EXPECT_TRUE(e.run("editor.action.deleteLeft"));
+    EXPECT_EQ(e.text(), c.expected) << c.text;
+    EXPECT_EQ(e.primary().position(), c.after) << c.text;
+  }
+  for (const bool reversed : {false, true}) {
+    Editor e("l0\nl1abc\nl2\nl3xyz");
+    if (reversed) {
+      e.select({3, 1}, {1, 2});
+    } else {
+      e.select({1, 2}, {3, 1});
+    }
+    EXPECT_TRUE(e.run("editor.action.deleteLeft"));
+    EXPECT_EQ(e.text(), "l0\nl13xyz");
+    EXPECT_EQ(e.primary(), (Cursor{1, 2, std::nullopt, 2}));
+  }
+  Editor e("abc");
+  e.caret(0, 0);
+  EXPECT_FALSE(e.run("editor.action.deleteLeft"));
+  EXPECT_EQ(e.vm->direct().undoCount(), 1);
+  EXPECT_EQ(e.notified, 0);
+}
+
+TEST(EditorViewModelTest, SelectionCommandsOfTheDirectPath) {
+  Editor e("foo bar\n\nlast, x");
+  e.caret(0, 5);
+  e.run("editor.action.selectWord");
+  EXPECT_EQ(e.vm->selections(), (std::vector<SelectionRange>{{0, 4, 0, 7}}));
+  e.caret(1, 0);
+  e.run("editor.action.selectWord");
+  EXPECT_EQ(e.vm->selections(), (std::vector<SelectionRange>{{1, 0, 1, 0}}));
+  e.caret(2, 4);
+  e.run("editor.action.selectWord");
+  EXPECT_EQ(e.vm->selections(), (std::vector<SelectionRange>{{2, 4, 2, 5}}));
+  e.caret(0, 1);
+  e.run("editor.action.selectLine");
+  EXPECT_EQ(e.vm->selections(), (std::vector<SelectionRange>{{0, 0, 1, 0}}));
+  e.caret(2, 1);
+  e.run("editor.action.selectLine");
+  EXPECT_EQ(e.vm->selections(), (std::vector<SelectionRange>{{2, 0, 2, 7}}));
+  e.run("editor.action.selectAll");
+  EXPECT_EQ(e.vm->selections(), (std::vector<SelectionRange>{{0, 0, 2, 7}}));
+  Editor empty("");
+  empty.run("editor.action.selectAll");
+  EXPECT_EQ(empty.vm->selections(), (std::vector<SelectionRange>{{0, 0, 0, 0}}));
+
+  // Never half a character: a caret inside a multi-byte character is moved to its start first.
+  Editor wide("a \xc3\xa9 z");
+  wide.vm->cursors()[0] = Cursor{0, 3, std::nullopt, 3};
+  wide.run("editor.action.selectWord");
+  const SelectionRange r = wide.vm->selections().at(0);
+  EXPECT_EQ(r.startColumn, 2);
+  EXPECT_EQ(r.endColumn, 4);
+}
+
+TEST(EditorViewModelTest, ClipboardCopiesCutsAndPastesThroughItsOwnText) {
+  Editor e("abc\ndef");
+  e.caret(0, 1);
+  EXPECT_TRUE(e.run("editor.action.copy"));
+  EXPECT_EQ(e.vm->getClipboardText(), "abc\n");
+  e.run("editor.action.cut");
+  EXPECT_EQ(e.text(), "abc\ndef");
+  EXPECT_EQ(e.notified, 0);
+
+  e.select({1, 2}, {0, 1});
+  e.run("editor.action.copy");
+  EXPECT_EQ(e.vm->getClipboardText(), "bc\nde");
+
+  e.vm->setClipboardText("x\r\ny");
+  e.caret(1, 1);
+  e.run("editor.action.paste");
+  EXPECT_EQ(e.text(), "abc\ndx\nyef");
+  EXPECT_EQ(e.primary().position(), (Position{2, 1}));
+
+  const std::int64_t before = e.vm->direct().undoCount();
+  e.select({0, 0}, {0, 2});
+  e.wait(1000);
+  e.vm->setClipboardText("Q");
+  e.run("editor.action.paste");
+  EXPECT_EQ(e.text(), "Qc\ndx\nyef");
+  EXPECT_EQ(e.vm->direct().undoCount(), before + 2);
+
+  e.vm->setClipboardText("");
+  const int notified = e.notified;
+  EXPECT_TRUE(e.run("editor.action.paste"));
+  EXPECT_EQ(e.notified, notified);
+  EXPECT_EQ(e.vm->direct().undoCount(), before + 2);
+
+  e.select({0, 0}, {0, 2});
+  e.run("editor.action.cut");
+  EXPECT_EQ(e.vm->getClipboardText(), "Qc");
+  EXPECT_EQ(e.text(), "\ndx\nyef");
+}
+
+TEST(EditorViewModelTest, UndoAndRedoStepThroughMergedSnapshots) {
+  Editor e("ab");
+  e.caret(0, 2);
+  EXPECT_TRUE(e.run("editor.action.undo"));
+  EXPECT_EQ(e.notified, 0);
+  for (const char* c : {"c", "d", "e"}) {
+    e.wait(100);
+    e.type(c);
+  }
+  e.wait(100);
+  e.run("editor.action.deleteLeft");
+  EXPECT_EQ(e.text(), "abcd");
+  e.run("editor.action.undo");
+  EXPECT_EQ(e.text(), "ab");
+  EXPECT_EQ(e.primary().position(), (Position{0, 2}));
+  e.run("editor.action.redo");
+  EXPECT_EQ(e.text(), "abcd");
+  EXPECT_EQ(e.primary().position(), (Position{0, 4}));
+
+  // Enter between two quick runs: undo takes back the second run, then the break, then the first.
+  Editor r("");
+  r.type("a");
+  r.wait(10);
+  r.run("editor.action.insertLineAfter");
+  r.wait(10);
+  r.type("b");
+  r.run("editor.action.undo");
+  EXPECT_EQ(r.text(), "a\n");
+  r.run("editor.action.undo");
+  EXPECT_EQ(r.text(), "a");
+  r.run("editor.action.undo");
+  EXPECT_EQ(r.text(), "");
+  r.run("editor.action.redo");
+  r.run("editor.action.redo");
+  r.run("editor.action.redo");
+  EXPECT_EQ(r.text(), "a\nb");
+  r.run("editor.action.undo");
+  r.type("z");
+  r.run("editor.action.redo");
+  EXPECT_EQ(r.text(), "a\nz");
+}
+
+// ---- The two edit paths side by side ----
+
+TEST(EditorViewModelTest, RegistryEditsAreTakenBackWithTheDirectEditBeforeThem) {
+  Editor e("ab");
+  e.caret(0, 2);
+  e.type("c");
+  e.key("Home");
+  e.key("Tab");
+  const std::string indented = e.text();
+  ASSERT_NE(indented, "abc");
+  // The registry's own history took the indent; the direct one knows only the typing.
+  EXPECT_EQ(e.vm->undoManager().undoStack().size(), 1u);
+  EXPECT_EQ(e.vm->direct().undoCount(), 1);
+  e.key("z", "c");
+  EXPECT_EQ(e.text(), "ab");
+  e.key("y", "c");
+  EXPECT_EQ(e.text(), indented);
+}
+
+TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
+  Editor e("aa\nbb\ncc");
+  e.caret(0, 1);
+  e.key("ArrowDown", "ca");
+  e.key("ArrowDown", "ca");
+  ASSERT_EQ(e.vm->cursors().size(), 3u);
+  e.type("X");
+  EXPECT_EQ(e.text(), "aXa\nbb\ncc");
+  ASSERT_EQ(e.vm->cursors().size(), 3u);
+  EXPECT_EQ(e.vm->cursors()[1].position(), (Position{1, 1}));
+  e.run("editor.action.insertLineAfter");
+  EXPECT_EQ(e.text(), "aX\na\nbb\ncc");
+  EXPECT_EQ(e.vm->cursors()[1].position(), (Position{2, 1}));
+  EXPECT_EQ(e.vm->cursors()[2].position(), (Position{3, 1}));
+  // A selection that swallows another caret removes it with the text.
+  e.select({0, 0}, {3, 2});
+  e.vm->cursors().push_back(Cursor{2, 1, std::nullopt, 1});
+  e.run("editor.action.deleteLeft");
+  EXPECT_EQ(e.vm->cursors().size(), 1u);
+  // A direct selection that covers other carets takes them in.
+  Editor s("one\ntwo");
+  s.key("ArrowDown", "ca");
+  ASSERT_EQ(s.vm->cursors().size(), 2u);
+  s.key("a", "c");
+  EXPECT_EQ(s.vm->cursors().size(), 1u);
+  EXPECT_EQ(s.vm->selections(), (std::vector<SelectionRange>{{0, 0, 1, 3}}));
+  // Multi-cursor commands of the registry still edit at every caret.
+  Editor m("x\ny");
+  m.caret(0, 1);
+  m.key("ArrowDown", "ca");
+  m.key("Delete");
+  m.key("Backspace");
+  EXPECT_EQ(m.text(), "y");
+}
+
+TEST(EditorViewModelTest, TheDirectCaretFollowsThePrimaryCursorWhateverPathMoved_it) {
+  Editor e("abc\ndef\nghi");
+  const auto synced = [&e] {
+    const Cursor& c = e.primary();
+    const DirectCursor d = e.vm->direct().getDirectCursor();
+    return d.line == c.line && d.col == c.column &&
+           (c.selectionAnchor ? d.anchorLine == c.selectionAnchor->line : d.anchorLine == -1);
+  };
+  for (const auto& [keyText, mods] :
+       std::vector<std::pair<std::string, std::string>>{{"ArrowDown", ""},
+                                                        {"ArrowRight", "s"},
+                                                        {"x", ""},
+                                                        {"Enter", ""},
+                                                        {"Backspace", ""},
+                                                        {"End", ""},
+                                                        {"Delete", ""},
+                                                        {"z", "c"},
+                                                        {"a", "c"},
+                                                        {"Home", ""}}) {
+    e.key(keyText, mods);
+    if (keyText != "a") EXPECT_TRUE(synced()) << keyText;
+  }
+  // The caret is clamped into the text before a direct body uses it.
+  e.vm->cursors()[0] = Cursor{40, 90, Position{-3, 2}, 90};
+  e.type("!");
+  EXPECT_EQ(e.text().back(), '!');
+  EXPECT_TRUE(synced());
+}
+
+TEST(EditorViewModelTest, TwoEditorsNeverShareUndoCaretOrClipboard) {
+  Editor a("first document");
+  Editor b("second");
+  a.caret(0, 5);
+  a.type("X");
+  a.run("editor.action.copy");
+  EXPECT_TRUE(b.run("editor.action.undo"));
+  EXPECT_EQ(b.text(), "second");
+  EXPECT_EQ(b.vm->getClipboardText(), "");
+  EXPECT_EQ(b.vm->direct().getDirectCursor(), (DirectCursor{}));
+  b.run("editor.action.paste");
+  EXPECT_EQ(b.text(), "second");
+  a.run("editor.action.undo");
+  EXPECT_EQ(a.text(), "first document");
+}
+
+TEST(EditorViewModelTest, AReplacedEditorGoingAwayLeavesItsSuccessorWatchingTheText) {
+  Document document("doc.json", "{\n  1\n}");
+  KeywordSyntaxEngine engine;
+  auto first = std::make_unique<EditorViewModel>(document, nullptr, &engine);
+  EditorViewModel second(document, nullptr, &engine);
+  first.reset();
+  second.setVexaMode(true);
+  second.cursorManager().reset(1, 3);
+  second.executeCommand("editor.action.insertLineAfter");
+  second.executeCommand("editor.action.type", TypeArgs{"2"});
+  EXPECT_EQ(document.buffer.getText(), "{\n  1\n  2\n}");
+  EXPECT_EQ(second.foldState().availableRanges(), (std::vector<LineRange>{{0, 2}}));
+}
+
+}  // namespace
+}  // namespace korvane::editor

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include "native-surface/src/editor_view.h"
+#include "native-surface/src/view.h"
+#include "native-surface/surface_fakes.h"
+
+namespace korvane::editor::surface {
+namespace {
+
+using testing::SurfaceFixture;
+
+// Character width 8, gutter 52, lines 21 pixels apart from y 0.
+class NativeEditingTest : public ::testing::Test {
+ protected:
+  EditorView& load(std::vector<std::string> texts, int first = 1, double height = 600) {
+    handle = fx.create(800, height);
+    editor_begin_frame(handle);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      editor_add_line(handle, first + static_cast<double>(i), texts[i], "[]",
+                      21.0 * static_cast<double>(i));
+    }
+    editor_end_frame(handle);
+    return *view_for_handle(handle);
+  }
+  // Puts the view's caret at a line and column without a click.
+  void caretAt(EditorView& v, int line, std::uint64_t column) {
+    v.caret_line = line;
+    v.caret_column = column;
+    v.caret = CursorData{0, 0, 0};
+    sync_caret_pixel(v);
+  }
+  std::vector<std::string> texts(const EditorView& v) {
+    std::vector<std::string> out;
+    for (const EditorLine& l : v.lines) out.push_back(l.text);
+    return out;
+  }
+  std::vector<int> commands(const EditorView& v) {
+    std::vector<int> out;
+    for (const EditorEvent& e : v.events) {
+      if (e.kind == kEventAction) out.push_back(e.command);
+    }
+    return out;
+  }
+  int repaints() { return fx.platform.lastWindow->repaints; }
+
+  SurfaceFixture fx;
+  ViewHandle handle = 0;
+};
+
+TEST_F(NativeEditingTest, ClicksHitTheNearestBoundaryAndLine) {
+  EditorView& v = load({"abc", "defgh"});
+  struct Case {
+    double x, y;
+    int line;
+    std::uint64_t column;
+  };
+  const Case cases[] = {
+      {52 + 12, 0, 1, 1},                   // halfway between boundaries 1 and 2: the earlier
+      {52 + 13, 0, 1, 2},  {500, 0, 1, 3},  // right of the end: the end
+      {10, 0, 1, 0},                        // on the gutter
+      {52, 10.5, 1, 0},                     // halfway between lines: the upper
+      {52 + 16, 11, 2, 2},
+  };
+  for (const Case& c : cases) {
+    on_mouse_down(v, c.x, c.y);
+    EXPECT_EQ(v.caret_line, c.line) << c.x << "," << c.y;
+    EXPECT_EQ(v.caret_column, c.column) << c.x << "," << c.y;
+    EXPECT_TRUE(v.native_caret);
+    ASSERT_TRUE(v.anchor);
+    EXPECT_EQ(v.anchor->column, c.column);
+    EXPECT_EQ(v.caret->x, 52 + 8.0 * static_cast<double>(c.column));
+    EXPECT_EQ(v.events.back(), (EditorEvent{c.x, c.y, kEventMouseDown, 0, 0}));
+  }
+}
+
+TEST_F(NativeEditingTest, ClicksOnLongMultiByteLines) {
+  std::string line;
+  for (int i = 0; i < 20000; ++i) line += i % 2 ? "\xC3\xA9" : "a";  // 20000 characters
+  EditorView& v = load({line});
+  on_mouse_down(v, 52 + 8 * 15001 + 3, 0);  // nearest boundary: after 15001 characters
+  EXPECT_EQ(v.caret_column, 7500u * 3 + 1);
+  on_mouse_down(v, 52 + 8 * 30000, 0);
+  EXPECT_EQ(v.caret_column, line.size());
+}
+
+TEST_F(NativeEditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
+  EditorView& empty = load({});
+  on_mouse_down(empty, 60, 0);
+  on_mouse_drag(empty, 60, 0);
+  EXPECT_TRUE(empty.events.empty());
+  EXPECT_FALSE(empty.native_caret);
+
+  EditorView& v = load({"abcdef"});
+  fx.platform.lastWindow->scale = 2;
+  on_mouse_down(v, 2 * (52 + 16), 0);
+  EXPECT_EQ(v.caret_column, 2u);
+  EXPECT_EQ(v.events.back().x, 52 + 16);
+}
+
+TEST_F(NativeEditingTest, DragsSelectAndReachTheEditor) {
+  EditorView& v = load({"abcdef", "gh", "ijklmn"});
+  on_mouse_down(v, 52 + 16, 0);   // (1, 2)
+  on_mouse_drag(v, 52 + 24, 42);  // (3, 3)
+  ASSERT_EQ(v.selections.size(), 3u);
+  EXPECT_EQ(v.selections[0], (SelectionRegion{52 + 16, 0, 6 * 8 - 16 + 8, 21}));
+  EXPECT_EQ(v.selections[1], (SelectionRegion{52, 21, 24, 21}));
+  EXPECT_EQ(v.selections[2], (SelectionRegion{52, 42, 24, 21}));
+  EXPECT_EQ(selection_text(v), "cdef\ngh\nijk");
+  EXPECT_EQ(v.events.back(), (EditorEvent{52 + 24, 42, kEventMouseMove, 0, 0}));
+  // Back to the anchor: one rectangle one character wide.
+  on_mouse_drag(v, 52 + 16, 0);
+  ASSERT_EQ(v.selections.size(), 1u);
+  EXPECT_EQ(v.selections[0], (SelectionRegion{52 + 16, 0, 8, 21}));
+  EXPECT_EQ(selection_text(v), "");
+}
+
+TEST_F(NativeEditingTest, TypingAndDeletingMultiByteCharacters) {
+  EditorView& v = load({"ab"});
+  caretAt(v, 1, 1);
+  insert_text(v, "\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(v.lines[0].text,
+            "a\xC3\xA9\xF0\x9F\x98\x80"
+            "b");
+  EXPECT_EQ(v.caret_column, 7u);
+  EXPECT_FALSE(v.lines[0].tokens.empty());  // coloured at once
+  perform_selector(v, "deleteBackward:");
+  perform_selector(v, "deleteBackward:");
+  EXPECT_EQ(v.lines[0].text, "ab");
+  EXPECT_EQ(v.caret_column, 1u);
+  ASSERT_EQ(v.events.size(), 4u);
+  EXPECT_EQ(v.events[0], (EditorEvent{0, 0, kEventText, 0xE9, 0}));
+  EXPECT_EQ(v.events[1], (EditorEvent{0, 0, kEventText, 0x1F600, 0}));
+  EXPECT_EQ(commands(v), (std::vector<int>{10, 10}));
+
+  // The caret's line outside the frame: the copy stays, the events still go.
+  caretAt(v, 9, 0);
+  insert_text(v, "xy");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(v.events.size(), 6u);
+}
+
+TEST_F(NativeEditingTest, TypingReplacesTheSelection) {
+  EditorView& v = load({"hello", "world"});
+  on_mouse_down(v, 52 + 8, 0);
+  on_mouse_drag(v, 52 + 24, 21);
+  insert_text(v, "Z");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"hZld"}));
+  EXPECT_FALSE(v.anchor);
+  EXPECT_TRUE(v.selections.empty());
+}
+
+TEST_F(NativeEditingTest, NewlineSplitsAndRenumbers) {
+  EditorView& v = load({"five", "six", "seven", "eight", "nine"}, 5);
+  caretAt(v, 5, 4);
+  perform_selector(v, "insertNewline:");
+  ASSERT_EQ(v.lines.size(), 6u);
+  EXPECT_EQ(v.lines[1].text, "");
+  EXPECT_EQ(v.lines[1].line_number, 6);
+  EXPECT_EQ(v.lines[1].y, 21);
+  EXPECT_EQ(v.lines[2].line_number, 7);
+  EXPECT_EQ(v.lines[5].line_number, 10);
+  EXPECT_EQ(v.lines[5].y, 5 * 21);
+  EXPECT_EQ(v.max_line_number, 10);
+  EXPECT_EQ(v.caret_line, 6);
+  EXPECT_EQ(v.caret_column, 0u);
+  EXPECT_EQ(v.caret->y, 21);
+}
+
+TEST_F(NativeEditingTest, BackspaceJoinsLinesButNotBeforeTheFirst) {
+  EditorView& v = load({"ab", "cd", "ef"});
+  caretAt(v, 1, 0);
+  int before = repaints();
+  perform_selector(v, "deleteBackward:");
+  EXPECT_EQ(texts(v).size(), 3u);
+  EXPECT_EQ(commands(v), (std::vector<int>{10}));
+  EXPECT_EQ(repaints(), before);  // queue only
+  caretAt(v, 2, 0);
+  perform_selector(v, "deleteBackward:");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"abcd", "ef"}));
+  EXPECT_EQ(v.lines[1].line_number, 2);
+  EXPECT_EQ(v.lines[1].y, 21);
+  EXPECT_EQ(v.caret_line, 1);
+  EXPECT_EQ(v.caret_column, 2u);
+  caretAt(v, 2, 9);  // beyond the line's end: nothing
+  perform_selector(v, "deleteBackward:");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"abcd", "ef"}));
+}
+
+TEST_F(NativeEditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
+  EditorView& v = load({"xy", "z"});
+  caretAt(v, 1, 1);
+  fx.platform.clipboard = u"a\r\nb\rc";
+  perform_selector(v, "paste:");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"xa", "bcy", "z"}));
+  EXPECT_EQ(v.caret_line, 2);
+  EXPECT_EQ(v.caret_column, 2u);
+  EXPECT_EQ(v.lines[2].line_number, 3);
+  EXPECT_EQ(v.lines[2].y, 42);
+  EXPECT_EQ(v.max_line_number, 2);  // paste leaves it
+
+  fx.platform.clipboard.reset();
+  int before = repaints();
+  perform_selector(v, "paste:");
+  EXPECT_EQ(repaints(), before);
+  EXPECT_EQ(commands(v), (std::vector<int>{24, 24}));
+}
+
+TEST_F(NativeEditingTest, CutCopyAndSelectAll) {
+  EditorView& v = load({"one", "two", "three"}, 4);
+  perform_selector(v, "cut:");
+  EXPECT_TRUE(fx.platform.written.empty());
+  EXPECT_EQ(commands(v), (std::vector<int>{22}));
+
+  perform_selector(v, "selectAll:");
+  EXPECT_EQ(v.anchor->line, 4);
+  EXPECT_EQ(v.anchor->column, 0u);
+  EXPECT_EQ(v.caret_line, 6);
+  EXPECT_EQ(v.caret_column, 5u);
+  EXPECT_EQ(v.selections.size(), 3u);
+  int before = repaints();
+  perform_selector(v, "copy:");
+  EXPECT_EQ(fx.platform.written.back(), "one\ntwo\nthree");
+  EXPECT_EQ(repaints(), before);
+  EXPECT_EQ(v.selections.size(), 3u);
+  EXPECT_TRUE(v.anchor);
+
+  on_mouse_down(v, 52 + 8, 21);
+  on_mouse_drag(v, 52 + 16, 42);
+  perform_selector(v, "cut:");
+  EXPECT_EQ(fx.platform.written.back(), "wo\nth");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"one", "tree"}));
+  EXPECT_EQ(v.caret_line, 5);
+  EXPECT_EQ(v.caret_column, 1u);
+}
+
+TEST_F(NativeEditingTest, HorizontalMovesCollapseSelections) {
+  EditorView& v = load({"abcdef", "gh"});
+  // Anchor before the caret: one left of the anchor.
+  on_mouse_down(v, 52 + 16, 0);
+  on_mouse_drag(v, 52 + 40, 0);
+  perform_selector(v, "moveLeft:");
+  EXPECT_EQ(v.caret_column, 1u);
+  EXPECT_FALSE(v.anchor);
+  // Caret before the anchor: one left of the caret.
+  on_mouse_down(v, 52 + 40, 0);
+  on_mouse_drag(v, 52 + 16, 0);
+  perform_selector(v, "moveLeft:");
+  EXPECT_EQ(v.caret_column, 1u);
+  // Right: from the anchor after the caret.
+  on_mouse_down(v, 52 + 40, 0);
+  on_mouse_drag(v, 52 + 16, 0);
+  perform_selector(v, "moveRight:");
+  EXPECT_EQ(v.caret_column, 6u);
+  perform_selector(v, "moveRight:");  // end of line: next line
+  EXPECT_EQ(v.caret_line, 2);
+  EXPECT_EQ(v.caret_column, 0u);
+  EXPECT_EQ(v.caret->y, 21);
+  perform_selector(v, "moveLeft:");  // column 0: end of the previous line
+  EXPECT_EQ(v.caret_line, 1);
+  EXPECT_EQ(v.caret_column, 6u);
+}
+
+// Every selector row: what it does to the caret and whether it repaints.
+TEST_F(NativeEditingTest, SelectorTable) {
+  struct Case {
+    const char* selector;
+    int line;  // caret before
+    std::uint64_t column;
+    int lineAfter;
+    std::uint64_t columnAfter;
+    bool anchored;  // an anchor after
+    std::size_t rects;
+    bool shows;
+    int code;
+  };
+  const Case cases[] = {
+      {"moveUp:", 2, 5, 1, 3, false, 0, true, 3},
+      {"moveUp:", 1, 2, 1, 2, false, 0, false, 3},
+      {"moveDown:", 1, 2, 2, 2, false, 0, true, 4},
+      {"moveDown:", 3, 1, 3, 1, false, 0, false, 4},
+      {"moveLeft:", 2, 0, 1, 3, false, 0, true, 1},
+      {"moveLeft:", 1, 0, 1, 0, false, 0, false, 1},
+      {"moveLeft:", 9, 4, 9, 4, false, 0, true, 1},  // line not in the copy, column above 0
+      {"moveRight:", 3, 2, 3, 2, false, 0, false, 2},
+      {"moveRight:", 9, 0, 9, 0, false, 0, false, 2},
+      {"moveToBeginningOfLine:", 2, 4, 2, 0, false, 0, true, 5},
+      {"moveToEndOfLine:", 2, 1, 2, 7, false, 0, true, 6},
+      {"moveToEndOfLine:", 9, 1, 9, 1, false, 0, false, 6},
+      {"moveUpAndModifySelection:", 2, 5, 1, 3, true, 2, true, 17},
+      {"moveUpAndModifySelection:", 1, 1, 1, 1, true, 0, false, 17},
+      {"moveDownAndModifySelection:", 1, 1, 2, 1, true, 2, true, 18},
+      {"moveLeftAndModifySelection:", 2, 3, 2, 2, true, 1, true, 15},
+      {"moveLeftAndModifySelection:", 1, 0, 1, 0, true, 1, false, 15},
+      {"moveRightAndModifySelection:", 2, 7, 3, 0, true, 2, true, 16},
+      {"moveRightAndModifySelection:", 3, 2, 3, 2, true, 0, false, 16},
+      {"moveToBeginningOfLineAndModifySelection:", 2, 4, 2, 0, true, 1, true, 19},
+      {"moveToEndOfLineAndModifySelection:", 2, 4, 2, 7, true, 1, true, 20},
+      {"moveToEndOfLineAndModifySelection:", 9, 4, 9, 4, true, 0, false, 20},
+      {"deleteForward:", 2, 1, 2, 1, false, 0, false, 11},
+      {"insertTab:", 2, 1, 2, 1, false, 0, false, 12},
+      {"undo:", 2, 1, 2, 1, false, 0, false, 25},
+      {"insertBacktab:", 2, 1, 2, 1, false, 0, false, kInsertBacktab},
+      {"cancelOperation:", 2, 1, 2, 1, false, 0, false, kCancelOperation},
+      {"moveLeft", 2, 1, 2, 1, false, 0, false, 0},
+      {"noSuchThing:", 2, 1, 2, 1, false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    EditorView& v = load({"abc", "defghij", "kl"});
+    caretAt(v, c.line, c.column);
+    int before = repaints();
+    perform_selector(v, c.selector);
+    EXPECT_EQ(v.caret_line, c.lineAfter) << c.selector << " from " << c.line;
+    EXPECT_EQ(v.caret_column, c.columnAfter) << c.selector << " from " << c.line;
+    EXPECT_EQ(v.anchor.has_value(), c.anchored) << c.selector;
+    EXPECT_EQ(v.selections.size(), c.rects) << c.selector << " from " << c.line;
+    EXPECT_EQ(repaints() > before, c.shows) << c.selector << " from " << c.line;
+    EXPECT_EQ(commands(v), c.code ? std::vector<int>{c.code} : std::vector<int>{}) << c.selector;
+    EXPECT_EQ(texts(v), (std::vector<std::string>{"abc", "defghij", "kl"})) << c.selector;
+  }
+}
+
+TEST_F(NativeEditingTest, SelectorsMatchTheirCodesExactly) {
+  for (int code = 1; code <= kUnfold; ++code) {
+    std::string_view selector = selector_for_action(code);
+    ASSERT_FALSE(selector.empty()) << code;
+    EXPECT_EQ(action_code_for_selector(selector), code);
+    EXPECT_EQ(action_code_for_selector(std::string(selector) + " "), 0);
+  }
+  EXPECT_EQ(action_code_for_selector(""), 0);
+  EXPECT_EQ(action_code_for_selector("copy"), 0);
+  EXPECT_EQ(selector_for_action(0), "");
+  EXPECT_EQ(selector_for_action(kUnfold + 1), "");
+}
+
+TEST_F(NativeEditingTest, ReadOnlyViewsQueueButDoNotEdit) {
+  EditorView& v = load({"abc"});
+  editor_set_read_only(handle, 1);
+  caretAt(v, 1, 2);
+  insert_text(v, "x");
+  perform_selector(v, "deleteBackward:");
+  perform_selector(v, "insertNewline:");
+  fx.platform.clipboard = u"p";
+  perform_selector(v, "paste:");
+  perform_selector(v, "selectAll:");
+  perform_selector(v, "cut:");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(commands(v), (std::vector<int>{10, 9, 24, 21, 22}));
+  EXPECT_EQ(v.events.front().code_point, 'x');
+}
+
+TEST_F(NativeEditingTest, WheelScrollingWithinTheCopy) {
+  // Ten lines of 21 in 100 pixels: the first line's y stays between 100 + 0 - 210 and 0.
+  std::vector<std::string> ten(10, "x");
+  EditorView& v = load(ten, 1, 100);
+  scroll_by(v, 0, -40);  // towards the top: already there
+  EXPECT_EQ(v.lines[0].y, 0);
+  scroll_by(v, 0, 40);
+  EXPECT_EQ(v.lines[0].y, -40);
+  EXPECT_EQ(v.scroll_delta, -40);
+  scroll_by(v, 0, 400);
+  EXPECT_EQ(v.lines[0].y, -110);
+  scroll_by(v, 0, -40);
+  EXPECT_EQ(v.lines[0].y, -70);
+  scroll_by(v, 0, 0.05);  // below 0.1: nothing
+  EXPECT_EQ(v.lines[0].y, -70);
+  EXPECT_TRUE(v.events.empty());
+
+  // All lines fit: no shift.
+  EditorView& fits = load({"a", "b"}, 1, 600);
+  scroll_by(fits, 0, 40);
+  EXPECT_EQ(fits.lines[0].y, 0);
+
+  // Before the first frame ends there is no bound.
+  handle = fx.create(800, 100);
+  editor_begin_frame(handle);
+  editor_add_line(handle, 1, "a", "[]", 0);
+  EditorView& open = *view_for_handle(handle);
+  scroll_by(open, 0, -500);
+  EXPECT_EQ(open.lines[0].y, 500);
+}
+
+TEST_F(NativeEditingTest, WheelScrollingOnTheFramePathFollowsTheDocument) {
+  handle = fx.create(800, 100);
+  for (int n = 1; n <= 6; ++n) editor_cache_line(handle, n, "x", "");
+  editor_begin_frame(handle);
+  editor_set_viewport(handle, 1, 6, 0, 50, 20);  // 50 lines of 20: 900 pixels to scroll
+  editor_end_frame(handle);
+  EditorView& v = *view_for_handle(handle);
+  scroll_by(v, 0, 40);
+  scroll_by(v, 0, 40);
+  EXPECT_EQ(editor_get_scroll_delta(handle), -80);
+  EXPECT_EQ(v.lines[0].y, -80);
+  editor_clear_scroll_delta(handle);
+  EXPECT_EQ(editor_get_scroll_delta(handle), 0);
+  scroll_by(v, 0, 5000);
+  EXPECT_EQ(editor_get_scroll_delta(handle), -820);
+  scroll_by(v, 0, -10000);
+  EXPECT_EQ(editor_get_scroll_delta(handle), 80);
+}
+
+}  // namespace
+}  // namespace korvane::editor::surface

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "native-surface/src/editor_view.h"
+#include "native-surface/src/view.h"
+#include "native-surface/surface_fakes.h"
+
+namespace korvane::editor::surface {
+namespace {
+
+using testing::PaintOp;
+using testing::RecordingPainter;
+using testing::SurfaceFixture;
+
+class NativePaintTest : public ::testing::Test {
+ protected:
+  std::vector<PaintOp> ops(ViewHandle v, PaintOp::Kind kind) {
+    RecordingPainter painter;
+    paint(*view_for_handle(v), painter);
+    std::vector<PaintOp> out;
+    for (const PaintOp& op : painter.ops) {
+      if (op.kind == kind) out.push_back(op);
+    }
+    return out;
+  }
+  SurfaceFixture fx;
+};
+
+TEST_F(NativePaintTest, EmptyFrameFillsBackgroundAndGutter) {
+  ViewHandle v = fx.create(300, 200);
+  editor_set_bg_color(v, 1, 0, 0);
+  RecordingPainter painter;
+  paint(*view_for_handle(v), painter);
+  ASSERT_EQ(painter.ops.size(), 2u);
+  EXPECT_EQ(painter.ops[0].kind, PaintOp::Clear);
+  EXPECT_EQ(painter.ops[0].color, (Rgba{1, 0, 0, 1}));
+  EXPECT_EQ(painter.ops[1].kind, PaintOp::Fill);
+  EXPECT_EQ(painter.ops[1].x1, 52);
+  EXPECT_EQ(painter.ops[1].y1, 200);
+}
+
+TEST_F(NativePaintTest, LineNumbersRightAlignedInTheGutter) {
+  ViewHandle v = fx.create();
+  editor_begin_frame(v);
+  editor_add_line(v, 7, "", "[]", 3);
+  editor_add_line(v, -4, "ab", "[]", 24);
+  editor_end_frame(v);
+  auto texts = ops(v, PaintOp::Text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, "7");
+  EXPECT_EQ(texts[0].x0, 52 - 20 - 8);
+  EXPECT_EQ(texts[0].y0, 3);
+  EXPECT_EQ(texts[1].text, "-4");
+  EXPECT_EQ(texts[1].x0, 52 - 20 - 16);
+  EXPECT_EQ(texts[2].text, "ab");
+  EXPECT_EQ(texts[2].x0, 52);
+
+  editor_begin_frame(v);
+  editor_add_line(v, 100, "", "[]", 0);
+  editor_end_frame(v);
+  EXPECT_EQ(ops(v, PaintOp::Text)[0].x0, 60 - 20 - 24);
+
+  // Lines wholly above or below the window leave no mark.
+  editor_begin_frame(v);
+  editor_add_line(v, 1, "above", "[]", -21);
+  editor_add_line(v, 2, "partly", "[]", -20);
+  editor_add_line(v, 3, "below", "[]", 600);
+  editor_end_frame(v);
+  auto visible = ops(v, PaintOp::Text);
+  ASSERT_EQ(visible.size(), 2u);
+  EXPECT_EQ(visible[1].text, "partly");
+}
+
+TEST_F(NativePaintTest, DecorationsSelectionsGhostTextAndCarets) {
+  ViewHandle v = fx.create();
+  editor_begin_frame(v);
+  editor_add_decorations(
+      v,
+      R"([[10,20,8,5,"#ff0000","underline"],[0,0,10,5,"#00ff00","underline-wavy"],
+                             [1,2,3,4,"#0000ff","background"],[1,2,3,4,"#ffffff","box"],
+                             [0,0,0,5,"#fff","underline-wavy"]])");
+  editor_set_selections(v, "[[5,6,7,8]]");
+  editor_set_ghost_text(v, "ghost", 90, 21, "#123456");
+  editor_set_cursors(v, "[[10,0,1],[20,0,2],[30,0,5]]");
+  editor_end_frame(v);
+  auto lines = ops(v, PaintOp::Line);
+  ASSERT_EQ(lines.size(), 4u);  // one underline, three zigzag segments
+  EXPECT_EQ(lines[0].y0, 24);
+  EXPECT_EQ(lines[0].x1, 18);
+  EXPECT_EQ(lines[1].y0, 4);
+  EXPECT_EQ(lines[1].y1, 2);
+  EXPECT_EQ(lines[3].x0, 8);
+  EXPECT_EQ(lines[3].x1, 12);  // the last segment may pass the end
+
+  auto fills = ops(v, PaintOp::Fill);
+  // gutter, background decoration, selection, three carets
+  ASSERT_EQ(fills.size(), 6u);
+  EXPECT_EQ(fills[1].color, (Rgba{0, 0, 1, 0.3f}));
+  EXPECT_EQ(fills[2].x1, 12);
+  EXPECT_EQ(fills[2].color, view_for_handle(v)->selection_color);
+  EXPECT_EQ(fills[3].x1 - fills[3].x0, 8);  // block
+  EXPECT_EQ(fills[3].y1 - fills[3].y0, 21);
+  EXPECT_EQ(fills[4].y0, 21 - 2);           // underline
+  EXPECT_EQ(fills[5].x1 - fills[5].x0, 2);  // unknown style: bar
+
+  auto texts = ops(v, PaintOp::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "ghost");
+  EXPECT_EQ(texts[0].color, parse_color("#123456"));
+}
+
+TEST_F(NativePaintTest, CaretsAndBackgroundsUseTheEditorsLineHeight) {
+  ViewHandle v = fx.create(400, 100);
+  editor_cache_line(v, 1, "a", "BG:ff0000|");
+  editor_begin_frame(v);
+  editor_set_viewport(v, 1, 1, 0, 1, 19.5);
+  editor_set_cursor_pixel(v, 52, 0, 0);
+  editor_end_frame(v);
+  auto fills = ops(v, PaintOp::Fill);
+  ASSERT_EQ(fills.size(), 3u);  // gutter, line background, caret
+  EXPECT_EQ(fills[1].x0, 52);
+  EXPECT_EQ(fills[1].x1, 400);
+  EXPECT_EQ(fills[1].y1, 19.5);
+  EXPECT_EQ(fills[2].y1, 19.5);
+}
+
+}  // namespace
+}  // namespace korvane::editor::surface

@@ -1,0 +1,189 @@
+// The Qt layer of the native surface on its own: what the widget reports to its sink, the
+// painter, fonts and the clipboard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "platform/surface/qt_surface.h"
+
+namespace korvane::platform::surface {
+namespace {
+
+// Records every call as one line of text; takes the keys it is told to.
+class RecordingSink final : public InputSink {
+ public:
+  bool keyDown(SurfaceKey key, KeyModifiers m) override {
+    log.push_back("key " + std::to_string(static_cast<int>(key)) + (m.shift ? " shift" : "") +
+                  (m.ctrl ? " ctrl" : "") + (m.alt ? " alt" : ""));
+    return takesKey(key, m);
+  }
+  bool takesKey(SurfaceKey key, KeyModifiers) const override { return key == taken; }
+  void character(char32_t cp) override { log.push_back("char " + std::to_string(cp)); }
+  void leftButtonDown(double x, double y) override { log.push_back(at("down", x, y)); }
+  void leftButtonDrag(double x, double y) override { log.push_back(at("drag", x, y)); }
+  void rightButtonDown(double x, double y) override { log.push_back(at("right", x, y)); }
+  void wheel(int delta) override { log.push_back("wheel " + std::to_string(delta)); }
+  void focusChanged(bool focused) override { log.push_back(focused ? "focus" : "blur"); }
+  void resized(int w, int h) override {
+    log.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
+  }
+  void paint(Painter& painter) override {
+    painter.clear(Rgba{0, 0, 1, 1});
+    painter.fillRect(10, 10, 20, 20, Rgba{1, 0, 0, 1});
+    painter.drawLine(0, 30, 40, 30, 1, Rgba{0, 1, 0, 1});
+  }
+
+  static std::string at(const char* what, double x, double y) {
+    return std::string(what) + " " + std::to_string(static_cast<int>(x)) + "," +
+           std::to_string(static_cast<int>(y));
+  }
+  std::vector<std::string> take() { return std::exchange(log, {}); }
+
+  SurfaceKey taken = SurfaceKey::Tab;
+  std::vector<std::string> log;
+};
+
+class SurfaceWidgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top = std::make_unique<QWidget>();
+    top->resize(200, 100);
+    top->show();
+    window =
+        qt_surface_platform().createWindow(reinterpret_cast<std::uintptr_t>(top.get()), 0, 0, sink);
+    widget = reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(window->nativeHandle()));
+    QApplication::processEvents();
+    sink.take();
+  }
+  void TearDown() override {
+    window.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  bool sendKey(int key, Qt::KeyboardModifiers m, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, m, text);
+    QApplication::sendEvent(widget, &press);
+    return press.isAccepted();
+  }
+
+  RecordingSink sink;
+  std::unique_ptr<QWidget> top;
+  std::unique_ptr<SurfaceWindow> window;
+  QWidget* widget = nullptr;
+};
+
+TEST_F(SurfaceWidgetTest, FillsItsParentAndReportsSize) {
+  EXPECT_EQ(widget->parentWidget(), top.get());
+  EXPECT_EQ(widget->size(), QSize(200, 100));
+  top->resize(300, 120);
+  widget->resize(300, 120);
+  EXPECT_EQ(sink.take(), (std::vector<std::string>{"size 300x120"}));
+}
+
+TEST_F(SurfaceWidgetTest, KeysAndCharacters) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    std::vector<std::string> expected;
+  };
+  const auto tab = std::to_string(static_cast<int>(SurfaceKey::Tab));
+  const auto other = std::to_string(static_cast<int>(SurfaceKey::Other));
+  const auto z = std::to_string(static_cast<int>(SurfaceKey::Z));
+  const Case cases[] = {
+      {Qt::Key_Tab, Qt::NoModifier, "\t", {"key " + tab}},  // taken: no character
+      {Qt::Key_A,
+       Qt::ShiftModifier,
+       "A",
+       {"key " + std::to_string(int(SurfaceKey::A)) + " shift", "char 65"}},
+      {Qt::Key_unknown,
+       Qt::NoModifier,
+       QString::fromUcs4(U"\U0001F600"),
+       {"key " + other, "char 128512"}},
+      {Qt::Key_Z, Qt::ControlModifier, "\x1a", {"key " + z + " ctrl"}},
+      {Qt::Key_Z, Qt::AltModifier, "z", {"key " + z + " alt"}},
+      {Qt::Key_BraceLeft,
+       Qt::ControlModifier | Qt::ShiftModifier,
+       "",
+       {"key " + std::to_string(int(SurfaceKey::BracketLeft)) + " shift ctrl"}},
+  };
+  for (const Case& c : cases) {
+    sendKey(c.key, c.modifiers, c.text);
+    EXPECT_EQ(sink.take(), c.expected) << c.key;
+  }
+  // A key the sink takes is kept from the window's shortcuts; others are not.
+  QKeyEvent overrideTab(QEvent::ShortcutOverride, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(widget, &overrideTab);
+  EXPECT_TRUE(overrideTab.isAccepted());
+  QKeyEvent overrideF5(QEvent::ShortcutOverride, Qt::Key_F5, Qt::NoModifier);
+  overrideF5.ignore();
+  QApplication::sendEvent(widget, &overrideF5);
+  EXPECT_FALSE(overrideF5.isAccepted());
+}
+
+TEST_F(SurfaceWidgetTest, MouseWheelAndFocus) {
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton b, Qt::MouseButtons bs) {
+    QMouseEvent e(type, at, widget->mapToGlobal(at), b, bs, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+  };
+  send(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPointF(7, 8), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPointF(9, 9), Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonRelease, QPointF(9, 9), Qt::LeftButton, Qt::NoButton);
+  send(QEvent::MouseButtonDblClick, QPointF(9, 9), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonPress, QPointF(1, 2), Qt::RightButton, Qt::RightButton);
+  QWheelEvent wheel(QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  std::vector<std::string> log = sink.take();
+  std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
+  EXPECT_EQ(log, (std::vector<std::string>{"down 5,6", "drag 7,8", "right 1,2", "wheel -120"}));
+  EXPECT_EQ(widget->focusPolicy(), Qt::TabFocus);  // a right click does not take focus
+}
+
+TEST_F(SurfaceWidgetTest, PaintsThroughThePainterAndStopsWhenDetached) {
+  QImage image = widget->grab().toImage();
+  EXPECT_EQ(image.pixelColor(2, 2), QColor(0, 0, 255));
+  EXPECT_EQ(image.pixelColor(15, 15), QColor(255, 0, 0));
+  EXPECT_GT(image.pixelColor(20, 30).green(), 100);
+  window->detachSink();
+  sendKey(Qt::Key_A, Qt::NoModifier, "a");
+  QImage detached = widget->grab().toImage();
+  EXPECT_NE(detached.pixelColor(15, 15), QColor(255, 0, 0));
+  EXPECT_TRUE(sink.take().empty());
+}
+
+TEST_F(SurfaceWidgetTest, DefaultMenuRunnerIsReplaceable) {
+  QString seen;
+  set_context_menu_runner([&](QMenu& menu, const QPoint&) -> QAction* {
+    seen = menu.actions()[0]->text();
+    return menu.actions()[0];
+  });
+  EXPECT_EQ(window->runContextMenu(1, 1, {{"Cut", 7}, {"", 0}}), 7);
+  EXPECT_EQ(seen, "Cut");
+  set_context_menu_runner({});
+}
+
+TEST(QtSurfacePlatformTest, ClipboardAndFonts) {
+  SurfacePlatform& platform = qt_surface_platform();
+  platform.writeClipboard(
+      "a\xF0\x9F\x98\x80"
+      "b");
+  auto units = platform.readClipboard();
+  ASSERT_TRUE(units);
+  EXPECT_EQ(*units, u"a\U0001F600b");
+  QApplication::clipboard()->clear();
+  EXPECT_FALSE(platform.readClipboard());
+
+  auto missing = platform.openFont("No Such Family", 14);
+  EXPECT_FALSE(missing->metrics());
+  EXPECT_GT(missing->measure(FontFace::Normal, "M"), 0);
+  EXPECT_EQ(missing->measure(FontFace::Italic, ""), 0);
+}
+
+}  // namespace
+}  // namespace korvane::platform::surface
