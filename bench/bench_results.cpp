@@ -199,11 +199,15 @@ void BM_ResidentMemory(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) showResults(answer);
     last = residentMb();
   }
+  korvane::renderResults("[]");
+  korvane::platform::ui_inspect_process_events();
   state.counters["rss_before_mb"] = before;
   state.counters["rss_first_mb"] = first;
   state.counters["rss_after_5_more_mb"] = last;
 }
 
+// First, so what it measures is the cards' memory, not what earlier runs left in the heap.
+BENCHMARK(BM_ResidentMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCursor)
     ->Arg(1000)
     ->Arg(10000)
@@ -222,7 +226,6 @@ BENCHMARK(BM_ShowResults)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResidentMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
