@@ -35,8 +35,10 @@ class Watcher : public QObject {
   }
 
  protected:
+  // Scroll views' viewports: resized. Waiting stacks: shown (a list built before its window or
+  // its column showed).
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) scheduleCheck();
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) scheduleCheck();
     return false;
   }
 
@@ -57,6 +59,12 @@ LazyState& lazy() {
   return s;
 }
 
+Watcher* watcher() {
+  auto& s = lazy();
+  if (!s.watcher) s.watcher = new Watcher();
+  return s.watcher;
+}
+
 QScrollArea* enclosingScrollArea(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
     if (auto* area = qobject_cast<QScrollArea*>(p)) return area;
@@ -71,11 +79,10 @@ void watch(QScrollArea* area) {
   }
   std::erase_if(s.watched, [](const QPointer<QScrollArea>& a) { return a.isNull(); });
   s.watched.emplace_back(area);
-  if (!s.watcher) s.watcher = new Watcher();
-  Watcher* watcher = s.watcher;
-  QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, watcher,
-                   [watcher] { watcher->scheduleCheck(); });
-  area->viewport()->installEventFilter(watcher);
+  Watcher* w = watcher();
+  QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, w,
+                   [w] { w->scheduleCheck(); });
+  area->viewport()->installEventFilter(w);
 }
 
 void fillNow(UiHandle handle) {
@@ -85,6 +92,7 @@ void fillNow(UiHandle handle) {
   Waiting entry = std::move(it->second);
   s.waiting.erase(it);
   if (!entry.widget) return;
+  entry.widget->removeEventFilter(watcher());
   entry.widget->setMinimumHeight(0);
   entry.widget->setMaximumHeight(QWIDGETSIZE_MAX);
   runGuarded([&] { entry.fill(handle); });
@@ -188,6 +196,7 @@ UiHandle ui_lazy_vstack_create(double spacing, double estimatedHeight,
   UiHandle handle = ui_vstack_create(spacing);
   detail::WidgetEntry* e = detail::entryFor(handle);
   e->widget->setFixedHeight(static_cast<int>(std::lround(std::max(estimatedHeight, 0.0))));
+  e->widget->installEventFilter(detail::watcher());
   detail::lazy().waiting.emplace(handle, detail::Waiting{e->widget, std::move(fill)});
   return handle;
 }

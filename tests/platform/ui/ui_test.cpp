@@ -417,5 +417,28 @@ TEST_F(LazyStackTest, EntriesAreMadeNearTheViewWhenScrolledToOrWhenInspected) {
   EXPECT_FALSE(ui_inspect_waiting(entries[1000]));
 }
 
+// Entries built while their list is hidden (a screen made before it shows) are made once the
+// list shows, without anything else happening.
+TEST_F(LazyStackTest, EntriesOfAListShownLaterAreMadeWhenItShows) {
+  UiHandle list = ui_vstack_create(4);
+  ui_widget_set_hidden(list, true);
+  UiHandle column = ui_vstack_create(0);
+  ui_widget_add_child(column, list);
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, column);
+  showInWindow(scroll, 400, 300);
+  std::vector<UiHandle> entries;
+  for (int i = 0; i < 50; ++i) {
+    UiHandle entry = ui_lazy_vstack_create(
+        0, 40, [](UiHandle stack) { ui_widget_add_child(stack, ui_text_create("entry")); });
+    ui_widget_add_child(list, entry);
+    entries.push_back(entry);
+  }
+  ui_widget_set_hidden(list, false);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_FALSE(ui_inspect_waiting(entries.front()));
+  EXPECT_TRUE(ui_inspect_waiting(entries.back()));
+}
+
 }  // namespace
 }  // namespace korvane::platform
