@@ -195,6 +195,25 @@ TEST_F(ResultsTest, SecondRenderReplacesTheFirst) {
   EXPECT_EQ(messageOf(items()[0]), "Error: x");
 }
 
+// Each document's text is cut from the reply before it is read: spacing between the elements,
+// and brackets, braces, commas and escaped quotes inside strings, never split or join documents.
+TEST_F(ResultsTest, EveryElementOfAnyWellFormedReplyGetsItsOwnCard) {
+  renderResults(
+      " [ {\"_id\":\"a]\\\",\",\"v\":[1,{\"x\":\"}]\"}]} ,\n{\"_id\":2, \"w\" : \"{\"} , 7 ] ");
+  auto list = items();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(list[0])[2]), "3 documents");
+  auto first = ui_inspect_children(list[1]);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(first[0])[0]), "a]\\\",");
+  EXPECT_EQ(texts(first[1]), (std::vector<std::string>{"v", "", R"([1,{"x":"}]"}])"}));
+  auto second = ui_inspect_children(list[2]);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(texts(second[1]), (std::vector<std::string>{"w", "", "{"}));
+  // Not a document: its card has the action row alone.
+  EXPECT_EQ(ui_inspect_children(list[3]).size(), 1u);
+}
+
 TEST(DocumentJsonTest, IdFilterIsBuiltFromTheParsedId) {
   struct Row {
     std::string doc;
