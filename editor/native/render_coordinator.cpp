@@ -1,0 +1,278 @@
+#include "editor/native/render_coordinator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "editor/view_model/editor_view_model.h"
+
+namespace korvane::editor {
+namespace {
+
+// The shortest decimal text that reads back as the same number (3, 12.5, -21).
+std::string number(double value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
+
+void appendColorField(std::string& out, std::string_view color) {
+  if (!color.empty() && color.front() == '#') color.remove_prefix(1);
+  out.append(color);
+}
+
+int styleCode(std::string_view fontStyle) {
+  if (fontStyle == "italic") return 1;
+  if (fontStyle == "bold" || fontStyle == "bold-italic") return 2;
+  if (fontStyle == "heading-lg") return 3;
+  if (fontStyle == "heading-md") return 4;
+  return 0;
+}
+
+int caretStyle(std::string_view style) {
+  if (style == "block") return CursorStyle::Block;
+  if (style == "underline") return CursorStyle::Underline;
+  return CursorStyle::Line;
+}
+
+}  // namespace
+
+RenderCoordinator::RenderCoordinator(NativeEditorFFI& ffi, RenderConfig& config)
+    : _ffi(ffi), _config(config), _lineHeightPx(config.fontSize * config.lineHeight) {}
+
+RenderCoordinator::~RenderCoordinator() {
+  detach();
+}
+
+NativeViewHandle RenderCoordinator::create(double width, double height) {
+  if (_handle != 0) destroy();
+  _handle = _ffi.create(width, height);
+  _ffi.setFont(_handle, _config.fontFamily, _config.fontSize);
+  _charWidth = _ffi.measureText(_handle, "M");
+  return _handle;
+}
+
+void RenderCoordinator::destroy() {
+  if (_handle == 0) return;
+  detach();
+  _ffi.destroy(_handle);
+  _handle = 0;
+  _lastCursorKey.clear();
+  _lastSelectionKey.clear();
+  // A later view must get every line again.
+  clearLineCache();
+}
+
+void RenderCoordinator::attach(EditorViewModel& viewModel) {
+  detach();
+  _viewModel = &viewModel;
+  viewModel.setCharWidth(_charWidth);
+  _unsubscribe = viewModel.onChange([this] { render(); });
+  render();
+}
+
+void RenderCoordinator::detach() {
+  if (_unsubscribe) {
+    auto unsubscribe = std::move(_unsubscribe);
+    _unsubscribe = nullptr;
+    unsubscribe();
+  }
+  _viewModel = nullptr;
+}
+
+void RenderCoordinator::render() {
+  if (_handle == 0 || _viewModel == nullptr) return;
+  EditorViewModel& vm = *_viewModel;
+  const NativeViewHandle h = _handle;
+  _ffi.beginFrame(h);
+  const ScrollState scroll = vm.scrollState();
+  const std::vector<LineRenderData> lines = vm.visibleLines();
+  for (const LineRenderData& line : lines) {
+    const std::int64_t n = line.lineNumber;
+    auto content = _lineCacheContent.find(n);
+    const bool changed = content == _lineCacheContent.end() || content->second != line.content ||
+                         !_lineCacheTokens.contains(n);
+    if (!changed) continue;
+    std::string packed = packLine(line.tokens, line.lineBg);
+    _ffi.cacheLine(h, static_cast<double>(n + 1), line.content, packed);
+    _lineCacheContent[n] = line.content;
+    _lineCacheTokens[n] = std::move(packed);
+  }
+  if (!lines.empty()) {
+    _ffi.setViewport(h, static_cast<double>(lines.front().lineNumber + 1),
+                     static_cast<double>(lines.back().lineNumber + 1), scroll.scrollTop,
+                     static_cast<double>(vm.document().buffer.getLineCount()), lineHeight());
+  }
+  renderCursors(h, vm);
+  renderSelections(h, vm);
+  renderGhostText(h, vm);
+  _ffi.endFrame(h);
+}
+
+void RenderCoordinator::invalidate() {
+  _lastCursorKey.clear();
+  _lastSelectionKey.clear();
+  clearLineCache();
+  if (_handle != 0) _ffi.invalidate(_handle);
+  render();
+}
+
+void RenderCoordinator::clearLineCache() {
+  _lineCacheContent.clear();
+  _lineCacheTokens.clear();
+}
+
+void RenderCoordinator::setFont(std::string_view family, double size) {
+  _config.fontFamily = std::string(family);
+  _config.fontSize = size;
+  _lineHeightPx = size * _config.lineHeight;
+  if (_handle == 0) return;
+  _ffi.setFont(_handle, family, size);
+  const double width = _ffi.measureText(_handle, "M");
+  if (width > 0) _charWidth = width;
+  if (_viewModel != nullptr) _viewModel->setCharWidth(_charWidth);
+  invalidate();
+}
+
+double RenderCoordinator::measureText(std::string_view text) {
+  if (_handle == 0) return static_cast<double>(text.size()) * _charWidth;
+  return _ffi.measureText(_handle, text);
+}
+
+double RenderCoordinator::measureTextWidth(NativeViewHandle handle, std::string_view text) {
+  if (text.empty()) return 0;
+  return _ffi.measureText(handle, text);
+}
+
+double RenderCoordinator::lineHeight() const {
+  if (_viewModel != nullptr) {
+    const double base = _viewModel->viewport().lineHeightCache.baseLineHeight();
+    if (base > 0) return base;
+  }
+  return _config.fontSize + _config.fontSize / 2;
+}
+
+double RenderCoordinator::computeYOffset(std::int64_t line, double scrollTop) const {
+  return static_cast<double>(line) * lineHeight() - scrollTop;
+}
+
+double RenderCoordinator::computeCursorX(const Cursor& cursor,
+                                         const EditorViewModel& viewModel) const {
+  return static_cast<double>(cursor.column) * viewModel.getCharWidth() + viewModel.gutterWidth();
+}
+
+void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& vm) {
+  const std::vector<Cursor>& cursors = vm.cursors();
+  const CursorRenderState state = vm.cursorRenderState();
+  const double scrollTop = vm.scrollState().scrollTop;
+  if (!state.visible || cursors.empty()) return;
+  const int style = caretStyle(state.style);
+  std::string key;
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    if (i > 0) key += '|';
+    key += number(static_cast<double>(cursors[i].line)) + ':' +
+           number(static_cast<double>(cursors[i].column)) + ':' + number(style) + ":true";
+  }
+  key += ':' + number(scrollTop);
+  const bool keyChanged = key != _lastCursorKey;
+  _lastCursorKey = std::move(key);
+  if (cursors.size() == 1) {
+    if (!keyChanged) return;
+    _ffi.setCursor(handle, computeCursorX(cursors.front(), vm),
+                   computeYOffset(cursors.front().line, scrollTop), style);
+    return;
+  }
+  // The view empties its caret list when a frame begins, so several carets go in every frame.
+  std::string json = "[";
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    if (i > 0) json += ',';
+    json += "{\"x\":" + number(computeCursorX(cursors[i], vm)) +
+            ",\"y\":" + number(computeYOffset(cursors[i].line, scrollTop)) +
+            ",\"style\":" + number(style) + '}';
+  }
+  json += ']';
+  _ffi.setCursors(handle, json);
+}
+
+void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewModel& vm) {
+  const std::vector<SelectionRange> selections = vm.selections();
+  const double scrollTop = vm.scrollState().scrollTop;
+  std::string key;
+  for (std::size_t i = 0; i < selections.size(); ++i) {
+    const SelectionRange& s = selections[i];
+    if (i > 0) key += '|';
+    key += number(static_cast<double>(s.startLine)) + ':' +
+           number(static_cast<double>(s.startColumn)) + '-' +
+           number(static_cast<double>(s.endLine)) + ':' + number(static_cast<double>(s.endColumn));
+  }
+  key += ':' + number(scrollTop);
+  // Rectangles go for the lines a frame can show: a selection over a whole large document would
+  // otherwise send one per line of it on every scroll. The key holds that range, so lines that
+  // come into view get theirs.
+  const LineRange shown = vm.viewport().getVisibleRange();
+  key += '@' + number(static_cast<double>(shown.startLine)) + '-' +
+         number(static_cast<double>(shown.endLine));
+  if (key == _lastSelectionKey) return;
+  _lastSelectionKey = std::move(key);
+
+  struct Rect {
+    double x, y, w, h;
+  };
+  std::vector<Rect> rects;
+  const TextBuffer& buffer = vm.document().buffer;
+  const double gutter = vm.gutterWidth();
+  const double height = lineHeight();
+  for (const SelectionRange& s : selections) {
+    if (s.startLine == s.endLine && s.startColumn == s.endColumn) continue;
+    const std::int64_t first = std::max(s.startLine, shown.startLine);
+    const std::int64_t last = std::min(s.endLine, shown.endLine - 1);
+    for (std::int64_t line = first; line <= last; ++line) {
+      const std::int64_t c0 = line == s.startLine ? s.startColumn : 0;
+      const std::int64_t c1 = line == s.endLine ? s.endColumn : buffer.getLineLength(line);
+      const double width = vm.getCharWidth();
+      rects.push_back(Rect{static_cast<double>(c0) * width + gutter,
+                           computeYOffset(line, scrollTop), static_cast<double>(c1 - c0) * width,
+                           height});
+    }
+  }
+  _ffi.beginSelections(handle, static_cast<double>(rects.size()));
+  for (const Rect& r : rects) _ffi.addSelectionRect(handle, r.x, r.y, r.w, r.h);
+}
+
+void RenderCoordinator::renderGhostText(NativeViewHandle handle, EditorViewModel& vm) {
+  const auto state = vm.ghostText().state();
+  if (!state) return;
+  const std::vector<Cursor>& cursors = vm.cursors();
+  if (cursors.empty()) return;
+  const double scrollTop = vm.scrollState().scrollTop;
+  _ffi.renderGhostText(handle, state->text, computeCursorX(cursors.front(), vm),
+                       computeYOffset(cursors.front().line, scrollTop), "#808080");
+}
+
+std::string RenderCoordinator::packTokens(const LineTokens& tokens) {
+  std::string out;
+  out.reserve(tokens.size() * 16);
+  for (const ColoredToken& token : tokens) {
+    out += std::to_string(token.startColumn);
+    out += ',';
+    out += std::to_string(token.endColumn);
+    out += ',';
+    appendColorField(out, token.color);
+    out += ',';
+    out += std::to_string(styleCode(token.fontStyle));
+    out += '|';
+  }
+  return out;
+}
+
+std::string RenderCoordinator::packLine(const LineTokens& tokens, std::string_view lineBg) {
+  if (lineBg.empty()) return packTokens(tokens);
+  std::string out = "BG:";
+  appendColorField(out, lineBg);
+  out += '|';
+  out += packTokens(tokens);
+  return out;
+}
+
+}  // namespace korvane::editor

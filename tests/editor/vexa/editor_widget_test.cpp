@@ -1,0 +1,190 @@
+// The editor widget end to end, offscreen: placed in a toolkit stack, driven through the real
+// surface window by simulated keys and mouse, pumped by the run time's timer.
+#include "editor/vexa/widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "native-surface/src/view.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_inspect.h"
+
+namespace korvane::editor {
+namespace {
+
+// Runs the event loop (and so the run time's timers) until the condition holds.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+class EditorWidgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open("{\n  \"name\": \"korvane\"\n}"); }
+  void TearDown() override {
+    editor.reset();
+    if (window != platform::kNoHandle) platform::ui_inspect_close_window(window);
+    platform::ui_inspect_process_events();
+  }
+
+  void open(std::string content) {
+    EditorOptions options;
+    options.content = std::move(content);
+    options.language = "json";
+    options.fontSize = 13;
+    editor = std::make_unique<EditorWidget>(600, 200, options);
+    ASSERT_GT(editor->widget, 0);
+    stack = platform::ui_vstack_create(16);
+    platform::ui_widget_add_child(stack, editor->widget);
+    window = platform::ui_app_create("Editor", 700, 400);
+    platform::ui_app_set_body(window, stack);
+    platform::ui_inspect_show_window(window);
+    platform::ui_inspect_process_events();
+    handle = editor->editor().nativeHandle();
+    surface =
+        reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(surfaceEditorFFI().getHwnd(handle)));
+    ASSERT_NE(surface, nullptr);
+  }
+
+  void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+    QApplication::sendEvent(surface, &press);
+  }
+  void type(const QString& text) {
+    for (QChar c : text) key(Qt::Key_unknown, Qt::NoModifier, QString(c));
+  }
+  void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, surface->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(surface, &event);
+  }
+  bool contentBecomes(const std::string& expected) {
+    return waitUntil([&] { return editor->content() == expected; });
+  }
+  // The lines the surface shows, once a frame with them was painted.
+  std::vector<std::string> shownLines() {
+    std::vector<std::string> out;
+    if (auto* view = surface::view_for_handle(handle)) {
+      for (const auto& line : view->lines) out.push_back(line.text);
+    }
+    return out;
+  }
+
+  std::unique_ptr<EditorWidget> editor;
+  platform::UiHandle window = platform::kNoHandle;
+  platform::UiHandle stack = platform::kNoHandle;
+  NativeViewHandle handle = 0;
+  QWidget* surface = nullptr;
+};
+
+TEST_F(EditorWidgetTest, KeyClicksChangeTheContentAndTheFrameFollows) {
+  // The surface takes the editor's font size and line height.
+  EXPECT_EQ(surface::view_for_handle(handle)->text_renderer->family, "Menlo");
+  key(Qt::Key_End);
+  type("x");
+  ASSERT_TRUE(contentBecomes("{x\n  \"name\": \"korvane\"\n}")) << editor->content();
+  ASSERT_TRUE(waitUntil([&] {
+    auto lines = shownLines();
+    return !lines.empty() && lines.front() == "{x";
+  }));
+  EXPECT_EQ(surface::view_for_handle(handle)->frame_line_height, 19.5);
+  EXPECT_EQ(surface->width(), surfaceEditorFFI().getViewWidth(handle));
+}
+
+TEST_F(EditorWidgetTest, PasteTakesTheSystemClipboardAndCtrlZUndoes) {
+  QApplication::clipboard()->setText("pasted\r\ntext");
+  key(Qt::Key_V, Qt::ControlModifier, "\x16");
+  ASSERT_TRUE(contentBecomes("pasted\ntext{\n  \"name\": \"korvane\"\n}")) << editor->content();
+  key(Qt::Key_Z, Qt::ControlModifier, "\x1a");
+  ASSERT_TRUE(contentBecomes("{\n  \"name\": \"korvane\"\n}")) << editor->content();
+
+  // Copy writes the system clipboard.
+  key(Qt::Key_A, Qt::ControlModifier, "\x01");
+  key(Qt::Key_C, Qt::ControlModifier, "\x03");
+  ASSERT_TRUE(waitUntil([] {
+    return QApplication::clipboard()->text() == QString("{\n  \"name\": \"korvane\"\n}");
+  }));
+}
+
+TEST_F(EditorWidgetTest, DragThenTypingReplacesTheDraggedSelection) {
+  const double cw = editor->editor().getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  const double line1 = 19.5 + 5;  // inside the second line
+  // Drag over `"name"` (columns 2 to 8) on the second line.
+  mouse(QEvent::MouseButtonPress, QPointF(gutter + 2 * cw, line1), Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, QPointF(gutter + 5 * cw, line1), Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, QPointF(gutter + 8 * cw, line1), Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPointF(gutter + 8 * cw, line1), Qt::LeftButton, Qt::NoButton);
+  type("k");
+  ASSERT_TRUE(contentBecomes("{\n  k: \"korvane\"\n}")) << editor->content();
+}
+
+TEST_F(EditorWidgetTest, NonBmpCharacterArrivesWhole) {
+  key(Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(U"\U0001F600"));
+  ASSERT_TRUE(contentBecomes("\xF0\x9F\x98\x80{\n  \"name\": \"korvane\"\n}")) << editor->content();
+}
+
+TEST_F(EditorWidgetTest, WheelScrollsTheEditorAndTheFrameFollows) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  editor->setContent(text);
+  ASSERT_TRUE(waitUntil([&] {
+    return surface::view_for_handle(handle)->frame_has_viewport && !shownLines().empty() &&
+           shownLines().front() == "line 0";
+  }));
+  QWheelEvent wheel(QPointF(50, 50), surface->mapToGlobal(QPointF(50, 50)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(surface, &wheel);
+  EditorViewModel& vm = editor->editor().viewModel();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* view = surface::view_for_handle(handle);
+    return vm.scrollState().scrollTop > 0 && view->frame_scroll_top == vm.scrollState().scrollTop;
+  })) << vm.scrollState().scrollTop;
+  // A click maps through the scrolled geometry onto the line drawn there.
+  const double top = vm.scrollState().scrollTop;
+  const double y = 10 * 19.5 - top + 5;
+  mouse(QEvent::MouseButtonPress, QPointF(editor->editor().viewModel().gutterWidth(), y),
+        Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPointF(editor->editor().viewModel().gutterWidth(), y),
+        Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(waitUntil([&] { return editor->editor().getCursorLine() == 10; }))
+      << editor->editor().getCursorLine();
+}
+
+// As the document panel does: the old editor disposed, the stack emptied, a new editor placed.
+TEST_F(EditorWidgetTest, AHundredOpeningsInARowEachTakeInput) {
+  for (int i = 0; i < 100; ++i) {
+    editor->dispose();
+    EXPECT_EQ(surface::view_for_handle(handle), nullptr);
+    platform::ui_widget_clear_children(stack);
+    EditorOptions options;
+    options.content = "doc " + std::to_string(i);
+    editor = std::make_unique<EditorWidget>(600, 200, options);
+    ASSERT_GT(editor->widget, 0);
+    platform::ui_widget_add_child(stack, editor->widget);
+    platform::ui_inspect_process_events();
+    handle = editor->editor().nativeHandle();
+    surface =
+        reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(surfaceEditorFFI().getHwnd(handle)));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(editor->editor().editorSlot(), 0);
+    type("!");
+    ASSERT_TRUE(contentBecomes("!doc " + std::to_string(i))) << i << ": " << editor->content();
+  }
+}
+
+}  // namespace
+}  // namespace korvane::editor

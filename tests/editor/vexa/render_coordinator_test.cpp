@@ -1,0 +1,291 @@
+// Frames through the recording interface: which lines, carets, selections and ghost text reach
+// the view, and where.
+#include "editor/native/render_coordinator.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/core/tokenizer/keyword_syntax_engine.h"
+#include "editor/view_model/editor_view_model.h"
+#include "editor/view_model/theme.h"
+#include "tests/editor/vexa/bridge_fakes.h"
+
+namespace korvane::editor {
+namespace {
+
+using testing::num;
+using testing::text;
+
+std::string numberedLines(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) out += '\n';
+    out += "let v" + std::to_string(i) + " = " + std::to_string(i) + ";";
+  }
+  return out;
+}
+
+struct Frame {
+  explicit Frame(std::string_view content, double fontSize = 14)
+      : doc("untitled", content, "typescript"), config{"Menlo", fontSize, 1.5} {
+    EditorTheme theme = darkTheme();
+    theme.fontSize = fontSize;
+    vm = std::make_unique<EditorViewModel>(doc, &theme, &engine);
+    vm->setVexaMode(true);
+    coordinator = std::make_unique<RenderCoordinator>(ffi, config);
+    coordinator->setHandle(7);
+    coordinator->attach(*vm);
+  }
+  Document doc;
+  KeywordSyntaxEngine engine;
+  RenderConfig config;
+  std::unique_ptr<EditorViewModel> vm;
+  RecordingEditorFFI ffi;
+  std::unique_ptr<RenderCoordinator> coordinator;
+};
+
+TEST(RenderCoordinatorTest, FirstFrameSendsEveryVisibleLineThenOnlyEditedOnes) {
+  Frame f(numberedLines(40));
+  auto lines = f.ffi.getCalls("cacheLine");
+  const auto visible = f.vm->visibleLines();
+  ASSERT_FALSE(visible.empty());
+  ASSERT_EQ(lines.size(), visible.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(num(lines[i][0]), 7);
+    EXPECT_EQ(num(lines[i][1]), static_cast<double>(visible[i].lineNumber + 1));
+    EXPECT_EQ(text(lines[i][2]), visible[i].content);
+  }
+  auto viewport = f.ffi.getCalls("setViewport");
+  ASSERT_EQ(viewport.size(), 1u);
+  EXPECT_EQ(num(viewport[0][1]), 1);
+  EXPECT_EQ(num(viewport[0][2]), static_cast<double>(visible.back().lineNumber + 1));
+  EXPECT_EQ(num(viewport[0][4]), 40);
+  EXPECT_EQ(num(viewport[0][5]), 21);
+  auto order = testing::methods(f.ffi);
+  EXPECT_EQ(order.front(), "beginFrame");
+  EXPECT_EQ(order.back(), "endFrame");
+
+  // Editing one of 40 lines sends that line alone.
+  f.ffi.reset();
+  f.vm->cursorManager().reset(5, 0);
+  f.vm->onTextInput("x");
+  lines = f.ffi.getCalls("cacheLine");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(num(lines[0][1]), 6);
+  EXPECT_EQ(text(lines[0][2]), "xlet v5 = 5;");
+
+  // A frame with nothing new sends no line.
+  f.ffi.reset();
+  f.coordinator->render();
+  EXPECT_TRUE(f.ffi.getCalls("cacheLine").empty());
+  EXPECT_EQ(f.ffi.getCalls("setViewport").size(), 1u);
+}
+
+TEST(RenderCoordinatorTest, TokenOnlyChangesWaitForInvalidate) {
+  Frame f("a\nb\nc");
+  f.ffi.reset();
+  f.vm->cursorManager().reset(0, 0);
+  f.vm->onTextInput("/*");  // lines below turn into comment, their text unchanged
+  auto lines = f.ffi.getCalls("cacheLine");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(num(lines[0][1]), 1);
+
+  f.ffi.reset();
+  f.coordinator->invalidate();
+  EXPECT_EQ(f.ffi.getCalls("invalidate").size(), 1u);
+  EXPECT_EQ(f.ffi.getCalls("cacheLine").size(), 3u);
+}
+
+TEST(RenderCoordinatorTest, CaretGeometryAndKey) {
+  Frame f(numberedLines(40));
+  auto caret = f.ffi.getCalls("setCursor");
+  ASSERT_EQ(caret.size(), 1u);
+  EXPECT_EQ(num(caret[0][1]), 52);
+  EXPECT_EQ(num(caret[0][2]), 0);
+  EXPECT_EQ(num(caret[0][3]), CursorStyle::Line);
+
+  f.ffi.reset();
+  f.coordinator->render();
+  EXPECT_TRUE(f.ffi.getCalls("setCursor").empty());
+
+  f.ffi.reset();
+  f.vm->viewport().scroll.scrollTo(21);
+  f.coordinator->render();
+  caret = f.ffi.getCalls("setCursor");
+  ASSERT_EQ(caret.size(), 1u);
+  EXPECT_EQ(num(caret[0][2]), -21);
+
+  // Several carets go as one list, in every frame (the view empties its list each frame).
+  f.vm->viewport().scroll.scrollTo(0);
+  f.vm->cursorManager().reset(0, 1);
+  f.vm->cursorManager().addCursorAt(1, 1);
+  f.ffi.reset();
+  f.coordinator->render();
+  f.coordinator->render();
+  auto many = f.ffi.getCalls("setCursors");
+  ASSERT_EQ(many.size(), 2u);
+  EXPECT_EQ(text(many[0][1]), R"([{"x":60,"y":0,"style":0},{"x":60,"y":21,"style":0}])");
+  EXPECT_TRUE(f.ffi.getCalls("setCursor").empty());
+}
+
+TEST(RenderCoordinatorTest, SelectionRectanglesPerLine) {
+  Frame f("0\n1\nabcdef\n\nxyz\n5");
+  f.vm->cursorManager().reset(2, 4);
+  f.vm->cursorManager().moveToPosition(4, 1, true);
+  f.ffi.reset();
+  f.coordinator->render();
+  auto begin = f.ffi.getCalls("beginSelections");
+  ASSERT_EQ(begin.size(), 1u);
+  EXPECT_EQ(num(begin[0][1]), 3);
+  auto rects = f.ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rects.size(), 3u);
+  const double expected[3][4] = {{84, 42, 16, 21}, {52, 63, 0, 21}, {52, 84, 8, 21}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(num(rects[i][j + 1]), expected[i][j]) << i << "," << j;
+  }
+
+  // Ending the selection clears the highlight once; caret moves without one send nothing.
+  f.vm->cursorManager().reset(0, 0);
+  f.ffi.reset();
+  f.coordinator->render();
+  f.vm->cursorManager().reset(1, 0);
+  f.coordinator->render();
+  begin = f.ffi.getCalls("beginSelections");
+  ASSERT_EQ(begin.size(), 1u);
+  EXPECT_EQ(num(begin[0][1]), 0);
+}
+
+// A selection over the whole of a long text sends the lines a frame can show, and the lines
+// scrolled into view get theirs.
+TEST(RenderCoordinatorTest, LargeSelectionsSendTheShownLines) {
+  Frame f(numberedLines(1000));
+  f.vm->executeCommand("editor.action.selectAll");
+  const LineRange shown = f.vm->viewport().getVisibleRange();
+  auto rects = f.ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rects.size(), static_cast<std::size_t>(shown.endLine - shown.startLine));
+  EXPECT_EQ(num(rects.front()[2]), static_cast<double>(shown.startLine) * 21);
+
+  f.ffi.reset();
+  f.vm->viewport().scroll.scrollTo(500 * 21);
+  f.coordinator->render();
+  const LineRange later = f.vm->viewport().getVisibleRange();
+  rects = f.ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rects.size(), static_cast<std::size_t>(later.endLine - later.startLine));
+  EXPECT_EQ(num(rects.front()[2]), static_cast<double>(later.startLine) * 21 - 500 * 21);
+}
+
+TEST(RenderCoordinatorTest, GhostTextAtThePrimaryCaretInEveryFrame) {
+  Frame f(numberedLines(40));
+  f.vm->cursorManager().reset(3, 4);
+  f.vm->viewport().scroll.scrollTo(10);
+  f.vm->ghostText().show(3, 4, "foo");
+  f.ffi.reset();
+  f.coordinator->render();
+  f.coordinator->render();
+  auto ghost = f.ffi.getCalls("renderGhostText");
+  ASSERT_EQ(ghost.size(), 2u);
+  EXPECT_EQ(text(ghost[0][1]), "foo");
+  EXPECT_EQ(num(ghost[0][2]), 84);
+  EXPECT_EQ(num(ghost[0][3]), 53);
+  EXPECT_EQ(text(ghost[0][4]), "#808080");
+
+  f.vm->ghostText().dismiss();
+  f.ffi.reset();
+  f.coordinator->render();
+  EXPECT_TRUE(f.ffi.getCalls("renderGhostText").empty());
+}
+
+// Lines, carets, selections and the view model's click mapping share one line height, also for
+// a font size whose 1.5 x is not whole.
+TEST(RenderCoordinatorTest, OneLineHeightForEveryGeometry) {
+  Frame f(numberedLines(40), 13);
+  f.vm->cursorManager().reset(7, 0);
+  f.vm->cursorManager().moveToPosition(7, 2, true);
+  f.vm->ghostText().show(7, 2, "tail");
+  f.ffi.reset();
+  f.coordinator->render();
+  EXPECT_EQ(num(f.ffi.getCalls("setViewport")[0][5]), 19.5);
+  EXPECT_EQ(num(f.ffi.getCalls("setCursor")[0][2]), 7 * 19.5);
+  auto rect = f.ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rect.size(), 1u);
+  EXPECT_EQ(num(rect[0][2]), 7 * 19.5);
+  EXPECT_EQ(num(rect[0][4]), 19.5);
+  EXPECT_EQ(num(f.ffi.getCalls("renderGhostText")[0][3]), 7 * 19.5);
+  EXPECT_EQ(f.vm->pixelToPosition(60, 7 * 19.5 + 1).line, 7);
+  EXPECT_EQ(f.vm->pixelToPosition(60, 8 * 19.5 - 1).line, 7);
+}
+
+TEST(RenderCoordinatorTest, NothingWithoutHandleOrViewModel) {
+  Frame f("abc");
+  f.coordinator->detach();
+  f.ffi.reset();
+  f.coordinator->render();
+  f.coordinator->invalidate();
+  EXPECT_EQ(testing::methods(f.ffi), std::vector<std::string>{"invalidate"});
+
+  RenderConfig config{"Menlo", 14, 1.5};
+  RecordingEditorFFI ffi;
+  RenderCoordinator noView(ffi, config);
+  noView.setFont("Mono", 20);
+  EXPECT_EQ(config.fontSize, 20);
+  EXPECT_EQ(noView.lineHeightPx(), 30);
+  EXPECT_EQ(noView.measureText("abc"), 24);
+  EXPECT_TRUE(ffi.calls().empty());
+  noView.destroy();
+  EXPECT_TRUE(ffi.calls().empty());
+}
+
+TEST(RenderCoordinatorTest, SetFontRemeasuresAndResendsEverything) {
+  Frame f("abc\ndef");
+  f.ffi.reset();
+  f.coordinator->setFont("Mono", 20);
+  EXPECT_EQ(testing::methods(f.ffi).front(), "setFont");
+  EXPECT_EQ(f.ffi.getCalls("measureText").size(), 1u);
+  EXPECT_EQ(f.vm->getCharWidth(), 8);  // the recorder measures "M" as 8
+  EXPECT_EQ(f.ffi.getCalls("cacheLine").size(), 2u);
+}
+
+TEST(RenderCoordinatorTest, PackedLineTokens) {
+  struct Case {
+    LineTokens tokens;
+    std::string lineBg;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{0, 5, "#569cd6", "normal"}, {5, 6, "#d4d4d4", "normal"}, {6, 20, "#6a9955", "italic"}},
+       "",
+       "0,5,569cd6,0|5,6,d4d4d4,0|6,20,6a9955,1|"},
+      {{{0, 5, "#569cd6", "normal"}}, "#3a3d41", "BG:3a3d41|0,5,569cd6,0|"},
+      {{}, "#3a3d41", "BG:3a3d41|"},
+      {{}, "", ""},
+      {{{0, 3, "d4d4d4", "bold"}}, "#", "BG:|0,3,d4d4d4,2|"},
+      {{{0, 3, "##569cd6", "bold-italic"}}, "", "0,3,#569cd6,2|"},
+      {{{0, 3, "", "Bold"}, {3, 1, "#a", "heading-lg"}, {4, 4, "#b", "heading-md"}},
+       "",
+       "0,3,,0|3,1,a,3|4,4,b,4|"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RenderCoordinator::packLine(c.tokens, c.lineBg), c.expected);
+  }
+}
+
+TEST(RecordingEditorFFITest, RecordsAndAnswers) {
+  RecordingEditorFFI ffi;
+  const NativeViewHandle a = ffi.create(10, 20);
+  const NativeViewHandle b = ffi.create(10, 20);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(ffi.getCalls("create").size(), 2u);
+  EXPECT_EQ(ffi.measureText(a, ""), 0);
+  EXPECT_EQ(ffi.measureText(a, "\xC3\xA9"), 16);
+  ffi.setCursors(a, "[]");
+  EXPECT_TRUE(ffi.getCalls("setCursor").empty());
+  EXPECT_TRUE(ffi.getCalls("never").empty());
+  ffi.events = {{1, 'a', 0, 0, 0}};
+  EXPECT_EQ(ffi.eventKind(a, -1), 1);
+  EXPECT_EQ(ffi.eventKind(a, 1), 0);
+  ffi.reset();
+  EXPECT_TRUE(ffi.calls().empty());
+  EXPECT_EQ(ffi.create(1, 1), b + 1);
+}
+
+}  // namespace
+}  // namespace korvane::editor
