@@ -55,7 +55,8 @@ struct Confirmation {
 struct DeleteTarget {
   Rgb muted;
   std::string database, collection, filter;
-  std::string documentText;
+  // Shared with the card's Edit: a document of megabytes is held once.
+  std::shared_ptr<const std::string> documentText;
   UiHandle label = kNoHandle;
   int connectionEpoch = 0;
 };
@@ -73,7 +74,7 @@ void deleteDocumentConfirmed(const DeleteTarget& t) {
     failDelete(t, "Delete failed: these results belong to an earlier connection");
     return;
   }
-  std::optional<std::string> filter = idFilterFromJson(t.documentText);
+  std::optional<std::string> filter = idFilterFromJson(*t.documentText);
   if (!filter) {
     failDelete(t, "Delete failed: the document has no usable _id");
     return;
@@ -172,13 +173,13 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
                       size_t begin, size_t end) {
   auto& s = app();
   const char* first = context->reply.data();
-  std::string text =
-      Json::parse(first + begin, first + end).dump(-1, ' ', false, Json::error_handler_t::replace);
-  std::string label = documentLabel(text);
-  std::vector<FieldPair> pairs = splitTopLevelFields(text);
+  auto text = std::make_shared<const std::string>(
+      Json::parse(first + begin, first + end).dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::string label = documentLabel(*text);
+  std::vector<FieldPair> pairs = splitTopLevelFields(*text);
 
   UiHandle labelText = monoMutedText(label, 10);
-  UiHandle edit = ui_button_create("Edit", [text] { editDocument(text); });
+  UiHandle edit = ui_button_create("Edit", [text] { editDocument(*text); });
   ui_button_set_bordered(edit, false);
   ui_button_set_text_color(edit, kAccent.r, kAccent.g, kAccent.b, 1);
 
