@@ -85,9 +85,8 @@ Promise<T> runtime_async(std::function<Outcome<T>()> work) {
 
 // The blocking wait: until the promise settles, run due timers, drain completions, let the
 // toolkit paint, sleep until a completion comes (the toolkit gets a turn at least every few ms).
-// Answers the value or throws PromiseRejected.
 template <class T>
-T waitFor(const Promise<T>& promise) {
+void waitUntilSettled(const Promise<T>& promise) {
   // Often enough for painting and for replies the toolkit's own loop delivers; polling every
   // millisecond cost a find of a few seconds tens of milliseconds of CPU.
   constexpr int kTurnMs = 8;
@@ -97,7 +96,20 @@ T waitFor(const Promise<T>& promise) {
     runtime_idle_wait(kTurnMs);
   }
   if (promise.isRejected()) throw PromiseRejected(promise.reason());
+}
+
+// Waits as above; answers the value or throws PromiseRejected.
+template <class T>
+T waitFor(const Promise<T>& promise) {
+  waitUntilSettled(promise);
   return promise.value();
+}
+
+// The same for a promise no one else holds: its value (a find's megabytes) is moved, not copied.
+template <class T>
+T waitFor(Promise<T>&& promise) {
+  waitUntilSettled(promise);
+  return promise.takeValue();
 }
 
 }  // namespace korvane::platform
