@@ -237,8 +237,7 @@ void editDocument(const std::string& documentText) {
 
 void renderResults(const std::string& reply) {
   auto& s = app();
-  ui_widget_set_hidden(s.resultsColumn, false);
-  ui_widget_set_hidden(s.editorPanel, true);
+  closeDocumentEditor();
   ui_widget_clear_children(s.resultsList);
 
   // Validated without building the documents: each card parses its own document when filled.
