@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
@@ -51,7 +52,13 @@ WriteResult writeOne(const char* prefix, Start start) {
   WriteResult result;
   if (app().currentClient == kNoHandle) return result;
   try {
-    result.count = waitFor(start());
+    auto answer = waitFor(start());
+    if constexpr (std::is_same_v<decltype(answer), UpdateCounts>) {
+      result.count = answer.modified;
+      result.matched = answer.matched;
+    } else {
+      result.count = answer;
+    }
   } catch (const PromiseRejected& e) {
     result.failed = true;
     result.error = failureText(e.reason(), "unknown error");
@@ -100,6 +107,8 @@ WriteResult writeViaServer(const char* action, const nlohmann::ordered_json& par
     } else if (data.is_number_float() && std::fabs(data.get<double>()) < 9.0e18) {
       result.count = static_cast<int64_t>(data.get<double>());
     }
+    // The companion server answers one count.
+    result.matched = result.count;
   } catch (const PromiseRejected&) {
     // Counts as nothing changed.
   }
@@ -175,7 +184,7 @@ WriteResult updateDocument(const std::string& dbName, const std::string& collNam
   }
   return writeOne("Update failed: ", [&] {
     MongoHandle db = mongo_client_db(app().currentClient, dbName);
-    return mongo_update_one(mongo_db_collection(db, collName), filter, update);
+    return mongo_update_one_counted(mongo_db_collection(db, collName), filter, update);
   });
 }
 
@@ -189,6 +198,31 @@ WriteResult deleteDocument(const std::string& dbName, const std::string& collNam
     MongoHandle db = mongo_client_db(app().currentClient, dbName);
     return mongo_delete_one(mongo_db_collection(db, collName), filter);
   });
+}
+
+StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& collName,
+                                 const std::string& filter) {
+  StoredLookup lookup;
+  // The companion server has no such request; the caller works from what it showed.
+  lookup.unavailable = isWeb();
+  if (isWeb()) return lookup;
+  if (app().currentClient == kNoHandle) {
+    lookup.failed = true;
+    lookup.error = "not connected";
+    return lookup;
+  }
+  try {
+    MongoHandle db = mongo_client_db(app().currentClient, dbName);
+    StoredDocument stored =
+        waitFor(mongo_find_one_exact(mongo_db_collection(db, collName), filter));
+    lookup.found = stored.found;
+    lookup.shown = std::move(stored.shown);
+    lookup.exact = std::move(stored.exact);
+  } catch (const PromiseRejected& e) {
+    lookup.failed = true;
+    lookup.error = failureText(e.reason(), "unknown error");
+  }
+  return lookup;
 }
 
 std::vector<std::string> fetchDatabases() {

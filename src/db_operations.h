@@ -26,6 +26,8 @@ std::string findDocuments(const std::string& dbName, const std::string& collName
 // failure is already on the status line; `failed` tells it apart from "nothing matched".
 struct WriteResult {
   int64_t count = 0;
+  // Updates: documents the filter matched (a matched document may need no change).
+  int64_t matched = 0;
   bool failed = false;
   std::string error;  // the failure text, as shown after the status prefix
 };
@@ -33,6 +35,18 @@ WriteResult updateDocument(const std::string& dbName, const std::string& collNam
                            const std::string& filter, const std::string& update);
 WriteResult deleteDocument(const std::string& dbName, const std::string& collName,
                            const std::string& filter);
+
+// One stored document, looked up by `filter`, in the client's JSON form and in canonical
+// Extended JSON (every BSON type kept). Shows nothing: a failure (no client too) is told by
+// `failed` and `error`.
+struct StoredLookup {
+  bool found = false, failed = false;
+  // The web platform's companion server cannot look documents up this way.
+  bool unavailable = false;
+  std::string shown, exact, error;
+};
+StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& collName,
+                                 const std::string& filter);
 
 // Names in the server's order; empty without a client or after a failure (then on the status
 // line).

@@ -236,4 +236,14 @@ std::string bson_json_from_document(const bson_t* doc) {
   return out;
 }
 
+std::string bson_json_exact_from_document(const bson_t* doc) {
+  if (!doc) return "";
+  size_t len = 0;
+  char* text = bson_as_canonical_extended_json(doc, &len);
+  if (!text) return "";
+  std::string out(text, len);
+  bson_free(text);
+  return out;
+}
+
 }  // namespace korvane::platform

@@ -18,4 +18,8 @@ void bson_json_append_document(std::string& out, const bson_t* doc, bool asArray
 // The document as one JSON object text.
 std::string bson_json_from_document(const bson_t* doc);
 
+// The document in canonical Extended JSON (every number wrapped with its type); "" when libbson
+// cannot write it (a string that is not UTF-8).
+std::string bson_json_exact_from_document(const bson_t* doc);
+
 }  // namespace korvane::platform

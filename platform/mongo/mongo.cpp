@@ -335,14 +335,14 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
       });
 }
 
-Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& filter,
-                                  const std::string& update) {
+Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std::string& filter,
+                                               const std::string& update) {
   CollTarget target;
   if (!resolveCollection(collection, target)) {
-    return Promise<int64_t>::rejected("Invalid collection handle");
+    return Promise<UpdateCounts>::rejected("Invalid collection handle");
   }
-  return onClient<int64_t>(
-      target.client, [target, filter, update](mongoc_client_t* client) -> Outcome<int64_t> {
+  return onClient<UpdateCounts>(
+      target.client, [target, filter, update](mongoc_client_t* client) -> Outcome<UpdateCounts> {
         Bson u, f;
         std::string parseError;
         if (!parseObject(update, &u.doc, parseError)) {
@@ -358,7 +358,52 @@ Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& fil
         bson_error_t err;
         bool ok = mongoc_collection_update_one(coll.ptr, &f.doc, &u.doc, nullptr, &reply.doc, &err);
         if (!ok) return Failure{std::string("Update failed: ") + err.message};
-        return replyCount(&reply.doc, "modifiedCount");
+        return UpdateCounts{replyCount(&reply.doc, "matchedCount"),
+                            replyCount(&reply.doc, "modifiedCount")};
+      });
+}
+
+Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& filter,
+                                  const std::string& update) {
+  Promise<int64_t> modified;
+  mongo_update_one_counted(collection, filter, update)
+      .then([modified](const UpdateCounts& c) mutable { modified.resolve(c.modified); },
+            [modified](const std::string& reason) mutable { modified.reject(reason); });
+  return modified;
+}
+
+Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::string& filter) {
+  CollTarget target;
+  if (!resolveCollection(collection, target)) {
+    return Promise<StoredDocument>::rejected("Invalid collection handle");
+  }
+  return onClient<StoredDocument>(
+      target.client, [target, filter](mongoc_client_t* client) -> Outcome<StoredDocument> {
+        Bson query;
+        std::string parseError;
+        if (!parseObject(filter, &query.doc, parseError)) {
+          return Failure{"Invalid filter JSON: " + parseError};
+        }
+        Collection coll(client, target);
+        Bson opts;
+        BSON_APPEND_INT64(&opts.doc, "limit", 1);
+        mongoc_cursor_t* cursor =
+            mongoc_collection_find_with_opts(coll.ptr, &query.doc, &opts.doc, nullptr);
+        StoredDocument stored;
+        const bson_t* doc;
+        if (mongoc_cursor_next(cursor, &doc)) {
+          stored.found = true;
+          stored.shown = bson_json_from_document(doc);
+          stored.exact = bson_json_exact_from_document(doc);
+        }
+        bson_error_t err;
+        bool failed = mongoc_cursor_error(cursor, &err);
+        mongoc_cursor_destroy(cursor);
+        if (failed) return Failure{std::string("Find failed: ") + err.message};
+        if (stored.found && stored.exact.empty()) {
+          return Failure{"Find failed: the stored document cannot be written as JSON"};
+        }
+        return stored;
       });
 }
 

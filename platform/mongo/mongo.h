@@ -42,6 +42,26 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
 // is sent; the empty text too) or "Update failed: ...".
 Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& filter,
                                   const std::string& update);
+// The counts of an update: documents the filter matched and documents it changed.
+struct UpdateCounts {
+  int64_t matched = 0, modified = 0;
+};
+// As mongo_update_one, answering both counts: a matched document that already held the values
+// is changed 0 times but was found.
+Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std::string& filter,
+                                               const std::string& update);
+
+// One stored document in two forms: `shown` in the client's JSON form (bson_json.h) and
+// `exact` in canonical Extended JSON, which keeps every BSON type (Int32 apart from Int64,
+// binary subtype 0 as binary, NaN, Decimal128). `found` false when nothing matched.
+struct StoredDocument {
+  bool found = false;
+  std::string shown, exact;
+};
+// The first document matching the filter. Rejects as mongo_find does, and with
+// "Find failed: the stored document cannot be written as JSON" (nothing to edit safely).
+Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::string& filter);
+
 // Deletes at most one matching document; answers the number deleted. Rejects with
 // "Invalid collection handle", "Invalid filter JSON: ..." or "Delete failed: ...".
 Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& filter);

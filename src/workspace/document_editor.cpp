@@ -1,8 +1,217 @@
 #include "src/workspace/document_editor.h"
 
+#include <memory>
+#include <optional>
+
+#include "editor/vexa/widget.h"
+#include "platform/ui/ui.h"
+#include "src/app_state.h"
+#include "src/db_operations.h"
+#include "src/kit/palette.h"
+#include "src/kit/screen_kit.h"
+#include "src/kit/status_line.h"
+#include "src/workspace/document_json.h"
+#include "src/workspace/document_save.h"
+#include "src/workspace/document_scan.h"
+#include "src/workspace/results.h"
+
 namespace korvane {
 
-// The editor panel arrives with the embedded editor; until then Edit opens nothing.
-void openDocumentEditor(const std::string&) {}
+using namespace platform;
+
+namespace {
+
+constexpr double kEditorWidth = 600;
+constexpr double kEditorHeight = 200;
+
+// What one opening fixed: the query to run again, the document and its _id filter, the
+// connection it came from, and its editor.
+struct Session {
+  std::string database, collection, lastFilter;
+  std::string documentText;
+  std::optional<std::string> idFilter;
+  int connectionEpoch = 0;
+  std::unique_ptr<editor::EditorWidget> editor;
+};
+
+// The open panel's session; kept only so its editor can be disposed when the panel closes or
+// another document opens (the editor slots are few).
+// Never destroyed: an editor still open at exit is left to the process's end.
+std::shared_ptr<Session>& openSession() {
+  static auto* session = new std::shared_ptr<Session>;
+  return *session;
+}
+
+void disposeOpenEditor() {
+  auto& session = openSession();
+  if (session && session->editor) session->editor->dispose();
+  session.reset();
+}
+
+void refreshResults(const Session& session) {
+  renderResults(findDocuments(session.database, session.collection, session.lastFilter));
+}
+
+// Refusals that send nothing: a panel from an earlier connection (Save and Delete) or a
+// document without a usable _id.
+bool refused(const Session& session, const std::string& prefix) {
+  if (session.connectionEpoch != app().connectionEpoch) {
+    setStatus(prefix + "this document belongs to an earlier connection", true);
+    return true;
+  }
+  if (!session.idFilter) {
+    setStatus(prefix + "the document has no usable _id", true);
+    return true;
+  }
+  return false;
+}
+
+constexpr const char* kGone = "Save failed: the document is no longer on the server";
+
+void saveOpened(const std::shared_ptr<Session>& session) {
+  if (!session->editor || session->editor->editor().disposed()) return;
+  setStatus("Saving...", false);
+  if (refused(*session, "Save failed: ")) return;
+  std::string text = session->editor->content();
+  // What can be told without the server (unreadable JSON, a changed _id) is told first.
+  SavePlan plan = planDocumentSave(session->documentText, text, std::nullopt, std::nullopt);
+  if (!plan.error.empty()) {
+    setStatus(plan.error, true);
+    return;
+  }
+  StoredLookup stored =
+      fetchStoredDocument(session->database, session->collection, *session->idFilter);
+  if (stored.failed) {
+    setStatus("Save failed: " + stored.error, true);
+    return;
+  }
+  if (!stored.unavailable) {
+    if (!stored.found) {
+      setStatus(kGone, true);
+      return;
+    }
+    plan = planDocumentSave(session->documentText, text, stored.shown, stored.exact);
+    if (!plan.error.empty()) {
+      setStatus(plan.error, true);
+      return;
+    }
+  }
+  if (!plan.update.empty()) {
+    WriteResult result =
+        updateDocument(session->database, session->collection, *session->idFilter, plan.update);
+    // A failure is on the status line already; the panel stays with the user's text.
+    if (result.failed) return;
+    if (result.matched == 0) {
+      setStatus(kGone, true);
+      return;
+    }
+  }
+  setStatus("Document saved", false);
+  closeDocumentEditor();
+  refreshResults(*session);
+}
+
+void deleteOpened(const std::shared_ptr<Session>& session) {
+  setStatus("Deleting...", false);
+  if (refused(*session, "Delete failed: ")) return;
+  WriteResult result = deleteDocument(session->database, session->collection, *session->idFilter);
+  if (result.count > 0) {
+    setStatus("Document deleted", false);
+  } else if (!result.failed) {
+    // A failure keeps its reason on the status line; nothing deleted says so too.
+    setStatus("Delete failed", true);
+  }
+  closeDocumentEditor();
+  refreshResults(*session);
+}
+
+}  // namespace
+
+void openDocumentEditor(const std::string& documentText) {
+  auto& s = app();
+  disposeOpenEditor();
+  ui_widget_set_hidden(s.resultsColumn, true);
+  ui_widget_clear_children(s.editorPanel);
+  ui_widget_set_hidden(s.editorPanel, false);
+
+  auto session = std::make_shared<Session>();
+  session->database = s.currentDatabase;
+  session->collection = s.currentCollection;
+  session->lastFilter = s.currentFilter;
+  session->documentText = documentText;
+  session->idFilter = idFilterFromJson(documentText);
+  session->connectionEpoch = s.connectionEpoch;
+  std::string body = stripIdField(documentText);
+  std::string label = documentLabel(documentText);
+
+  UiHandle header = ui_hstack_create(8);
+  ui_widget_add_child(header, headingText("Edit Document", 16, true));
+  ui_widget_add_child(header, ui_spacer_create());
+  ui_widget_add_child(header, monoMutedText(label, 11));
+  UiHandle caption = secondaryText("Document JSON (without _id)", 11);
+
+  editor::EditorOptions options;
+  options.content = formatJson(body);
+  options.language = "json";
+  options.theme = s.isDarkMode ? "dark" : "light";
+  options.fontSize = 13;
+  options.fontFamily = "Menlo";
+  session->editor = std::make_unique<editor::EditorWidget>(kEditorWidth, kEditorHeight, options);
+  editor::EditorComponent& component = session->editor->editor();
+  const Palette& p = s.palette;
+  component.setBgColor(p.surface.r, p.surface.g, p.surface.b);
+  component.setFgColor(p.text.r, p.text.g, p.text.b);
+  component.setGutterFgColor(p.secondaryText.r, p.secondaryText.g, p.secondaryText.b);
+  component.setCursorColor(kAccent.r, kAccent.g, kAccent.b);
+  component.setSelectionColor(kAccent.r, kAccent.g, kAccent.b, 0.2);
+
+  UiHandle editorBox = ui_vstack_create(0);
+  ui_widget_set_height(editorBox, kEditorHeight);
+  if (session->editor->widget > 0) ui_widget_add_child(editorBox, session->editor->widget);
+
+  UiHandle saveButton = accentButton("Save Changes", [session] { saveOpened(session); });
+  UiHandle deleteButton = dangerButton("Delete Document", [session] { deleteOpened(session); });
+  UiHandle backButton = plainButton("Back to results", [] { backToResults(); });
+  UiHandle buttons = ui_hstack_create(8);
+  for (UiHandle b : {deleteButton, ui_spacer_create(), backButton, saveButton}) {
+    ui_widget_add_child(buttons, b);
+  }
+
+  UiHandle card = ui_vstack_create(12);
+  ui_widget_set_background(card, p.surface.r, p.surface.g, p.surface.b, 1);
+  ui_widget_set_corner_radius(card, 12);
+  ui_widget_set_edge_insets(card, 16, 20, 16, 20);
+  for (UiHandle child : {header, ui_divider_create(), caption, editorBox, buttons}) {
+    ui_widget_add_child(card, child);
+  }
+  ui_widget_add_child(s.editorPanel, card);
+  ui_widget_set_hugging(card, 750);
+  ui_widget_add_child(s.editorPanel, ui_spacer_create());
+  openSession() = std::move(session);
+}
+
+void saveDocumentChanges() {
+  if (auto session = openSession()) saveOpened(session);
+}
+
+void deleteEditedDocument() {
+  if (auto session = openSession()) deleteOpened(session);
+}
+
+void backToResults() {
+  closeDocumentEditor();
+}
+
+void closeDocumentEditor() {
+  auto& s = app();
+  disposeOpenEditor();
+  ui_widget_set_hidden(s.editorPanel, true);
+  ui_widget_set_hidden(s.resultsColumn, false);
+}
+
+editor::EditorWidget* documentEditorWidget() {
+  const auto& session = openSession();
+  return session ? session->editor.get() : nullptr;
+}
 
 }  // namespace korvane

@@ -135,6 +135,10 @@ TEST_F(DbOperationsTest, WithoutClientNothingIsAskedAndNothingShown) {
   EXPECT_FALSE(d.failed);
   EXPECT_TRUE(fetchDatabases().empty());
   EXPECT_TRUE(fetchCollections("db").empty());
+  StoredLookup stored = fetchStoredDocument("db", "c", R"({"_id":1})");
+  EXPECT_TRUE(stored.failed);
+  EXPECT_FALSE(stored.found);
+  EXPECT_EQ(stored.error, "not connected");
   EXPECT_FALSE(statusShown());
 }
 

@@ -258,6 +258,39 @@ TEST_F(MongoTest, UpdateChangesAtMostOneDocumentAndCountsRealChanges) {
   EXPECT_EQ(find("c", R"({"v":5})").size(), 0u);
 }
 
+TEST_F(MongoTest, CountedUpdateTellsMatchedFromChanged) {
+  insert("c", R"({"k":"a","v":1})");
+  auto counts = [&](const std::string& filter) {
+    UpdateCounts c = waitFor(mongo_update_one_counted(coll("c"), filter, R"({"$set":{"v":1}})"));
+    return std::vector<int64_t>{c.matched, c.modified};
+  };
+  EXPECT_EQ(counts(R"({"k":"a"})"), (std::vector<int64_t>{1, 0}));  // already so
+  EXPECT_EQ(counts(R"({"k":"b"})"), (std::vector<int64_t>{0, 0}));
+  EXPECT_TRUE(startsWith(rejection(mongo_update_one_counted(coll("c"), "", R"({"$set":{"v":1}})")),
+                         "Invalid filter JSON: "));
+}
+
+TEST_F(MongoTest, ExactLookupKeepsEveryStoredType) {
+  insert("c",
+         R"({"_id":1,"i":{"$numberInt":"1"},"l":{"$numberLong":"1"},"d":{"$numberDouble":"1.0"},)"
+         R"("b":{"$binary":{"base64":"AQI=","subType":"00"}}})");
+  StoredDocument doc = waitFor(mongo_find_one_exact(coll("c"), R"({"_id":1})"));
+  ASSERT_TRUE(doc.found);
+  // The shown form cannot tell these apart; the exact one does.
+  EXPECT_EQ(json::parse(doc.shown), json::parse(R"({"_id":1,"i":1,"l":1,"d":1.0,"b":[1,2]})"));
+  json exact = json::parse(doc.exact);
+  EXPECT_EQ(exact["i"], json::parse(R"({"$numberInt":"1"})"));
+  EXPECT_EQ(exact["l"], json::parse(R"({"$numberLong":"1"})"));
+  EXPECT_EQ(exact["d"], json::parse(R"({"$numberDouble":"1.0"})"));
+  EXPECT_EQ(exact["b"]["$binary"]["subType"], "00");
+
+  EXPECT_FALSE(waitFor(mongo_find_one_exact(coll("c"), R"({"_id":2})")).found);
+  EXPECT_TRUE(
+      startsWith(rejection(mongo_find_one_exact(coll("c"), "{x")), "Invalid filter JSON: "));
+  EXPECT_TRUE(startsWith(rejection(mongo_find_one_exact(coll("c"), "")), "Invalid filter JSON: "));
+  EXPECT_EQ(rejection(mongo_find_one_exact(kNoMongoHandle, "{}")), "Invalid collection handle");
+}
+
 TEST_F(MongoTest, DeleteRemovesExactlyOneMatch) {
   insert("c", R"({"_id":{"$oid":"65a000000000000000000009"},"k":1})");
   for (int i = 0; i < 3; ++i) insert("c", R"({"k":2})");

@@ -1,0 +1,386 @@
+#include "src/workspace/document_save.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace korvane {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Parses one JSON object text; on failure `error` holds the status text.
+std::optional<Json> parseEdited(const std::string& text, std::string& error) {
+  Json parsed;
+  try {
+    parsed = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    std::string what = e.what();
+    size_t cut = what.find("] ");
+    std::string message = cut == std::string::npos ? what : what.substr(cut + 2);
+    error = "Invalid JSON: " + (message.empty() ? std::string("parse error") : message);
+    return std::nullopt;
+  }
+  if (!parsed.is_object()) {
+    error = "Invalid JSON: the document must be one JSON object";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+bool isInteger(const Json& v) {
+  return v.is_number_integer() || v.is_number_unsigned();
+}
+
+// Equal values of the same kind: 1 and 1.0 differ (an Int and a Double), members compare by
+// name.
+bool sameValue(const Json& a, const Json& b) {
+  if (isInteger(a) && isInteger(b)) {
+    if (a.is_number_unsigned() != b.is_number_unsigned()) {
+      // Only non-negative values are read as unsigned; a signed one here is negative.
+      return false;
+    }
+    return a == b;
+  }
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !sameValue(it.value(), *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!sameValue(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+// An Extended JSON wrapper such as {"$date":...}: a value, not a document to descend into.
+bool isWrapper(const Json& v) {
+  return v.is_object() && !v.empty() && !v.begin().key().empty() && v.begin().key()[0] == '$';
+}
+
+bool isDocument(const Json& v) {
+  return v.is_object() && !isWrapper(v);
+}
+
+// A member name that can stand in a dotted update path.
+bool addressable(const std::string& key) {
+  return !key.empty() && key[0] != '$' && key.find('.') == std::string::npos;
+}
+
+bool allAddressable(const Json& doc) {
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (!addressable(it.key())) return false;
+  }
+  return true;
+}
+
+// The numeric kind of a stored canonical value: "$numberInt", "$numberLong", "$numberDouble",
+// "$numberDecimal", or "".
+std::string numberKind(const Json* stored) {
+  if (!stored || !stored->is_object() || stored->size() != 1) return "";
+  const std::string& key = stored->begin().key();
+  for (const char* kind : {"$numberInt", "$numberLong", "$numberDouble", "$numberDecimal"}) {
+    if (key == kind) return key;
+  }
+  return "";
+}
+
+// Binary subtype 0 stored: shown as an array of byte values.
+bool isPlainBinary(const Json* stored) {
+  if (!stored || !stored->is_object() || stored->size() != 1) return false;
+  auto it = stored->find("$binary");
+  if (it == stored->end() || !it->is_object()) return false;
+  auto sub = it->find("subType");
+  return sub != it->end() && sub->is_string() && (*sub == "00" || *sub == "0");
+}
+
+std::string doubleText(double d) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+Json wrapped(const char* kind, std::string text) {
+  Json w = Json::object();
+  w[kind] = std::move(text);
+  return w;
+}
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    for (int shift : {18, 12, 6, 0}) out += kAlphabet[(v >> shift) & 63];
+  }
+  size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    uint32_t v = uint32_t{bytes[i]} << 16;
+    if (rest == 2) v |= uint32_t{bytes[i + 1]} << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// The byte values of an array that can be a binary's bytes.
+std::optional<std::vector<unsigned char>> bytesOf(const Json& array) {
+  std::vector<unsigned char> bytes;
+  for (const auto& e : array) {
+    if (!isInteger(e)) return std::nullopt;
+    int64_t v = e.is_number_unsigned()
+                    ? static_cast<int64_t>(std::min<uint64_t>(e.get<uint64_t>(), 256))
+                    : e.get<int64_t>();
+    if (v < 0 || v > 255) return std::nullopt;
+    bytes.push_back(static_cast<unsigned char>(v));
+  }
+  return bytes;
+}
+
+Json integerValue(const Json& v, const std::string& kind) {
+  constexpr double kExactDouble = 9007199254740992.0;  // 2^53
+  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) {
+    // Beyond every integer type: only a double can hold it.
+    return kind == "$numberDecimal" ? wrapped("$numberDecimal", v.dump())
+                                    : wrapped("$numberDouble", doubleText(v.get<double>()));
+  }
+  int64_t n = v.is_number_unsigned() ? static_cast<int64_t>(v.get<uint64_t>()) : v.get<int64_t>();
+  bool fits32 =
+      n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
+  if (kind == "$numberDecimal") return wrapped("$numberDecimal", std::to_string(n));
+  if (kind == "$numberDouble" && n >= -kExactDouble && n <= kExactDouble) {
+    return wrapped("$numberDouble", doubleText(static_cast<double>(n)));
+  }
+  if (kind == "$numberLong" || !fits32) return wrapped("$numberLong", std::to_string(n));
+  return wrapped("$numberInt", std::to_string(n));
+}
+
+// The canonical form of a value written in the editor, typed after `stored` (the value it
+// replaces, or null when there is none).
+Json convert(const Json& v, const Json* stored) {
+  if (isInteger(v)) return integerValue(v, numberKind(stored));
+  if (v.is_number_float()) {
+    if (numberKind(stored) == "$numberDecimal") return wrapped("$numberDecimal", v.dump());
+    return wrapped("$numberDouble", doubleText(v.get<double>()));
+  }
+  if (v.is_array()) {
+    if (isPlainBinary(stored)) {
+      if (auto bytes = bytesOf(v)) {
+        Json bin = Json::object();
+        bin["$binary"] = Json{{"base64", base64(*bytes)}, {"subType", "00"}};
+        return bin;
+      }
+    }
+    Json out = Json::array();
+    for (size_t i = 0; i < v.size(); ++i) {
+      const Json* hint =
+          stored && stored->is_array() && i < stored->size() ? &(*stored)[i] : nullptr;
+      out.push_back(convert(v[i], hint));
+    }
+    return out;
+  }
+  if (isDocument(v)) {
+    Json out = Json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const Json* hint = nullptr;
+      if (stored && isDocument(*stored)) {
+        auto s = stored->find(it.key());
+        if (s != stored->end()) hint = &*s;
+      }
+      out[it.key()] = convert(it.value(), hint);
+    }
+    return out;
+  }
+  return v;  // strings, true, false, null, and Extended JSON wrappers as written
+}
+
+// `edited` in canonical form, built from `stored` (the canonical form of `opened`): what the
+// user left alone is taken from `stored` as it is.
+Json rebuild(const Json& opened, const Json& edited, const Json& stored) {
+  if (sameValue(opened, edited)) return stored;
+  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) {
+    Json out = Json::object();
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+      auto o = opened.find(it.key());
+      auto s = stored.find(it.key());
+      if (o != opened.end() && s != stored.end()) {
+        out[it.key()] = rebuild(*o, it.value(), *s);
+      } else {
+        out[it.key()] = convert(it.value(), nullptr);
+      }
+    }
+    return out;
+  }
+  if (opened.is_array() && edited.is_array() && stored.is_array() &&
+      opened.size() == stored.size()) {
+    // Elements the user kept (moved or not) come from the stored array; an element edited in
+    // place is rebuilt from the one it replaced.
+    std::vector<bool> used(opened.size(), false);
+    std::vector<long> source(edited.size(), -1);
+    for (size_t i = 0; i < edited.size(); ++i) {
+      if (i < opened.size() && !used[i] && sameValue(opened[i], edited[i])) {
+        used[i] = true;
+        source[i] = static_cast<long>(i);
+      }
+    }
+    for (size_t i = 0; i < edited.size(); ++i) {
+      if (source[i] >= 0) continue;
+      for (size_t k = 0; k < opened.size(); ++k) {
+        if (!used[k] && sameValue(opened[k], edited[i])) {
+          used[k] = true;
+          source[i] = static_cast<long>(k);
+          break;
+        }
+      }
+    }
+    // An element edited in place: the nearest unused one of its kind, else the one at its index.
+    auto replaced = [&](size_t i) -> long {
+      long best = -1;
+      size_t bestDistance = 0;
+      for (size_t k = 0; k < opened.size(); ++k) {
+        if (used[k] || opened[k].type() != edited[i].type()) continue;
+        size_t distance = k > i ? k - i : i - k;
+        if (best < 0 || distance < bestDistance) {
+          best = static_cast<long>(k);
+          bestDistance = distance;
+        }
+      }
+      if (best < 0 && i < opened.size() && !used[i]) best = static_cast<long>(i);
+      return best;
+    };
+    Json out = Json::array();
+    for (size_t i = 0; i < edited.size(); ++i) {
+      if (source[i] >= 0) {
+        out.push_back(stored[static_cast<size_t>(source[i])]);
+      } else if (long k = replaced(i); k >= 0) {
+        used[static_cast<size_t>(k)] = true;
+        out.push_back(rebuild(opened[k], edited[i], stored[k]));
+      } else {
+        out.push_back(convert(edited[i], nullptr));
+      }
+    }
+    return out;
+  }
+  return convert(edited, &stored);
+}
+
+struct UpdateBuilder {
+  Json set = Json::object();
+  Json unset = Json::object();
+
+  // Records the change from `opened` to `edited` at `path`; `stored` is the canonical form
+  // of `opened`.
+  void diff(const std::string& path, const Json& opened, const Json& edited, const Json& stored) {
+    if (sameValue(opened, edited)) return;
+    if (isDocument(opened) && isDocument(edited) && isDocument(stored) && allAddressable(opened) &&
+        allAddressable(edited)) {
+      for (auto it = edited.begin(); it != edited.end(); ++it) {
+        std::string child = path + "." + it.key();
+        auto o = opened.find(it.key());
+        auto s = stored.find(it.key());
+        if (o != opened.end() && s != stored.end()) {
+          diff(child, *o, it.value(), *s);
+        } else {
+          set[child] = convert(it.value(), nullptr);
+        }
+      }
+      for (auto it = opened.begin(); it != opened.end(); ++it) {
+        if (!edited.contains(it.key())) unset[path + "." + it.key()] = "";
+      }
+      return;
+    }
+    set[path] = rebuild(opened, edited, stored);
+  }
+};
+
+}  // namespace
+
+SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
+                          const std::optional<std::string>& storedShown,
+                          const std::optional<std::string>& storedExact) {
+  SavePlan plan;
+  std::optional<Json> edited = parseEdited(editedText, plan.error);
+  if (!edited) return plan;
+  Json opened = Json::parse(openedText, nullptr, false);
+  if (!opened.is_object()) {
+    plan.error = "Save failed: the opened document could not be read";
+    return plan;
+  }
+  Json stored;
+  if (storedShown && storedExact) {
+    Json shown = Json::parse(*storedShown, nullptr, false);
+    stored = Json::parse(*storedExact, nullptr, false);
+    if (!shown.is_object() || !stored.is_object()) {
+      plan.error = "Save failed: the stored document could not be read";
+      return plan;
+    }
+    // Unchanged values are taken from the stored document, so it must be the one the user saw.
+    if (!sameValue(shown, opened)) {
+      plan.error = "Save failed: the document was changed on the server since it was opened";
+      return plan;
+    }
+  } else {
+    stored = convert(opened, nullptr);
+  }
+
+  Json openedId = opened.contains("_id") ? opened["_id"] : Json();
+  opened.erase("_id");
+  stored.erase("_id");
+  if (edited->contains("_id")) {
+    if (!sameValue((*edited)["_id"], openedId)) {
+      plan.error = "Save failed: a document's _id cannot be changed";
+      return plan;
+    }
+    edited->erase("_id");
+  }
+
+  // A name with a dot or a leading $ would be read as a path or an operator.
+  auto refuseName = [&plan](const std::string& key) {
+    plan.error = "Save failed: the member \"" + key + "\" cannot be saved by name";
+  };
+  UpdateBuilder builder;
+  for (auto it = edited->begin(); it != edited->end(); ++it) {
+    auto o = opened.find(it.key());
+    if (!addressable(it.key()) && (o == opened.end() || !sameValue(*o, it.value()))) {
+      refuseName(it.key());
+      return plan;
+    }
+    auto s = stored.find(it.key());
+    if (o != opened.end() && s != stored.end()) {
+      builder.diff(it.key(), *o, it.value(), *s);
+    } else {
+      builder.set[it.key()] = convert(it.value(), nullptr);
+    }
+  }
+  for (auto it = opened.begin(); it != opened.end(); ++it) {
+    if (edited->contains(it.key())) continue;
+    if (!addressable(it.key())) {
+      refuseName(it.key());
+      return plan;
+    }
+    builder.unset[it.key()] = "";
+  }
+  if (builder.set.empty() && builder.unset.empty()) return plan;
+  Json update = Json::object();
+  if (!builder.set.empty()) update["$set"] = std::move(builder.set);
+  if (!builder.unset.empty()) update["$unset"] = std::move(builder.unset);
+  plan.update = update.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return plan;
+}
+
+}  // namespace korvane

@@ -1,0 +1,31 @@
+// What Save sends for an edited document: only the members the user changed, so every value
+// they did not touch keeps its stored BSON type (Int64, Decimal128, binary, NaN, ...).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+struct SavePlan {
+  // Not empty: nothing may be sent, and this is the status text saying why.
+  std::string error;
+  // {"$set":{...},"$unset":{...}} in canonical Extended JSON; empty when nothing changed.
+  std::string update;
+};
+
+// The update that turns the opened document into the edited one.
+//  - openedText: the document as the panel opened it (client JSON form, with _id);
+//  - editedText: the editor's text (without _id, or with the unchanged one);
+//  - storedShown / storedExact: the stored document read just now, in the client form and in
+//    canonical Extended JSON; nullopt when it could not be read (then the opened text stands in).
+// A changed leaf inside nested documents is set by its dotted path; a changed array (or a
+// document whose keys cannot be a path) is sent whole, rebuilt from the stored value with only
+// the changed elements replaced. A changed number keeps the stored kind where it can (Int64,
+// Int32, Double, Decimal128); bytes edited in a stored binary stay binary. Removed members are
+// unset. The stored document must still be the opened one, else the plan is refused.
+SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
+                          const std::optional<std::string>& storedShown,
+                          const std::optional<std::string>& storedExact);
+
+}  // namespace korvane

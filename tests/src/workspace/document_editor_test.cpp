@@ -1,0 +1,305 @@
+// The document editor panel against the real test server: what Save, Delete and Back do to the
+// stored document, the refusals that send nothing, and a fresh working editor on every opening.
+#include "src/workspace/document_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "editor/vexa/widget.h"
+#include "native-surface/src/editor_view.h"
+#include "src/db_operations.h"
+#include "src/kit/navigation.h"
+#include "src/kit/status_line.h"
+#include "src/workspace/query.h"
+#include "src/workspace/workspace_actions.h"
+#include "tests/src/server_app_test_support.h"
+
+namespace korvane {
+namespace {
+
+using namespace platform;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kOid = "65a1b2c3d4e5f60718293a4b";
+
+// Every type a save must leave alone, in canonical Extended JSON.
+std::string seedDocument(const std::string& oid = kOid) {
+  return std::string(R"({"_id":{"$oid":")") + oid + R"("},"name":"lamp",)" +
+         R"("big":{"$numberLong":"9007199254740993"},"i32":{"$numberInt":"1"},)"
+         R"("dbl":{"$numberDouble":"1.0"},)"
+         R"("bin0":{"$binary":{"base64":"AQL/","subType":"00"}},)"
+         R"("bin4":{"$binary":{"base64":"EjRWeJq83vASNFZ4mrze8A==","subType":"04"}},)"
+         R"("old":{"$date":{"$numberLong":"-31536000000"}},)"
+         R"("re":{"$regularExpression":{"pattern":"^a.*z$","options":"i"}},)"
+         R"("ts":{"$timestamp":{"t":1700000000,"i":3}},)"
+         R"("nested":{"deep":{"$numberLong":"9007199254740993"},"n":{"$numberInt":"5"},"s":"x"},)"
+         R"("arr":[{"$numberLong":"9007199254740993"},{"$numberInt":"1"},{"$numberDouble":"1.0"},)"
+         R"({"x":{"$numberInt":"1"}}],"tags":["a","b"]})";
+}
+
+UiHandle findByText(UiHandle root, const std::string& text) {
+  if (ui_inspect_text(root) == text) return root;
+  for (UiHandle c : ui_inspect_children(root)) {
+    if (UiHandle found = findByText(c, text); found != kNoHandle) return found;
+  }
+  return kNoHandle;
+}
+
+class DocumentEditorTest : public testing::ServerAppTest {
+ protected:
+  void SetUp() override {
+    if (testing::testMongoUri().empty()) return;
+    db_ = testing::uniqueDbName("editor");
+  }
+
+  // The workspace, connected, showing every document of the collection.
+  void showResults(bool dark = true) {
+    start(dark);
+    ASSERT_TRUE(connectMongo(testing::testMongoUri())) << app().lastConnectError;
+    showScreen(kWorkspaceScreenNumber);
+    runQuery(db_, "items", "{}");
+  }
+
+  // Clicks Edit on the n-th result card.
+  void clickEdit(size_t n = 0) {
+    auto cards = ui_inspect_children(app().resultsList);
+    ASSERT_GT(cards.size(), n + 1);  // the header row comes first
+    UiHandle edit = findByText(cards[n + 1], "Edit");
+    ASSERT_NE(edit, kNoHandle);
+    ui_inspect_click(edit);
+    ASSERT_NE(documentEditorWidget(), nullptr);
+  }
+
+  void click(const std::string& label) {
+    UiHandle button = findByText(app().editorPanel, label);
+    ASSERT_NE(button, kNoHandle) << label;
+    ui_inspect_click(button);
+  }
+
+  // The stored document in canonical Extended JSON, or null when it is gone.
+  Json stored(const std::string& oid = kOid) {
+    std::string filter = std::string(R"({"_id":{"$oid":")") + oid + "\"}}";
+    MongoHandle coll =
+        mongo_db_collection(mongo_client_db(app().currentClient, db_), std::string("items"));
+    StoredDocument doc = waitFor(mongo_find_one_exact(coll, filter));
+    return doc.found ? Json::parse(doc.exact) : Json();
+  }
+
+  std::string status() { return ui_inspect_text(app().workspaceStatusLine); }
+  bool statusIsError() {
+    return ui_inspect_text_color(app().workspaceStatusLine) == (UiColor{0.91, 0.341, 0.165, 1});
+  }
+  bool panelOpen() { return !ui_inspect_hidden(app().editorPanel); }
+  std::string editorText() { return documentEditorWidget()->content(); }
+
+  std::string db_;
+};
+
+TEST_F(DocumentEditorTest, SaveChangesOnlyWhatWasEdited) {
+  REQUIRE_TEST_MONGO();
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> edit;      // on the editor's JSON
+    std::function<void(Json&)> expected;  // on the stored canonical form
+  };
+  const Row rows[] = {
+      {"a top-level string", [](Json& d) { d["name"] = "desk"; },
+       [](Json& d) { d["name"] = "desk"; }},
+      {"a leaf next to an Int64 sibling", [](Json& d) { d["nested"]["n"] = 6; },
+       [](Json& d) {
+         d["nested"]["n"] = {{"$numberInt", "6"}};
+       }},
+      {"an Int64 above 2^53", [](Json& d) { d["big"] = 9007199254740995; },
+       [](Json& d) {
+         d["big"] = {{"$numberLong", "9007199254740995"}};
+       }},
+      {"an array that grows", [](Json& d) { d["arr"].push_back("new"); },
+       [](Json& d) { d["arr"].push_back("new"); }},
+      {"a field inside an array element", [](Json& d) { d["arr"][3]["x"] = 2; },
+       [](Json& d) {
+         d["arr"][3]["x"] = {{"$numberInt", "2"}};
+       }},
+      {"a removed field and an added one",
+       [](Json& d) {
+         d.erase("tags");
+         d["added"] = true;
+       },
+       [](Json& d) {
+         d.erase("tags");
+         d["added"] = true;
+       }},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string oid = std::string(kOid).substr(0, 22) + "0" + std::to_string(n++);
+    insert(db_, "items", seedDocument(oid));
+    showResults();
+    Json before = stored(oid);
+    ASSERT_FALSE(before.is_null());
+    // The matching card: each row adds one document, the newest last.
+    clickEdit(static_cast<size_t>(n - 1));
+    Json shown = Json::parse(editorText());
+    EXPECT_FALSE(shown.contains("_id"));
+    r.edit(shown);
+    documentEditorWidget()->setContent(shown.dump(2));
+    click("Save Changes");
+    EXPECT_EQ(status(), "Document saved");
+    EXPECT_FALSE(statusIsError());
+    EXPECT_FALSE(panelOpen());
+    EXPECT_FALSE(ui_inspect_hidden(app().resultsColumn));
+    Json want = before;
+    r.expected(want);
+    EXPECT_EQ(stored(oid), want);
+  }
+}
+
+TEST_F(DocumentEditorTest, InvalidJsonSendsNothingAndKeepsTheText) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  showResults();
+  Json before = stored();
+  clickEdit();
+  std::string text = editorText();
+  text.insert(text.rfind('}'), ",");  // a trailing comma after the last member
+  documentEditorWidget()->setContent(text);
+  click("Save Changes");
+  EXPECT_EQ(status().rfind("Invalid JSON: ", 0), 0u) << status();
+  EXPECT_TRUE(statusIsError());
+  EXPECT_TRUE(panelOpen());
+  EXPECT_EQ(editorText(), text);
+  EXPECT_EQ(stored(), before);
+}
+
+TEST_F(DocumentEditorTest, DeleteRemovesExactlyThatDocumentAndBackChangesNothing) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  std::string other = "65a1b2c3d4e5f60718293a99";
+  insert(db_, "items", seedDocument(other));
+  showResults();
+  Json otherBefore = stored(other);
+
+  clickEdit(0);
+  documentEditorWidget()->setContent(R"({"name":"changed"})");
+  setStatus("before", false);
+  size_t cards = ui_inspect_children(app().resultsList).size();
+  click("Back to results");
+  EXPECT_FALSE(panelOpen());
+  EXPECT_EQ(status(), "before");
+  EXPECT_EQ(ui_inspect_children(app().resultsList).size(), cards);
+  EXPECT_EQ(stored()["name"], "lamp");
+
+  clickEdit(0);
+  click("Delete Document");
+  EXPECT_EQ(status(), "Document deleted");
+  EXPECT_FALSE(panelOpen());
+  EXPECT_TRUE(stored().is_null());
+  EXPECT_EQ(stored(other), otherBefore);
+  EXPECT_EQ(ui_inspect_children(app().resultsList).size(), cards - 1);
+}
+
+TEST_F(DocumentEditorTest, RefusalsSendNothing) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  showResults();
+  Json before = stored();
+
+  // Changed on the server after it was opened: the user's text stays.
+  clickEdit();
+  documentEditorWidget()->setContent(R"({"name":"mine"})");
+  {
+    MongoHandle coll = mongo_db_collection(mongo_client_db(app().currentClient, db_), "items");
+    waitFor(mongo_update_one(coll, std::string(R"({"_id":{"$oid":")") + kOid + "\"}}",
+                             R"({"$set":{"name":"theirs"}})"));
+  }
+  click("Save Changes");
+  EXPECT_EQ(status(), "Save failed: the document was changed on the server since it was opened");
+  EXPECT_TRUE(panelOpen());
+  EXPECT_EQ(editorText(), R"({"name":"mine"})");
+  EXPECT_EQ(stored()["name"], "theirs");
+  before = stored();
+
+  // Opened under an earlier connection.
+  runQuery(db_, "items", "{}");
+  clickEdit();
+  ASSERT_TRUE(connectMongo(testing::testMongoUri()));
+  documentEditorWidget()->setContent(R"({"name":"late"})");
+  for (const char* button : {"Save Changes", "Delete Document"}) {
+    click(button);
+    EXPECT_EQ(status(), std::string(button[0] == 'S' ? "Save" : "Delete") +
+                            " failed: this document belongs to an earlier connection");
+    EXPECT_TRUE(statusIsError());
+    EXPECT_TRUE(panelOpen());
+  }
+  EXPECT_EQ(stored(), before);
+
+  // No usable _id: never "{}", which would pick any document.
+  openDocumentEditor(R"({"name":"no id"})");
+  for (const char* button : {"Save Changes", "Delete Document"}) {
+    click(button);
+    EXPECT_EQ(status(), std::string(button[0] == 'S' ? "Save" : "Delete") +
+                            " failed: the document has no usable _id");
+  }
+  EXPECT_EQ(stored(), before);
+}
+
+TEST_F(DocumentEditorTest, ADocumentDeletedElsewhereIsNeverReportedSaved) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  showResults();
+  auto deleteOnServer = [&] {
+    MongoHandle coll = mongo_db_collection(mongo_client_db(app().currentClient, db_), "items");
+    waitFor(mongo_delete_one(coll, std::string(R"({"_id":{"$oid":")") + kOid + "\"}}"));
+  };
+  clickEdit();
+  documentEditorWidget()->setContent(R"({"name":"mine"})");
+  deleteOnServer();
+  click("Save Changes");
+  EXPECT_EQ(status(), "Save failed: the document is no longer on the server");
+  EXPECT_TRUE(panelOpen());
+  EXPECT_EQ(editorText(), R"({"name":"mine"})");
+
+  click("Delete Document");
+  EXPECT_EQ(status(), "Delete failed");
+  EXPECT_TRUE(statusIsError());
+  EXPECT_FALSE(panelOpen());
+  EXPECT_TRUE(testing::showsTextContaining(app().resultsList, "No documents match the query."));
+}
+
+// Types one character into the open editor through its window, as a key press does.
+void typeIntoEditor(char c) {
+  editor::EditorComponent& component = documentEditorWidget()->editor();
+  auto* window = reinterpret_cast<QWidget*>(
+      static_cast<std::uintptr_t>(editor::surface::editor_get_hwnd(component.nativeHandle())));
+  ASSERT_NE(window, nullptr);
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+  QApplication::sendEvent(window, &press);
+  component.flushEvents();
+}
+
+TEST_F(DocumentEditorTest, EveryOpeningGetsAWorkingEditor) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  insert(db_, "items", seedDocument("65a1b2c3d4e5f60718293a99"));
+  showResults();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    clickEdit(static_cast<size_t>(i % 2));
+    ASSERT_GE(documentEditorWidget()->editor().editorSlot(), 0);
+    std::string before = editorText();
+    typeIntoEditor('z');
+    EXPECT_EQ(editorText(), "z" + before);
+    if (i == 2) click("Back to results");
+  }
+  // Closing by a new query disposes the editor too.
+  runQuery(db_, "items", "{}");
+  EXPECT_EQ(documentEditorWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace korvane

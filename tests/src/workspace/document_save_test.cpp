@@ -1,0 +1,292 @@
+#include "src/workspace/document_save.h"
+
+#include <bson/bson.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "platform/mongo/bson_json.h"
+#include "src/workspace/document_json.h"
+
+namespace korvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using platform::bson_json_exact_from_document;
+using platform::bson_json_from_document;
+
+constexpr int64_t kBig = 9007199254740993;  // 2^53 + 1
+
+// A stored document with every type a save must not disturb, including those the test server
+// refuses to store (Decimal128, NaN).
+struct StoredDoc {
+  bson_t doc = BSON_INITIALIZER;
+  StoredDoc() {
+    bson_oid_t oid;
+    bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4b");
+    BSON_APPEND_OID(&doc, "_id", &oid);
+    BSON_APPEND_UTF8(&doc, "name", "lamp");
+    BSON_APPEND_INT64(&doc, "big", kBig);
+    BSON_APPEND_INT64(&doc, "small64", 7);
+    BSON_APPEND_INT32(&doc, "i32", 1);
+    BSON_APPEND_DOUBLE(&doc, "dbl", 1.0);
+    const uint8_t bytes[] = {1, 2, 255};
+    BSON_APPEND_BINARY(&doc, "bin0", BSON_SUBTYPE_BINARY, bytes, 3);
+    const uint8_t uuid[16] = {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0,
+                              0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0};
+    BSON_APPEND_BINARY(&doc, "bin4", BSON_SUBTYPE_UUID, uuid, 16);
+    BSON_APPEND_DATE_TIME(&doc, "old", -86400000LL * 365);
+    BSON_APPEND_REGEX(&doc, "re", "^a.*z$", "i");
+    BSON_APPEND_TIMESTAMP(&doc, "ts", 1700000000, 3);
+    bson_decimal128_t dec;
+    bson_decimal128_from_string("1.10", &dec);
+    BSON_APPEND_DECIMAL128(&doc, "dec", &dec);
+    BSON_APPEND_DOUBLE(&doc, "nan", std::numeric_limits<double>::quiet_NaN());
+    bson_t nested, arr, elem;
+    BSON_APPEND_DOCUMENT_BEGIN(&doc, "nested", &nested);
+    BSON_APPEND_INT64(&nested, "deep", kBig);
+    BSON_APPEND_INT32(&nested, "n", 5);
+    BSON_APPEND_DECIMAL128(&nested, "d", &dec);
+    bson_append_document_end(&doc, &nested);
+    BSON_APPEND_ARRAY_BEGIN(&doc, "arr", &arr);
+    BSON_APPEND_INT64(&arr, "0", kBig);
+    BSON_APPEND_DECIMAL128(&arr, "1", &dec);
+    BSON_APPEND_DOUBLE(&arr, "2", std::numeric_limits<double>::quiet_NaN());
+    BSON_APPEND_DOCUMENT_BEGIN(&arr, "3", &elem);
+    BSON_APPEND_INT32(&elem, "x", 1);
+    BSON_APPEND_INT64(&elem, "y", 2);
+    bson_append_document_end(&arr, &elem);
+    bson_append_array_end(&doc, &arr);
+  }
+  ~StoredDoc() { bson_destroy(&doc); }
+  // The document as a results card holds it.
+  std::string cardText() const { return Json::parse(bson_json_from_document(&doc)).dump(); }
+};
+
+// The parsed update, with the type of each value in it.
+struct Update {
+  bson_t doc;
+  explicit Update(const std::string& text) {
+    bson_error_t err;
+    EXPECT_TRUE(bson_init_from_json(&doc, text.data(), static_cast<ssize_t>(text.size()), &err))
+        << err.message << " in " << text;
+  }
+  ~Update() { bson_destroy(&doc); }
+  std::set<std::string> keys(const char* op) const {
+    std::set<std::string> out;
+    bson_iter_t it, child;
+    if (bson_iter_init_find(&it, &doc, op) && bson_iter_recurse(&it, &child)) {
+      while (bson_iter_next(&child)) out.insert(bson_iter_key(&child));
+    }
+    return out;
+  }
+  // The value set for `key` (a whole path), then down `inner` (dotted, through arrays too).
+  bool find(const std::string& key, const std::string& inner, bson_iter_t* out) const {
+    bson_iter_t it, set;
+    if (!bson_iter_init_find(&it, &doc, "$set") || !bson_iter_recurse(&it, &set)) return false;
+    if (!bson_iter_find(&set, key.c_str())) return false;
+    if (inner.empty()) {
+      *out = set;
+      return true;
+    }
+    bson_iter_t child;
+    if (!bson_iter_recurse(&set, &child)) return false;
+    if (!bson_iter_find_descendant(&child, inner.c_str(), out)) return false;
+    return true;
+  }
+  bson_type_t type(const std::string& key, const std::string& inner = "") const {
+    bson_iter_t v;
+    return find(key, inner, &v) ? bson_iter_type(&v) : BSON_TYPE_EOD;
+  }
+  int64_t integer(const std::string& key, const std::string& inner = "") const {
+    bson_iter_t v;
+    return find(key, inner, &v) ? bson_iter_as_int64(&v) : -1;
+  }
+};
+
+// The editor's text after `edit` changed the parsed document shown in it.
+std::string editedText(const std::string& card, const std::function<void(Json&)>& edit) {
+  Json shown = Json::parse(formatJson(stripIdField(card)));
+  edit(shown);
+  return shown.dump(2);
+}
+
+SavePlan planFor(const StoredDoc& s, const std::function<void(Json&)>& edit) {
+  std::string card = s.cardText();
+  return planDocumentSave(card, editedText(card, edit), bson_json_from_document(&s.doc),
+                          bson_json_exact_from_document(&s.doc));
+}
+
+TEST(DocumentSaveTest, OnlyChangedMembersAreSentWithTheirStoredKinds) {
+  StoredDoc s;
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> edit;
+    std::set<std::string> set, unset;
+    std::function<void(const Update&)> check;
+  };
+  const Row rows[] = {
+      {"top-level string",
+       [](Json& d) { d["name"] = "desk"; },
+       {"name"},
+       {},
+       [](const Update& u) { EXPECT_EQ(u.type("name"), BSON_TYPE_UTF8); }},
+      {"leaf beside an Int64 sibling",
+       [](Json& d) { d["nested"]["n"] = 6; },
+       {"nested.n"},
+       {},
+       [](const Update& u) {
+         EXPECT_EQ(u.type("nested.n"), BSON_TYPE_INT32);
+         EXPECT_EQ(u.integer("nested.n"), 6);
+       }},
+      {"numbers keep their kind",
+       [](Json& d) {
+         d["big"] = kBig + 2;
+         d["small64"] = 8;
+         d["i32"] = 5000000000;
+         d["dbl"] = 2;
+         d["dec"] = 3;
+       },
+       {"big", "small64", "i32", "dbl", "dec"},
+       {},
+       [](const Update& u) {
+         EXPECT_EQ(u.type("big"), BSON_TYPE_INT64);
+         EXPECT_EQ(u.integer("big"), kBig + 2);
+         EXPECT_EQ(u.type("small64"), BSON_TYPE_INT64);
+         EXPECT_EQ(u.type("i32"), BSON_TYPE_INT64);  // too big for Int32
+         EXPECT_EQ(u.type("dbl"), BSON_TYPE_DOUBLE);
+         EXPECT_EQ(u.type("dec"), BSON_TYPE_DECIMAL128);
+       }},
+      {"bytes of a plain binary",
+       [](Json& d) { d["bin0"][0] = 9; },
+       {"bin0"},
+       {},
+       [](const Update& u) {
+         bson_iter_t v;
+         ASSERT_TRUE(u.find("bin0", "", &v));
+         ASSERT_EQ(bson_iter_type(&v), BSON_TYPE_BINARY);
+         bson_subtype_t sub;
+         uint32_t len = 0;
+         const uint8_t* data = nullptr;
+         bson_iter_binary(&v, &sub, &len, &data);
+         EXPECT_EQ(sub, BSON_SUBTYPE_BINARY);
+         ASSERT_EQ(len, 3u);
+         EXPECT_EQ(data[0], 9);
+         EXPECT_EQ(data[2], 255);
+       }},
+      {"an array grows: stored elements stay as stored",
+       [](Json& d) { d["arr"].push_back(4); },
+       {"arr"},
+       {},
+       [](const Update& u) {
+         EXPECT_EQ(u.type("arr", "0"), BSON_TYPE_INT64);
+         EXPECT_EQ(u.integer("arr", "0"), kBig);
+         EXPECT_EQ(u.type("arr", "1"), BSON_TYPE_DECIMAL128);
+         bson_iter_t nan;
+         ASSERT_TRUE(u.find("arr", "2", &nan));
+         EXPECT_TRUE(std::isnan(bson_iter_double(&nan)));
+         EXPECT_EQ(u.type("arr", "3.x"), BSON_TYPE_INT32);
+         EXPECT_EQ(u.type("arr", "3.y"), BSON_TYPE_INT64);
+         EXPECT_EQ(u.type("arr", "4"), BSON_TYPE_INT32);
+       }},
+      {"an element edited in place, one removed before it",
+       [](Json& d) {
+         d["arr"].erase(0);
+         d["arr"][2]["x"] = 2;
+       },
+       {"arr"},
+       {},
+       [](const Update& u) {
+         EXPECT_EQ(u.type("arr", "0"), BSON_TYPE_DECIMAL128);
+         EXPECT_EQ(u.type("arr", "1"), BSON_TYPE_DOUBLE);
+         EXPECT_EQ(u.integer("arr", "2.x"), 2);
+         EXPECT_EQ(u.type("arr", "2.y"), BSON_TYPE_INT64);
+         EXPECT_EQ(u.type("arr", "3"), BSON_TYPE_EOD);
+       }},
+      {"removed and added members",
+       [](Json& d) {
+         d.erase("re");
+         d["nested"].erase("d");
+         d["added"] = {{"k", 1}};
+       },
+       {"added"},
+       {"re", "nested.d"},
+       [](const Update& u) { EXPECT_EQ(u.type("added", "k"), BSON_TYPE_INT32); }},
+      {"a wrapper edited as written",
+       [](Json& d) { d["old"]["$date"]["$numberLong"] = "-1000"; },
+       {"old"},
+       {},
+       [](const Update& u) { EXPECT_EQ(u.type("old"), BSON_TYPE_DATE_TIME); }},
+      {"members moved, nothing changed",
+       [](Json& d) { d.erase("name"), d["name"] = "lamp"; },
+       {},
+       {},
+       nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    SavePlan plan = planFor(s, r.edit);
+    ASSERT_EQ(plan.error, "");
+    if (r.set.empty() && r.unset.empty()) {
+      EXPECT_EQ(plan.update, "");
+      continue;
+    }
+    Update u(plan.update);
+    EXPECT_EQ(u.keys("$set"), r.set) << plan.update;
+    EXPECT_EQ(u.keys("$unset"), r.unset) << plan.update;
+    if (r.check) r.check(u);
+  }
+}
+
+TEST(DocumentSaveTest, WithoutTheStoredDocumentOnlyChangedMembersAreSentToo) {
+  StoredDoc s;
+  std::string card = s.cardText();
+  std::string edited = editedText(card, [](Json& d) {
+    d["name"] = "desk";
+    d.erase("re");
+  });
+  SavePlan plan = planDocumentSave(card, edited, std::nullopt, std::nullopt);
+  ASSERT_EQ(plan.error, "");
+  Update u(plan.update);
+  EXPECT_EQ(u.keys("$set"), std::set<std::string>{"name"});
+  EXPECT_EQ(u.keys("$unset"), std::set<std::string>{"re"});
+}
+
+TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
+  StoredDoc s;
+  std::string card = s.cardText();
+  std::string shown = bson_json_from_document(&s.doc);
+  std::string exact = bson_json_exact_from_document(&s.doc);
+  std::string body = formatJson(stripIdField(card));
+  struct Row {
+    std::string edited, shown, error;
+  };
+  std::string elsewhere = Json::parse(shown).dump();
+  elsewhere.replace(elsewhere.find("lamp"), 4, "desk");
+  const Row rows[] = {
+      {body + ",", shown, "Invalid JSON: "},
+      {"[1]", shown, "Invalid JSON: the document must be one JSON object"},
+      {"", shown, "Invalid JSON: "},
+      {R"({"_id":1,"name":"x"})", shown, "Save failed: a document's _id cannot be changed"},
+      {R"({"a.b":1})", shown, "Save failed: the member \"a.b\" cannot be saved by name"},
+      {R"({"name":"x"})", elsewhere,
+       "Save failed: the document was changed on the server since it was opened"},
+  };
+  for (const auto& r : rows) {
+    SavePlan plan = planDocumentSave(card, r.edited, r.shown, exact);
+    EXPECT_EQ(plan.error.substr(0, r.error.size()), r.error) << r.edited;
+    EXPECT_EQ(plan.update, "") << r.edited;
+  }
+  // The unchanged _id typed back in is no change.
+  Json withId = Json::parse(body);
+  withId["_id"] = Json::parse(card)["_id"];
+  EXPECT_EQ(planDocumentSave(card, withId.dump(), shown, exact).update, "");
+}
+
+}  // namespace
+}  // namespace korvane
