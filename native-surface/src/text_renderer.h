@@ -1,6 +1,7 @@
 // Fonts, text measuring and text drawing of one view, and the colour text reader.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,9 +47,11 @@ Rgba parse_color(std::string_view text);
 
 void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view text, double x,
                double y, FontFace face, Rgba color);
-// One line, token by token; gaps and the rest in the text colour.
+// One line, token by token; gaps and the rest in the text colour. Text starting at or past
+// `right` is not drawn.
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
-                      const TextRenderer& renderer, Rgba textColor);
+                      const TextRenderer& renderer, Rgba textColor,
+                      double right = std::numeric_limits<double>::infinity());
 
 }  // namespace korvane::editor::surface
