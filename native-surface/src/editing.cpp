@@ -92,10 +92,13 @@ Hit hitTest(const EditorView& view, double x, double y) {
   const EditorLine& line = view.lines[best];
   const double l = std::max(0.0, x - gutter_width(view));
   // Prefix widths grow with the column: find the first boundary at or right of l, then take the
-  // nearer of it and the one before (the earlier on a tie). Long lines need few measurements.
+  // nearer of it and the one before (the earlier on a tie). Only the text that can reach l is
+  // looked at: measuring prefixes of a megabyte line would stall the click.
+  const double cw = view.text_renderer->char_width;
+  const std::string_view text = visible_prefix(line.text, l + cw, cw);
   std::vector<std::size_t> bounds{0};
-  for (std::size_t k = 0; k < line.text.size();) {
-    k = nextBoundary(line.text, k);
+  for (std::size_t k = 0; k < text.size();) {
+    k = nextBoundary(text, k);
     bounds.push_back(k);
   }
   std::size_t lo = 0, hi = bounds.size();

@@ -55,6 +55,19 @@ Rgba parse_color(std::string_view text) {
               1};
 }
 
+std::string_view visible_prefix(std::string_view text, double room, double charWidth) {
+  if (!(room > 0)) return {};
+  if (!(charWidth > 0) || !std::isfinite(room)) return text;
+  const double cells = std::ceil(room / charWidth) * 4 + 4;
+  if (cells >= static_cast<double>(text.size())) return text;
+  std::size_t chars = static_cast<std::size_t>(cells);
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars-- == 0) break;
+  }
+  return text.substr(0, i);
+}
+
 void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view text, double x,
                double y, FontFace face, Rgba color) {
   if (text.empty()) return;
@@ -72,21 +85,6 @@ std::size_t toCharStart(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// The start of the text that can reach `room` pixels: as many characters as four times the
-// cells that fit (fallback glyphs may be narrower than a cell), cut at a character start.
-std::string_view visiblePart(std::string_view text, double room, double charWidth) {
-  if (!(room > 0)) return {};
-  if (!(charWidth > 0) || !std::isfinite(room)) return text;
-  const double cells = std::ceil(room / charWidth) * 4 + 4;
-  if (cells >= static_cast<double>(text.size())) return text;
-  std::size_t chars = static_cast<std::size_t>(cells);
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars-- == 0) break;
-  }
-  return text.substr(0, i);
-}
-
 FontFace faceForStyle(std::string_view style) {
   if (style == "italic") return FontFace::Italic;
   if (style == "bold") return FontFace::Bold;
@@ -102,7 +100,7 @@ void draw_line_tokens(Painter& painter, std::string_view line,
   // Only what can show is shaped and drawn: a line of megabytes costs what a screenful does.
   const double cw = renderer.char_width;
   if (tokens.empty()) {
-    draw_text(painter, renderer, visiblePart(line, right - x, cw), x, y, FontFace::Normal,
+    draw_text(painter, renderer, visible_prefix(line, right - x, cw), x, y, FontFace::Normal,
               textColor);
     return;
   }
@@ -111,7 +109,7 @@ void draw_line_tokens(Painter& painter, std::string_view line,
   double pen = x;
   // Draws one run; false once the pen is past the right edge.
   auto run = [&](std::string_view text, FontFace face, Rgba color) {
-    std::string_view shown = visiblePart(text, right - pen, cw);
+    std::string_view shown = visible_prefix(text, right - pen, cw);
     draw_text(painter, renderer, shown, pen, y, face, color);
     if (shown.size() < text.size()) return false;
     pen += renderer.measure_text_width(face, shown);

@@ -45,6 +45,11 @@ class TextRenderer {
 // pair that is no hexadecimal number reads 255; alpha is always 1.
 Rgba parse_color(std::string_view text);
 
+// The start of the text that can reach `room` pixels from its left end, cut at a character
+// start: as many characters as four times the cells of `charWidth` that fit (fallback glyphs may
+// be narrower than a cell). Nothing for no room; all of it for an unknown width.
+std::string_view visible_prefix(std::string_view text, double room, double charWidth);
+
 void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view text, double x,
                double y, FontFace face, Rgba color);
 // One line, token by token; gaps and the rest in the text colour. Text starting at or past

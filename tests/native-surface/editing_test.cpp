@@ -83,6 +83,17 @@ TEST_F(NativeEditingTest, ClicksOnLongMultiByteLines) {
   EXPECT_EQ(v.caret_column, line.size());
 }
 
+// A click measures only the text that can reach it: on a line of megabytes, measuring whole
+// prefixes froze the program for many seconds.
+TEST_F(NativeEditingTest, ClicksOnHugeLinesMeasureLittle) {
+  EditorView& v = load({"  \"s\": \"" + std::string(2'000'000, 'x') + "\","});
+  fx.platform.measuredBytes = 0;
+  on_mouse_down(v, 52 + 8 * 40 + 1, 0);
+  EXPECT_EQ(v.caret_column, 40u);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 40);
+  EXPECT_LT(fx.platform.measuredBytes, 100'000u);
+}
+
 TEST_F(NativeEditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
   EditorView& empty = load({});
   on_mouse_down(empty, 60, 0);
