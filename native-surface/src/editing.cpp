@@ -289,10 +289,17 @@ double gutter_width(const EditorView& view) {
 }
 
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
-  std::size_t k = clampColumn(line.text, column);
+  // Far past any window the rest counts one cell a character: shaping a megabyte prefix for a
+  // caret no one can see stalled every keystroke.
+  constexpr std::size_t kMeasuredBytes = 64 * 1024;
+  const std::string_view text(line.text);
+  std::size_t k = clampColumn(text, column);
   if (k == 0) return 0;
-  return view.text_renderer->measure_text_width(FontFace::Normal,
-                                                std::string_view(line.text).substr(0, k));
+  const std::size_t measured = k <= kMeasuredBytes ? k : clampColumn(text, kMeasuredBytes);
+  double width = view.text_renderer->measure_text_width(FontFace::Normal, text.substr(0, measured));
+  std::size_t rest = 0;
+  for (std::size_t i = measured; i < k; ++i) rest += isContinuation(text[i]) ? 0 : 1;
+  return width + view.text_renderer->char_width * static_cast<double>(rest);
 }
 
 double line_height(const EditorView& view) {
