@@ -92,10 +92,13 @@ Hit hitTest(const EditorView& view, double x, double y) {
   const EditorLine& line = view.lines[best];
   const double l = std::max(0.0, x - gutter_width(view));
   // Prefix widths grow with the column: find the first boundary at or right of l, then take the
-  // nearer of it and the one before (the earlier on a tie). Long lines need few measurements.
+  // nearer of it and the one before (the earlier on a tie). Only the text that can reach l is
+  // looked at: measuring prefixes of a megabyte line would stall the click.
+  const double cw = view.text_renderer->char_width;
+  const std::string_view text = visible_prefix(line.text, l + cw, cw);
   std::vector<std::size_t> bounds{0};
-  for (std::size_t k = 0; k < line.text.size();) {
-    k = nextBoundary(line.text, k);
+  for (std::size_t k = 0; k < text.size();) {
+    k = nextBoundary(text, k);
     bounds.push_back(k);
   }
   std::size_t lo = 0, hi = bounds.size();
@@ -286,10 +289,17 @@ double gutter_width(const EditorView& view) {
 }
 
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
-  std::size_t k = clampColumn(line.text, column);
+  // Far past any window the rest counts one cell a character: shaping a megabyte prefix for a
+  // caret no one can see stalled every keystroke.
+  constexpr std::size_t kMeasuredBytes = 64 * 1024;
+  const std::string_view text(line.text);
+  std::size_t k = clampColumn(text, column);
   if (k == 0) return 0;
-  return view.text_renderer->measure_text_width(FontFace::Normal,
-                                                std::string_view(line.text).substr(0, k));
+  const std::size_t measured = k <= kMeasuredBytes ? k : clampColumn(text, kMeasuredBytes);
+  double width = view.text_renderer->measure_text_width(FontFace::Normal, text.substr(0, measured));
+  std::size_t rest = 0;
+  for (std::size_t i = measured; i < k; ++i) rest += isContinuation(text[i]) ? 0 : 1;
+  return width + view.text_renderer->char_width * static_cast<double>(rest);
 }
 
 double line_height(const EditorView& view) {

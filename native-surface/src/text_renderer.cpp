@@ -55,6 +55,19 @@ Rgba parse_color(std::string_view text) {
               1};
 }
 
+std::string_view visible_prefix(std::string_view text, double room, double charWidth) {
+  if (!(room > 0)) return {};
+  if (!(charWidth > 0) || !std::isfinite(room)) return text;
+  const double cells = std::ceil(room / charWidth) * 4 + 4;
+  if (cells >= static_cast<double>(text.size())) return text;
+  std::size_t chars = static_cast<std::size_t>(cells);
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars-- == 0) break;
+  }
+  return text.substr(0, i);
+}
+
 void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view text, double x,
                double y, FontFace face, Rgba color) {
   if (text.empty()) return;
@@ -82,15 +95,26 @@ FontFace faceForStyle(std::string_view style) {
 
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
-                      const TextRenderer& renderer, Rgba textColor) {
+                      const TextRenderer& renderer, Rgba textColor, double right) {
   if (line.empty()) return;
+  // Only what can show is shaped and drawn: a line of megabytes costs what a screenful does.
+  const double cw = renderer.char_width;
   if (tokens.empty()) {
-    draw_text(painter, renderer, line, x, y, FontFace::Normal, textColor);
+    draw_text(painter, renderer, visible_prefix(line, right - x, cw), x, y, FontFace::Normal,
+              textColor);
     return;
   }
   const std::uint64_t length = line.size();
   std::size_t pos = 0;
   double pen = x;
+  // Draws one run; false once the pen is past the right edge.
+  auto run = [&](std::string_view text, FontFace face, Rgba color) {
+    std::string_view shown = visible_prefix(text, right - pen, cw);
+    draw_text(painter, renderer, shown, pen, y, face, color);
+    if (shown.size() < text.size()) return false;
+    pen += renderer.measure_text_width(face, shown);
+    return pen < right;
+  };
   for (const RenderToken& token : tokens) {
     std::uint64_t end = std::min(token.e, length);
     if (token.s >= end) continue;
@@ -98,20 +122,13 @@ void draw_line_tokens(Painter& painter, std::string_view line,
     std::size_t start = toCharStart(line, static_cast<std::size_t>(token.s));
     std::size_t stop = toCharStart(line, static_cast<std::size_t>(end));
     if (start >= stop) continue;
-    if (pos < start) {
-      std::string_view gap = line.substr(pos, start - pos);
-      draw_text(painter, renderer, gap, pen, y, FontFace::Normal, textColor);
-      pen += renderer.measure_text_width(FontFace::Normal, gap);
-    }
-    FontFace face = faceForStyle(token.st);
-    std::string_view piece = line.substr(start, stop - start);
-    draw_text(painter, renderer, piece, pen, y, face, parse_color(token.c));
-    pen += renderer.measure_text_width(face, piece);
+    if (pos < start && !run(line.substr(pos, start - pos), FontFace::Normal, textColor)) return;
+    const bool more =
+        run(line.substr(start, stop - start), faceForStyle(token.st), parse_color(token.c));
     pos = stop;
+    if (!more) return;
   }
-  if (pos < length) {
-    draw_text(painter, renderer, line.substr(pos), pen, y, FontFace::Normal, textColor);
-  }
+  if (pos < length) run(line.substr(pos), FontFace::Normal, textColor);
 }
 
 }  // namespace korvane::editor::surface

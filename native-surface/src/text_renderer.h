@@ -1,6 +1,7 @@
 // Fonts, text measuring and text drawing of one view, and the colour text reader.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,11 +45,18 @@ class TextRenderer {
 // pair that is no hexadecimal number reads 255; alpha is always 1.
 Rgba parse_color(std::string_view text);
 
+// The start of the text that can reach `room` pixels from its left end, cut at a character
+// start: as many characters as four times the cells of `charWidth` that fit (fallback glyphs may
+// be narrower than a cell). Nothing for no room; all of it for an unknown width.
+std::string_view visible_prefix(std::string_view text, double room, double charWidth);
+
 void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view text, double x,
                double y, FontFace face, Rgba color);
-// One line, token by token; gaps and the rest in the text colour.
+// One line, token by token; gaps and the rest in the text colour. Text starting at or past
+// `right` is not drawn.
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
-                      const TextRenderer& renderer, Rgba textColor);
+                      const TextRenderer& renderer, Rgba textColor,
+                      double right = std::numeric_limits<double>::infinity());
 
 }  // namespace korvane::editor::surface

@@ -83,6 +83,22 @@ TEST_F(NativeEditingTest, ClicksOnLongMultiByteLines) {
   EXPECT_EQ(v.caret_column, line.size());
 }
 
+// A click or a caret measures little of a huge line: measuring whole megabyte
+// prefixes froze the program for many seconds.
+TEST_F(NativeEditingTest, HugeLinesMeasureLittle) {
+  EditorView& v = load({"  \"s\": \"" + std::string(2'000'000, 'x') + "\","});
+  fx.platform.measuredBytes = 0;
+  on_mouse_down(v, 52 + 8 * 40 + 1, 0);
+  EXPECT_EQ(v.caret_column, 40u);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 40);
+  EXPECT_LT(fx.platform.measuredBytes, 100'000u);
+  // The caret at its end: placed where a cell a character puts it, without shaping it all.
+  fx.platform.measuredBytes = 0;
+  caretAt(v, 1, v.lines[0].text.size());
+  EXPECT_EQ(v.caret->x, 52 + 8.0 * static_cast<double>(v.lines[0].text.size()));
+  EXPECT_LT(fx.platform.measuredBytes, 100'000u);
+}
+
 TEST_F(NativeEditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
   EditorView& empty = load({});
   on_mouse_down(empty, 60, 0);

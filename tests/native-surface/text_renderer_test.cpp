@@ -49,6 +49,42 @@ TEST(TextRendererTest, MetricsOfInstalledAndMissingFamilies) {
   EXPECT_EQ(installed.measure_text_width(FontFace::Normal, "ab  "), 32);  // trailing spaces count
 }
 
+// A line far wider than the view is drawn only as far as its right edge: shaping a megabyte
+// string on every frame froze the program.
+TEST(TextRendererTest, LineTokensStopAtTheRightEdge) {
+  FakePlatform platform;
+  TextRenderer renderer(platform, "Consolas", 14);  // 8 px a character
+  const Rgba text{0.5f, 0.5f, 0.5f, 1};
+  const std::string huge = "\"s\": \"" + std::string(1'000'000, 'x') + "\", \"after\": 1";
+  auto drawn = [&](const std::vector<RenderToken>& tokens) {
+    RecordingPainter painter;
+    draw_line_tokens(painter, huge, tokens, 52, 7, renderer, text, 52 + 800);
+    std::string all;
+    for (const PaintOp& op : painter.texts()) {
+      EXPECT_LT(op.x0, 52 + 800);
+      all += op.text;
+    }
+    return all;
+  };
+  for (const auto& tokens :
+       {std::vector<RenderToken>{},
+        std::vector<RenderToken>{{0, 3, "#ce9178", ""},
+                                 {5, huge.size() - 12, "#ce9178", ""},
+                                 {huge.size() - 9, huge.size() - 3, "#fff", ""}}}) {
+    std::string all = drawn(tokens);
+    EXPECT_GE(all.size(), 100u);  // the visible part is all there
+    EXPECT_LT(all.size(), 10'000u);
+    EXPECT_EQ(all.substr(0, 8), "\"s\": \"xx");
+  }
+  // A short line is drawn whole; a multi-byte character is never cut.
+  RecordingPainter painter;
+  const std::string wide = "\xC3\xA9" + std::string(500, 'y');
+  draw_line_tokens(painter, wide, {}, 0, 0, renderer, text, 8);
+  ASSERT_EQ(painter.texts().size(), 1u);
+  EXPECT_EQ(painter.texts()[0].text.substr(0, 2), "\xC3\xA9");
+  EXPECT_LT(painter.texts()[0].text.size(), 20u);
+}
+
 TEST(TextRendererTest, LineTokensSplitIntoMeasuredRuns) {
   FakePlatform platform;
   TextRenderer renderer(platform, "Consolas", 14);
