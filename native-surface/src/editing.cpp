@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/core/buffer/display_cells.h"
 #include "native-surface/src/tokenizer.h"
 #include "native-surface/src/utf8.h"
 #include "native-surface/src/view.h"
@@ -90,35 +91,11 @@ Hit hitTest(const EditorView& view, double x, double y) {
     if (std::abs(view.lines[i].y - y) < std::abs(view.lines[best].y - y)) best = i;
   }
   const EditorLine& line = view.lines[best];
-  const double l = std::max(0.0, x - gutter_width(view));
-  // Prefix widths grow with the column: find the first boundary at or right of l, then take the
-  // nearer of it and the one before (the earlier on a tie). Only the text that can reach l is
-  // looked at: measuring prefixes of a megabyte line would stall the click.
+  // The line is drawn on the character grid: the nearest boundary counted in cells, the earlier
+  // on a tie.
   const double cw = view.text_renderer->char_width;
-  const std::string_view text = visible_prefix(line.text, l + cw, cw);
-  std::vector<std::size_t> bounds{0};
-  for (std::size_t k = 0; k < text.size();) {
-    k = nextBoundary(text, k);
-    bounds.push_back(k);
-  }
-  std::size_t lo = 0, hi = bounds.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (prefix_width(view, line, bounds[mid]) >= l) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  std::size_t column = bounds.back();
-  if (lo < bounds.size()) {
-    column = bounds[lo];
-    if (lo > 0) {
-      double before = l - prefix_width(view, line, bounds[lo - 1]);
-      double after = prefix_width(view, line, bounds[lo]) - l;
-      if (before <= after) column = bounds[lo - 1];
-    }
-  }
+  const double cell = cw > 0 ? std::max(0.0, x - gutter_width(view)) / cw : 0;
+  const auto column = static_cast<std::size_t>(columnAtCell(line.text, cell, CellTie::Earlier));
   return Hit{best, column};
 }
 
@@ -289,17 +266,8 @@ double gutter_width(const EditorView& view) {
 }
 
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
-  // Far past any window the rest counts one cell a character: shaping a megabyte prefix for a
-  // caret no one can see stalled every keystroke.
-  constexpr std::size_t kMeasuredBytes = 64 * 1024;
-  const std::string_view text(line.text);
-  std::size_t k = clampColumn(text, column);
-  if (k == 0) return 0;
-  const std::size_t measured = k <= kMeasuredBytes ? k : clampColumn(text, kMeasuredBytes);
-  double width = view.text_renderer->measure_text_width(FontFace::Normal, text.substr(0, measured));
-  std::size_t rest = 0;
-  for (std::size_t i = measured; i < k; ++i) rest += isContinuation(text[i]) ? 0 : 1;
-  return width + view.text_renderer->char_width * static_cast<double>(rest);
+  const auto k = static_cast<std::int64_t>(clampColumn(line.text, column));
+  return view.text_renderer->char_width * static_cast<double>(cellsBefore(line.text, k));
 }
 
 double line_height(const EditorView& view) {

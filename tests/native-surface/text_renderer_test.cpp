@@ -122,11 +122,15 @@ TEST(TextRendererTest, LineTokensSplitIntoMeasuredRuns) {
   EXPECT_EQ(got[1].face, FontFace::Italic);
   EXPECT_EQ(runs("abc", {}).size(), 1u);
   EXPECT_TRUE(runs("", {{0, 1, "", ""}}).empty());
-  // A bound inside a character moves to its start: nothing splits the two bytes of é.
+  // A bound inside a character moves to its start: nothing splits the two bytes of é, which is
+  // drawn at its own cell.
   got = runs("a\xC3\xA9z", {{2, 4, "#fff", ""}});
-  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].text, "a");
-  EXPECT_EQ(got[1].text, "\xC3\xA9z");
+  EXPECT_EQ(got[1].text, "\xC3\xA9");
+  EXPECT_EQ(got[1].x, 52 + 8);
+  EXPECT_EQ(got[2].text, "z");
+  EXPECT_EQ(got[2].x, 52 + 16);
 }
 
 }  // namespace
