@@ -354,7 +354,7 @@ void sync_caret_pixel(EditorView& view) {
   }
 }
 
-void on_mouse_down(EditorView& view, double x, double y) {
+void on_mouse_down(EditorView& view, double x, double y, int clicks) {
   if (view.lines.empty()) return;
   double scale = dpiScale(view);
   double sx = x / scale, sy = y / scale;
@@ -367,7 +367,8 @@ void on_mouse_down(EditorView& view, double x, double y) {
   view.selections.clear();
   view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
   // The editor reads the click one cell a byte.
-  pushEvent(view, EditorEvent{sx - columnShift(view, line, hit.column), sy, kEventMouseDown, 0, 0});
+  pushEvent(view, EditorEvent{sx - columnShift(view, line, hit.column), sy, kEventMouseDown, 0,
+                              clicks > 1 ? clicks : 0});
   repaint(view);
 }
 

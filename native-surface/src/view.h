@@ -133,7 +133,8 @@ void repaint(EditorView& view);
 void sync_caret_pixel(EditorView& view);
 
 // The view's own editing, called by its window's input.
-void on_mouse_down(EditorView& view, double x, double y);
+// `clicks` 2 is the second press of a double click; the editor gets the count with the press.
+void on_mouse_down(EditorView& view, double x, double y, int clicks = 1);
 void on_mouse_drag(EditorView& view, double x, double y);
 void insert_text(EditorView& view, std::string_view text);
 void perform_selector(EditorView& view, std::string_view selector);
