@@ -120,6 +120,7 @@ class InputHandler final : public platform::surface::InputSink {
   }
 
   void leftButtonDown(double x, double y) override { on_mouse_down(view_, x, y); }
+  void leftButtonDoubleClick(double x, double y) override { on_mouse_down(view_, x, y, 2); }
   void leftButtonDrag(double x, double y) override { on_mouse_drag(view_, x, y); }
 
   void rightButtonDown(double x, double y) override {

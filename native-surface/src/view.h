@@ -116,6 +116,13 @@ EditorView* view_for_handle(ViewHandle handle);
 // Derived geometry.
 double gutter_width(const EditorView& view);
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column);
+// The editor places carets and selections one cell a byte of the line; the view draws with its
+// font, so a cell position on a line becomes the measured width of the text before that byte.
+double cell_to_pixel(const EditorView& view, const EditorLine& line, double x);
+// What cell_to_pixel adds at x: 0 where every character before is one cell wide.
+double cell_shift(const EditorView& view, const EditorLine& line, double x);
+// The line drawn nearest to y (within half a row), or null.
+const EditorLine* line_at(const EditorView& view, double y);
 double line_height(const EditorView& view);
 // Height of carets and line backgrounds: the adapter's line height once it sent one.
 double row_height(const EditorView& view);
@@ -126,7 +133,8 @@ void repaint(EditorView& view);
 void sync_caret_pixel(EditorView& view);
 
 // The view's own editing, called by its window's input.
-void on_mouse_down(EditorView& view, double x, double y);
+// `clicks` 2 is the second press of a double click; the editor gets the count with the press.
+void on_mouse_down(EditorView& view, double x, double y, int clicks = 1);
 void on_mouse_drag(EditorView& view, double x, double y);
 void insert_text(EditorView& view, std::string_view text);
 void perform_selector(EditorView& view, std::string_view selector);

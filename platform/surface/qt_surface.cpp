@@ -384,8 +384,12 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-// The second press of a double click neither moves the caret nor reaches the view.
+// The second press of a double click selects a word in the editor.
 void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (sink_ && event->button() == Qt::LeftButton) {
+    setFocus(Qt::MouseFocusReason);
+    sink_->leftButtonDoubleClick(event->position().x(), event->position().y());
+  }
   event->accept();
 }
 

@@ -99,6 +99,39 @@ TEST_F(NativeEditingTest, HugeLinesMeasureLittle) {
   EXPECT_LT(fx.platform.measuredBytes, 100'000u);
 }
 
+// The editor counts a cell a byte; the view draws characters. On a line with multi-byte text
+// the caret, selections and clicks must meet at the same character.
+TEST_F(NativeEditingTest, CellPositionsMeetDrawnCharacters) {
+  // \xC3\xA9 (2 bytes) and \xE2\x82\xAC (3 bytes), then "xy": 4 characters of 8 pixels.
+  EditorView& v =
+      load({"\xC3\xA9\xE2\x82\xAC"
+            "xy",
+            "plain"});
+  editor_set_cursor_pixel(handle, 52 + 8 * 5, 0, 0);  // byte 5: after two characters
+  EXPECT_EQ(v.caret_column, 5u);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 2);
+  editor_set_cursor_pixel(handle, 52 + 8 * 2, 21, 0);  // an ASCII line keeps its cells
+  EXPECT_EQ(v.caret->x, 52 + 8 * 2);
+
+  editor_begin_frame(handle);
+  editor_add_line(handle, 1,
+                  "\xC3\xA9\xE2\x82\xAC"
+                  "xy",
+                  "[]", 0);
+  editor_begin_selections(handle, 1);
+  editor_add_selection_rect(handle, 52 + 8 * 2, 0, 8 * 4, 21);  // bytes 2 to 6: the euro and x
+  editor_end_frame(handle);
+  ASSERT_EQ(v.selections.size(), 1u);
+  EXPECT_EQ(v.selections[0].x, 52 + 8);
+  EXPECT_EQ(v.selections[0].w, 16);
+
+  on_mouse_down(v, 52 + 8 * 3, 0);  // after the x: byte 6
+  EXPECT_EQ(v.caret_column, 6u);
+  EXPECT_EQ(v.events.back().x, 52 + 8 * 6);
+  on_mouse_drag(v, 52 + 8, 0);  // after the e: byte 2
+  EXPECT_EQ(v.events.back().x, 52 + 8 * 2);
+}
+
 TEST_F(NativeEditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
   EditorView& empty = load({});
   on_mouse_down(empty, 60, 0);

@@ -125,6 +125,17 @@ TEST_F(InputHandlerWindowTest, KeysCharactersAndWheel) {
   EXPECT_TRUE(events().empty());
 }
 
+// The editor selects a word on a double click: the second press reaches it with its count.
+TEST_F(InputHandlerWindowTest, DoubleClickReachesTheEditorWithItsCount) {
+  InputSink& sink = *window->sink;
+  sink.leftButtonDown(52 + 9, 0);
+  sink.leftButtonDoubleClick(52 + 9, 0);
+  ASSERT_EQ(events().size(), 2u);
+  EXPECT_EQ(events()[0], (EditorEvent{52 + 9, 0, kEventMouseDown, 0, 0}));
+  EXPECT_EQ(events()[1], (EditorEvent{52 + 9, 0, kEventMouseDown, 0, 2}));
+  EXPECT_EQ(editor_event_command(view, 1), 2);
+}
+
 TEST_F(InputHandlerWindowTest, ContextMenuPerformsTheChosenEntry) {
   InputSink& sink = *window->sink;
   sink.leftButtonDown(52, 0);

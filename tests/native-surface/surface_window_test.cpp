@@ -109,7 +109,6 @@ TEST_F(SurfaceWindowTest, ClicksAndDragsReachTheQueueAndSelect) {
   mouse(QEvent::MouseMove, QPointF(gutter + 2 * charWidth, 26), Qt::NoButton, Qt::LeftButton);
   mouse(QEvent::MouseMove, QPointF(gutter + 3 * charWidth, 26), Qt::NoButton, Qt::NoButton);
   mouse(QEvent::MouseButtonRelease, QPointF(gutter, 26), Qt::LeftButton, Qt::NoButton);
-  mouse(QEvent::MouseButtonDblClick, QPointF(gutter, 26), Qt::LeftButton, Qt::LeftButton);
   auto events = drain();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, kEventMouseDown);
@@ -117,6 +116,12 @@ TEST_F(SurfaceWindowTest, ClicksAndDragsReachTheQueueAndSelect) {
   EXPECT_EQ(events[1].kind, kEventMouseMove);
   EXPECT_DOUBLE_EQ(events[1].y, 26);
   EXPECT_EQ(selection_text(*view_for_handle(view)), "MMM\nab");
+  // The second press of a double click goes with its count: the editor selects the word.
+  mouse(QEvent::MouseButtonDblClick, QPointF(gutter, 26), Qt::LeftButton, Qt::LeftButton);
+  events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, kEventMouseDown);
+  EXPECT_EQ(events[0].command, 2);
 
   QWheelEvent wheel(QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)), QPoint(),
                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -26,6 +26,7 @@ class RecordingSink final : public InputSink {
   void character(char32_t cp) override { log.push_back("char " + std::to_string(cp)); }
   void leftButtonDown(double x, double y) override { log.push_back(at("down", x, y)); }
   void leftButtonDrag(double x, double y) override { log.push_back(at("drag", x, y)); }
+  void leftButtonDoubleClick(double x, double y) override { log.push_back(at("double", x, y)); }
   void rightButtonDown(double x, double y) override { log.push_back(at("right", x, y)); }
   void wheel(int delta) override { log.push_back("wheel " + std::to_string(delta)); }
   void focusChanged(bool focused) override { log.push_back(focused ? "focus" : "blur"); }
@@ -141,7 +142,8 @@ TEST_F(SurfaceWidgetTest, MouseWheelAndFocus) {
   QApplication::sendEvent(widget, &wheel);
   std::vector<std::string> log = sink.take();
   std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
-  EXPECT_EQ(log, (std::vector<std::string>{"down 5,6", "drag 7,8", "right 1,2", "wheel -120"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down 5,6", "drag 7,8", "double 9,9", "right 1,2",
+                                           "wheel -120"}));
   EXPECT_EQ(widget->focusPolicy(), Qt::TabFocus);  // a right click does not take focus
 }
 
