@@ -99,12 +99,6 @@ Hit hitTest(const EditorView& view, double x, double y) {
   return Hit{best, column};
 }
 
-// How much wider than a cell a byte the text before the column is drawn.
-double columnShift(const EditorView& view, const EditorLine& line, std::size_t column) {
-  const std::size_t k = clampColumn(line.text, column);
-  return prefix_width(view, line, k) - view.text_renderer->char_width * static_cast<double>(k);
-}
-
 // Splits the line at the caret; the rest becomes the next line, one line height lower.
 void splitAtCaret(EditorView& view, std::size_t index) {
   double height = line_height(view);
@@ -276,28 +270,6 @@ double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_
   return view.text_renderer->char_width * static_cast<double>(cellsBefore(line.text, k));
 }
 
-double cell_to_pixel(const EditorView& view, const EditorLine& line, double x) {
-  return x + cell_shift(view, line, x);
-}
-
-double cell_shift(const EditorView& view, const EditorLine& line, double x) {
-  const double gutter = gutter_width(view);
-  const double cw = view.text_renderer->char_width;
-  if (!(cw > 0) || !(x > gutter) || !std::isfinite(x)) return 0;
-  // Past the line's end there is no text to measure: the cells keep their width.
-  const double cells = std::min(std::round((x - gutter) / cw), double(line.text.size()));
-  return columnShift(view, line, static_cast<std::size_t>(cells));
-}
-
-const EditorLine* line_at(const EditorView& view, double y) {
-  const EditorLine* nearest = nullptr;
-  for (const EditorLine& line : view.lines) {
-    if (!nearest || std::abs(line.y - y) < std::abs(nearest->y - y)) nearest = &line;
-  }
-  if (nearest && std::abs(nearest->y - y) <= row_height(view) / 2) return nearest;
-  return nullptr;
-}
-
 double line_height(const EditorView& view) {
   if (view.lines.size() >= 2) return std::abs(view.lines[1].y - view.lines[0].y);
   return row_height(view);
@@ -334,9 +306,8 @@ void on_mouse_down(EditorView& view, double x, double y, int clicks) {
   view.anchor = Anchor{line.line_number, hit.column};
   view.selections.clear();
   view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
-  // The editor reads the click one cell a byte.
-  pushEvent(view, EditorEvent{sx - columnShift(view, line, hit.column), sy, kEventMouseDown, 0,
-                              clicks > 1 ? clicks : 0});
+  // The editor maps the same point on the same character grid.
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, clicks > 1 ? clicks : 0});
   repaint(view);
 }
 
@@ -351,7 +322,7 @@ void on_mouse_drag(EditorView& view, double x, double y) {
   view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
   update_selection_rects(view);
   // The editor extends its own selection from the same drag.
-  pushEvent(view, EditorEvent{sx - columnShift(view, line, hit.column), sy, kEventMouseMove, 0, 0});
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseMove, 0, 0});
   repaint(view);
 }
 

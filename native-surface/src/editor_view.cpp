@@ -264,14 +264,8 @@ void editor_end_frame(ViewHandle handle) {
   if (!view) return;
   if (!view->frame_origin && !view->lines.empty()) view->frame_origin = view->lines.front().y;
   if (view->adapter_selections_set) {
-    for (SelectionRegion s : view->adapter_selections) {
-      if (const EditorLine* line = line_at(*view, s.y)) {
-        const double x0 = cell_to_pixel(*view, *line, s.x);
-        s.w = cell_to_pixel(*view, *line, s.x + s.w) - x0;
-        s.x = x0;
-      }
-      view->selections.push_back(s);
-    }
+    view->selections.insert(view->selections.end(), view->adapter_selections.begin(),
+                            view->adapter_selections.end());
   }
   // Lines drawn without the cache (the direct text path) are replaced by the next full frame.
   if (view->frame_has_viewport) {
@@ -347,7 +341,6 @@ void editor_set_cursor_pixel(ViewHandle handle, double x, double y, double style
     view->caret_column =
         static_cast<std::uint64_t>(columnAtCell(nearest->text, cell, CellTie::Later));
   }
-  if (const EditorLine* line = line_at(*view, y)) view->caret->x = cell_to_pixel(*view, *line, x);
 }
 
 void editor_set_cursors(ViewHandle handle, NativeText cursorsJson) {

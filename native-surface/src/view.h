@@ -116,13 +116,6 @@ EditorView* view_for_handle(ViewHandle handle);
 // Derived geometry.
 double gutter_width(const EditorView& view);
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column);
-// The editor places carets and selections one cell a byte of the line; the view draws with its
-// font, so a cell position on a line becomes the measured width of the text before that byte.
-double cell_to_pixel(const EditorView& view, const EditorLine& line, double x);
-// What cell_to_pixel adds at x: 0 where every character before is one cell wide.
-double cell_shift(const EditorView& view, const EditorLine& line, double x);
-// The line drawn nearest to y (within half a row), or null.
-const EditorLine* line_at(const EditorView& view, double y);
 double line_height(const EditorView& view);
 // Height of carets and line backgrounds: the adapter's line height once it sent one.
 double row_height(const EditorView& view);

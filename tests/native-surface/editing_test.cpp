@@ -99,18 +99,20 @@ TEST_F(NativeEditingTest, HugeLinesMeasureLittle) {
   EXPECT_LT(fx.platform.measuredBytes, 100'000u);
 }
 
-// The editor counts a cell a byte; the view draws characters. On a line with multi-byte text
-// the caret, selections and clicks must meet at the same character.
+// Lines are drawn one character to a cell; the editor's carets and selections come on the same
+// grid, and clicks reach it unchanged. On a line with multi-byte text all meet at the same
+// character.
 TEST_F(NativeEditingTest, CellPositionsMeetDrawnCharacters) {
   // \xC3\xA9 (2 bytes) and \xE2\x82\xAC (3 bytes), then "xy": 4 characters of 8 pixels.
   EditorView& v =
       load({"\xC3\xA9\xE2\x82\xAC"
             "xy",
             "plain"});
-  editor_set_cursor_pixel(handle, 52 + 8 * 5, 0, 0);  // byte 5: after two characters
+  editor_set_cursor_pixel(handle, 52 + 8 * 2, 0, 0);  // after two characters: byte 5
   EXPECT_EQ(v.caret_column, 5u);
   EXPECT_EQ(v.caret->x, 52 + 8 * 2);
   editor_set_cursor_pixel(handle, 52 + 8 * 2, 21, 0);  // an ASCII line keeps its cells
+  EXPECT_EQ(v.caret_column, 2u);
   EXPECT_EQ(v.caret->x, 52 + 8 * 2);
 
   editor_begin_frame(handle);
@@ -119,7 +121,7 @@ TEST_F(NativeEditingTest, CellPositionsMeetDrawnCharacters) {
                   "xy",
                   "[]", 0);
   editor_begin_selections(handle, 1);
-  editor_add_selection_rect(handle, 52 + 8 * 2, 0, 8 * 4, 21);  // bytes 2 to 6: the euro and x
+  editor_add_selection_rect(handle, 52 + 8, 0, 8 * 2, 21);  // the euro and x
   editor_end_frame(handle);
   ASSERT_EQ(v.selections.size(), 1u);
   EXPECT_EQ(v.selections[0].x, 52 + 8);
@@ -127,9 +129,13 @@ TEST_F(NativeEditingTest, CellPositionsMeetDrawnCharacters) {
 
   on_mouse_down(v, 52 + 8 * 3, 0);  // after the x: byte 6
   EXPECT_EQ(v.caret_column, 6u);
-  EXPECT_EQ(v.events.back().x, 52 + 8 * 6);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 3);
+  EXPECT_EQ(v.events.back().x, 52 + 8 * 3);
   on_mouse_drag(v, 52 + 8, 0);  // after the e: byte 2
-  EXPECT_EQ(v.events.back().x, 52 + 8 * 2);
+  EXPECT_EQ(v.caret_column, 2u);
+  EXPECT_EQ(v.events.back().x, 52 + 8);
+  ASSERT_EQ(v.selections.size(), 1u);
+  EXPECT_EQ(v.selections[0], (SelectionRegion{52 + 8, 0, 16, 21}));
 }
 
 TEST_F(NativeEditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
