@@ -87,10 +87,14 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
           room < static_cast<double>(text.size()) ? static_cast<std::size_t>(room) : text.size();
       std::size_t j = i;
       while (j < text.size() && j - i < limit && printableAscii(text[j])) ++j;
-      draw_text(painter, renderer, text.substr(i, j - i), penAt(cell), y, face, color);
-      cell += static_cast<std::int64_t>(j - i);
-      i = j;
-      continue;
+      // The last character goes with the marks that follow it.
+      if (j < text.size() && codePointCells(decodeUtf8At(text, j).codePoint) == 0) --j;
+      if (j > i) {
+        draw_text(painter, renderer, text.substr(i, j - i), penAt(cell), y, face, color);
+        cell += static_cast<std::int64_t>(j - i);
+        i = j;
+        continue;
+      }
     }
     // One character at its own cell, with the zero-width marks that follow it.
     const Utf8Char c = decodeUtf8At(text, i);

@@ -131,6 +131,15 @@ TEST(TextRendererTest, LineTokensSplitIntoMeasuredRuns) {
   EXPECT_EQ(got[1].x, 52 + 8);
   EXPECT_EQ(got[2].text, "z");
   EXPECT_EQ(got[2].x, 52 + 16);
+  // A wide character takes two cells, a tab one blank cell, a combining mark goes with its letter.
+  got = runs("\xE5\xB1\xB1x\tye\xCC\x81z", {});
+  ASSERT_EQ(got.size(), 5u);
+  const std::pair<std::string, double> expected[] = {
+      {"\xE5\xB1\xB1", 52}, {"x", 52 + 16}, {"y", 52 + 32}, {"e\xCC\x81", 52 + 40}, {"z", 52 + 48}};
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].text, expected[i].first) << i;
+    EXPECT_EQ(got[i].x, expected[i].second) << i;
+  }
 }
 
 }  // namespace
