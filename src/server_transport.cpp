@@ -115,6 +115,18 @@ platform::Promise<ServerReply> ServerTransport::serverRequest(
   request["action"] = action;
   request["params"] = params.is_object() ? params : nlohmann::ordered_json::object();
   _socket->send(request.dump());
+  if (_options.timer) {
+    std::weak_ptr<bool> alive = _alive;
+    _options.timer->schedule(kServerReplyTimeoutMs, [this, alive, id] {
+      if (!alive.lock()) return;
+      // Ids are never reused: an entry still here is this request, unanswered.
+      auto entry = _pendingRequests.find(std::to_string(id));
+      if (entry == _pendingRequests.end()) return;
+      platform::Promise<ServerReply> waiting = std::move(entry->second);
+      _pendingRequests.erase(entry);
+      waiting.reject(kNoReplyFromServer);
+    });
+  }
   return promise;
 }
 
