@@ -468,6 +468,15 @@ TEST_F(WebOperationsTest, RequestsCarryTheirParametersInOrderAndUnchanged) {
   EXPECT_EQ(sockets_.sent, expected);
 }
 
+TEST_F(WebOperationsTest, BytesThatAreNotUtf8GoAsReplacementCharacters) {
+  answerWith(R"({"id":%,"data":[]})");
+  EXPECT_EQ(findDocuments("db", "c\xff", "{\"a\":\"\xc3\"}"), "[]");
+  ASSERT_EQ(sockets_.sent.size(), 1u);
+  EXPECT_EQ(sockets_.sent[0],
+            "{\"id\":1,\"action\":\"find\",\"params\":{\"dbName\":\"db\",\"collName\":"
+            "\"c\xef\xbf\xbd\",\"filter\":\"{\\\"a\\\":\\\"\xef\xbf\xbd\\\"}\"}}");
+}
+
 TEST_F(WebOperationsTest, ConnectAnswersTheServersVerdictAndLeavesNoClient) {
   answerWith(R"({"id":%})");
   EXPECT_TRUE(connectMongo("mongodb://h/"));
