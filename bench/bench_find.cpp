@@ -1,10 +1,14 @@
 // Find of 10,000 documents of about 1 KB: findDocuments (worker, cursor, our JSON writer,
 // completion queue, blocking wait) against plain libmongoc cursor iteration on this thread.
-// Needs KORVANE_TEST_MONGO_URI.
+// Both also report the whole process's CPU time (every thread), and their ratio is printed at the
+// end. Needs KORVANE_TEST_MONGO_URI.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -85,23 +89,47 @@ Fixture& fixture() {
   return f;
 }
 
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Mean whole-process CPU per find, for the closing ratio.
+double plainCursorCpuMs = 0, findDocumentsCpuMs = 0;
+
+template <typename Body>
+double timedCpu(benchmark::State& state, Body body) {
+  double cpu = 0;
+  for (auto _ : state) {
+    double start = processCpuMs();
+    body();
+    cpu += processCpuMs() - start;
+  }
+  double mean = cpu / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["process_cpu_ms"] = mean;
+  return mean;
+}
+
 void BM_PlainCursor(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
   bson_t filter = BSON_INITIALIZER;
-  for (auto _ : state) {
+  int64_t n = 0;
+  plainCursorCpuMs = timedCpu(state, [&] {
     mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
     const bson_t* doc;
-    int64_t n = 0, bytes = 0;
+    int64_t bytes = 0;
+    n = 0;
     while (mongoc_cursor_next(cursor, &doc)) {
       ++n;
       bytes += doc->len;
     }
     mongoc_cursor_destroy(cursor);
-    if (n != kDocuments) state.SkipWithError("wrong document count");
     benchmark::DoNotOptimize(bytes);
-  }
+  });
+  if (n != kDocuments) state.SkipWithError("wrong document count");
   mongoc_collection_destroy(coll);
   state.SetItemsProcessed(state.iterations() * kDocuments);
 }
@@ -110,12 +138,14 @@ void BM_FindDocuments(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   size_t size = 0;
-  for (auto _ : state) {
+  bool failed = false;
+  findDocumentsCpuMs = timedCpu(state, [&] {
     std::string answer = korvane::findDocuments(f.db, "docs", std::string("{}"));
-    if (answer.size() < 2 || answer[0] != '[') state.SkipWithError("find failed");
+    failed = failed || answer.size() < 2 || answer[0] != '[';
     size = answer.size();
     benchmark::DoNotOptimize(answer);
-  }
+  });
+  if (failed) state.SkipWithError("find failed");
   state.counters["answer_bytes"] = static_cast<double>(size);
   state.SetItemsProcessed(state.iterations() * kDocuments);
 }
@@ -173,7 +203,7 @@ void BM_WriteJsonOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * docs.size());
 }
 
-// Wall-clock time: findDocuments does its work on a worker thread.
+// Wall-clock time: findDocuments does its work on a worker thread (its CPU is in the counter).
 BENCHMARK(BM_PlainCursor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FindDocuments)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_WriteJsonLibbsonRelaxed)->Unit(benchmark::kMillisecond);
@@ -181,4 +211,13 @@ BENCHMARK(BM_WriteJsonOurs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (plainCursorCpuMs > 0 && findDocumentsCpuMs > 0) {
+    std::printf("process CPU per find: findDocuments %.1f ms, plain cursor %.1f ms, ratio %.2f\n",
+                findDocumentsCpuMs, plainCursorCpuMs, findDocumentsCpuMs / plainCursorCpuMs);
+  }
+  return 0;
+}

@@ -1,27 +1,56 @@
-// 1,000 result cards: parsing a find answer and building its cards (renderResults) against the
-// find itself (findDocuments) in the same run. Needs KORVANE_TEST_MONGO_URI; runs offscreen.
+// What the user waits for after a find of 1,000 or 10,000 documents of about 1 KB: the reply
+// parsed and its cards built, laid out and painted once in a shown window (renderResults), next
+// to the find itself (findDocuments, wall and whole-process CPU) and plain libmongoc cursor
+// iteration of the same documents. Also the resident memory after showing 10,000 cards once and
+// after showing them five more times. Runs on the Qt platform of the environment (offscreen when
+// there is no display). Needs KORVANE_TEST_MONGO_URI.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QWidget>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "platform/runtime/qt_pump.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
 #include "src/app_state.h"
+#include "src/data/telemetry.h"
 #include "src/db_operations.h"
 #include "src/workspace/results.h"
 
 namespace {
 
-constexpr int kDocuments = 1000;
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double residentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
+std::string collectionFor(int documents) {
+  return "docs" + std::to_string(documents);
+}
 
 struct Fixture {
-  std::string db = "kv_bench_results_" + std::to_string(::getpid()), error, answer;
+  std::string db = "kv_bench_results_" + std::to_string(::getpid()), error;
   mongoc_client_t* raw = nullptr;
+  std::map<int, std::string> answers;
+  korvane::platform::UiHandle window = korvane::platform::kNoHandle;
 
   Fixture() {
     const char* env = std::getenv("KORVANE_TEST_MONGO_URI");
@@ -29,36 +58,30 @@ struct Fixture {
       error = "KORVANE_TEST_MONGO_URI is not set";
       return;
     }
+    korvane::telemetry() = korvane::Telemetry({});
     raw = mongoc_client_new(env);
-    mongoc_collection_t* coll = mongoc_client_get_collection(raw, db.c_str(), "docs");
-    mongoc_bulk_operation_t* bulk =
-        mongoc_collection_create_bulk_operation_with_opts(coll, nullptr);
-    for (int i = 0; i < kDocuments; ++i) {
-      bson_t doc, child;
-      bson_init(&doc);
-      BSON_APPEND_INT32(&doc, "n", i);
-      BSON_APPEND_UTF8(&doc, "name", ("customer " + std::to_string(i)).c_str());
-      BSON_APPEND_DOUBLE(&doc, "total", i * 1.25);
-      BSON_APPEND_DATE_TIME(&doc, "at", 1700000000000LL + i);
-      BSON_APPEND_DOCUMENT_BEGIN(&doc, "address", &child);
-      BSON_APPEND_UTF8(&child, "city", "Somewhere");
-      bson_append_document_end(&doc, &child);
-      mongoc_bulk_operation_insert(bulk, &doc);
-      bson_destroy(&doc);
+    for (int n : {1000, 10000}) {
+      if (!seed(n)) return;
     }
-    bson_error_t err;
-    if (!mongoc_bulk_operation_execute(bulk, nullptr, &err)) error = err.message;
-    mongoc_bulk_operation_destroy(bulk);
-    mongoc_collection_destroy(coll);
-    if (!error.empty()) return;
-    if (!korvane::connectMongo(env)) error = "connect failed";
-    answer = korvane::findDocuments(db, "docs", std::string("{}"));
+    if (!korvane::connectMongo(env)) {
+      error = "connect failed";
+      return;
+    }
+    for (int n : {1000, 10000}) answers[n] = korvane::findDocuments(db, collectionFor(n), "{}");
+
+    // The results list as the workspace holds it: a stack in a scroll view in a shown window.
+    using namespace korvane::platform;
     auto& s = korvane::app();
-    s.resultsColumn = korvane::platform::ui_vstack_create(0);
-    s.resultsList = korvane::platform::ui_vstack_create(8);
-    s.editorPanel = korvane::platform::ui_vstack_create(0);
-    s.currentDatabase = db;
-    s.currentCollection = "docs";
+    s.resultsColumn = ui_vstack_create(0);
+    s.editorPanel = ui_vstack_create(0);
+    s.resultsList = ui_vstack_create(10);
+    ui_widget_set_edge_insets(s.resultsList, 4, 4, 16, 4);
+    UiHandle scroll = ui_scrollview_create();
+    ui_scrollview_set_child(scroll, s.resultsList);
+    window = ui_app_create("bench", 1100, 750);
+    ui_app_set_body(window, scroll);
+    ui_inspect_show_window(window);
+    ui_inspect_process_events();
   }
   ~Fixture() {
     if (!raw) return;
@@ -67,6 +90,40 @@ struct Fixture {
     mongoc_database_destroy(d);
     mongoc_client_destroy(raw);
   }
+
+  // Documents of about 1 KB with mixed value types: nine rows per card.
+  bool seed(int documents) {
+    mongoc_collection_t* coll =
+        mongoc_client_get_collection(raw, db.c_str(), collectionFor(documents).c_str());
+    mongoc_bulk_operation_t* bulk =
+        mongoc_collection_create_bulk_operation_with_opts(coll, nullptr);
+    std::string notes(600, 'x');
+    for (int i = 0; i < documents; ++i) {
+      bson_t doc, child;
+      bson_init(&doc);
+      BSON_APPEND_INT32(&doc, "n", i);
+      BSON_APPEND_UTF8(&doc, "name", ("customer " + std::to_string(i)).c_str());
+      BSON_APPEND_DOUBLE(&doc, "total", i * 1.25);
+      BSON_APPEND_DATE_TIME(&doc, "at", 1700000000000LL + i);
+      BSON_APPEND_BOOL(&doc, "active", i % 2 == 0);
+      BSON_APPEND_UTF8(&doc, "notes", notes.c_str());
+      BSON_APPEND_DOCUMENT_BEGIN(&doc, "address", &child);
+      BSON_APPEND_UTF8(&child, "street", "1 Long Road");
+      BSON_APPEND_UTF8(&child, "city", "Somewhere");
+      bson_append_document_end(&doc, &child);
+      BSON_APPEND_ARRAY_BEGIN(&doc, "tags", &child);
+      for (int t = 0; t < 10; ++t) BSON_APPEND_UTF8(&child, std::to_string(t).c_str(), "tag");
+      bson_append_array_end(&doc, &child);
+      mongoc_bulk_operation_insert(bulk, &doc);
+      bson_destroy(&doc);
+    }
+    bson_error_t err;
+    bool ok = mongoc_bulk_operation_execute(bulk, nullptr, &err) != 0;
+    if (!ok) error = std::string("seeding failed: ") + err.message;
+    mongoc_bulk_operation_destroy(bulk);
+    mongoc_collection_destroy(coll);
+    return ok;
+  }
 };
 
 Fixture& fixture() {
@@ -74,59 +131,110 @@ Fixture& fixture() {
   return f;
 }
 
+// The cards of `answer` shown: built, laid out (deferred deletions of the previous ones too) and
+// the window painted once.
+void showResults(const std::string& answer) {
+  korvane::renderResults(answer);
+  korvane::platform::ui_inspect_process_events();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) w->repaint();
+  }
+}
+
+// Wall time is the benchmark's time; whole-process CPU (every thread) is the counter.
+template <typename Body>
+void timed(benchmark::State& state, Body body) {
+  double cpu = 0;
+  for (auto _ : state) {
+    double start = processCpuMs();
+    body();
+    cpu += processCpuMs() - start;
+  }
+  state.counters["process_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlainCursor(benchmark::State& state) {
+  auto& f = fixture();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+  mongoc_collection_t* coll = mongoc_client_get_collection(
+      f.raw, f.db.c_str(), collectionFor(static_cast<int>(state.range(0))).c_str());
+  bson_t filter = BSON_INITIALIZER;
+  timed(state, [&] {
+    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
+    const bson_t* doc;
+    int64_t bytes = 0;
+    while (mongoc_cursor_next(cursor, &doc)) bytes += doc->len;
+    mongoc_cursor_destroy(cursor);
+    benchmark::DoNotOptimize(bytes);
+  });
+  mongoc_collection_destroy(coll);
+}
+
 void BM_FindDocuments(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(korvane::findDocuments(f.db, "docs", std::string("{}")));
-  }
-  state.SetItemsProcessed(state.iterations() * kDocuments);
+  std::string coll = collectionFor(static_cast<int>(state.range(0)));
+  timed(state, [&] { benchmark::DoNotOptimize(korvane::findDocuments(f.db, coll, "{}")); });
 }
 
-void BM_RenderResults(benchmark::State& state) {
+void BM_ShowResults(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
-  for (auto _ : state) {
-    korvane::renderResults(f.answer);
-    // Deletion of the previous cards is deferred; let it happen inside the measurement.
-    korvane::platform::ui_inspect_process_events();
-  }
-  state.SetItemsProcessed(state.iterations() * kDocuments);
+  const std::string& answer = f.answers[static_cast<int>(state.range(0))];
+  timed(state, [&] { showResults(answer); });
+  korvane::renderResults("[]");
+  korvane::platform::ui_inspect_process_events();
 }
 
-// The same cards put into a list already on screen (as in the workspace), laid out and painted.
-void BM_RenderResultsShown(benchmark::State& state) {
-  using namespace korvane::platform;
+// Resident memory after the first showing of 10,000 cards and after five more.
+void BM_ResidentMemory(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
-  auto& s = korvane::app();
-  UiHandle hiddenList = s.resultsList;
-  static UiHandle shownList = kNoHandle, window = kNoHandle;
-  if (window == kNoHandle) {
-    shownList = ui_vstack_create(8);
-    UiHandle scroll = ui_scrollview_create();
-    ui_scrollview_set_child(scroll, shownList);
-    window = ui_app_create("bench", 1100, 750);
-    ui_app_set_body(window, scroll);
-    ui_inspect_show_window(window);
-  }
-  s.resultsList = shownList;
+  const std::string& answer = f.answers[10000];
+  double before = residentMb(), first = 0, last = 0;
   for (auto _ : state) {
-    korvane::renderResults(f.answer);
-    ui_inspect_process_events();
+    showResults(answer);
+    first = residentMb();
+    for (int i = 0; i < 5; ++i) showResults(answer);
+    last = residentMb();
   }
-  s.resultsList = hiddenList;
-  state.SetItemsProcessed(state.iterations() * kDocuments);
+  korvane::renderResults("[]");
+  korvane::platform::ui_inspect_process_events();
+  state.counters["rss_before_mb"] = before;
+  state.counters["rss_first_mb"] = first;
+  state.counters["rss_after_5_more_mb"] = last;
 }
 
-BENCHMARK(BM_FindDocuments)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderResults)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderResultsShown)->Unit(benchmark::kMillisecond);
+// First, so what it measures is the cards' memory, not what earlier runs left in the heap.
+BENCHMARK(BM_ResidentMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCursor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindDocuments)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowResults)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The platform of the environment; offscreen only where there is no display at all.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   int qtArgc = 1;
   char name[] = "bench_results";
   char* qtArgv[] = {name, nullptr};

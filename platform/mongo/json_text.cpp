@@ -3,12 +3,26 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace korvane::platform {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// Whether none of the 8 bytes at `s` needs escaping or checking: each is printable ASCII and
+// neither a quote nor a backslash.
+bool plainWord(const unsigned char* s) {
+  uint64_t w;
+  std::memcpy(&w, s, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
+  return !((w & kHigh) | below20 | hasZeroByte(w ^ (kOnes * '"')) |
+           hasZeroByte(w ^ (kOnes * '\\')));
+}
 
 // Length of the valid UTF-8 sequence starting at s[0] (a byte >= 0x80), or 0 when invalid.
 size_t utf8SequenceLength(const unsigned char* s, size_t avail) {
@@ -45,6 +59,9 @@ void bson_json_append_string(std::string& out, std::string_view text) {
   size_t i = 0;
   auto flush = [&] { out.append(text.data() + runStart, i - runStart); };
   while (i < n) {
+    // Eight plain characters at a time: long texts are mostly nothing to escape.
+    while (n - i >= 8 && plainWord(s + i)) i += 8;
+    if (i >= n) break;
     unsigned char c = s[i];
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++i;

@@ -69,6 +69,12 @@ class Promise {
     return *state_->value;
   }
   const std::string& reason() const { return state_->reason; }
+  // The value, moved out when no other copy of this promise is left to read it.
+  T takeValue() {
+    assert(fulfilled());
+    if (state_.use_count() == 1) return std::move(*state_->value);
+    return *state_->value;
+  }
 
   void then(OnFulfilled onFulfilled, OnRejected onRejected = {}) const {
     state_->reactions.push_back({std::move(onFulfilled), std::move(onRejected)});

@@ -32,6 +32,7 @@ struct Timer {
 struct Runtime {
   Workers workers;
   std::mutex completionMutex;
+  std::condition_variable completionQueued;
   std::deque<std::function<void()>> completions;
   std::map<int, Timer> timers;
   int nextTimerId = 1;
@@ -141,6 +142,7 @@ void runtime_post_completion(std::function<void()> done) {
     std::lock_guard lock(rt().completionMutex);
     rt().completions.push_back(std::move(done));
   }
+  rt().completionQueued.notify_all();
   wake();
 }
 
@@ -236,6 +238,15 @@ void runtime_wait_turn() {
     hook = rt().waitTurn;
   }
   if (hook) runGuarded(hook);
+}
+
+void runtime_idle_wait(int ms) {
+  int64_t timer = runtime_next_timer_delay_ms();
+  int64_t bound = timer < 0 ? ms : std::min<int64_t>(ms, timer);
+  if (bound <= 0) return;
+  std::unique_lock lock(rt().completionMutex);
+  rt().completionQueued.wait_for(lock, std::chrono::milliseconds(bound),
+                                 [] { return !rt().completions.empty(); });
 }
 
 void runtime_sleep_1ms() {

@@ -56,6 +56,8 @@ void runtime_set_wait_turn_hook(std::function<void()> waitTurn);
 // One turn of the blocking wait: due timers, completions, the wait-turn hook.
 void runtime_wait_turn();
 void runtime_sleep_1ms();
+// Sleeps until a completion is queued, a timer falls due or `ms` pass, whichever comes first.
+void runtime_idle_wait(int ms);
 
 // Runs `work` on a worker and settles the promise on the UI thread with its outcome. An
 // exception thrown by `work` rejects with its message.
@@ -82,16 +84,32 @@ Promise<T> runtime_async(std::function<Outcome<T>()> work) {
 }
 
 // The blocking wait: until the promise settles, run due timers, drain completions, let the
-// toolkit paint, sleep 1 ms. Answers the value or throws PromiseRejected.
+// toolkit paint, sleep until a completion comes (the toolkit gets a turn at least every few ms).
 template <class T>
-T waitFor(const Promise<T>& promise) {
+void waitUntilSettled(const Promise<T>& promise) {
+  // Often enough for painting and for replies the toolkit's own loop delivers; polling every
+  // millisecond cost a find of a few seconds tens of milliseconds of CPU.
+  constexpr int kTurnMs = 8;
   while (!promise.settled()) {
     runtime_wait_turn();
     if (promise.settled()) break;
-    runtime_sleep_1ms();
+    runtime_idle_wait(kTurnMs);
   }
   if (promise.isRejected()) throw PromiseRejected(promise.reason());
+}
+
+// Waits as above; answers the value or throws PromiseRejected.
+template <class T>
+T waitFor(const Promise<T>& promise) {
+  waitUntilSettled(promise);
   return promise.value();
+}
+
+// The same for a promise no one else holds: its value (a find's megabytes) is moved, not copied.
+template <class T>
+T waitFor(Promise<T>&& promise) {
+  waitUntilSettled(promise);
+  return promise.takeValue();
 }
 
 }  // namespace korvane::platform

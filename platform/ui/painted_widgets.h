@@ -74,6 +74,7 @@ class TextWidget : public QLabel, public Painted {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  const std::optional<QColor>& textColor() const { return textColor_; }
 
  private:
   QWidget* self() override { return this; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/prefs/prefs.h"
+#include "platform/ui/long_text.h"
 #include "platform/ui/painted_widgets.h"
 #include "platform/ui/stack_layout.h"
 #include "platform/ui/widget_registry.h"
@@ -136,6 +137,9 @@ void showPlaced(WidgetEntry& child, QWidget* parent) {
   if (child.hidden) {
     w->setVisible(false);
   } else if (parent->isVisible()) {
+    // Outside the parent until laid out: shown at the parent's top, each of a thousand new
+    // children would be marked for repainting, and each such repaint weighs every sibling.
+    w->move(-w->width() - 1, -w->height() - 1);
     // Showing a child lays its parent out at once; in a long stack that made every addition cost
     // the whole stack. The parent is laid out once, before anything is painted or inspected.
     QLayout* layout = parent->layout();
@@ -161,6 +165,12 @@ QString buttonLabel(const std::string& label) {
 // ---- main window ----
 
 UiHandle ui_app_create(const std::string& title, int width, int height) {
+  // Before anything is painted (Qt reads it once). Each widget to repaint otherwise first
+  // subtracts every opaque sibling above it, and a list of thousands of entries repaints many of
+  // them: painting a list of 10,000 results took seconds. Our siblings never overlap.
+  if (!qEnvironmentVariableIsSet("QT_NO_SUBTRACTOPAQUESIBLINGS")) {
+    qputenv("QT_NO_SUBTRACTOPAQUESIBLINGS", "1");
+  }
   auto* window = new SurfaceWidget();
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -268,6 +278,9 @@ void ui_widget_add_child(UiHandle parent, UiHandle child) {
   if (!layout || p->kind == UiKind::App) return;
   Placement placement = placementOf(*c, isVertical(layout));
   c->widget->setSizePolicy(placement.policy);
+  // Before the child joins: added to a parent on screen, Qt would also queue a show of it, and
+  // each such show lays out every stack around it.
+  if (!c->hidden) detail::holdForBatch(p->widget);
   layout->addWidget(c->widget, placement.stretch, placement.alignment);
   showPlaced(*c, p->widget);
 }
@@ -299,9 +312,18 @@ void ui_widget_clear_children(UiHandle parent) {
   for (QWidget* w : doomed) {
     if (p->kind == UiKind::ScrollView) p->scrollHolder->layout()->removeWidget(w);
     w->hide();
-    // The click handler that called us may belong to one of these: delete once it returns.
+    if (!detail::runsAHandler(w)) {
+      // Now, before new children take the memory and the place.
+      delete w;
+      continue;
+    }
+    // Out of the parent now, while its layout is empty: a child leaving later makes the layout
+    // search its items, and by then a list's new children fill it.
+    w->setParent(detail::graveyardFor(w));
+    // The click handler that called us belongs to this one: delete once it returns.
     w->deleteLater();
   }
+  if (!doomed.empty()) detail::releaseFreedMemoryLater();
 }
 
 UiHandle ui_spacer_create() {
@@ -322,7 +344,9 @@ UiHandle ui_divider_create() {
 // ---- texts, images, buttons, fields ----
 
 UiHandle ui_text_create(const std::string& text) {
-  auto* label = new TextWidget(QString::fromStdString(text));
+  QString shown = QString::fromStdString(text);
+  TextWidget* label = shown.size() >= detail::kLongTextChars ? new detail::LongTextWidget(shown)
+                                                             : new TextWidget(shown);
   // Texts come from documents and servers too: never interpret them as markup.
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -353,8 +377,10 @@ UiHandle ui_button_create(const std::string& label, std::function<void()> onClic
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
   button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  QObject::connect(button, &QPushButton::clicked,
-                   [callback = std::move(onClick)] { detail::runGuarded(callback); });
+  QObject::connect(button, &QPushButton::clicked, [button, callback = std::move(onClick)] {
+    detail::InHandler running(button);
+    detail::runGuarded(callback);
+  });
   return registerWidget(UiKind::Button, button);
 }
 
@@ -376,7 +402,8 @@ UiHandle ui_textfield_create(const std::string& placeholder,
   field->setPlaceholderText(QString::fromStdString(placeholder));
   if (onChange) {
     QObject::connect(field, &QLineEdit::textChanged,
-                     [callback = std::move(onChange)](const QString& text) {
+                     [field, callback = std::move(onChange)](const QString& text) {
+                       detail::InHandler running(field);
                        std::string value = text.toStdString();
                        detail::runGuarded([&] { callback(value); });
                      });

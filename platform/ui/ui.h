@@ -27,6 +27,10 @@ bool ui_system_is_dark_mode();
 // content keeps its natural height, at the top.
 UiHandle ui_vstack_create(double spacing);
 UiHandle ui_hstack_create(double spacing);
+// A vertical stack whose children `fill` adds only when the stack first comes near the visible
+// part of its scroll view (or is inspected). Until then it is `estimatedHeight` tall.
+UiHandle ui_lazy_vstack_create(double spacing, double estimatedHeight,
+                               std::function<void(UiHandle)> fill);
 UiHandle ui_scrollview_create();
 void ui_scrollview_set_child(UiHandle scroll, UiHandle child);
 void ui_widget_add_child(UiHandle parent, UiHandle child);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "platform/ui/lazy_stack.h"
 #include "platform/ui/widget_registry.h"
 
 namespace korvane::platform {
@@ -64,6 +65,8 @@ UiKind ui_inspect_kind(UiHandle widget) {
 }
 
 std::vector<UiHandle> ui_inspect_children(UiHandle widget) {
+  // A stack still waiting to be filled is filled, as if the user had scrolled to it.
+  detail::fillLazyStack(widget);
   std::vector<UiHandle> out;
   WidgetEntry* e = entryFor(widget);
   if (!e) return out;
@@ -82,6 +85,10 @@ std::vector<UiHandle> ui_inspect_children(UiHandle widget) {
     }
   }
   return out;
+}
+
+bool ui_inspect_waiting(UiHandle stack) {
+  return detail::isLazyStackWaiting(stack);
 }
 
 UiHandle ui_inspect_parent(UiHandle widget) {
@@ -123,7 +130,9 @@ bool ui_inspect_hidden(UiHandle widget) {
 
 bool ui_inspect_visible(UiHandle widget) {
   WidgetEntry* e = entryFor(widget);
-  return e && e->widget->isVisible();
+  if (!e) return false;
+  detail::flushDeferredLayouts();
+  return e->widget->isVisible();
 }
 
 std::optional<UiColor> ui_inspect_text_color(UiHandle widget) {
@@ -216,6 +225,7 @@ UiRect ui_inspect_geometry(UiHandle widget) {
 }
 
 std::vector<UiHandle> ui_inspect_live_handles() {
+  detail::fillAllLazyStacks();
   return detail::liveHandles();
 }
 

@@ -26,8 +26,11 @@ struct UiRect {
 };
 
 UiKind ui_inspect_kind(UiHandle widget);
-// Placed children in layout order (a scroll view's content; a window's body).
+// Placed children in layout order (a scroll view's content; a window's body). A lazy stack still
+// waiting for its children is filled first.
 std::vector<UiHandle> ui_inspect_children(UiHandle widget);
+// A lazy stack whose children are not made yet (nothing has brought it into view).
+bool ui_inspect_waiting(UiHandle stack);
 UiHandle ui_inspect_parent(UiHandle widget);
 // A label's or button's text, a field's current text, an image's path.
 std::string ui_inspect_text(UiHandle widget);
@@ -54,7 +57,7 @@ double ui_inspect_hugging(UiHandle widget);
 bool ui_inspect_flag_b(UiHandle widget);
 // Geometry relative to the widget's window (after layout).
 UiRect ui_inspect_geometry(UiHandle widget);
-// Every live handle, in creation order.
+// Every live handle, in creation order (every lazy stack filled first).
 std::vector<UiHandle> ui_inspect_live_handles();
 
 // Windows.

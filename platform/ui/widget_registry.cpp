@@ -2,6 +2,7 @@
 
 #include "platform/ui/control_colors.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
@@ -11,7 +12,12 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unordered_map>
+
+#include "platform/ui/lazy_stack.h"
 
 namespace korvane::platform::detail {
 namespace {
@@ -36,6 +42,10 @@ struct Registry {
   UiHandle next = 1;
   QPointer<QWidget> holder;
   std::vector<QPointer<QWidget>> deferredLayouts;
+  std::vector<QPointer<QWidget>> heldParents;
+  std::vector<QPointer<QWidget>> inHandler;
+  // Per window: the hidden parent of its widgets waiting for deletion.
+  std::unordered_map<const QWidget*, QPointer<QWidget>> graveyards;
   LayoutFlusher* flusher = nullptr;
   bool flushPosted = false;
 };
@@ -78,6 +88,20 @@ void flushPendingFont(WidgetEntry& e) {
   if (!e.fontPending || !e.widget) return;
   e.fontPending = false;
   e.widget->setFont(fontOf(e));
+}
+
+QWidget* graveyardFor(QWidget* widget) {
+  QWidget* window = widget->window();
+  if (window == widget) return holder();
+  auto& r = registry();
+  auto it = r.graveyards.find(window);
+  if (it != r.graveyards.end() && it->second) return it->second;
+  std::erase_if(r.graveyards, [](const auto& entry) { return entry.second.isNull(); });
+  auto* graveyard = new QWidget(window);
+  graveyard->setObjectName(QStringLiteral("korvaneGraveyard"));
+  graveyard->hide();
+  r.graveyards[window] = graveyard;
+  return graveyard;
 }
 
 QWidget* holder() {
@@ -199,9 +223,39 @@ void deferLayout(QWidget* parent) {
                               Qt::HighEventPriority);
 }
 
+bool holdForBatch(QWidget* parent) {
+  if (parent->isWindow() || !parent->isVisible()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == parent || parent->isAncestorOf(focus))) return false;
+  auto& r = registry();
+  r.heldParents.emplace_back(parent);
+  parent->setVisible(false);
+  deferLayout(parent);
+  return true;
+}
+
 void flushDeferredLayouts() {
   auto& r = registry();
   r.flushPosted = false;
+  std::vector<QPointer<QWidget>> held;
+  held.swap(r.heldParents);
+  for (const QPointer<QWidget>& parent : held) {
+    if (!parent) continue;
+    // Unless the program hid it meanwhile.
+    WidgetEntry* e = entryFor(handleOf(parent));
+    if (e && e->hidden) continue;
+    // Showing it would lay out the stack around it at once, for each of many held parents: the
+    // stack is laid out once below instead.
+    QWidget* outer = parent->parentWidget();
+    QLayout* outerLayout = outer ? outer->layout() : nullptr;
+    bool enabled = outerLayout && outerLayout->isEnabled();
+    if (enabled) outerLayout->setEnabled(false);
+    parent->setVisible(true);
+    if (enabled) {
+      outerLayout->setEnabled(true);
+      outerLayout->invalidate();
+    }
+  }
   std::vector<QPointer<QWidget>> pending;
   pending.swap(r.deferredLayouts);
   for (const QPointer<QWidget>& parent : pending) {
@@ -217,6 +271,43 @@ void flushDeferredLayouts() {
       if (w->isWindow()) break;
     }
   }
+  // Entries of long lists that the new layout brought into view.
+  fillVisibleLazyStacks();
+}
+
+void releaseFreedMemoryLater() {
+#ifdef __GLIBC__
+  // Deleted after the widgets deleted before it: its going trims the heap once they are gone.
+  class Trim : public QObject {
+   public:
+    ~Trim() override {
+      pending() = false;
+      malloc_trim(0);
+    }
+    static bool& pending() {
+      static bool p = false;
+      return p;
+    }
+  };
+  if (Trim::pending()) return;
+  Trim::pending() = true;
+  (new Trim())->deleteLater();
+#endif
+}
+
+InHandler::InHandler(QWidget* widget) {
+  registry().inHandler.emplace_back(widget);
+}
+
+InHandler::~InHandler() {
+  registry().inHandler.pop_back();
+}
+
+bool runsAHandler(const QWidget* widget) {
+  for (const QPointer<QWidget>& w : registry().inHandler) {
+    if (w && (w == widget || widget->isAncestorOf(w))) return true;
+  }
+  return false;
 }
 
 void runGuarded(const std::function<void()>& callback) {

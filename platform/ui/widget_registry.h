@@ -44,6 +44,9 @@ UiHandle handleOf(const QWidget* widget);
 // The hidden parent of wrapped windows not yet placed and of widgets taken out of their place,
 // so none of them becomes a window of its own.
 QWidget* holder();
+// A hidden widget of `widget`'s window to hold it until it is deleted: moving it there leaves its
+// window's focus chain alone, where moving it to another window walks the whole chain.
+QWidget* graveyardFor(QWidget* widget);
 // Re-applies the entry's colours, fill, gradient, radius and button look to its widget (painted
 // by the widget and set through its palette: no style sheets).
 void applyStyle(WidgetEntry& entry);
@@ -54,8 +57,25 @@ void flushPendingFont(WidgetEntry& entry);
 // Lays `parent` (shown, its layout just changed) and its ancestors out once the current batch of
 // changes ends: at the next turn of the event loop, ahead of painting, or before inspection.
 void deferLayout(QWidget* parent);
+// Hides `parent` (shown, not a window, the keyboard focus not inside) until the current batch of
+// changes ends, when it shows again with its new children; answers whether it did.
+bool holdForBatch(QWidget* parent);
 // Lays out now whatever `deferLayout` left waiting.
 void flushDeferredLayouts();
+// Hands memory freed by deleted widgets back to the system soon after they go (a replaced list
+// of thousands of widgets would otherwise keep its pages).
+void releaseFreedMemoryLater();
+// Marks `widget` as running one of its handlers for the scope's lifetime.
+class InHandler {
+ public:
+  explicit InHandler(QWidget* widget);
+  ~InHandler();
+  InHandler(const InHandler&) = delete;
+  InHandler& operator=(const InHandler&) = delete;
+};
+// Whether `widget` or one of its descendants is running a handler (deleting it now would pull
+// the widget out from under its own handler).
+bool runsAHandler(const QWidget* widget);
 // Runs a user callback; an exception ends the callback only.
 void runGuarded(const std::function<void()>& callback);
 // Shows a main window at the outer size it was created with.

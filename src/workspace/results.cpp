@@ -1,8 +1,11 @@
 #include "src/workspace/results.h"
 #include "src/kit/palette.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -52,7 +55,8 @@ struct Confirmation {
 struct DeleteTarget {
   Rgb muted;
   std::string database, collection, filter;
-  std::string documentText;
+  // Shared with the card's Edit: a document of megabytes is held once.
+  std::shared_ptr<const std::string> documentText;
   UiHandle label = kNoHandle;
   int connectionEpoch = 0;
 };
@@ -70,7 +74,7 @@ void deleteDocumentConfirmed(const DeleteTarget& t) {
     failDelete(t, "Delete failed: these results belong to an earlier connection");
     return;
   }
-  std::optional<std::string> filter = idFilterFromJson(t.documentText);
+  std::optional<std::string> filter = idFilterFromJson(*t.documentText);
   if (!filter) {
     failDelete(t, "Delete failed: the document has no usable _id");
     return;
@@ -101,19 +105,81 @@ UiHandle countLabel(size_t n) {
   return label;
 }
 
-void addDocumentCard(const std::string& text) {
-  auto& s = app();
-  std::string label = documentLabel(text);
-  std::vector<FieldPair> pairs = splitTopLevelFields(text);
+// A find reply and what its cards share: the query state as it was when the list was built.
+struct ResultsContext {
+  std::string reply;
+  std::string database, collection, filter;
+  int connectionEpoch = 0;
+};
 
-  UiHandle cardStack = ui_vstack_create(0);
-  const Rgb& surface = s.palette.surface;
-  ui_widget_set_background(cardStack, surface.r, surface.g, surface.b, 1);
-  ui_widget_set_corner_radius(cardStack, 10);
-  ui_widget_set_edge_insets(cardStack, 12, 16, 12, 16);
+// Byte ranges of the elements of `text`, a valid JSON array.
+std::vector<std::pair<size_t, size_t>> arrayElements(const std::string& text) {
+  std::vector<std::pair<size_t, size_t>> out;
+  const size_t n = text.size();
+  size_t start = std::string::npos, end = 0;
+  int depth = 0;
+  for (size_t i = text.find('[') + 1; i < n; ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (depth == 0 && (c == ',' || c == ']')) {
+      if (start != std::string::npos) out.emplace_back(start, end);
+      start = std::string::npos;
+      if (c == ']') break;
+      continue;
+    }
+    if (start == std::string::npos) start = i;
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+    end = i + 1;
+  }
+  return out;
+}
+
+// Roughly how tall a document's card will be, from its text alone: the action row plus a line
+// per field and one more for about every 90 characters of a long value.
+double estimatedCardHeight(std::string_view text) {
+  constexpr double kInsets = 24, kActions = 26, kLine = 15, kCharsPerLine = 90;
+  double lines = 0;
+  size_t fieldStart = 1;
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) lines += std::ceil((i - fieldStart) / kCharsPerLine);
+    } else if (c == ',' && depth == 1) {
+      lines += std::ceil((i - fieldStart) / kCharsPerLine);
+      fieldStart = i + 1;
+    }
+  }
+  // The _id row is not shown.
+  return kInsets + kActions + std::max(lines - 1, 0.0) * kLine;
+}
+
+// Adds one document's card to `card`: its action row and a row per field.
+void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsContext>& context,
+                      size_t begin, size_t end) {
+  auto& s = app();
+  const char* first = context->reply.data();
+  auto text = std::make_shared<const std::string>(
+      Json::parse(first + begin, first + end).dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::string label = documentLabel(*text);
+  std::vector<FieldPair> pairs = splitTopLevelFields(*text);
 
   UiHandle labelText = monoMutedText(label, 10);
-  UiHandle edit = ui_button_create("Edit", [text] { editDocument(text); });
+  UiHandle edit = ui_button_create("Edit", [text] { editDocument(*text); });
   ui_button_set_bordered(edit, false);
   ui_button_set_text_color(edit, kAccent.r, kAccent.g, kAccent.b, 1);
 
@@ -121,8 +187,8 @@ void addDocumentCard(const std::string& text) {
   confirm->label = mutedText("Delete this document?", 11);
   ui_widget_set_hidden(confirm->label, true);
   DeleteTarget target{
-      s.palette.mutedText, s.currentDatabase, s.currentCollection, s.currentFilter, text,
-      confirm->label,      s.connectionEpoch};
+      s.palette.mutedText, context->database,       context->collection, context->filter, text,
+      confirm->label,      context->connectionEpoch};
   confirm->yes = dangerButton("Yes, delete", [target] { deleteDocumentConfirmed(target); });
   ui_widget_set_hidden(confirm->yes, true);
   confirm->cancel = plainButton("Cancel", [confirm] { confirm->setHidden(true); });
@@ -144,6 +210,21 @@ void addDocumentCard(const std::string& text) {
     ui_widget_add_child(row, monoText(pair.value, 12));
     ui_widget_add_child(cardStack, row);
   }
+}
+
+// A document's card: its surface now, its content when the user scrolls near it. Thousands of
+// documents then cost thousands of empty surfaces, not tens of thousands of widgets.
+void addDocumentCard(const std::shared_ptr<const ResultsContext>& context, size_t begin,
+                     size_t end) {
+  auto& s = app();
+  std::string_view text(context->reply.data() + begin, end - begin);
+  UiHandle cardStack = ui_lazy_vstack_create(
+      0, estimatedCardHeight(text),
+      [context, begin, end](UiHandle stack) { fillDocumentCard(stack, context, begin, end); });
+  const Rgb& surface = s.palette.surface;
+  ui_widget_set_background(cardStack, surface.r, surface.g, surface.b, 1);
+  ui_widget_set_corner_radius(cardStack, 10);
+  ui_widget_set_edge_insets(cardStack, 12, 16, 12, 16);
   ui_widget_add_child(s.resultsList, cardStack);
   ui_widget_set_flag_b(cardStack);
 }
@@ -159,26 +240,31 @@ void renderResults(const std::string& reply) {
   closeDocumentEditor();
   ui_widget_clear_children(s.resultsList);
 
-  Json parsed = Json::parse(reply, nullptr, false);
-  if (parsed.is_discarded()) {
+  // Validated without building the documents: each card parses its own document when filled.
+  if (!Json::accept(reply)) {
     addMessageCard("Failed to parse response");
     return;
   }
-  if (parsed.is_object()) {
-    auto it = parsed.find("error");
-    if (it != parsed.end() && truthy(*it)) {
-      std::string message = it->is_string() ? it->get<std::string>() : it->dump();
-      addMessageCard("Error: " + message);
-      return;
+  size_t first = reply.find_first_not_of(" \t\n\r");
+  if (first == std::string::npos || reply[first] != '[') {
+    Json parsed = Json::parse(reply, nullptr, false);
+    if (parsed.is_object()) {
+      auto it = parsed.find("error");
+      if (it != parsed.end() && truthy(*it)) {
+        std::string message = it->is_string() ? it->get<std::string>() : it->dump();
+        addMessageCard("Error: " + message);
+        return;
+      }
     }
-  }
-  if (!parsed.is_array()) {
     // Never produced by the find; shown rather than guessed at.
     addMessageCard("Failed to parse response");
     return;
   }
 
-  size_t n = parsed.size();
+  auto context = std::make_shared<ResultsContext>(ResultsContext{
+      reply, s.currentDatabase, s.currentCollection, s.currentFilter, s.connectionEpoch});
+  std::vector<std::pair<size_t, size_t>> elements = arrayElements(context->reply);
+  size_t n = elements.size();
   UiHandle header = ui_hstack_create(8);
   ui_widget_add_child(header, headingText(s.currentDatabase + "." + s.currentCollection, 14, true));
   ui_widget_add_child(header, ui_spacer_create());
@@ -188,9 +274,7 @@ void renderResults(const std::string& reply) {
     addMessageCard("No documents match the query.");
     return;
   }
-  for (const auto& element : parsed) {
-    addDocumentCard(element.dump(-1, ' ', false, Json::error_handler_t::replace));
-  }
+  for (const auto& [begin, end] : elements) addDocumentCard(context, begin, end);
 }
 
 }  // namespace korvane

@@ -206,3 +206,28 @@ TEST(BsonJsonTest, OutputParsesBackToTheSameStrings) {
 
 }  // namespace
 }  // namespace korvane::platform
+
+namespace korvane::platform {
+namespace {
+
+// Long plain runs are copied eight bytes at a time: a character to escape or check at any place
+// of a run, whatever its alignment, still comes out escaped.
+TEST(BsonJsonTest, EscapesAnywhereInsideLongPlainRuns) {
+  struct Special {
+    std::string raw, written;
+  };
+  const Special specials[] = {
+      {"\"", "\\\""},           {"\\", "\\\\"},           {"\n", "\\n"}, {"\x1f", "\\u001f"},
+      {"\xC3\xA9", "\xC3\xA9"}, {"\xFF", "\xEF\xBF\xBD"}, {"~", "~"},    {" ", " "}};
+  for (const Special& special : specials) {
+    for (size_t before = 0; before < 20; ++before) {
+      std::string prefix(before, 'a'), suffix(19 - before, 'z');
+      std::string out;
+      bson_json_append_string(out, prefix + special.raw + suffix);
+      EXPECT_EQ(out, "\"" + prefix + special.written + suffix + "\"") << before;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane::platform

@@ -177,3 +177,37 @@ TEST_F(TextWrapTest, HeightFollowsTheWidthAndALongValueWrapsBesideItsKey) {
 
 }  // namespace
 }  // namespace korvane::platform
+
+namespace korvane::platform {
+namespace {
+
+// A value of megabytes: wrapped to the row's width like any other text, its first characters
+// painted at the top of its row, its height enough for every line.
+TEST_F(TextWrapTest, AHugeTextWrapsAndShowsItsStart) {
+  std::string huge(2'000'000, 'x');
+  UiHandle list = ui_vstack_create(8);
+  ui_widget_set_background(list, 1, 1, 1, 1);
+  UiHandle row = ui_hstack_create(8);
+  UiHandle value = redText(huge);
+  ui_widget_add_child(row, ui_text_create("big"));
+  ui_widget_add_child(row, ui_spacer_create());
+  ui_widget_add_child(row, value);
+  ui_widget_add_child(list, row);
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, list);
+  showInWindow(scroll, 400, 300);
+
+  EXPECT_EQ(ui_inspect_text(value).size(), huge.size());
+  UiRect v = ui_inspect_geometry(value);
+  EXPECT_LE(v.x + v.width, 400);
+  QFontMetrics fm = metricsAt14();
+  long long lines = static_cast<long long>(huge.size()) * fm.horizontalAdvance(QLatin1Char('x')) /
+                    std::max(v.width, 1);
+  EXPECT_GE(v.height, lines * fm.height() * 9 / 10);
+  QImage image = grab("text_wrap_huge.png");
+  EXPECT_TRUE(anyRed(image, v.x, v.y, v.x + v.width, v.y + fm.height()));
+  EXPECT_FALSE(anyRed(image, v.x + v.width, v.y, image.width(), image.height()));
+}
+
+}  // namespace
+}  // namespace korvane::platform

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
@@ -363,6 +365,79 @@ TEST_F(UiTest, GrabWritesAPng) {
   QImage image(QString::fromStdString(path));
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.pixelColor(10, 10), QColor(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace korvane::platform
+
+namespace korvane::platform {
+namespace {
+
+class LazyStackTest : public WindowTest {};
+
+// Thousands of entries in a scroll view: each is made when it comes near the visible part (the
+// first screen at once, the last when scrolled to) or when a test inspects it.
+TEST_F(LazyStackTest, EntriesAreMadeNearTheViewWhenScrolledToOrWhenInspected) {
+  UiHandle list = ui_vstack_create(4);
+  std::vector<UiHandle> entries;
+  for (int i = 0; i < 2000; ++i) {
+    UiHandle entry = ui_lazy_vstack_create(0, 40, [i](UiHandle stack) {
+      ui_widget_add_child(stack, ui_text_create("entry " + std::to_string(i)));
+    });
+    ui_widget_add_child(list, entry);
+    entries.push_back(entry);
+  }
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, list);
+  showInWindow(scroll, 400, 300);
+
+  EXPECT_FALSE(ui_inspect_waiting(entries.front()));
+  EXPECT_TRUE(ui_inspect_waiting(entries[1000]));
+  EXPECT_TRUE(ui_inspect_waiting(entries.back()));
+  EXPECT_LT(ui_inspect_geometry(entries.front()).height, 40) << "as tall as its content";
+
+  QScrollArea* area = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (auto* found = top->findChild<QScrollArea*>()) area = found;
+  }
+  ASSERT_NE(area, nullptr);
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  ui_inspect_process_events();
+  EXPECT_FALSE(ui_inspect_waiting(entries.back()));
+  UiRect last = ui_inspect_geometry(entries.back());
+  EXPECT_GE(last.y, 0);
+  EXPECT_LE(last.y + last.height, 300) << "the last entry is in view";
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(entries.back()).at(0)), "entry 1999");
+
+  EXPECT_TRUE(ui_inspect_waiting(entries[1000]));
+  auto children = ui_inspect_children(entries[1000]);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(ui_inspect_text(children[0]), "entry 1000");
+  EXPECT_FALSE(ui_inspect_waiting(entries[1000]));
+}
+
+// Entries built while their list is hidden (a screen made before it shows) are made once the
+// list shows, without anything else happening.
+TEST_F(LazyStackTest, EntriesOfAListShownLaterAreMadeWhenItShows) {
+  UiHandle list = ui_vstack_create(4);
+  ui_widget_set_hidden(list, true);
+  UiHandle column = ui_vstack_create(0);
+  ui_widget_add_child(column, list);
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, column);
+  showInWindow(scroll, 400, 300);
+  std::vector<UiHandle> entries;
+  for (int i = 0; i < 50; ++i) {
+    UiHandle entry = ui_lazy_vstack_create(
+        0, 40, [](UiHandle stack) { ui_widget_add_child(stack, ui_text_create("entry")); });
+    ui_widget_add_child(list, entry);
+    entries.push_back(entry);
+  }
+  ui_widget_set_hidden(list, false);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_FALSE(ui_inspect_waiting(entries.front()));
+  EXPECT_TRUE(ui_inspect_waiting(entries.back()));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <mongoc/mongoc.h>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +193,25 @@ TEST_F(ResultsTest, SecondRenderReplacesTheFirst) {
   renderResults(R"({"error":"x"})");
   ASSERT_EQ(items().size(), 1u);
   EXPECT_EQ(messageOf(items()[0]), "Error: x");
+}
+
+// Each document's text is cut from the reply before it is read: spacing between the elements,
+// and brackets, braces, commas and escaped quotes inside strings, never split or join documents.
+TEST_F(ResultsTest, EveryElementOfAnyWellFormedReplyGetsItsOwnCard) {
+  renderResults(
+      " [ {\"_id\":\"a]\\\",\",\"v\":[1,{\"x\":\"}]\"}]} ,\n{\"_id\":2, \"w\" : \"{\"} , 7 ] ");
+  auto list = items();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(list[0])[2]), "3 documents");
+  auto first = ui_inspect_children(list[1]);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(first[0])[0]), "a]\\\",");
+  EXPECT_EQ(texts(first[1]), (std::vector<std::string>{"v", "", R"([1,{"x":"}]"}])"}));
+  auto second = ui_inspect_children(list[2]);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(texts(second[1]), (std::vector<std::string>{"w", "", "{"}));
+  // Not a document: its card has the action row alone.
+  EXPECT_EQ(ui_inspect_children(list[3]).size(), 1u);
 }
 
 TEST(DocumentJsonTest, IdFilterIsBuiltFromTheParsedId) {
@@ -430,6 +453,112 @@ TEST_F(ResultsServerTest, CardsFromAnEarlierConnectionRefuseDelete) {
   EXPECT_EQ(count(), 1);
   EXPECT_EQ(ui_inspect_text(action(card, 2)), "Delete failed");
   EXPECT_EQ(ui_inspect_text(app().statusLine).rfind("Delete failed", 0), 0u);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+using namespace platform;
+
+// Large replies as a user meets them: the results list shown in a window's scroll view.
+class ResultsAtScaleTest : public ResultsServerTest {
+ protected:
+  void TearDown() override {
+    if (window_ != kNoHandle) ui_inspect_close_window(window_);
+    ui_inspect_process_events();
+    ResultsServerTest::TearDown();
+  }
+  void showList() {
+    auto& s = app();
+    s.resultsList = ui_vstack_create(10);
+    UiHandle scroll = ui_scrollview_create();
+    ui_scrollview_set_child(scroll, s.resultsList);
+    window_ = ui_app_create("Results", 900, 700);
+    ui_app_set_body(window_, scroll);
+    ui_inspect_show_window(window_);
+    ui_inspect_process_events();
+  }
+  QScrollBar* scrollBar() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      if (auto* area = top->findChild<QScrollArea*>()) return area->verticalScrollBar();
+    }
+    return nullptr;
+  }
+  UiHandle window_ = kNoHandle;
+};
+
+TEST_F(ResultsAtScaleTest, AValueOfFifteenMegabytesShowsInItsRow) {
+  std::string huge;
+  huge.reserve(15'000'000);
+  for (int i = 0; huge.size() < 15'000'000; ++i) huge += "chunk-" + std::to_string(i) + " ";
+  insert(R"({"_id":1,"big":")" + huge + R"(","after":2})");
+  showList();
+  runQuery(db_, "docs", "{}");
+  ui_inspect_process_events();
+  auto list = items();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FALSE(ui_inspect_waiting(list[1])) << "the card is in view";
+  auto rows = ui_inspect_children(list[1]);
+  ASSERT_EQ(rows.size(), 3u);
+  auto big = texts(rows[1]);
+  EXPECT_EQ(big[0], "big");
+  EXPECT_EQ(big[2].size(), huge.size());
+  EXPECT_EQ(big[2].substr(0, 40), huge.substr(0, 40));
+  EXPECT_GT(ui_inspect_geometry(ui_inspect_children(rows[1])[2]).height, 1000) << "wrapped";
+  EXPECT_EQ(texts(rows[2]), (std::vector<std::string>{"after", "", "2"}));
+}
+
+TEST_F(ResultsAtScaleTest, TenThousandDocumentsGiveTenThousandReachableCards) {
+  constexpr int kDocuments = 10000;
+  mongoc_bulk_operation_t* bulk = mongoc_collection_create_bulk_operation_with_opts(coll_, nullptr);
+  for (int i = 0; i < kDocuments; ++i) {
+    bson_t doc;
+    bson_init(&doc);
+    BSON_APPEND_INT32(&doc, "_id", i);
+    BSON_APPEND_INT32(&doc, "n", i);
+    BSON_APPEND_UTF8(&doc, "name", ("customer " + std::to_string(i)).c_str());
+    mongoc_bulk_operation_insert(bulk, &doc);
+    bson_destroy(&doc);
+  }
+  bson_error_t error;
+  ASSERT_TRUE(mongoc_bulk_operation_execute(bulk, nullptr, &error)) << error.message;
+  mongoc_bulk_operation_destroy(bulk);
+
+  showList();
+  runQuery(db_, "docs", "{}");
+  ui_inspect_process_events();
+  auto list = items();
+  ASSERT_EQ(list.size(), static_cast<size_t>(kDocuments) + 1);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(list[0])[2]), "10000 documents");
+
+  // Scrolled to the end, the last card is there and in view.
+  QScrollBar* bar = scrollBar();
+  ASSERT_NE(bar, nullptr);
+  bar->setValue(bar->maximum());
+  ui_inspect_process_events();
+  UiHandle last = list.back();
+  EXPECT_FALSE(ui_inspect_waiting(last));
+  UiRect r = ui_inspect_geometry(last);
+  EXPECT_GE(r.y, 0);
+  EXPECT_LE(r.y + r.height, 700);
+  auto rows = ui_inspect_children(last);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(texts(rows[1]), (std::vector<std::string>{"n", "", "9999"}));
+
+  ui_inspect_click(action(last, 6));  // Delete
+  ui_inspect_click(action(last, 3));  // Yes, delete
+  EXPECT_EQ(ui_inspect_text(app().statusLine), "Document deleted");
+  EXPECT_EQ(count(), kDocuments - 1);
+  bson_t* filter = BCON_NEW("_id", BCON_INT32(kDocuments - 1));
+  EXPECT_EQ(mongoc_collection_count_documents(coll_, filter, nullptr, nullptr, nullptr, nullptr),
+            0);
+  bson_destroy(filter);
+  ui_inspect_process_events();
+  EXPECT_EQ(items().size(), static_cast<size_t>(kDocuments));
 }
 
 }  // namespace

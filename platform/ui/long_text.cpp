@@ -1,0 +1,92 @@
+#include "platform/ui/long_text.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace korvane::platform::detail {
+
+qreal LongTextWidget::charWidth() const {
+  // Values are shown in the fixed-width font, where every character is this wide (a fraction of
+  // a pixel counts: a line of a hundred characters would otherwise run past the edge).
+  return std::max<qreal>(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')), 1);
+}
+
+const std::vector<qsizetype>& LongTextWidget::lineStarts(int width) const {
+  const QString& shown = text();
+  // The text's storage identifies it: an unchanged text keeps its shared data.
+  if (width == brokenWidth_ && shown.constData() == brokenText_ && shown.size() == brokenSize_ &&
+      font() == brokenFont_) {
+    return starts_;
+  }
+  brokenWidth_ = width;
+  brokenText_ = shown.constData();
+  brokenSize_ = shown.size();
+  brokenFont_ = font();
+  const auto perLine = std::max<qsizetype>(static_cast<qsizetype>(width / charWidth()), 1);
+  const qsizetype n = shown.size();
+  const QChar* data = shown.constData();
+  starts_.clear();
+  qsizetype start = 0;
+  while (start < n) {
+    starts_.push_back(start);
+    qsizetype end = std::min(start + perLine, n);
+    // A line break inside the span ends the line there.
+    const QChar* newline = std::find(data + start, data + end, QLatin1Char('\n'));
+    if (newline != data + end) {
+      start = (newline - data) + 1;
+      continue;
+    }
+    // Never between the two halves of a character outside the basic plane.
+    if (end < n && end - start > 1 && data[end - 1].isHighSurrogate()) --end;
+    start = end;
+  }
+  if (starts_.empty()) starts_.push_back(0);
+  starts_.push_back(n);
+  return starts_;
+}
+
+QSize LongTextWidget::sizeHint() const {
+  // Wider than any window: the text takes whatever width its row can give.
+  QMargins m = contentsMargins();
+  return QSize(static_cast<int>(charWidth() * 400), QFontMetrics(font()).lineSpacing()).grownBy(m);
+}
+
+QSize LongTextWidget::minimumSizeHint() const {
+  QMargins m = contentsMargins();
+  return QSize(QFontMetrics(font()).averageCharWidth() * 16, QFontMetrics(font()).lineSpacing())
+      .grownBy(m);
+}
+
+int LongTextWidget::heightForWidth(int width) const {
+  QMargins m = contentsMargins();
+  int inner = std::max(width - m.left() - m.right(), 1);
+  auto lines = static_cast<long long>(lineStarts(inner).size()) - 1;
+  long long height = lines * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
+  return static_cast<int>(std::min<long long>(height, QWIDGETSIZE_MAX));
+}
+
+void LongTextWidget::paintEvent(QPaintEvent* event) {
+  paintSurface(this, rect());
+  QRect area = contentsRect();
+  const std::vector<qsizetype>& starts = lineStarts(std::max(area.width(), 1));
+  QFontMetrics metrics(font());
+  const int spacing = std::max(metrics.lineSpacing(), 1);
+  const auto lines = static_cast<qsizetype>(starts.size()) - 1;
+  qsizetype first = std::max<qsizetype>((event->rect().top() - area.top()) / spacing, 0);
+  qsizetype last = std::min<qsizetype>((event->rect().bottom() - area.top()) / spacing + 1, lines);
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(textColor() ? *textColor() : palette().color(foregroundRole()));
+  const QString& shown = text();
+  for (qsizetype i = first; i < last; ++i) {
+    qsizetype begin = starts[i], end = starts[i + 1];
+    while (end > begin && shown[end - 1] == QLatin1Char('\n')) --end;
+    int y = area.top() + static_cast<int>(i) * spacing + metrics.ascent();
+    p.drawText(QPoint(area.left(), y), shown.mid(begin, end - begin));
+  }
+}
+
+}  // namespace korvane::platform::detail
