@@ -318,6 +318,9 @@ double cell_shift(const EditorView& view, const EditorLine& line, double x) {
   if (!(cw > 0) || !(x > gutter) || !std::isfinite(x)) return 0;
   // Past the line's end there is no text to measure: the cells keep their width.
   const double cells = std::min(std::round((x - gutter) / cw), double(line.text.size()));
+  // Past the window's right edge however narrow the characters (a byte is at least a sixteenth
+  // of a cell wide): nothing is drawn there, and the editor places its caret every tick.
+  if (cells * cw / 16 > view.width) return 0;
   return columnShift(view, line, static_cast<std::size_t>(cells));
 }
 
