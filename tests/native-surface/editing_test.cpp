@@ -97,6 +97,12 @@ TEST_F(NativeEditingTest, HugeLinesMeasureLittle) {
   caretAt(v, 1, v.lines[0].text.size());
   EXPECT_EQ(v.caret->x, 52 + 8.0 * static_cast<double>(v.lines[0].text.size()));
   EXPECT_LT(fx.platform.measuredBytes, 100'000u);
+  // The editor's caret there, sent on every tick, is past the window: nothing is measured.
+  editor_clear_events(handle);
+  fx.platform.measuredBytes = 0;
+  editor_set_cursor_pixel(handle, 52 + 8 * 1'999'000, 0, 0);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 1'999'000);
+  EXPECT_EQ(fx.platform.measuredBytes, 0u);
 }
 
 // Lines are drawn one character to a cell; the editor's carets and selections come on the same

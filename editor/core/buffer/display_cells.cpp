@@ -174,6 +174,12 @@ std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie) {
   double at = 0;  // cells before `pos`
   std::size_t pos = 0;
   while (pos < line.size()) {
+    if (static_cast<unsigned char>(line[pos]) < 0x80) {
+      if (at >= target) break;
+      ++at;
+      ++pos;
+      continue;
+    }
     const Utf8Char c = decodeUtf8At(line, pos);
     const int width = codePointCells(c.codePoint);
     if (width > 0 && at >= target) break;
