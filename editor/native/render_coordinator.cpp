@@ -161,8 +161,12 @@ double RenderCoordinator::computeYOffset(std::int64_t line, double scrollTop) co
 double RenderCoordinator::computeCursorX(const Cursor& cursor,
                                          const EditorViewModel& viewModel) const {
   // The surface draws the line on the character grid, so the caret counts cells, not bytes.
-  const std::string text = viewModel.document().buffer.getLine(cursor.line);
-  return static_cast<double>(cellsBefore(text, cursor.column)) * viewModel.getCharWidth() +
+  const TextBuffer& buffer = viewModel.document().buffer;
+  const std::int64_t start = buffer.getLineOffset(cursor.line);
+  const std::int64_t column =
+      std::clamp<std::int64_t>(cursor.column, 0, buffer.getLineLength(cursor.line));
+  const std::string prefix = buffer.getTextRange(start, start + column);
+  return static_cast<double>(cellsBefore(prefix, cursor.column)) * viewModel.getCharWidth() +
          viewModel.gutterWidth();
 }
 

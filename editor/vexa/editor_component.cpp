@@ -1,5 +1,6 @@
 #include "editor/vexa/editor_component.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/core/buffer/display_cells.h"
@@ -433,9 +434,13 @@ bool EditorComponent::_dispatchAction(EditorViewModel& vm, int code) {
 
 void EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm) {
   const DirectCursor c = vm.direct().getDirectCursor();
-  const std::string text = vm.document().buffer.getLine(c.line);
+  // Sent every tick: only the text before the caret is read.
+  const TextBuffer& buffer = vm.document().buffer;
+  const std::int64_t start = buffer.getLineOffset(c.line);
+  const std::string prefix = buffer.getTextRange(
+      start, start + std::clamp<std::int64_t>(c.col, 0, buffer.getLineLength(c.line)));
   const double x =
-      static_cast<double>(cellsBefore(text, c.col)) * vm.getCharWidth() + vm.gutterWidth();
+      static_cast<double>(cellsBefore(prefix, c.col)) * vm.getCharWidth() + vm.gutterWidth();
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
   _ffi->setCursor(handle, x, y, CursorStyle::Line);
 }

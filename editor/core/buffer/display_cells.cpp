@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace korvane::editor {
@@ -111,6 +112,14 @@ bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
+// Whether the eight bytes at `pos` are all ASCII: long lines are mostly that, and are walked a
+// word at a time.
+bool asciiWord(std::string_view text, std::size_t pos) {
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + pos, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
 }  // namespace
 
 Utf8Char decodeUtf8At(std::string_view text, std::size_t pos) {
@@ -152,6 +161,11 @@ std::int64_t cellsBefore(std::string_view line, std::int64_t column) {
   std::int64_t cells = 0;
   std::size_t pos = 0;
   while (pos < end) {
+    if (end - pos >= 8 && asciiWord(line, pos)) {
+      cells += 8;
+      pos += 8;
+      continue;
+    }
     const auto byte = static_cast<unsigned char>(line[pos]);
     if (byte < 0x80) {
       ++cells;
@@ -174,6 +188,11 @@ std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie) {
   double at = 0;  // cells before `pos`
   std::size_t pos = 0;
   while (pos < line.size()) {
+    if (line.size() - pos >= 8 && at + 8 <= target && asciiWord(line, pos)) {
+      at += 8;
+      pos += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(line[pos]) < 0x80) {
       if (at >= target) break;
       ++at;

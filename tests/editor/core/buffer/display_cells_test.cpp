@@ -45,6 +45,31 @@ TEST(DisplayCellsTest, CellsBeforeColumnsAndBackOnEveryBoundary) {
   }
 }
 
+// Long ASCII stretches are counted a word at a time: the counts agree with one character at a
+// time at every boundary of a long mixed line.
+TEST(DisplayCellsTest, LongMixedLinesCountLikeOneCharacterAtATime) {
+  const char* pieces[] = {"abcdefghijk", "\xc3\xab",         "0123456789012345678", "\xe5\xb1\xb1",
+                          "xy",          "\xf0\x9f\x98\x80", "e\xcc\x81",           "\t"};
+  std::string line;
+  for (int i = 0; i < 60; ++i) line += pieces[(i * 7) % 8];
+  std::int64_t cells = 0;
+  for (std::size_t k = 0; k <= line.size();) {
+    const auto column = static_cast<std::int64_t>(k);
+    ASSERT_EQ(cellsBefore(line, column), cells) << k;
+    if (k == line.size()) break;
+    const Utf8Char c = decodeUtf8At(line, k);
+    const bool markFollows = k + c.length < line.size() &&
+                             codePointCells(decodeUtf8At(line, k + c.length).codePoint) == 0;
+    if (codePointCells(c.codePoint) > 0 || k == 0) {
+      if (!markFollows) {
+        ASSERT_EQ(columnAtCell(line, static_cast<double>(cells)), column) << k;
+      }
+    }
+    cells += codePointCells(c.codePoint);
+    k += c.length;
+  }
+}
+
 TEST(DisplayCellsTest, TiesAndMalformedBytes) {
   const std::string ascii = "abcd";
   EXPECT_EQ(columnAtCell(ascii, 1.5), 2);
