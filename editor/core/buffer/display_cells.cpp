@@ -112,12 +112,15 @@ bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// Whether the eight bytes at `pos` are all ASCII: long lines are mostly that, and are walked a
-// word at a time.
-bool asciiWord(std::string_view text, std::size_t pos) {
-  std::uint64_t word;
-  std::memcpy(&word, text.data() + pos, sizeof word);
-  return (word & 0x8080808080808080ULL) == 0;
+// Whether the kAsciiBlock bytes at `pos` are all ASCII: long lines are mostly that, and are
+// walked a block at a time.
+constexpr std::size_t kAsciiBlock = 32;
+bool asciiBlock(std::string_view text, std::size_t pos) {
+  std::uint64_t words[kAsciiBlock / 8];
+  std::memcpy(words, text.data() + pos, sizeof words);
+  std::uint64_t any = 0;
+  for (std::uint64_t word : words) any |= word;
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 }  // namespace
@@ -161,9 +164,9 @@ std::int64_t cellsBefore(std::string_view line, std::int64_t column) {
   std::int64_t cells = 0;
   std::size_t pos = 0;
   while (pos < end) {
-    if (end - pos >= 8 && asciiWord(line, pos)) {
-      cells += 8;
-      pos += 8;
+    if (end - pos >= kAsciiBlock && asciiBlock(line, pos)) {
+      cells += kAsciiBlock;
+      pos += kAsciiBlock;
       continue;
     }
     const auto byte = static_cast<unsigned char>(line[pos]);
@@ -188,9 +191,9 @@ std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie) {
   double at = 0;  // cells before `pos`
   std::size_t pos = 0;
   while (pos < line.size()) {
-    if (line.size() - pos >= 8 && at + 8 <= target && asciiWord(line, pos)) {
-      at += 8;
-      pos += 8;
+    if (line.size() - pos >= kAsciiBlock && at + kAsciiBlock <= target && asciiBlock(line, pos)) {
+      at += kAsciiBlock;
+      pos += kAsciiBlock;
       continue;
     }
     if (static_cast<unsigned char>(line[pos]) < 0x80) {

@@ -45,7 +45,7 @@ TEST(DisplayCellsTest, CellsBeforeColumnsAndBackOnEveryBoundary) {
   }
 }
 
-// Long ASCII stretches are counted a word at a time: the counts agree with one character at a
+// Long ASCII stretches are counted a block at a time: the counts agree with one character at a
 // time at every boundary of a long mixed line.
 TEST(DisplayCellsTest, LongMixedLinesCountLikeOneCharacterAtATime) {
   const char* pieces[] = {"abcdefghijk", "\xc3\xab",         "0123456789012345678", "\xe5\xb1\xb1",
