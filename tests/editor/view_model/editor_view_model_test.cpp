@@ -468,6 +468,30 @@ TEST(EditorViewModelTest, LineBreakCopiesIndentationAndSplitsBracePairs) {
   }
 }
 
+TEST(EditorViewModelTest, LineBreakReplacesTheSelectionAndOneUndoBringsItBack) {
+  const struct {
+    Position anchor;
+    Position caret;
+    const char* expected;
+    Position after;
+  } cases[] = {
+      {{0, 3}, {0, 7}, "  a\n  fgh\nxyz", {1, 2}},      // forwards
+      {{1, 1}, {0, 3}, "  a\n  yz", {1, 2}},            // backwards, across lines
+      {{0, 3}, {0, 3}, "  a\n  bcdefgh\nxyz", {1, 2}},  // an empty selection breaks at the caret
+  };
+  for (const auto& c : cases) {
+    Editor e("  abcdefgh\nxyz");
+    e.select(c.anchor, c.caret);
+    EXPECT_TRUE(e.key("Enter"));
+    EXPECT_EQ(e.text(), c.expected);
+    EXPECT_EQ(e.primary().position(), c.after);
+    EXPECT_FALSE(e.primary().hasSelection());
+    e.wait(1000);
+    e.run("editor.action.undo");
+    EXPECT_EQ(e.text(), "  abcdefgh\nxyz");
+  }
+}
+
 TEST(EditorViewModelTest, DeleteLeftRemovesPairsWholeCharactersAndLineBreaks) {
   const struct {
     const char* text;
