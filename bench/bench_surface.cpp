@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <random>
@@ -133,6 +135,33 @@ void BM_HugeLineFrame(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HugeLineFrame)->Unit(benchmark::kMillisecond);
+
+// Pasting 64 KB of one line into the document panel's view, next to the frame above. The counter
+// per_paste is the figure.
+void BM_PasteLongRun(benchmark::State& state) {
+  QGuiApplication::clipboard()->setText(QString(64 * 1024, QChar('y')));
+  for (auto _ : state) {
+    state.PauseTiming();
+    surface::ViewHandle v = surface::editor_create(kWidth, kHeight);
+    surface::editor_begin_frame(v);
+    surface::editor_add_line(v, 1, "  \"s\": \"\",", "[]", 0);
+    surface::editor_end_frame(v);
+    surface::EditorView& view = *surface::view_for_handle(v);
+    view.caret_line = 1;
+    view.caret_column = 8;
+    view.caret = surface::CursorData{0, 0, 0};
+    state.ResumeTiming();
+    surface::perform_selector(view, "paste:");
+    benchmark::DoNotOptimize(view.lines.front().text.size());
+    state.PauseTiming();
+    surface::editor_destroy(v);
+    state.ResumeTiming();
+  }
+  state.counters["per_paste"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PasteLongRun)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same image filled once per frame with nothing drawn on it.
 void BM_FillImageOnly(benchmark::State& state) {

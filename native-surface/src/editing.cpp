@@ -237,16 +237,33 @@ bool deleteBackward(EditorView& view) {
 
 void paste(EditorView& view, std::string_view text) {
   delete_selection(view);
-  for (char32_t cp : codePoints(text)) {
+  // Each run between line breaks goes in at once and its line is tokenized once: a character at
+  // a time, a pasted megabyte tokenized its line a million times.
+  std::string run;
+  auto insertRun = [&](bool tokenize) {
     auto index = indexOf(view, view.caret_line);
-    if (!index) return;
-    if (cp == '\n') {
-      splitAtCaret(view, *index);
-    } else if (cp != '\r') {
-      insertAtCaret(view, view.lines[*index], cp);
-      retokenize(view.lines[*index]);
+    if (!index) return std::optional<std::size_t>();
+    if (!run.empty()) {
+      EditorLine& line = view.lines[*index];
+      std::size_t at = clampColumn(line.text, view.caret_column);
+      line.text.insert(at, run);
+      view.caret_column = at + run.size();
+      run.clear();
+      if (tokenize) retokenize(line);
     }
+    return index;
+  };
+  for (char32_t cp : codePoints(text)) {
+    if (cp == '\r') continue;
+    if (cp != '\n') {
+      append_utf8(run, cp);
+      continue;
+    }
+    auto index = insertRun(false);  // the split tokenizes both halves
+    if (!index) return;
+    splitAtCaret(view, *index);
   }
+  insertRun(true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native-surface/src/editor_view.h"
+#include "native-surface/src/tokenizer.h"
 #include "native-surface/src/view.h"
 #include "native-surface/surface_fakes.h"
 
@@ -275,12 +276,23 @@ TEST_F(NativeEditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(v.lines[2].line_number, 3);
   EXPECT_EQ(v.lines[2].y, 42);
   EXPECT_EQ(v.max_line_number, 2);  // paste leaves it
+  for (int i : {0, 1}) EXPECT_EQ(v.lines[i].tokens, tokenize_line(v.lines[i].text));
+  // A long multi-line paste with multi-byte text and a malformed byte lands whole.
+  caretAt(v, 3, 1);
+  std::string longRun(100'000, 'q');
+  fx.platform.clipboard =
+      u"[\u00e9" + std::u16string(longRun.begin(), longRun.end()) + u"\n\"k\": 1";
+  perform_selector(v, "paste:");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"xa", "bcy", "z[\xC3\xA9" + longRun, "\"k\": 1"}));
+  EXPECT_EQ(v.caret_line, 4);
+  EXPECT_EQ(v.caret_column, 6u);
+  for (int i : {2, 3}) EXPECT_EQ(v.lines[i].tokens, tokenize_line(v.lines[i].text));
 
   fx.platform.clipboard.reset();
   int before = repaints();
   perform_selector(v, "paste:");
   EXPECT_EQ(repaints(), before);
-  EXPECT_EQ(commands(v), (std::vector<int>{24, 24}));
+  EXPECT_EQ(commands(v), (std::vector<int>{24, 24, 24}));
 }
 
 TEST_F(NativeEditingTest, CutCopyAndSelectAll) {
