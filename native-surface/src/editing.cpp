@@ -316,7 +316,7 @@ void sync_caret_pixel(EditorView& view) {
   }
 }
 
-void on_mouse_down(EditorView& view, double x, double y) {
+void on_mouse_down(EditorView& view, double x, double y, int clicks) {
   if (view.lines.empty()) return;
   double scale = dpiScale(view);
   double sx = x / scale, sy = y / scale;
@@ -328,7 +328,9 @@ void on_mouse_down(EditorView& view, double x, double y) {
   view.anchor = Anchor{line.line_number, hit.column};
   view.selections.clear();
   view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
-  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, 0});
+  // The line copy shows every press as a click; the editor's word or line selection comes with
+  // its next frame.
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, clicks});
   repaint(view);
 }
 

@@ -2,6 +2,7 @@
 // sink, the QPainter-backed painter and the pop-up menu hook for tests.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
@@ -42,7 +43,12 @@ class SurfaceWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool followsDoubleClick(QPointF pos) const;
+
   InputSink* sink_;
+  // Where and since when the last double click's second press was, to tell a triple click.
+  QPointF doubleClickAt_;
+  QElapsedTimer sinceDoubleClick_;
 };
 
 }  // namespace korvane::platform::surface
