@@ -378,6 +378,8 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
   const QPointF pos = event->position();
   const bool third = event->button() == Qt::LeftButton && followsDoubleClick(pos);
   sinceDoubleClick_.invalidate();
+  multiClickAt_.reset();
+  if (third) multiClickAt_ = pos;
   if (event->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
     sink_->leftButtonDown(pos.x(), pos.y(), third ? 3 : 1);
@@ -390,9 +392,11 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
 // Qt reports the second press of a double click here instead of as a press.
 void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   sinceDoubleClick_.invalidate();
+  multiClickAt_.reset();
   if (sink_ && event->button() == Qt::LeftButton) {
     const QPointF pos = event->position();
     doubleClickAt_ = pos;
+    multiClickAt_ = pos;
     sinceDoubleClick_.start();
     setFocus(Qt::MouseFocusReason);
     sink_->leftButtonDown(pos.x(), pos.y(), 2);
@@ -410,9 +414,19 @@ bool SurfaceWidget::followsDoubleClick(QPointF pos) const {
 }
 
 void SurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (sink_ && event->buttons().testFlag(Qt::LeftButton)) {
-    sink_->leftButtonDrag(event->position().x(), event->position().y());
+  const QPointF pos = event->position();
+  // A hand's shake after a double or triple click is no drag: it would shrink the selected word
+  // or line to the pointer.
+  if (multiClickAt_) {
+    if ((pos - *multiClickAt_).manhattanLength() <
+        QGuiApplication::styleHints()->startDragDistance()) {
+      event->accept();
+      return;
+    }
+    multiClickAt_.reset();
+    sinceDoubleClick_.invalidate();  // a drag ends the clicks
   }
+  if (sink_ && event->buttons().testFlag(Qt::LeftButton)) sink_->leftButtonDrag(pos.x(), pos.y());
   event->accept();
 }
 

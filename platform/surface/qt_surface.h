@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/surface/surface_api.h"
 
@@ -49,6 +50,8 @@ class SurfaceWidget : public QWidget {
   // Where and since when the last double click's second press was, to tell a triple click.
   QPointF doubleClickAt_;
   QElapsedTimer sinceDoubleClick_;
+  // Where the press of a double or triple click was, until the pointer leaves it for a drag.
+  std::optional<QPointF> multiClickAt_;
 };
 
 }  // namespace korvane::platform::surface

@@ -194,6 +194,27 @@ TEST_F(SurfaceWidgetTest, DoubleAndTripleClicks) {
   EXPECT_EQ(clicks(), (std::vector<std::string>{"down 20,10", "down 20,10 x2", "down 20,10"}));
 }
 
+// After a double click the pointer's shake is no drag, which would shrink the selected word; a
+// move past the drag distance is one, and so is any move after a single press.
+TEST_F(SurfaceWidgetTest, AShakeAfterADoubleClickIsNoDrag) {
+  const int far = QGuiApplication::styleHints()->startDragDistance();
+  const QPoint at(20, 10);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseMove(widget, at + QPoint(1, 0));
+  QTest::mouseMove(widget, at + QPoint(far, 0));
+  QTest::mouseMove(widget, at + QPoint(1, 0));
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  QTest::mouseMove(widget, at + QPoint(1, 0));
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  std::vector<std::string> log = sink.take();
+  std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
+  EXPECT_EQ(log, (std::vector<std::string>{"down 20,10", "down 20,10 x2",
+                                           "drag " + std::to_string(20 + far) + ",10", "drag 21,10",
+                                           "down 20,10", "drag 21,10"}));
+}
+
 TEST_F(SurfaceWidgetTest, PaintsThroughThePainterAndStopsWhenDetached) {
   QImage image = widget->grab().toImage();
   EXPECT_EQ(image.pixelColor(2, 2), QColor(0, 0, 255));
