@@ -185,15 +185,12 @@ void EditorViewModel::onMouseDown(const EditorMouseEvent& event) {
   } else if (event.clickCount == 2) {
     _cursorManager.reset(p.line, p.column);
     executeCommand("editor.action.selectWord");
-    caret.line = p.line;
-    caret.col = p.column;
-    caret.anchorLine = -1;
+    // The drawn caret and selection are the word's, where typing goes next.
+    _syncVexaCursor();
   } else if (event.clickCount == 3) {
     _cursorManager.reset(p.line, 0);
     executeCommand("editor.action.selectLine");
-    caret.line = p.line;
-    caret.col = p.column;
-    caret.anchorLine = -1;
+    _syncVexaCursor();
   } else {
     _cursorManager.reset(p.line, p.column);
     caret.line = p.line;

@@ -323,8 +323,9 @@ void on_mouse_down(EditorView& view, double x, double y, int clicks) {
   view.anchor = Anchor{line.line_number, hit.column};
   view.selections.clear();
   view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
-  // The editor maps the same point on the same character grid.
-  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, clicks > 1 ? clicks : 0});
+  // The line copy shows every press as a click; the editor's word or line selection comes with
+  // its next frame.
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, clicks});
   repaint(view);
 }
 

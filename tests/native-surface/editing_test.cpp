@@ -70,7 +70,7 @@ TEST_F(NativeEditingTest, ClicksHitTheNearestBoundaryAndLine) {
     ASSERT_TRUE(v.anchor);
     EXPECT_EQ(v.anchor->column, c.column);
     EXPECT_EQ(v.caret->x, 52 + 8.0 * static_cast<double>(c.column));
-    EXPECT_EQ(v.events.back(), (EditorEvent{c.x, c.y, kEventMouseDown, 0, 0}));
+    EXPECT_EQ(v.events.back(), (EditorEvent{c.x, c.y, kEventMouseDown, 0, 1}));
   }
 }
 

@@ -125,20 +125,25 @@ TEST_F(InputHandlerWindowTest, KeysCharactersAndWheel) {
   EXPECT_TRUE(events().empty());
 }
 
-// The editor selects a word on a double click: the second press reaches it with its count.
-TEST_F(InputHandlerWindowTest, DoubleClickReachesTheEditorWithItsCount) {
+// Every press reaches the editor with its click count, which selects the word or the line; the
+// line copy shows each one as a plain click until the editor's frame comes.
+TEST_F(InputHandlerWindowTest, ClickCountsReachTheEditor) {
   InputSink& sink = *window->sink;
-  sink.leftButtonDown(52 + 9, 0);
-  sink.leftButtonDoubleClick(52 + 9, 0);
-  ASSERT_EQ(events().size(), 2u);
-  EXPECT_EQ(events()[0], (EditorEvent{52 + 9, 0, kEventMouseDown, 0, 0}));
-  EXPECT_EQ(events()[1], (EditorEvent{52 + 9, 0, kEventMouseDown, 0, 2}));
-  EXPECT_EQ(editor_event_command(view, 1), 2);
+  for (int clicks : {1, 2, 3}) {
+    sink.leftButtonDown(52 + 9, 0, clicks);
+    ASSERT_EQ(events().size(), static_cast<std::size_t>(clicks));
+    EXPECT_EQ(events().back(), (EditorEvent{52 + 9, 0, kEventMouseDown, 0, clicks}));
+    EXPECT_EQ(editor_event_command(view, clicks - 1), clicks);
+    const EditorView& v = *view_for_handle(view);
+    EXPECT_EQ(v.caret_column, 1u);
+    EXPECT_EQ(selection_text(v), "");
+    EXPECT_TRUE(v.selections.empty());
+  }
 }
 
 TEST_F(InputHandlerWindowTest, ContextMenuPerformsTheChosenEntry) {
   InputSink& sink = *window->sink;
-  sink.leftButtonDown(52, 0);
+  sink.leftButtonDown(52, 0, 1);
   sink.leftButtonDrag(52 + 16, 0);
   window->menuAnswer = 2;
   sink.rightButtonDown(10, 10);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -127,6 +128,26 @@ TEST_F(SurfaceWindowTest, ClicksAndDragsReachTheQueueAndSelect) {
                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &wheel);
   EXPECT_TRUE(drain().empty());  // two lines fit: nothing to scroll
+}
+
+// A double click and a third press soon after queue presses with the click counts 1, 2 and 3; the
+// line copy shows each as a plain click at the press.
+TEST_F(SurfaceWindowTest, DoubleAndTripleClicksQueueTheirCounts) {
+  const QPoint at(qRound(gutter + 1.25 * charWidth), 26);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  const auto events = drain();
+  ASSERT_EQ(events.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(events[i], (EditorEvent{static_cast<double>(at.x()), 26, kEventMouseDown, 0, i + 1}));
+  }
+  const EditorView& v = *view_for_handle(view);
+  EXPECT_EQ(v.caret_line, 2u);
+  EXPECT_EQ(v.caret_column, 1u);
+  EXPECT_EQ(selection_text(v), "");
 }
 
 TEST_F(SurfaceWindowTest, ContextMenuThroughTheRunner) {

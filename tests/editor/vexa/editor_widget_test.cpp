@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
@@ -247,6 +248,30 @@ TEST_F(EditorWidgetTest, DragThenTypingReplacesTheDraggedSelection) {
   mouse(QEvent::MouseButtonRelease, QPointF(gutter + 8 * cw, line1), Qt::LeftButton, Qt::NoButton);
   type("k");
   ASSERT_TRUE(contentBecomes("{\n  k: \"korvane\"\n}")) << editor->content();
+}
+
+// A double click selects the word under it and a triple click the line, so typing replaces them;
+// the caret the surface draws is the core's, at the selection's end.
+TEST_F(EditorWidgetTest, DoubleAndTripleClicksSelectAWordAndALine) {
+  const double cw = editor->editor().getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  const QPoint onName(qRound(gutter + 4.5 * cw), qRound(19.5 + 5));  // in `name`, second line
+  QTest::mouseClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseDClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, onName);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* view = surface::view_for_handle(handle);
+    return view->caret && view->caret->x == gutter + 7 * cw && view->caret->y == 19.5;
+  })) << surface::view_for_handle(handle)->caret->x;
+  type("k");
+  ASSERT_TRUE(contentBecomes("{\n  \"k\": \"korvane\"\n}")) << editor->content();
+
+  QTest::mouseClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseDClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseClick(surface, Qt::LeftButton, {}, onName);
+  type("x");
+  ASSERT_TRUE(contentBecomes("{\nx}")) << editor->content();
 }
 
 TEST_F(EditorWidgetTest, NonBmpCharacterArrivesWhole) {

@@ -132,16 +132,14 @@ TEST(EditorViewModelTest, MouseClicksPlaceCursorsAndTheDirectCaret) {
   click.clickCount = 2;
   vm.onMouseDown(click);
   EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{0, 6, 0, 10}}));
-  // The clicked place without selection, whatever the selection command left there.
-  EXPECT_EQ(vm.direct().getDirectCursor().line, 0);
-  EXPECT_EQ(vm.direct().getDirectCursor().col, 7);
-  EXPECT_EQ(vm.direct().getDirectCursor().anchorLine, -1);
+  // The drawn caret and its selection are the word's, not the clicked place.
+  EXPECT_EQ(vm.direct().getDirectCursor(), (DirectCursor{0, 10, 0, 6}));
 
   click = at(3, 1);
   click.clickCount = 3;
   vm.onMouseDown(click);
   EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{1, 0, 2, 0}}));
-  EXPECT_EQ(vm.direct().getDirectCursor().col, 3);
+  EXPECT_EQ(vm.direct().getDirectCursor(), (DirectCursor{2, 0, 1, 0}));
 
   click = at(2, 2);
   click.shiftKey = true;
