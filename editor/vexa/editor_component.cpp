@@ -329,8 +329,9 @@ void EditorComponent::flushEvents() {
   if (rendered && module.pendingDecorationsJson.size() > 2) {
     _ffi->renderDecorations(h, module.pendingDecorationsJson);
   }
-  _syncCursor(h, *_vm);
-  _ffi->invalidate(h);
+  const bool caretMoved = _syncCursor(h, *_vm);
+  // An idle editor asks for no repaint: only a tick that changed what the view shows does.
+  if (rendered || e > 0 || scrolled || resized || initial || caretMoved) _ffi->invalidate(h);
 }
 
 int EditorComponent::_pollEvents() {
@@ -432,7 +433,7 @@ bool EditorComponent::_dispatchAction(EditorViewModel& vm, int code) {
   return served;
 }
 
-void EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm) {
+bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm) {
   const DirectCursor c = vm.direct().getDirectCursor();
   // Sent every tick: only the text before the caret is read.
   const TextBuffer& buffer = vm.document().buffer;
@@ -443,6 +444,9 @@ void EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm) 
       static_cast<double>(cellsBefore(prefix, c.col)) * vm.getCharWidth() + vm.gutterWidth();
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
   _ffi->setCursor(handle, x, y, CursorStyle::Line);
+  const bool moved = _lastCaretSent != std::make_pair(x, y);
+  _lastCaretSent = std::make_pair(x, y);
+  return moved;
 }
 
 void EditorComponent::_syncSelections(NativeViewHandle handle, EditorViewModel& vm) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "editor/core/commands/registry.h"
 #include "editor/core/document/document.h"
@@ -67,7 +69,8 @@ class EditorComponent {
   // 0: nothing was queued (or disposed); 1: events without a text change; 2: the text changed.
   int _pollEvents();
   bool _dispatchAction(EditorViewModel& vm, int code);
-  void _syncCursor(NativeViewHandle handle, EditorViewModel& vm);
+  // Places the drawn caret at the core's; true when it moved since the last tick.
+  bool _syncCursor(NativeViewHandle handle, EditorViewModel& vm);
   void _syncSelections(NativeViewHandle handle, EditorViewModel& vm);
   void _directRenderText(std::string_view text);
 
@@ -143,6 +146,8 @@ class EditorComponent {
   int _isMd = 0;
   int _needsInitialRender = 1;
   NativeViewHandle _nativeHandle = 0;
+  // Where the last tick placed the caret: an unchanged caret needs no repaint.
+  std::optional<std::pair<double, double>> _lastCaretSent;
   // The direct path's text (drawn when the view asks for the direct path).
   std::string _lastDirectText;
 };
