@@ -61,6 +61,7 @@ void RenderCoordinator::destroy() {
   _handle = 0;
   _lastCursorKey.clear();
   _lastSelectionKey.clear();
+  _lastScrollLeft = 0;
   // A later view must get every line again.
   clearLineCache();
 }
@@ -104,6 +105,11 @@ void RenderCoordinator::render() {
     _ffi.setViewport(h, static_cast<double>(lines.front().lineNumber + 1),
                      static_cast<double>(lines.back().lineNumber + 1), scroll.scrollTop,
                      static_cast<double>(vm.document().buffer.getLineCount()), lineHeight());
+  }
+  // Before the carets: the view maps them back to columns through it.
+  if (scroll.scrollLeft != _lastScrollLeft) {
+    _ffi.scroll(h, scroll.scrollLeft);
+    _lastScrollLeft = scroll.scrollLeft;
   }
   renderCursors(h, vm);
   renderSelections(h, vm);
@@ -167,13 +173,14 @@ double RenderCoordinator::computeCursorX(const Cursor& cursor,
       std::clamp<std::int64_t>(cursor.column, 0, buffer.getLineLength(cursor.line));
   const std::string prefix = buffer.getTextRange(start, start + column);
   return static_cast<double>(cellsBefore(prefix, cursor.column)) * viewModel.getCharWidth() +
-         viewModel.gutterWidth();
+         viewModel.gutterWidth() - viewModel.viewport().scroll.scrollLeft();
 }
 
 void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& vm) {
   const std::vector<Cursor>& cursors = vm.cursors();
   const CursorRenderState state = vm.cursorRenderState();
-  const double scrollTop = vm.scrollState().scrollTop;
+  const ScrollState scroll = vm.scrollState();
+  const double scrollTop = scroll.scrollTop;
   if (!state.visible || cursors.empty()) return;
   const int style = caretStyle(state.style);
   std::string key;
@@ -182,7 +189,7 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
     key += number(static_cast<double>(cursors[i].line)) + ':' +
            number(static_cast<double>(cursors[i].column)) + ':' + number(style) + ":true";
   }
-  key += ':' + number(scrollTop);
+  key += ':' + number(scrollTop) + ',' + number(scroll.scrollLeft);
   const bool keyChanged = key != _lastCursorKey;
   _lastCursorKey = std::move(key);
   if (cursors.size() == 1) {
@@ -205,7 +212,8 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
 
 void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewModel& vm) {
   const std::vector<SelectionRange> selections = vm.selections();
-  const double scrollTop = vm.scrollState().scrollTop;
+  const ScrollState scroll = vm.scrollState();
+  const double scrollTop = scroll.scrollTop;
   std::string key;
   for (std::size_t i = 0; i < selections.size(); ++i) {
     const SelectionRange& s = selections[i];
@@ -214,7 +222,7 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
            number(static_cast<double>(s.startColumn)) + '-' +
            number(static_cast<double>(s.endLine)) + ':' + number(static_cast<double>(s.endColumn));
   }
-  key += ':' + number(scrollTop);
+  key += ':' + number(scrollTop) + ',' + number(scroll.scrollLeft);
   // Rectangles go for the lines a frame can show: a selection over a whole large document would
   // otherwise send one per line of it on every scroll. The key holds that range, so lines that
   // come into view get theirs.
@@ -243,8 +251,13 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
       const auto x0 = static_cast<double>(cellsBefore(text, c0));
       const auto x1 = static_cast<double>(cellsBefore(text, c1));
       const double width = vm.getCharWidth();
+      double left = x0 * width + gutter - scroll.scrollLeft;
+      double right = x1 * width + gutter - scroll.scrollLeft;
+      // What is scrolled off to the left is not drawn over the gutter.
+      left = std::max(left, gutter);
+      if (right <= left && x1 > x0) continue;
       rects.push_back(
-          Rect{x0 * width + gutter, computeYOffset(line, scrollTop), (x1 - x0) * width, height});
+          Rect{left, computeYOffset(line, scrollTop), std::max(0.0, right - left), height});
     }
   }
   _ffi.beginSelections(handle, static_cast<double>(rects.size()));

@@ -54,6 +54,7 @@ class RenderCoordinator {
   // size), or 1.5 x the font size while none is attached.
   double lineHeight() const;
   double computeYOffset(std::int64_t line, double scrollTop) const;
+  // The caret's x in the view: after the gutter, less the horizontal scroll.
   double computeCursorX(const Cursor& cursor, const EditorViewModel& viewModel) const;
 
   void renderCursors(NativeViewHandle handle, EditorViewModel& viewModel);
@@ -80,6 +81,7 @@ class RenderCoordinator {
   std::function<void()> _unsubscribe;
   std::string _lastCursorKey;
   std::string _lastSelectionKey;
+  double _lastScrollLeft = 0;  // a new view starts unscrolled
   std::unordered_map<std::int64_t, std::string> _lineCacheContent;
   std::unordered_map<std::int64_t, std::string> _lineCacheTokens;
 };

@@ -440,8 +440,8 @@ bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm) 
   const std::int64_t start = buffer.getLineOffset(c.line);
   const std::string prefix = buffer.getTextRange(
       start, start + std::clamp<std::int64_t>(c.col, 0, buffer.getLineLength(c.line)));
-  const double x =
-      static_cast<double>(cellsBefore(prefix, c.col)) * vm.getCharWidth() + vm.gutterWidth();
+  const double x = static_cast<double>(cellsBefore(prefix, c.col)) * vm.getCharWidth() +
+                   vm.gutterWidth() - vm.viewport().scroll.scrollLeft();
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
   _ffi->setCursor(handle, x, y, CursorStyle::Line);
   const bool moved = _lastCaretSent != std::make_pair(x, y);

@@ -461,6 +461,7 @@ bool EditorViewModel::_fallbackMove(std::string_view id) {
     if (id == "editor.action.selectToLineEnd") target = Position{caret.line, lengthOf(caret.line)};
     _cursorManager.moveToPosition(target.line, target.column, true);
     _syncVexaCursor();
+    revealCaret();
     notifyChange();
     return true;
   }
@@ -490,6 +491,7 @@ bool EditorViewModel::_fallbackMove(std::string_view id) {
   }
   placeCaret(p, target);
   _syncVexaCursor();
+  revealCaret();
   notifyChange();
   return true;
 }

@@ -143,7 +143,7 @@ ScrollState EditorViewModel::scrollState() const {
   return ScrollState{_viewport.scroll.scrollTop(),
                      _viewport.scroll.scrollLeft(),
                      _viewport.lineHeightCache.getTotalHeight(),
-                     0,
+                     _viewport.scroll.scrollWidth(),
                      _viewport.heightPx(),
                      _viewport.widthPx()};
 }
@@ -206,10 +206,13 @@ void EditorViewModel::onMouseMove(const EditorMouseEvent& event) {
   const Position p = pixelToPosition(event.x, event.y);
   _cursorManager.moveToPosition(p.line, p.column, true);
   _syncVexaCursor();
+  // A drag past the text area's edge scrolls it along.
+  revealCaret();
   notifyChange();
 }
 
 void EditorViewModel::onScroll(const EditorScrollEvent& event) {
+  _refreshScrollWidth();
   _viewport.scroll.scrollBy(event.deltaX, event.deltaY);
   notifyChange();
 }
@@ -447,9 +450,42 @@ void EditorViewModel::afterEdit() {
   }
   _ghostText.markStale();
   _syncVexaCursor();
-  _viewport.ensureLineVisible(_direct.cursor().line);
+  revealCaret();
   _cursorBlink.resetBlink();
   notifyChange();
+}
+
+void EditorViewModel::revealCaret() {
+  const DirectCursor& caret = _direct.cursor();
+  _viewport.ensureLineVisible(caret.line);
+  const TextBuffer& buffer = _document->buffer;
+  if (caret.line < 0 || caret.line >= buffer.getLineCount()) return;
+  // Only the text before the caret is read.
+  const std::int64_t start = buffer.getLineOffset(caret.line);
+  const std::int64_t column =
+      std::clamp<std::int64_t>(caret.col, 0, buffer.getLineLength(caret.line));
+  const std::string prefix = buffer.getTextRange(start, start + column);
+  const double x = static_cast<double>(cellsBefore(prefix, column)) * _charWidth;
+  _refreshScrollWidth();
+  _viewport.scroll.ensureColumnVisible(x, _charWidth,
+                                       std::max(0.0, _viewport.widthPx() - gutterWidth()));
+  _viewport.scroll.clamp();
+}
+
+void EditorViewModel::_refreshScrollWidth() {
+  const TextBuffer& buffer = _document->buffer;
+  const LineRange range = _viewport.getVisibleRange();
+  const std::int64_t last = std::min(range.endLine, buffer.getLineCount());
+  double widest = 0;
+  for (std::int64_t line = std::max<std::int64_t>(0, range.startLine); line < last; ++line) {
+    // A line takes at most one cell per byte: most lines need no counting.
+    const std::int64_t length = buffer.getLineLength(line);
+    if (static_cast<double>(length) * _charWidth <= widest) continue;
+    widest = std::max(widest,
+                      static_cast<double>(cellsBefore(buffer.getLine(line), length)) * _charWidth);
+  }
+  // Room for the caret after the last character, as the reveal's margin keeps.
+  _viewport.scroll.setMaxScrollWidth(gutterWidth() + widest + 2 * _charWidth);
 }
 
 void EditorViewModel::updateFoldRanges() {

@@ -39,7 +39,7 @@ struct ScrollState {
   double scrollTop = 0;
   double scrollLeft = 0;
   double scrollHeight = 0;
-  double scrollWidth = 0;  // always 0
+  double scrollWidth = 0;  // gutter and the widest line seen in view, with room for the caret
   double viewportHeight = 0;
   double viewportWidth = 0;
 };
@@ -151,8 +151,12 @@ class EditorViewModel : public CommandEditor {
   void afterEdit();
   void updateFoldRanges();
   void _syncVexaCursor();
+  // Scrolls so the primary caret's line and column are in view.
+  void revealCaret();
 
  private:
+  // The horizontal scroll limit from the lines in view (not the whole document).
+  void _refreshScrollWidth();
   struct PendingEdits;
 
   // Direct bodies; each works on the primary cursor.

@@ -94,7 +94,7 @@ Hit hitTest(const EditorView& view, double x, double y) {
   // The line is drawn on the character grid: the nearest boundary counted in cells, the earlier
   // on a tie.
   const double cw = view.text_renderer->char_width;
-  const double cell = cw > 0 ? std::max(0.0, x - gutter_width(view)) / cw : 0;
+  const double cell = cw > 0 ? std::max(0.0, x - text_origin(view)) / cw : 0;
   const auto column = static_cast<std::size_t>(columnAtCell(line.text, cell, CellTie::Earlier));
   return Hit{best, column};
 }
@@ -282,6 +282,10 @@ double gutter_width(const EditorView& view) {
   return view.text_renderer->char_width * digits + 36;
 }
 
+double text_origin(const EditorView& view) {
+  return gutter_width(view) - view.scroll_left;
+}
+
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
   const auto k = static_cast<std::int64_t>(clampColumn(line.text, column));
   return view.text_renderer->char_width * static_cast<double>(cellsBefore(line.text, k));
@@ -303,11 +307,11 @@ void repaint(EditorView& view) {
 void sync_caret_pixel(EditorView& view) {
   if (!view.caret) return;
   if (EditorLine* line = find_line(view, view.caret_line)) {
-    view.caret->x = gutter_width(view) + prefix_width(view, *line, view.caret_column);
+    view.caret->x = text_origin(view) + prefix_width(view, *line, view.caret_column);
     view.caret->y = line->y;
   } else {
-    view.caret->x = gutter_width(view) +
-                    view.text_renderer->char_width * static_cast<double>(view.caret_column);
+    view.caret->x =
+        text_origin(view) + view.text_renderer->char_width * static_cast<double>(view.caret_column);
   }
 }
 
@@ -322,7 +326,7 @@ void on_mouse_down(EditorView& view, double x, double y, int clicks) {
   view.caret_column = hit.column;
   view.anchor = Anchor{line.line_number, hit.column};
   view.selections.clear();
-  view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
+  view.caret = CursorData{text_origin(view) + prefix_width(view, line, hit.column), line.y, 0};
   // The line copy shows every press as a click; the editor's word or line selection comes with
   // its next frame.
   pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, clicks});
@@ -337,7 +341,7 @@ void on_mouse_drag(EditorView& view, double x, double y) {
   const EditorLine& line = view.lines[hit.index];
   view.caret_line = line.line_number;
   view.caret_column = hit.column;
-  view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
+  view.caret = CursorData{text_origin(view) + prefix_width(view, line, hit.column), line.y, 0};
   update_selection_rects(view);
   // The editor extends its own selection from the same drag.
   pushEvent(view, EditorEvent{sx, sy, kEventMouseMove, 0, 0});
@@ -423,18 +427,25 @@ void update_selection_rects(EditorView& view) {
   view.selections.clear();
   auto ends = selectionEnds(view);
   if (!ends) return;
-  double gutter = gutter_width(view);
+  const double gutter = gutter_width(view);
+  const double origin = text_origin(view);
   double charWidth = view.text_renderer->char_width;
   double height = line_height(view);
   for (std::size_t i = ends->startIndex; i <= ends->endIndex; ++i) {
     const EditorLine& line = view.lines[i];
-    double x0 = gutter + (i == ends->startIndex ? prefix_width(view, line, ends->start.column) : 0);
+    double x0 = origin + (i == ends->startIndex ? prefix_width(view, line, ends->start.column) : 0);
     double x1 = i == ends->endIndex
-                    ? gutter + prefix_width(view, line, ends->end.column)
-                    : gutter + prefix_width(view, line, line.text.size()) + charWidth;
+                    ? origin + prefix_width(view, line, ends->end.column)
+                    : origin + prefix_width(view, line, line.text.size()) + charWidth;
     double w = x1 - x0;
-    view.selections.push_back(
-        SelectionRegion{x0, line.y, std::isnan(w) ? charWidth : std::max(charWidth, w), height});
+    w = std::isnan(w) ? charWidth : std::max(charWidth, w);
+    // Text scrolled off to the left takes its selection with it; the gutter stays clear.
+    if (x0 < gutter) {
+      w -= gutter - x0;
+      x0 = gutter;
+      if (w <= 0) continue;
+    }
+    view.selections.push_back(SelectionRegion{x0, line.y, w, height});
   }
 }
 
@@ -578,9 +589,11 @@ void perform_selector(EditorView& view, std::string_view selector) {
 }
 
 void scroll_by(EditorView& view, double dx, double dy) {
-  (void)dx;
   if (view.lines.empty()) return;
   const double scale = dpiScale(view);
+  // The editor owns the horizontal scroll: it bounds it and sends it back with its next frame.
+  if (dx != 0 && std::isfinite(dx))
+    pushEvent(view, EditorEvent{-dx / scale, 0, kEventScroll, 0, 0});
   double shift = 0;
   if (view.frame_has_viewport && view.frame_line_height) {
     // Lines from the editor's cache: the document, not the few visible lines, bounds the scroll.

@@ -323,13 +323,13 @@ void editor_set_cursor_pixel(ViewHandle handle, double x, double y, double style
   // after a click made the caret the view's; pending input keeps the view's caret.
   if (view->native_caret && !view->events.empty()) {
     if (EditorLine* line = find_line(*view, view->caret_line)) {
-      view->caret = CursorData{gutter_width(*view) + prefix_width(*view, *line, view->caret_column),
+      view->caret = CursorData{text_origin(*view) + prefix_width(*view, *line, view->caret_column),
                                line->y, 0};
     }
     return;
   }
   view->caret = CursorData{x, y, toI32(style)};
-  double cell = std::max(0.0, x - gutter_width(*view)) / view->text_renderer->char_width;
+  double cell = std::max(0.0, x - text_origin(*view)) / view->text_renderer->char_width;
   view->caret_column = toIndex(std::round(cell));
   if (!view->lines.empty()) {
     const EditorLine* nearest = &view->lines.front();
@@ -403,7 +403,12 @@ void editor_invalidate(ViewHandle handle) {
 }
 
 void editor_scroll(ViewHandle handle, double value) {
-  if (EditorView* view = view_for_handle(handle)) view->scroll_value = value;
+  EditorView* view = view_for_handle(handle);
+  if (!view) return;
+  const double left = std::isfinite(value) ? std::max(0.0, value) : 0;
+  if (left == view->scroll_left) return;
+  view->scroll_left = left;
+  repaint(*view);
 }
 
 void editor_set_font(ViewHandle handle, NativeText family, double size) {

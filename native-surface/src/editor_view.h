@@ -32,7 +32,7 @@ using NativeText = std::optional<std::string_view>;
 enum NativeEventKind : int {
   kEventText = 1,       // one typed code point
   kEventAction = 2,     // `command` holds an EditorAction code
-  kEventScroll = 3,     // not produced by this surface
+  kEventScroll = 3,     // sideways wheel: x is the text's shift (negative when it moves left)
   kEventMouseDown = 4,  // left button pressed at (x, y)
   kEventMouseMove = 5,  // pointer dragged with the left button to (x, y)
 };
@@ -131,6 +131,8 @@ void editor_set_ghost_text(ViewHandle view, NativeText text, double x, double y,
 void editor_set_gutter_width(ViewHandle view, double width);
 void editor_prepare_direct_frame(ViewHandle view);
 void editor_invalidate(ViewHandle view);
+// The text's horizontal scroll in pixels (0 or more): lines, not the gutter, are drawn shifted left
+// by it, and the view's own clicks, caret and selection map through it.
 void editor_scroll(ViewHandle view, double value);
 
 // ---- font and colours ----

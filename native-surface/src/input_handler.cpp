@@ -150,6 +150,7 @@ class InputHandler final : public platform::surface::InputSink {
   }
 
   void wheel(int delta) override { scroll_by(view_, 0, -40.0 * delta / 120.0); }
+  void wheelSideways(int delta) override { scroll_by(view_, -40.0 * delta / 120.0, 0); }
   void focusChanged(bool) override { repaint(view_); }
 
   void resized(int width, int height) override {

@@ -40,8 +40,9 @@ void paint(const EditorView& view, Painter& painter) {
     std::string number = std::to_string(line.line_number);
     double numberX = gutter - 20 - static_cast<double>(number.size()) * renderer.char_width;
     draw_text(painter, renderer, number, numberX, line.y, FontFace::Normal, view.gutter_text_color);
-    draw_line_tokens(painter, line.text, line.tokens, gutter, line.y, renderer, view.text_color,
-                     view.width);
+    // Scrolled text slides under the gutter's edge; the gutter itself stays put.
+    draw_line_tokens(painter, line.text, line.tokens, text_origin(view), line.y, renderer,
+                     view.text_color, view.width, gutter);
   }
   for (const DecorationOverlay& d : view.decorations) {
     Rgba color = parse_color(d.color);
@@ -65,12 +66,17 @@ void paint(const EditorView& view, Painter& painter) {
   for (const SelectionRegion& s : view.selections) {
     painter.fillRect(s.x, s.y, s.x + s.w, s.y + s.h, view.selection_color);
   }
-  if (view.ghost_text) {
+  // While the text is scrolled sideways, what sits left of its edge has scrolled away and is not
+  // drawn over the gutter.
+  const auto shown = [&](double x) { return view.scroll_left <= 0 || x >= gutter; };
+  if (view.ghost_text && shown(view.ghost_text->x)) {
     draw_text(painter, renderer, view.ghost_text->text, view.ghost_text->x, view.ghost_text->y,
               FontFace::Normal, view.ghost_text->color);
   }
-  if (view.caret) draw_caret(view, painter, *view.caret);
-  for (const CursorData& c : view.cursors) draw_caret(view, painter, c);
+  if (view.caret && shown(view.caret->x)) draw_caret(view, painter, *view.caret);
+  for (const CursorData& c : view.cursors) {
+    if (shown(c.x)) draw_caret(view, painter, c);
+  }
 }
 
 }  // namespace korvane::editor::surface

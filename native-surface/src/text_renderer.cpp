@@ -73,13 +73,30 @@ void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view 
 
 std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::string_view text,
                         double x, std::int64_t cell, double y, FontFace face, Rgba color,
-                        double right) {
+                        double right, double left) {
   const double cw = renderer.char_width;
   const auto penAt = [&](std::int64_t c) { return x + static_cast<double>(c) * cw; };
   const auto printableAscii = [](char c) { return c >= 0x20 && c < 0x7f; };
   std::size_t i = 0;
   // Only what can show is drawn: a line of megabytes costs what a screenful does.
   while (i < text.size() && penAt(cell) < right) {
+    if (penAt(cell) < left) {
+      // Scrolled away: ASCII runs are skipped by count, anything else one character at a time.
+      if (printableAscii(text[i]) && cw > 0) {
+        const double behind = std::ceil((left - penAt(cell)) / cw);
+        std::size_t j = i;
+        while (j < text.size() && static_cast<double>(j - i) < behind && printableAscii(text[j])) {
+          ++j;
+        }
+        cell += static_cast<std::int64_t>(j - i);
+        i = j;
+      } else {
+        const Utf8Char c = decodeUtf8At(text, i);
+        cell += codePointCells(c.codePoint);
+        i += c.length;
+      }
+      continue;
+    }
     if (printableAscii(text[i]) && renderer.ascii_on_grid(face)) {
       // The font puts these on the grid by itself: one call for the run, cut at the right edge.
       const double room = cw > 0 ? std::ceil((right - penAt(cell)) / cw) : HUGE_VAL;
@@ -135,13 +152,13 @@ FontFace faceForStyle(std::string_view style) {
 
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
-                      const TextRenderer& renderer, Rgba textColor, double right) {
+                      const TextRenderer& renderer, Rgba textColor, double right, double left) {
   if (line.empty()) return;
   const std::uint64_t length = line.size();
   std::int64_t cell = 0;
   // Draws one run from the current cell; false once the right edge is reached.
   auto run = [&](std::string_view text, FontFace face, Rgba color) {
-    cell = draw_cells(painter, renderer, text, x, cell, y, face, color, right);
+    cell = draw_cells(painter, renderer, text, x, cell, y, face, color, right, left);
     return x + static_cast<double>(cell) * renderer.char_width < right;
   };
   std::size_t pos = 0;

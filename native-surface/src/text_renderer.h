@@ -54,15 +54,18 @@ void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view 
                double y, FontFace face, Rgba color);
 // Text on the character grid, its first character in cell `cell` of a row starting at x: each
 // character at its own cell, so every view places carets and clicks by counting cells. Stops at
-// the first cell at or past `right`; answers the cell after the last one drawn.
+// the first cell at or past `right`; answers the cell after the last one drawn. Characters that
+// start left of `left` (scrolled away) are counted, not drawn.
 std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::string_view text,
                         double x, std::int64_t cell, double y, FontFace face, Rgba color,
-                        double right = std::numeric_limits<double>::infinity());
+                        double right = std::numeric_limits<double>::infinity(),
+                        double left = -std::numeric_limits<double>::infinity());
 // One line on the character grid, token by token; gaps and the rest in the text colour. Text
 // starting at or past `right` is not drawn.
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
                       const TextRenderer& renderer, Rgba textColor,
-                      double right = std::numeric_limits<double>::infinity());
+                      double right = std::numeric_limits<double>::infinity(),
+                      double left = -std::numeric_limits<double>::infinity());
 
 }  // namespace korvane::editor::surface

@@ -84,7 +84,8 @@ struct EditorView {
   std::optional<GhostText> ghost_text;
   std::optional<double> frame_origin;
   std::int32_t max_line_number = 0;
-  double scroll_value = 0;
+  // How far the text (not the gutter) is scrolled left, in pixels; the adapter sends it.
+  double scroll_left = 0;
   Rgba background_color{0.118f, 0.118f, 0.118f, 1};
   Rgba gutter_background_color{0.118f, 0.118f, 0.118f, 1};
   Rgba gutter_text_color{0.525f, 0.525f, 0.525f, 1};
@@ -115,6 +116,8 @@ EditorView* view_for_handle(ViewHandle handle);
 
 // Derived geometry.
 double gutter_width(const EditorView& view);
+// Where cell 0 of every line is drawn: the gutter's edge moved left by the horizontal scroll.
+double text_origin(const EditorView& view);
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column);
 double line_height(const EditorView& view);
 // Height of carets and line backgrounds: the adapter's line height once it sent one.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <iostream>
 #include <unordered_map>
+#include <utility>
 
 namespace korvane::platform::surface {
 namespace {
@@ -432,7 +433,11 @@ void SurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void SurfaceWidget::wheelEvent(QWheelEvent* event) {
   int delta = event->angleDelta().y();
+  int sideways = event->angleDelta().x();
+  // Shift turns the wheel sideways.
+  if (sideways == 0 && event->modifiers().testFlag(Qt::ShiftModifier)) std::swap(delta, sideways);
   if (sink_ && delta != 0) sink_->wheel(delta);
+  if (sink_ && sideways != 0) sink_->wheelSideways(sideways);
   event->accept();
 }
 

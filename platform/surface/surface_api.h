@@ -111,6 +111,8 @@ class InputSink {
   virtual void rightButtonDown(double x, double y) = 0;
   // Wheel turn in eighths of a degree, 120 per notch, positive away from the user.
   virtual void wheel(int delta) = 0;
+  // A sideways turn (a tilted wheel, or Shift with the wheel), positive toward the left.
+  virtual void wheelSideways(int delta) { (void)delta; }
   virtual void focusChanged(bool focused) = 0;
   virtual void resized(int width, int height) = 0;
   virtual void paint(Painter& painter) = 0;

@@ -123,6 +123,11 @@ TEST_F(InputHandlerWindowTest, KeysCharactersAndWheel) {
   sink.wheel(30);
   EXPECT_EQ(editor_get_scroll_delta(view), -30);  // a high-resolution 30 away: up by 10
   EXPECT_TRUE(events().empty());
+  // Sideways the editor bounds the scroll: one notch to the right asks to move the text 40 left.
+  sink.wheelSideways(-120);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0], (EditorEvent{-40, 0, kEventScroll, 0, 0}));
+  EXPECT_EQ(editor_get_scroll_delta(view), -30);
 }
 
 // Every press reaches the editor with its click count, which selects the word or the line; the

@@ -70,6 +70,46 @@ TEST_F(NativePaintTest, LineNumbersRightAlignedInTheGutter) {
   EXPECT_EQ(visible[1].text, "partly");
 }
 
+// Scrolled sideways, the text slides left under the gutter's edge; the gutter and its numbers stay,
+// and the view's own clicks, caret and selection map through the same offset.
+TEST_F(NativePaintTest, ScrolledTextSlidesUnderAFixedGutter) {
+  ViewHandle v = fx.create();
+  editor_begin_frame(v);
+  editor_add_line(v, 1, "abcdefghij", "[]", 0);
+  editor_end_frame(v);
+  editor_scroll(v, 20);  // two and a half cells
+  auto texts = ops(v, PaintOp::Text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, "1");
+  EXPECT_EQ(texts[0].x0, 52 - 20 - 8);
+  // "c" would start left of the gutter's edge: the first character drawn is "d".
+  EXPECT_EQ(texts[1].text, "defghij");
+  EXPECT_EQ(texts[1].x0, 52 - 20 + 3 * 8);
+  auto fills = ops(v, PaintOp::Fill);
+  EXPECT_EQ(fills[0].x0, 0);
+  EXPECT_EQ(fills[0].x1, 52);
+
+  on_mouse_down(*view_for_handle(v), 52 - 20 + 5 * 8 + 1, 1);
+  EXPECT_EQ(view_for_handle(v)->caret_column, 5u);
+  EXPECT_EQ(view_for_handle(v)->caret->x, 52 - 20 + 5 * 8);
+  on_mouse_drag(*view_for_handle(v), 52 + 1, 1);  // back to "d" at the edge
+  EXPECT_EQ(view_for_handle(v)->caret_column, 3u);
+  ASSERT_EQ(view_for_handle(v)->selections.size(), 1u);
+  EXPECT_EQ(view_for_handle(v)->selections[0].x, 52 - 20 + 3 * 8);
+  EXPECT_EQ(view_for_handle(v)->selections[0].w, 2 * 8);
+  // Once the queue is drained, the adapter's caret at a pixel maps to the column drawn there.
+  editor_clear_events(v);
+  editor_set_cursor_pixel(v, 52 - 20 + 7 * 8, 0, 0);
+  EXPECT_EQ(view_for_handle(v)->caret_column, 7u);
+
+  // A caret scrolled off to the left is not drawn over the gutter.
+  editor_begin_frame(v);
+  editor_set_viewport(v, 1, 1, 0, 1, 21);
+  editor_set_cursor_pixel(v, 52 - 20, 0, 0);
+  editor_end_frame(v);
+  EXPECT_EQ(ops(v, PaintOp::Fill).size(), 1u);  // the gutter only
+}
+
 TEST_F(NativePaintTest, DecorationsSelectionsGhostTextAndCarets) {
   ViewHandle v = fx.create();
   editor_begin_frame(v);

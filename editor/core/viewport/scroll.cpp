@@ -46,11 +46,15 @@ void ScrollManager::ensureLineVisible(std::int64_t line) {
 }
 
 void ScrollManager::ensureColumnVisible(double x, double charWidth) {
+  ensureColumnVisible(x, charWidth, viewportWidth);
+}
+
+void ScrollManager::ensureColumnVisible(double x, double charWidth, double areaWidth) {
   const double margin = 2 * charWidth;
   if (x < _scrollLeft + margin) {
     _scrollLeft = std::max(0.0, x - margin);
-  } else if (x > _scrollLeft + viewportWidth - margin) {
-    _scrollLeft = x - viewportWidth + margin;
+  } else if (x > _scrollLeft + areaWidth - margin) {
+    _scrollLeft = x - areaWidth + margin;
   }
 }
 

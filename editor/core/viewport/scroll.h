@@ -30,10 +30,13 @@ class ScrollManager {
   void ensureLineVisible(std::int64_t line);
   // x is in content coordinates; keeps two characters of margin. Does not clamp.
   void ensureColumnVisible(double x, double charWidth);
+  // The same within a text area `areaWidth` wide (the viewport less what does not scroll).
+  void ensureColumnVisible(double x, double charWidth, double areaWidth);
   void clamp();
 
   double scrollTop() const { return _scrollTop; }
   double scrollLeft() const { return _scrollLeft; }
+  double scrollWidth() const { return maxScrollWidth; }
   ScrollPosition position() const { return {_scrollTop, _scrollLeft}; }
 
  private:

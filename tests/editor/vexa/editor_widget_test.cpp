@@ -207,6 +207,88 @@ TEST_F(EditorWidgetTest, CaretAndClicksMeetTheDrawnTextOnNonAsciiLines) {
   ASSERT_TRUE(caretAt(gutter + 5 * cw, row)) << surface::view_for_handle(handle)->caret->x;
 }
 
+// On a line far wider than the view, End scrolls the text sideways so the caret and the line's
+// last characters show inside the widget; typing appears right before the caret.
+TEST_F(EditorWidgetTest, LongLinesScrollSidewaysToTheCaret) {
+  const std::string longLine = "\"" + std::string(3000, 'k') + "\": 1";
+  editor->setContent(longLine + "\nshort");
+  ASSERT_TRUE(waitUntil([&] {
+    auto lines = shownLines();
+    return !lines.empty() && lines[0] == longLine;
+  }));
+  const double cw = editor->editor().getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  const double row = 19.5;
+  const QRgb caretColor = QColor::fromRgbF(0.918f, 0.918f, 0.918f).rgb();
+  struct Shot {
+    QImage image;
+    QRgb background;
+  };
+  auto grab = [&] {
+    surface->repaint();
+    QImage image = surface->grab().toImage();
+    const QRgb background = image.pixel(static_cast<int>(gutter + 2), static_cast<int>(row * 3));
+    return Shot{image, background};
+  };
+  auto firstCaret = [&](const Shot& shot) {
+    for (int x = 0; x < shot.image.width(); ++x) {
+      bool bar = true;
+      for (int y = 2; y < static_cast<int>(row) - 2 && bar; ++y) {
+        bar = shot.image.pixel(x, y) == caretColor;
+      }
+      if (bar) return x;
+    }
+    return -1;
+  };
+  auto inked = [&](const Shot& shot, double from, double to) {
+    for (int x = static_cast<int>(std::ceil(from)); x < static_cast<int>(to); ++x) {
+      for (int y = 0; y < static_cast<int>(row); ++y) {
+        if (shot.image.pixel(x, y) != shot.background) return true;
+      }
+    }
+    return false;
+  };
+  // The drawn caret, once the core's caret and scroll reached the surface.
+  auto caretSettles = [&](std::int64_t column) {
+    return waitUntil([&] {
+      const auto* view = surface::view_for_handle(handle);
+      const double left = editor->editor().viewModel().scrollState().scrollLeft;
+      return editor->editor().getCursorColumn() == column && view->caret &&
+             view->scroll_left == left &&
+             view->caret->x == gutter + static_cast<double>(column) * cw - left;
+    });
+  };
+
+  key(Qt::Key_End);
+  const auto end = static_cast<std::int64_t>(longLine.size());
+  ASSERT_TRUE(caretSettles(end)) << surface::view_for_handle(handle)->caret->x;
+  Shot shot = grab();
+  int caret = firstCaret(shot);
+  ASSERT_GT(caret, static_cast<int>(gutter)) << caret;
+  ASSERT_LT(caret, surface->width());
+  // The line's last characters (": 1") are inked just before the caret, nothing after it.
+  EXPECT_TRUE(inked(shot, caret - cw + 1, caret - 1));
+  EXPECT_TRUE(inked(shot, caret - 4 * cw + 1, caret - 3 * cw - 1));  // the closing quote
+  EXPECT_FALSE(inked(shot, caret + 3, surface->width()));
+  // The gutter still shows the line number where it always does.
+  EXPECT_TRUE(inked(shot, 0, gutter - 1));
+
+  type("Q");
+  ASSERT_TRUE(contentBecomes(longLine + "Q\nshort")) << editor->content().substr(3000);
+  ASSERT_TRUE(caretSettles(end + 1)) << surface::view_for_handle(handle)->caret->x;
+  shot = grab();
+  const int after = firstCaret(shot);
+  ASSERT_GT(after, static_cast<int>(gutter));
+  ASSERT_LT(after, surface->width());
+  EXPECT_TRUE(inked(shot, after - cw + 1, after - 1));  // the Q
+  EXPECT_FALSE(inked(shot, after + 3, surface->width()));
+
+  // Home brings the start of the line back.
+  key(Qt::Key_Home);
+  ASSERT_TRUE(caretSettles(0));
+  EXPECT_EQ(surface::view_for_handle(handle)->scroll_left, 0);
+}
+
 TEST_F(EditorWidgetTest, TwoWidgetsEachWrapTheirOwnWindow) {
   EditorWidget second(600, 200, EditorOptions{});
   ASSERT_GT(second.widget, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
@@ -338,6 +339,58 @@ TEST(RecordingEditorFFITest, RecordsAndAnswers) {
   ffi.reset();
   EXPECT_TRUE(ffi.calls().empty());
   EXPECT_EQ(ffi.create(1, 1), b + 1);
+}
+
+}  // namespace
+}  // namespace korvane::editor
+
+namespace korvane::editor {
+namespace {
+
+using testing::methods;
+
+// Scrolled sideways, every x sent is shifted by the scroll, nothing lands on the gutter, and the
+// view gets the offset before the carets it maps back to columns.
+TEST(RenderCoordinatorTest, HorizontalScrollShiftsEveryXAndReachesTheView) {
+  Frame f(std::string(200, 'a') + "\nb");
+  f.vm->cursorManager().reset(0, 20);
+  f.vm->cursorManager().cursors().front().selectionAnchor = Position{0, 5};
+  f.vm->ghostText().show(0, 20, "foo");
+  f.ffi.reset();
+  f.vm->onScroll(EditorScrollEvent{100, 0});  // renders
+  ASSERT_EQ(f.vm->scrollState().scrollLeft, 100);
+  const auto order = methods(f.ffi);
+  const auto scroll = std::find(order.begin(), order.end(), "scroll");
+  ASSERT_NE(scroll, order.end());
+  EXPECT_LT(scroll, std::find(order.begin(), order.end(), "setCursor"));
+  EXPECT_EQ(num(f.ffi.getCalls("scroll")[0][1]), 100);
+
+  auto caret = f.ffi.getCalls("setCursor");
+  ASSERT_EQ(caret.size(), 1u);
+  EXPECT_EQ(num(caret[0][1]), 52 + 20 * 8 - 100);
+  // The selection starts at column 5, scrolled under the gutter: it is cut at the gutter's edge.
+  auto rects = f.ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(num(rects[0][1]), 52);
+  EXPECT_EQ(num(rects[0][3]), 52 + 20 * 8 - 100 - 52);
+  EXPECT_EQ(num(f.ffi.getCalls("renderGhostText")[0][2]), 52 + 20 * 8 - 100);
+  // The click mapping agrees with the caret drawn.
+  EXPECT_EQ(f.vm->pixelToPosition(52 + 20 * 8 - 100, 1).column, 20);
+
+  // An unchanged scroll is not sent again; a selection wholly scrolled away sends no rectangle.
+  f.vm->cursorManager().reset(0, 2);
+  f.vm->cursorManager().cursors().front().selectionAnchor = Position{0, 0};
+  f.ffi.reset();
+  f.coordinator->render();
+  EXPECT_TRUE(f.ffi.getCalls("scroll").empty());
+  EXPECT_EQ(num(f.ffi.getCalls("beginSelections")[0][1]), 0);
+  EXPECT_TRUE(f.ffi.getCalls("addSelectionRect").empty());
+
+  f.ffi.reset();
+  f.vm->onScroll(EditorScrollEvent{-1000, 0});
+  ASSERT_EQ(f.ffi.getCalls("scroll").size(), 1u);
+  EXPECT_EQ(num(f.ffi.getCalls("scroll")[0][1]), 0);
+  EXPECT_EQ(num(f.ffi.getCalls("setCursor")[0][1]), 52 + 2 * 8);
 }
 
 }  // namespace

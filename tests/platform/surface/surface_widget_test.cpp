@@ -33,6 +33,7 @@ class RecordingSink final : public InputSink {
   void leftButtonDrag(double x, double y) override { log.push_back(at("drag", x, y)); }
   void rightButtonDown(double x, double y) override { log.push_back(at("right", x, y)); }
   void wheel(int delta) override { log.push_back("wheel " + std::to_string(delta)); }
+  void wheelSideways(int delta) override { log.push_back("sideways " + std::to_string(delta)); }
   void focusChanged(bool focused) override { log.push_back(focused ? "focus" : "blur"); }
   void resized(int w, int h) override {
     log.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
@@ -144,10 +145,17 @@ TEST_F(SurfaceWidgetTest, MouseWheelAndFocus) {
   QWheelEvent wheel(QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(0, -120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &wheel);
+  // A tilted wheel, and Shift with the vertical wheel, turn sideways.
+  QWheelEvent tilt(QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(120, 0),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &tilt);
+  QWheelEvent shifted(QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &shifted);
   std::vector<std::string> log = sink.take();
   std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
   EXPECT_EQ(log, (std::vector<std::string>{"down 5,6", "drag 7,8", "down 9,9 x2", "right 1,2",
-                                           "wheel -120"}));
+                                           "wheel -120", "sideways 120", "sideways -120"}));
   EXPECT_EQ(widget->focusPolicy(), Qt::TabFocus);  // a right click does not take focus
 }
 
