@@ -227,10 +227,14 @@ void BM_WriteJsonOurs(benchmark::State& state) {
   auto& docs = heldDocuments();
   if (docs.empty()) return state.SkipWithError("no documents");
   for (auto _ : state) {
-    std::string out = "[";
-    for (const Held& h : docs) {
-      korvane::platform::bson_json_append_document(out, h.doc);
-      out += ',';
+    std::string out;
+    {
+      korvane::platform::BsonJsonWriter writer(out);
+      writer.text("[");
+      for (const Held& h : docs) {
+        writer.document(h.doc);
+        writer.text(",");
+      }
     }
     benchmark::DoNotOptimize(out);
   }
