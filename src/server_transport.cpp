@@ -114,7 +114,20 @@ platform::Promise<ServerReply> ServerTransport::serverRequest(
   request["id"] = id;
   request["action"] = action;
   request["params"] = params.is_object() ? params : nlohmann::ordered_json::object();
-  _socket->send(request.dump());
+  // A byte that is not UTF-8 goes as U+FFFD: the message stays valid JSON and nothing throws.
+  _socket->send(request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  if (_options.timer) {
+    std::weak_ptr<bool> alive = _alive;
+    _options.timer->schedule(kServerReplyTimeoutMs, [this, alive, id] {
+      if (!alive.lock()) return;
+      // Ids are never reused: an entry still here is this request, unanswered.
+      auto entry = _pendingRequests.find(std::to_string(id));
+      if (entry == _pendingRequests.end()) return;
+      platform::Promise<ServerReply> waiting = std::move(entry->second);
+      _pendingRequests.erase(entry);
+      waiting.reject(kNoReplyFromServer);
+    });
+  }
   return promise;
 }
 

@@ -19,6 +19,10 @@ namespace korvane {
 // The failure of every request made while no socket is open, and of those in flight at a close.
 inline constexpr const char* kNotConnectedToServer = "Not connected to server";
 inline constexpr int kServerReconnectDelayMs = 3000;
+// A request the server never answers while the socket stays open fails with this text after
+// the time the MongoDB client itself lets one socket read take, so no caller waits for ever.
+inline constexpr const char* kNoReplyFromServer = "No reply from server";
+inline constexpr int kServerReplyTimeoutMs = 300000;
 
 // A one-shot timer on the UI thread.
 class ServerTimer {
@@ -45,7 +49,7 @@ class ServerTransport {
  public:
   struct Options {
     platform::WebSocketFactory* sockets = nullptr;  // none: every open is refused
-    ServerTimer* timer = nullptr;                   // none: no reopen after a close
+    ServerTimer* timer = nullptr;  // none: no reopen after a close and no reply time-out
     PageLocation location;
   };
 
@@ -66,7 +70,8 @@ class ServerTransport {
 
   // Sends one request and answers the reply's `data`. Rejected with "Not connected to server"
   // at once when no socket is open (no id is used), and for every request still in flight
-  // when the socket closes; rejected with the server's text when the reply carries `error`.
+  // when the socket closes; rejected with "No reply from server" when no reply came in time;
+  // rejected with the server's text when the reply carries `error`.
   platform::Promise<ServerReply> serverRequest(const std::string& action,
                                                const nlohmann::ordered_json& params);
 

@@ -361,13 +361,6 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
         const std::string text = utf8Of(static_cast<std::uint32_t>(c));
         if (text.empty()) return;
         changed = true;
-        // Typing replaces a selection (a drag, Shift+arrows): the direct typing body inserts at
-        // the caret only, so the selected text goes first.
-        const std::vector<Cursor>& cursors = vm.cursors();
-        if (!cursors.empty() && cursors.front().selectionAnchor &&
-            *cursors.front().selectionAnchor != cursors.front().position()) {
-          vm.executeCommand("editor.action.deleteLeft");
-        }
         vm.onTextInput(text);
       }
       return;

@@ -140,6 +140,19 @@ void EditorViewModel::_dropOtherCursors() {
   _cursorManager.cursors().resize(1);
 }
 
+// Removes the primary cursor's selection, leaving the caret at its start; answers how many bytes
+// went (0 without a selection). The caller has taken its undo snapshot already.
+std::int64_t EditorViewModel::_removePrimarySelection(Cursor& p) {
+  if (!p.selectionAnchor || *p.selectionAnchor == p.position()) return 0;
+  TextBuffer& buffer = _document->buffer;
+  const SelectionRange r = p.range();
+  const std::int64_t from = buffer.getLineOffset(r.startLine) + r.startColumn;
+  const std::int64_t removed = buffer.getLineOffset(r.endLine) + r.endColumn - from;
+  buffer.delete_(from, removed);
+  placeCaret(p, Position{r.startLine, r.startColumn});
+  return removed;
+}
+
 // ---- Typing ----
 
 bool EditorViewModel::_directType(const CommandArgs& args) {
@@ -152,15 +165,20 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
   const int kind = text.size() == 1 ? 1 : 0;
   const int lineBreak = text == "\n" ? 1 : 0;
   _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, kind, lineBreak);
+  const OtherCursors others = _takeOtherCursors();
+
+  // Typed text replaces a selection, whichever input delivered it; the snapshot above already
+  // holds the selected text.
+  const std::int64_t removed = _removePrimarySelection(p);
 
   const std::string line = buffer.getLine(p.line);
   const std::int64_t start = buffer.getLineOffset(p.line);
   const auto length = static_cast<std::int64_t>(line.size());
   const char c = text[0];
-  const OtherCursors others = _takeOtherCursors();
   if (text.size() == 1) {
     const char next = p.column < length ? line[static_cast<std::size_t>(p.column)] : '\0';
-    if (isStepOver(c) && next == c) {
+    // Stepping over a closer only when no text went: a replaced selection keeps what was typed.
+    if (removed == 0 && isStepOver(c) && next == c) {
       placeCaret(p, Position{p.line, p.column + 1});
       _syncVexaCursor();
       notifyChange();
@@ -179,7 +197,7 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
         const std::string pair{open, close};
         buffer.insert(start + p.column, pair);
         placeCaret(_cursorManager.cursors().front(), Position{p.line, p.column + 1});
-        _carryOtherCursors(others, start + p.column, 0, 2);
+        _carryOtherCursors(others, start + p.column, removed, 2);
         afterEdit();
         return true;
       }
@@ -189,7 +207,7 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
   const std::int64_t offset = start + p.column;
   buffer.insert(offset, text);
   placeCaret(p, walk(p.position(), text));
-  _carryOtherCursors(others, offset, 0, static_cast<std::int64_t>(text.size()));
+  _carryOtherCursors(others, offset, removed, static_cast<std::int64_t>(text.size()));
   afterEdit();
   return true;
 }
@@ -200,6 +218,9 @@ bool EditorViewModel::_directLineBreak() {
   TextBuffer& buffer = _document->buffer;
   Cursor& p = _clampedPrimary();
   _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, 0, 1);
+  const OtherCursors others = _takeOtherCursors();
+  // Enter replaces a selection as typing does.
+  const std::int64_t removed = _removePrimarySelection(p);
   const std::string line = buffer.getLine(p.line);
   const auto length = static_cast<std::int64_t>(line.size());
   std::int64_t indent = 0;
@@ -228,10 +249,9 @@ bool EditorViewModel::_directLineBreak() {
     column = indent;
   }
   const std::int64_t offset = buffer.getLineOffset(p.line) + p.column;
-  const OtherCursors others = _takeOtherCursors();
   buffer.insert(offset, inserted);
   placeCaret(p, Position{p.line + 1, column});
-  _carryOtherCursors(others, offset, 0, static_cast<std::int64_t>(inserted.size()));
+  _carryOtherCursors(others, offset, removed, static_cast<std::int64_t>(inserted.size()));
   afterEdit();
   return true;
 }

@@ -158,6 +158,7 @@ class EditorViewModel : public CommandEditor {
   // Direct bodies; each works on the primary cursor.
   bool _directType(const CommandArgs& args);
   bool _directLineBreak();
+  std::int64_t _removePrimarySelection(Cursor& p);
   bool _directDeleteLeft();
   bool _directUndo(bool redo);
   bool _directSelect(std::string_view id);

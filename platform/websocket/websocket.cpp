@@ -33,17 +33,27 @@ class QtWebSocket final : public WebSocket {
         },
         Qt::QueuedConnection);
     // A refused connection reports an error and never "disconnected", so the close is taken
-    // from the socket falling back to the unconnected state, whichever way it got there.
-    auto closedCheck = [state, socket] {
+    // from the socket falling back to the unconnected state, whichever way it got there. Each
+    // signal is judged by the state it was sent in, at its place in the queue: a state read at
+    // delivery would report a quick open-speak-close as a close ahead of the open and messages.
+    auto closed = [state] {
       if (!state->alive || state->closed) return;
-      if (socket->state() != QAbstractSocket::UnconnectedState) return;
       state->closed = true;
       if (state->handlers.onClose) state->handlers.onClose();
     };
-    QObject::connect(socket, &QWebSocket::stateChanged, socket, closedCheck, Qt::QueuedConnection);
-    QObject::connect(socket, &QWebSocket::disconnected, socket, closedCheck, Qt::QueuedConnection);
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
-                     closedCheck, Qt::QueuedConnection);
+    QObject::connect(
+        socket, &QWebSocket::stateChanged, socket,
+        [closed](QAbstractSocket::SocketState now) {
+          if (now == QAbstractSocket::UnconnectedState) closed();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, closed, Qt::QueuedConnection);
+    QObject::connect(
+        socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+        [closed, socket] {
+          if (socket->state() == QAbstractSocket::UnconnectedState) closed();
+        },
+        Qt::QueuedConnection);
     socket->open(url);
   }
 

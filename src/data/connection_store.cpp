@@ -366,7 +366,11 @@ std::vector<SavedConnection> ConnectionStore::loadFromLocalStorage() const {
     };
     auto num = [&](const char* name) -> int64_t {
       auto it = element.find(name);
-      return it != element.end() && it->is_number() ? it->get<int64_t>() : 0;
+      if (it == element.end() || !it->is_number()) return 0;
+      // A stored number beyond the integers reads as 0, not as whatever the conversion makes.
+      if (it->is_number_float() && !(std::fabs(it->get<double>()) < 9.0e18)) return 0;
+      if (it->is_number_unsigned() && it->get<uint64_t>() > uint64_t{INT64_MAX}) return 0;
+      return it->get<int64_t>();
     };
     c.id = str("id");
     c.name = str("name");

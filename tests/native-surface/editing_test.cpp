@@ -186,6 +186,23 @@ TEST_F(NativeEditingTest, BackspaceJoinsLinesButNotBeforeTheFirst) {
   EXPECT_EQ(texts(v), (std::vector<std::string>{"abcd", "ef"}));
 }
 
+TEST_F(NativeEditingTest, CrossLineDeletionRenumbersTheLinesBelow) {
+  EditorView& v = load({"zero", "one", "two", "three", "four"});
+  on_mouse_down(v, 52 + 8, 21);   // (2, 1)
+  on_mouse_drag(v, 52 + 16, 63);  // (4, 2)
+  EXPECT_EQ(selection_text(v), "ne\ntwo\nth");
+  perform_selector(v, "deleteBackward:");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"zero", "oree", "four"}));
+  EXPECT_EQ(v.lines[1].line_number, 2);
+  EXPECT_EQ(v.lines[2].line_number, 3);
+  EXPECT_EQ(v.lines[2].y, 42);
+  EXPECT_EQ(v.caret_line, 2);
+  EXPECT_EQ(v.caret_column, 1u);
+  EXPECT_EQ(v.caret->y, 21);
+  EXPECT_TRUE(v.selections.empty());
+  EXPECT_EQ(commands(v), (std::vector<int>{10}));
+}
+
 TEST_F(NativeEditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
   EditorView& v = load({"xy", "z"});
   caretAt(v, 1, 1);
@@ -377,6 +394,29 @@ TEST_F(NativeEditingTest, WheelScrollingWithinTheCopy) {
   EditorView& open = *view_for_handle(handle);
   scroll_by(open, 0, -500);
   EXPECT_EQ(open.lines[0].y, 500);
+}
+
+TEST_F(NativeEditingTest, WheelMovesTheFramesShapesButNotTheAdaptersCaretsOrGhostText) {
+  std::vector<std::string> ten(10, "abcd");
+  EditorView& v = load(ten, 1, 100);
+  editor_set_selections(handle, "[[60,21,8,21]]");
+  editor_add_decorations(handle, R"([[52,42,16,21,"#ff0000","underline"]])");
+  editor_set_cursors(handle, "[[70,63,0]]");
+  editor_set_ghost_text(handle, "g", 90, 63, "#808080");
+  // A caret on a line outside the copy keeps its y and takes the column in cells.
+  v.caret = CursorData{0, 5, 1};
+  v.caret_line = 40;
+  v.caret_column = 3;
+  sync_caret_pixel(v);
+  EXPECT_EQ(*v.caret, (CursorData{52 + 24, 5, 1}));
+
+  scroll_by(v, 0, 40);
+  EXPECT_EQ(v.lines[0].y, -40);
+  EXPECT_EQ(v.caret->y, 5 - 40);
+  EXPECT_EQ(v.selections[0].y, 21 - 40);
+  EXPECT_EQ(v.decorations[0].y, 42 - 40);
+  EXPECT_EQ(v.cursors[0].y, 63);
+  EXPECT_EQ(v.ghost_text->y, 63);
 }
 
 TEST_F(NativeEditingTest, WheelScrollingOnTheFramePathFollowsTheDocument) {

@@ -65,6 +65,23 @@ TEST(NativeRecordsTest, StringsDecodeEscapes) {
       read_decoration_list("[{\"x\":1,\"y\":2,\"w\":3,\"h\":4,\"color\":\"a\nb\",\"type\":\"\"}]"));
 }
 
+TEST(NativeRecordsTest, StringsMustBeWellFormedUtf8) {
+  auto decoration = [](std::string type) {
+    return read_decoration_list(R"([{"x":1,"y":2,"w":3,"h":4,"color":"#fff","type":")" + type +
+                                "\"}]");
+  };
+  for (std::string good : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"}) {
+    auto list = decoration("a" + good);
+    ASSERT_TRUE(list) << good;
+    EXPECT_EQ((*list)[0].type, "a" + good);
+  }
+  for (std::string bad : {"\xC3", "\xC3(", "\x80", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80",
+                          "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF"}) {
+    EXPECT_FALSE(decoration(bad)) << "bad sequence of " << bad.size() << " bytes";
+  }
+  EXPECT_FALSE(read_token_list("[[0,1,\"#fff\xC3\",\"\"]]"));
+}
+
 TEST(NativeRecordsTest, SelectionRegionsInBothForms) {
   auto list = read_selection_list(R"([{"h":4,"w":3,"y":2,"x":1},[5,6,7,8]])");
   ASSERT_TRUE(list);

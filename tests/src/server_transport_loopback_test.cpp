@@ -93,10 +93,15 @@ class Companion {
   std::vector<QWebSocket*> _clients;
 };
 
-// The transport's reopen, but after 20 ms so the test need not wait 3 s.
+// The transport's reopen, but after 20 ms so the test need not wait 3 s; reply time-outs are
+// left as they are.
 class QuickTimer final : public ServerTimer {
  public:
   void schedule(int ms, std::function<void()> callback) override {
+    if (ms == kServerReplyTimeoutMs) {
+      platform::runtime_set_timeout(ms, std::move(callback));
+      return;
+    }
     delays.push_back(ms);
     platform::runtime_set_timeout(20, std::move(callback));
   }

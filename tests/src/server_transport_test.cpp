@@ -107,6 +107,14 @@ class FakeTimer final : public ServerTimer {
     callbacks.clear();
     for (auto& c : due) c();
   }
+  // The delays asked for, reply time-outs left out.
+  std::vector<int> reopenDelays() const {
+    std::vector<int> reopens;
+    for (int ms : delays) {
+      if (ms != kServerReplyTimeoutMs) reopens.push_back(ms);
+    }
+    return reopens;
+  }
   std::vector<int> delays;
   std::vector<std::function<void()>> callbacks;
 };
@@ -314,18 +322,38 @@ TEST_F(ServerTransportTest, ACloseRejectsWhatIsInFlightAndReopensAfterTheDelay) 
   EXPECT_FALSE(transport_.hasSocket());
   EXPECT_EQ(sockets_.live, 0);
   EXPECT_EQ(statuses_, (std::vector<bool>{true, false}));
-  EXPECT_EQ(timer_.delays, std::vector<int>{3000});
+  EXPECT_EQ(timer_.reopenDelays(), std::vector<int>{3000});
   EXPECT_EQ(sockets_.urls.size(), 1u);  // nothing before the timer fires
 
   // A server that stays away: each failed attempt closes and schedules the next one.
   timer_.fire();
   EXPECT_EQ(sockets_.urls.size(), 2u);
   sockets_.serverCloses();
-  EXPECT_EQ(timer_.delays, (std::vector<int>{3000, 3000}));
+  EXPECT_EQ(timer_.reopenDelays(), (std::vector<int>{3000, 3000}));
   timer_.fire();
   sockets_.serverOpens();
   EXPECT_EQ(sockets_.urls.size(), 3u);
   EXPECT_EQ(statuses_, (std::vector<bool>{true, false, false, true}));
+}
+
+TEST_F(ServerTransportTest, ARequestNeverAnsweredFailsAfterTheReplyTimeOut) {
+  open();
+  Promise<ServerReply> silent = transport_.serverRequest("find", json::object());
+  Promise<ServerReply> answered = transport_.serverRequest("find", json::object());
+  EXPECT_EQ(timer_.delays, (std::vector<int>{300000, 300000}));
+  sockets_.serverSends(R"({"id":2,"data":"ok"})");
+  timer_.fire();
+  ASSERT_TRUE(silent.isRejected());
+  EXPECT_EQ(silent.reason(), "No reply from server");
+  ASSERT_TRUE(answered.fulfilled());
+  EXPECT_EQ(answered.value(), "ok");
+  EXPECT_EQ(transport_.pendingCount(), 0u);
+  // The socket stays; a late reply changes nothing, and ids go on.
+  sockets_.serverSends(R"({"id":1,"data":"late"})");
+  EXPECT_TRUE(transport_.serverConnected());
+  EXPECT_EQ(sockets_.urls.size(), 1u);
+  transport_.serverRequest("find", json::object());
+  EXPECT_EQ(sockets_.lastSent()["id"], 3);
 }
 
 TEST_F(ServerTransportTest, ARefusedSocketEndsSilently) {
@@ -440,6 +468,15 @@ TEST_F(WebOperationsTest, RequestsCarryTheirParametersInOrderAndUnchanged) {
   EXPECT_EQ(sockets_.sent, expected);
 }
 
+TEST_F(WebOperationsTest, BytesThatAreNotUtf8GoAsReplacementCharacters) {
+  answerWith(R"({"id":%,"data":[]})");
+  EXPECT_EQ(findDocuments("db", "c\xff", "{\"a\":\"\xc3\"}"), "[]");
+  ASSERT_EQ(sockets_.sent.size(), 1u);
+  EXPECT_EQ(sockets_.sent[0],
+            "{\"id\":1,\"action\":\"find\",\"params\":{\"dbName\":\"db\",\"collName\":"
+            "\"c\xef\xbf\xbd\",\"filter\":\"{\\\"a\\\":\\\"\xef\xbf\xbd\\\"}\"}}");
+}
+
 TEST_F(WebOperationsTest, ConnectAnswersTheServersVerdictAndLeavesNoClient) {
   answerWith(R"({"id":%})");
   EXPECT_TRUE(connectMongo("mongodb://h/"));
@@ -538,6 +575,17 @@ TEST_F(WebOperationsTest, ARequestInFlightAtACloseEndsTheWait) {
   platform::runtime_set_timeout(5, [this] { sockets_.serverCloses(); });
   EXPECT_EQ(findDocuments("db", "c", "{}"), R"({"error":"Not connected to server"})");
   EXPECT_EQ(transport_->pendingCount(), 0u);
+}
+
+TEST_F(WebOperationsTest, AReplyThatNeverComesEndsTheWait) {
+  // The socket stays open and the server stays silent.
+  platform::runtime_set_timeout(5, [this] { timer_.fire(); });
+  EXPECT_FALSE(connectMongo("mongodb://h/"));
+  EXPECT_EQ(app().lastConnectError, "No reply from server");
+  EXPECT_FALSE(app().serverConnectionOpen);
+  platform::runtime_set_timeout(5, [this] { timer_.fire(); });
+  EXPECT_EQ(fetchDatabases(), std::vector<std::string>{});
+  EXPECT_TRUE(transport_->serverConnected());
 }
 
 // The query screen treats a connect through the server as an open connection.

@@ -272,6 +272,32 @@ TEST_F(EditorComponentTest, FailingCommandEndsThatCommandOnly) {
   EXPECT_EQ(methods(ffi).back(), "invalidate");
 }
 
+// A view whose frames fail: one editor's failing tick leaves the others polled.
+class FailingFrameFFI : public RecordingEditorFFI {
+ public:
+  void beginFrame(NativeViewHandle h) override {
+    RecordingEditorFFI::beginFrame(h);
+    if (failing) throw std::runtime_error("frame failed");
+  }
+  bool failing = false;
+};
+
+TEST_F(EditorComponentTest, AFailingTickEndsThatEditorsTickOnly) {
+  FailingFrameFFI broken;
+  EditorOptions o = options("abc");
+  o.ffi = &broken;
+  EditorComponent first(600, 200, o);
+  EditorComponent second(600, 200, options("xyz"));
+  broken.failing = true;
+  broken.events.push_back(typed('!'));
+  queue({typed('?')});
+  ASSERT_NO_THROW(timer.timer.tick());
+  EXPECT_EQ(first.content(), "!abc");
+  EXPECT_TRUE(broken.events.empty());  // the failing event is not handled again next tick
+  EXPECT_EQ(second.content(), "?xyz");
+  EXPECT_EQ(methods(ffi).back(), "invalidate");
+}
+
 TEST_F(EditorComponentTest, SetContentStartsAFreshHistoryAndResendsLines) {
   EditorComponent c(600, 200, options("abc"));
   c.flushEvents();

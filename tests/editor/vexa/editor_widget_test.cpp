@@ -104,6 +104,39 @@ TEST_F(EditorWidgetTest, KeyClicksChangeTheContentAndTheFrameFollows) {
   EXPECT_EQ(surface->width(), surfaceEditorFFI().getViewWidth(handle));
 }
 
+// Once a tick has drained the keys, the caret the surface draws is the core's, placed with the
+// editor's own line height (19.5 for size 13), not a fixed one.
+TEST_F(EditorWidgetTest, TheDrawnCaretFollowsTheCore) {
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_End);
+  type("!");
+  ASSERT_TRUE(contentBecomes("{\n  \"name\": \"korvane\"\n}!")) << editor->content();
+  const EditorComponent& component = editor->editor();
+  const double cw = component.getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* view = surface::view_for_handle(handle);
+    return view->caret && view->caret->x == gutter + 2 * cw && view->caret->y == 2 * 19.5;
+  })) << surface::view_for_handle(handle)->caret->x
+      << ", " << surface::view_for_handle(handle)->caret->y;
+}
+
+TEST_F(EditorWidgetTest, TwoWidgetsEachWrapTheirOwnWindow) {
+  EditorWidget second(600, 200, EditorOptions{});
+  ASSERT_GT(second.widget, 0);
+  EXPECT_NE(second.widget, editor->widget);
+  platform::ui_widget_add_child(stack, second.widget);
+  platform::ui_inspect_process_events();
+  auto* secondSurface = reinterpret_cast<QWidget*>(
+      static_cast<std::uintptr_t>(surfaceEditorFFI().getHwnd(second.editor().nativeHandle())));
+  ASSERT_NE(secondSurface, nullptr);
+  ASSERT_NE(secondSurface, surface);
+  // Placing the second widget placed the second window, next to the first.
+  EXPECT_EQ(secondSurface->parentWidget(), surface->parentWidget());
+  EXPECT_TRUE(secondSurface->isVisible());
+}
+
 TEST_F(EditorWidgetTest, PasteTakesTheSystemClipboardAndCtrlZUndoes) {
   QApplication::clipboard()->setText("pasted\r\ntext");
   key(Qt::Key_V, Qt::ControlModifier, "\x16");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "editor/core/buffer/text_buffer.h"
@@ -52,6 +53,64 @@ TEST(DirectPaletteTest, DarkAndLightSets) {
   EXPECT_EQ(light.markerColor, "#0000FF");
   EXPECT_EQ(describe(directTokenizeMarkdownLine("# T", 0, light)), "#0070C10-3lg");
   EXPECT_EQ(describe(directTokenizeMarkdownLine("a **b**", 0, light)), "#3333330-2 #795E262-7b");
+}
+
+TEST(DirectPaletteTest, EverySlotOfBothSets) {
+  const auto slots = [](const DirectPalette& p) {
+    return std::vector<std::string>{
+        p.keywordColor,    p.stringColor,  p.commentColor,  p.variableColor, p.typeColor,
+        p.functionColor,   p.numberColor,  p.operatorColor, p.plainColor,    p.boolColor,
+        p.fenceBackground, p.headingColor, p.boldColor,     p.markerColor};
+  };
+  EXPECT_EQ(slots(darkDirectPalette()),
+            (std::vector<std::string>{"#569cd6", "#ce9178", "#6a9955", "#9cdcfe", "#4ec9b0",
+                                      "#dcdcaa", "#b5cea8", "#d4d4d4", "#d4d4d4", "#569cd6",
+                                      "#282830", "#4fc1ff", "#d7ba7d", "#569cd6"}));
+  EXPECT_EQ(slots(lightDirectPalette()),
+            (std::vector<std::string>{"#0000FF", "#A31515", "#008000", "#001080", "#267F99",
+                                      "#795E26", "#098658", "#000000", "#333333", "#0000FF",
+                                      "#F0F0F0", "#0070C1", "#795E26", "#0000FF"}));
+}
+
+// Every row of the table: its line-comment marker and the list it shares.
+TEST(DirectLanguageTest, EveryRowHasItsMarkerAndList) {
+  struct Row {
+    const char* id;
+    const char* lineComment;
+    const char* listOf;  // the id whose list this row uses
+  };
+  const Row rows[] = {
+      {"typescript", "//", "typescript"},
+      {"javascript", "//", "typescript"},
+      {"python", "#", "python"},
+      {"rust", "//", "rust"},
+      {"c", "//", "rust"},
+      {"cpp", "//", "rust"},
+      {"go", "//", "go"},
+      {"java", "//", "java"},
+      {"swift", "//", "swift"},
+      {"shell", "#", "shell"},
+      {"ruby", "#", "ruby"},
+      {"php", "//", "php"},
+      {"json", "", "json"},
+      {"yaml", "#", "yaml"},
+      {"toml", "#", "toml"},
+      {"html", "", "html"},
+      {"css", "", "css"},
+      {"xml", "", "xml"},
+      {"sql", "--", "sql"},
+  };
+  for (const Row& row : rows) {
+    const DirectLanguage language = directLanguageFor(row.id);
+    EXPECT_EQ(language.lineComment, row.lineComment) << row.id;
+    EXPECT_EQ(language.keywords.data(), directLanguageFor(row.listOf).keywords.data()) << row.id;
+    EXPECT_FALSE(language.keywords.empty()) << row.id;
+  }
+  // One distinct list per primary id: sixteen lists.
+  std::vector<const char*> lists;
+  for (const Row& row : rows) lists.push_back(directLanguageFor(row.id).keywords.data());
+  std::sort(lists.begin(), lists.end());
+  EXPECT_EQ(std::unique(lists.begin(), lists.end()) - lists.begin(), 16);
 }
 
 TEST(DirectLanguageTest, TableRowsByExactId) {

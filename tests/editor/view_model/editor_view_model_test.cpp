@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "editor/core/commands/char_rules.h"
 #include "editor/view_model/theme.h"
 #include "editor/view_model/view_model_fixture.h"
 
@@ -311,10 +314,136 @@ TEST(EditorViewModelTest, TypingClosesPairsStepsOverClosersAndRespectsWords) {
   EXPECT_FALSE(e.vm->executeCommand("editor.action.type"));
   EXPECT_FALSE(e.type("\x01"));
   EXPECT_EQ(e.notified, 0);
-  e.select({0, 0}, {0, 2});
+  // An anchor on the caret is no selection to replace: the text goes in and the anchor goes.
+  e.select({0, 2}, {0, 2});
   e.type("x");
   EXPECT_EQ(e.text(), "abxc");
   EXPECT_FALSE(e.primary().hasSelection());
+}
+
+TEST(EditorViewModelTest, TypedTextReplacesTheSelectionWhateverInputDeliversIt) {
+  const struct {
+    Position anchor;
+    Position caret;
+    const char* typed;
+    const char* expected;
+    Position after;
+  } cases[] = {
+      {{0, 1}, {0, 3}, "x", "axd\nef", {0, 2}},  {{0, 3}, {0, 1}, "x", "axd\nef", {0, 2}},
+      {{1, 1}, {0, 2}, "xyz", "abxyzf", {0, 5}}, {{0, 0}, {0, 4}, "(", "()\nef", {0, 1}},
+      {{0, 2}, {1, 0}, "\n", "ab\nef", {1, 0}},
+  };
+  for (const auto& c : cases) {
+    Editor e("abcd\nef");
+    e.select(c.anchor, c.caret);
+    EXPECT_TRUE(e.type(c.typed));
+    EXPECT_EQ(e.text(), c.expected) << c.typed;
+    EXPECT_EQ(e.primary().position(), c.after) << c.typed;
+    EXPECT_FALSE(e.primary().hasSelection());
+  }
+  {
+    // A typed closer replaces; it does not step over the one after the selection.
+    Editor e("f(abc)");
+    e.select({0, 2}, {0, 5});
+    e.type(")");
+    EXPECT_EQ(e.text(), "f())");
+  }
+  // Keys, input-method text and typing all take the same way; one undo brings the selection's
+  // text back.
+  const std::vector<std::function<void(Editor&)>> inputs = {
+      [](Editor& e) { e.key("q"); },
+      [](Editor& e) { e.vm->onTextInput("q"); },
+      [](Editor& e) {
+        e.vm->onCompositionStart();
+        e.vm->onCompositionEnd("q");
+      },
+  };
+  for (const auto& input : inputs) {
+    Editor e("hello world");
+    e.caret(0, 1);
+    e.run("editor.action.selectWord");
+    input(e);
+    EXPECT_EQ(e.text(), "q world");
+    e.wait(1000);
+    e.run("editor.action.undo");
+    EXPECT_EQ(e.text(), "hello world");
+  }
+  // Other carets follow the replacement.
+  Editor m("abc\nxyz");
+  m.caret(1, 3);
+  m.vm->cursors().push_back(Cursor{1, 1, std::nullopt, 1});
+  m.vm->cursors().front().selectionAnchor = Position{0, 1};
+  m.type("Q");
+  EXPECT_EQ(m.text(), "aQ");
+  EXPECT_EQ(m.vm->cursors().size(), 1u);
+  Editor n("abc\nxyz");
+  n.select({0, 0}, {0, 2});
+  n.vm->cursors().push_back(Cursor{1, 1, std::nullopt, 1});
+  n.type("Q");
+  EXPECT_EQ(n.text(), "Qc\nxyz");
+  ASSERT_EQ(n.vm->cursors().size(), 2u);
+  EXPECT_EQ(n.vm->cursors()[1].position(), (Position{1, 1}));
+}
+
+TEST(EditorViewModelTest, CaretMovesTheRegistryLacksRunOnThePrimaryCursorAndOnlyNotify) {
+  // Line 0 holds a two-byte character at columns 2 and 3.
+  const std::string text =
+      "ab\xc3\xa9"
+      "cd\nx\nlonger line";
+  const struct {
+    const char* id;
+    Position caret;
+    std::optional<Position> anchor;
+    Position after;
+    std::optional<Position> anchorAfter;
+  } cases[] = {
+      {"editor.action.moveCursorLeft", {0, 0}, Position{0, 1}, {0, 0}, std::nullopt},
+      {"editor.action.moveCursorLeft", {1, 0}, std::nullopt, {0, 6}, std::nullopt},
+      {"editor.action.moveCursorLeft", {0, 4}, std::nullopt, {0, 2}, std::nullopt},
+      {"editor.action.moveCursorLeft", {1, 1}, Position{2, 5}, {1, 1}, std::nullopt},
+      {"editor.action.moveCursorRight", {1, 1}, Position{2, 5}, {2, 5}, std::nullopt},
+      {"editor.action.moveCursorRight", {0, 2}, std::nullopt, {0, 4}, std::nullopt},
+      {"editor.action.moveCursorRight", {0, 6}, std::nullopt, {1, 0}, std::nullopt},
+      {"editor.action.moveCursorRight", {2, 11}, std::nullopt, {2, 11}, std::nullopt},
+      {"editor.action.moveCursorUp", {0, 1}, Position{1, 0}, {0, 1}, std::nullopt},
+      {"editor.action.moveCursorUp", {2, 10}, std::nullopt, {1, 1}, std::nullopt},
+      {"editor.action.moveCursorDown", {0, 5}, std::nullopt, {1, 1}, std::nullopt},
+      {"editor.action.moveCursorToLineStart", {2, 4}, std::nullopt, {2, 0}, std::nullopt},
+      {"editor.action.moveCursorToLineEnd", {2, 4}, Position{0, 0}, {2, 11}, std::nullopt},
+      {"editor.action.selectLeft", {0, 4}, std::nullopt, {0, 2}, Position{0, 4}},
+      {"editor.action.selectLeft", {1, 0}, std::nullopt, {0, 6}, Position{1, 0}},
+      {"editor.action.selectRight", {0, 2}, Position{0, 0}, {0, 4}, Position{0, 0}},
+      {"editor.action.selectUp", {2, 7}, std::nullopt, {1, 1}, Position{2, 7}},
+      {"editor.action.selectDown", {2, 3}, std::nullopt, {2, 3}, Position{2, 3}},
+      {"editor.action.selectToLineStart", {0, 5}, std::nullopt, {0, 0}, Position{0, 5}},
+      {"editor.action.selectToLineEnd", {1, 0}, std::nullopt, {1, 1}, Position{1, 0}},
+  };
+  for (const auto& c : cases) {
+    Editor e(text);
+    // An empty handler leaves the id unserved by the registry.
+    e.vm->commandRegistry().registerCommand(c.id, {});
+    e.caret(c.caret.line, c.caret.column);
+    e.vm->cursors().front().selectionAnchor = c.anchor;
+    e.vm->ghostText().show(0, 0, "q");
+    EXPECT_TRUE(e.run(c.id)) << c.id;
+    EXPECT_EQ(e.primary().position(), c.after) << c.id << " from " << c.caret.column;
+    EXPECT_EQ(e.primary().selectionAnchor, c.anchorAfter) << c.id;
+    EXPECT_EQ(e.primary().desiredColumn, c.after.column) << c.id;
+    EXPECT_EQ(e.notified, 1) << c.id;
+    // No after-edit pipeline: a shown suggestion stays, and nothing reached the undo history.
+    EXPECT_NE(e.vm->ghostText().state(), nullptr) << c.id;
+    EXPECT_EQ(e.vm->direct().undoCount(), 0) << c.id;
+    EXPECT_EQ(e.text(), text);
+  }
+  // The fallback serves the twelve moves only, and needs a cursor.
+  Editor e(text);
+  e.vm->commandRegistry().registerCommand("editor.action.moveCursorWordLeft", {});
+  EXPECT_FALSE(e.run("editor.action.moveCursorWordLeft"));
+  e.vm->commandRegistry().registerCommand("editor.action.moveCursorLeft", {});
+  e.vm->setVexaMode(false);
+  e.vm->cursors().clear();
+  EXPECT_FALSE(e.run("editor.action.moveCursorLeft"));
+  EXPECT_EQ(e.notified, 0);
 }
 
 TEST(EditorViewModelTest, LineBreakCopiesIndentationAndSplitsBracePairs) {
@@ -336,6 +465,30 @@ TEST(EditorViewModelTest, LineBreakCopiesIndentationAndSplitsBracePairs) {
     EXPECT_TRUE(e.run("editor.action.insertLineAfter"));
     EXPECT_EQ(e.text(), c.expected) << c.line;
     EXPECT_EQ(e.primary().position(), (Position{1, c.caret})) << c.line;
+  }
+}
+
+TEST(EditorViewModelTest, LineBreakReplacesTheSelectionAndOneUndoBringsItBack) {
+  const struct {
+    Position anchor;
+    Position caret;
+    const char* expected;
+    Position after;
+  } cases[] = {
+      {{0, 3}, {0, 7}, "  a\n  fgh\nxyz", {1, 2}},      // forwards
+      {{1, 1}, {0, 3}, "  a\n  yz", {1, 2}},            // backwards, across lines
+      {{0, 3}, {0, 3}, "  a\n  bcdefgh\nxyz", {1, 2}},  // an empty selection breaks at the caret
+  };
+  for (const auto& c : cases) {
+    Editor e("  abcdefgh\nxyz");
+    e.select(c.anchor, c.caret);
+    EXPECT_TRUE(e.key("Enter"));
+    EXPECT_EQ(e.text(), c.expected);
+    EXPECT_EQ(e.primary().position(), c.after);
+    EXPECT_FALSE(e.primary().hasSelection());
+    e.wait(1000);
+    e.run("editor.action.undo");
+    EXPECT_EQ(e.text(), "  abcdefgh\nxyz");
   }
 }
 
@@ -541,6 +694,59 @@ TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
   m.key("Delete");
   m.key("Backspace");
   EXPECT_EQ(m.text(), "y");
+}
+
+TEST(EditorViewModelTest, EveryDirectBodyStartsFromCursorsInsideTheTextOnCharacterBoundaries) {
+  // Line 0 holds a two-byte character at columns 2 and 3.
+  const std::string text = "ab\xc3\xa9\ncd";
+  const std::vector<std::string> ids = {
+      "editor.action.type",          "editor.action.insertLineAfter",
+      "editor.action.deleteLeft",    "editor.action.selectWord",
+      "editor.action.selectLine",    "editor.action.selectAll",
+      "editor.action.copy",          "editor.action.cut",
+      "editor.action.paste",         "editor.action.undo",
+      "editor.action.redo",          "editor.action.moveCursorLeft",
+      "editor.action.moveCursorDown"};
+  // A caret and anchor left past the text, and ones inside a character.
+  const std::vector<Cursor> starts = {Cursor{40, 90, Position{-3, 2}, 90},
+                                      Cursor{0, 3, Position{0, 3}, 3},
+                                      Cursor{0, 3, std::nullopt, 3}};
+  const auto onBoundary = [](const TextBuffer& buffer, Position p) {
+    if (p.line < 0 || p.line >= buffer.getLineCount()) return false;
+    const std::string line = buffer.getLine(p.line);
+    if (p.column < 0 || p.column > static_cast<std::int64_t>(line.size())) return false;
+    return p.column == static_cast<std::int64_t>(line.size()) ||
+           (static_cast<unsigned char>(line[static_cast<std::size_t>(p.column)]) & 0xC0) != 0x80;
+  };
+  for (const std::string& id : ids) {
+    for (const Cursor& start : starts) {
+      Editor e(text);
+      if (id.ends_with("Left") || id.ends_with("Down")) {
+        e.vm->commandRegistry().registerCommand(id, {});
+      }
+      e.vm->setClipboardText("q");
+      if (id.ends_with("redo")) {
+        e.type("z");
+        e.run("editor.action.undo");
+      } else if (id.ends_with("undo")) {
+        e.type("z");
+      }
+      e.vm->cursors() = {start, Cursor{9, 9, Position{1, 40}, 9}};
+      if (id.ends_with("type")) {
+        e.type("x");
+      } else {
+        e.run(id);
+      }
+      const TextBuffer& buffer = e.document.buffer;
+      EXPECT_EQ(wellFormedUtf8(e.text()), e.text()) << id << " from " << start.column;
+      for (const Cursor& c : e.vm->cursors()) {
+        EXPECT_TRUE(onBoundary(buffer, c.position())) << id << " from " << start.column;
+        if (c.selectionAnchor) {
+          EXPECT_TRUE(onBoundary(buffer, *c.selectionAnchor)) << id << " from " << start.column;
+        }
+      }
+    }
+  }
 }
 
 TEST(EditorViewModelTest, TheDirectCaretFollowsThePrimaryCursorWhateverPathMoved_it) {

@@ -144,6 +144,13 @@ TEST(VisibleLinesTest, MarkdownCarriesFencesAndTakesOutMarkers) {
   EXPECT_EQ(lines[4].lineBg, light.fenceBackground);
   EXPECT_EQ(lines[5].tokens, (LineTokens{{0, 7, light.headingColor, "heading-lg"}}));
   EXPECT_EQ(lines[5].lineBg, "");
+
+  // Any markdown flag but 1 colours the lines as code.
+  model.directSyntax().setDirectMarkdownState(2, "");
+  const auto code = model.visibleLines();
+  ASSERT_EQ(code.size(), 7u);
+  EXPECT_EQ(code[1].lineBg, "");
+  EXPECT_EQ(code[5].tokens[0], (ColoredToken{0, 1, light.operatorColor, "normal"}));
 }
 
 TEST(VisibleLinesTest, MarkdownFirstLineStateComesFromTheLinesAbove) {

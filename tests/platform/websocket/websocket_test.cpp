@@ -68,6 +68,27 @@ TEST(WebSocketTest, EchoesAndReportsEachEventOnceAfterOpenReturns) {
   delete peer;
 }
 
+TEST(WebSocketTest, AServerThatSpeaksAndLeavesAtOnceIsHeardInOrder) {
+  QWebSocketServer server("brief", QWebSocketServer::NonSecureMode);
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+    QWebSocket* peer = server.nextPendingConnection();
+    peer->sendTextMessage("hi");
+    peer->close();
+    peer->deleteLater();
+  });
+  auto factory = websocket_factory();
+  for (int round = 0; round < 20; ++round) {
+    Heard heard;
+    auto socket = factory->open("ws://127.0.0.1:" + std::to_string(server.serverPort()) + "/ws",
+                                heard.handlers());
+    ASSERT_NE(socket, nullptr);
+    pump(5000, [&] { return heard.events.size() >= 3; });
+    pump(20);
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"open", "message hi", "close"})) << round;
+  }
+}
+
 TEST(WebSocketTest, AnUnreachableServerIsOneCloseAndADeletedSocketIsSilent) {
   auto factory = websocket_factory();
   Heard refused;

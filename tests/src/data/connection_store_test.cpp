@@ -422,6 +422,15 @@ TEST_F(ConnectionStoreWebTest, ConnectionsAreAJsonListOldestFirst) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].id, second.id);
 
+  // Numbers no integer can hold read as 0.
+  storage_.items["korvane-connections"] =
+      R"([{"id":"a","port":1e300,"createdAt":-1e300,"updatedAt":18446744073709551615}])";
+  list = store_.getConnections();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].port, 0);
+  EXPECT_EQ(list[0].createdAt, 0);
+  EXPECT_EQ(list[0].updatedAt, 0);
+
   for (const char* bad : {"", "not json", "{\"a\":1}", "42"}) {
     storage_.items["korvane-connections"] = bad;
     EXPECT_TRUE(store_.getConnections().empty()) << bad;
