@@ -626,6 +626,13 @@ TEST(BsonJsonEqualityTest, StringsAndDoublesMatchTheReference) {
       bson_json_append_string(got, text);
       reference::appendString(expected, text);
       ASSERT_EQ(got, expected) << lead << " " << tail;
+      // The same text as a document's value.
+      bson_t doc = BSON_INITIALIZER;
+      bson_append_utf8(&doc, "v", -1, text.data(), static_cast<int>(text.size()));
+      expected.clear();
+      reference::appendDocument(expected, &doc);
+      EXPECT_EQ(bson_json_from_document(&doc), expected) << lead << " " << tail;
+      bson_destroy(&doc);
     }
   }
   for (int i = 0; i < 20000; ++i) {
