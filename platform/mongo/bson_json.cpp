@@ -288,7 +288,131 @@ void BsonJsonWriter::contents(bson_iter_t* it, bool asArray) {
   ++end_;
 }
 
+namespace {
+
+uint32_t readU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return BSON_UINT32_FROM_LE(v);
+}
+
+uint64_t readU64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return BSON_UINT64_FROM_LE(v);
+}
+
+}  // namespace
+
+bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray, int depth) {
+  // The common types of well-formed documents only, checked at least as strictly as libbson
+  // checks them; anything else answers false and the whole document is written again by way of
+  // bson_iter, which then decides what a damaged or unusual document reads as.
+  if (len < 5 || readU32(data) != len || data[len - 1] != 0 || depth > 100) return false;
+  *room(1) = asArray ? '[' : '{';
+  ++end_;
+  size_t o = 4;
+  const size_t last = len - 1;  // where the terminating zero must be
+  bool first = true;
+  while (o < last) {
+    uint8_t type = data[o];
+    const char* key = reinterpret_cast<const char*>(data + o + 1);
+    const void* nul = std::memchr(key, 0, last - (o + 1));
+    if (!nul) return false;
+    size_t keyLen = static_cast<const char*>(nul) - key;
+    size_t v = o + 1 + keyLen + 1;  // the value's first byte
+    if (!asArray) {
+      char* p = room(jsonStringRoom(keyLen) + 2);
+      if (!first) *p++ = ',';
+      p = writeJsonString(p, key, keyLen);
+      *p++ = ':';
+      wrote(p);
+    } else if (!first) {
+      *room(1) = ',';
+      ++end_;
+    }
+    first = false;
+    const size_t avail = last - v;  // value bytes before the terminating zero
+    switch (type) {
+      case BSON_TYPE_DOUBLE: {
+        if (avail < 8) return false;
+        uint64_t bits = readU64(data + v);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        wrote(writeJsonDouble(room(detail::kJsonDoubleRoom), d));
+        o = v + 8;
+        break;
+      }
+      case BSON_TYPE_UTF8: {
+        if (avail < 5) return false;
+        uint32_t l = readU32(data + v);
+        if (l == 0 || l > avail - 4 || data[v + 4 + l - 1] != 0) return false;
+        string(reinterpret_cast<const char*>(data + v + 4), l - 1);
+        o = v + 4 + l;
+        break;
+      }
+      case BSON_TYPE_DOCUMENT:
+      case BSON_TYPE_ARRAY: {
+        if (avail < 5) return false;
+        uint32_t l = readU32(data + v);
+        if (l < 5 || l > avail) return false;
+        if (!plainContents(data + v, l, type == BSON_TYPE_ARRAY, depth + 1)) return false;
+        o = v + l;
+        break;
+      }
+      case BSON_TYPE_OID: {
+        if (avail < 12) return false;
+        bson_oid_t id;
+        std::memcpy(id.bytes, data + v, 12);
+        oid(room(kScalarRoom), &id);
+        o = v + 12;
+        break;
+      }
+      case BSON_TYPE_BOOL:
+        if (avail < 1 || data[v] > 1) return false;
+        text(data[v] ? "true" : "false");
+        o = v + 1;
+        break;
+      case BSON_TYPE_DATE_TIME: {
+        if (avail < 8) return false;
+        char* p = put(room(kScalarRoom), "{\"$date\":{\"$numberLong\":\"");
+        p = std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr;
+        wrote(put(p, "\"}}"));
+        o = v + 8;
+        break;
+      }
+      case BSON_TYPE_NULL:
+        text("null");
+        o = v;
+        break;
+      case BSON_TYPE_INT32: {
+        if (avail < 4) return false;
+        char* p = room(kScalarRoom);
+        wrote(std::to_chars(p, p + 16, static_cast<int32_t>(readU32(data + v))).ptr);
+        o = v + 4;
+        break;
+      }
+      case BSON_TYPE_INT64: {
+        if (avail < 8) return false;
+        char* p = room(kScalarRoom);
+        wrote(std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr);
+        o = v + 8;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  if (o != last) return false;
+  *room(1) = asArray ? ']' : '}';
+  ++end_;
+  return true;
+}
+
 void BsonJsonWriter::document(const bson_t* doc, bool asArray) {
+  size_t start = end_;
+  if (doc && plainContents(bson_get_data(doc), doc->len, asArray, 0)) return;
+  end_ = start;
   bson_iter_t it;
   if (!doc || !bson_iter_init(&it, doc)) {
     text(asArray ? "[]" : "{}");

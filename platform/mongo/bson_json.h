@@ -40,6 +40,8 @@ class BsonJsonWriter {
   void oid(char* p, const bson_oid_t* oid);
   void value(bson_iter_t* it);
   void contents(bson_iter_t* it, bool asArray);
+  // The fast way for well-formed documents of common types; false when it cannot tell.
+  bool plainContents(const uint8_t* data, size_t len, bool asArray, int depth);
 
   std::string& out_;
   size_t end_;

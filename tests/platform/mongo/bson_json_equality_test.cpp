@@ -391,7 +391,9 @@ void appendDocument(std::string& out, const bson_t* doc, bool asArray = false) {
 // (valid, cut and invalid), and texts long enough to be written in pieces.
 class RandomDocuments {
  public:
-  explicit RandomDocuments(uint32_t seed) : rng_(seed) {}
+  // `commonOnly`: the types most documents hold (numbers, texts, dates, ids, nesting).
+  explicit RandomDocuments(uint32_t seed, bool commonOnly = false)
+      : rng_(seed), commonOnly_(commonOnly) {}
 
   void fill(bson_t* doc, int depth) {
     int fields = pick(0, depth == 0 ? 12 : 5);
@@ -471,6 +473,8 @@ class RandomDocuments {
   void append(bson_t* doc, const std::string& key, int depth) {
     const char* k = key.c_str();
     int type = pick(0, depth < 3 ? 22 : 20);
+    static const int kCommon[] = {0, 1, 2, 5, 6, 7, 8, 14, 16, 20, 21, 22};
+    if (commonOnly_) type = kCommon[pick(0, depth < 3 ? 11 : 9)];
     bson_oid_t oid;
     for (auto& b : oid.bytes) b = static_cast<uint8_t>(rng_());
     switch (type) {
@@ -582,6 +586,7 @@ class RandomDocuments {
   }
 
   std::mt19937 rng_;
+  bool commonOnly_;
 };
 
 TEST(BsonJsonEqualityTest, RandomDocumentsAreWrittenAsTheReferenceWritesThem) {
@@ -614,6 +619,41 @@ TEST(BsonJsonEqualityTest, RandomDocumentsAreWrittenAsTheReferenceWritesThem) {
 }
 
 // Strings and doubles alone, including texts cut into pieces at every kind of UTF-8 boundary.
+// Documents of common types, whole and then damaged byte by byte (length and terminator kept,
+// as libbson requires of a document): the same text as the reference, which reads them through
+// bson_iter, whatever the damage.
+TEST(BsonJsonEqualityTest, WellFormedAndDamagedDocumentsMatchTheReference) {
+  RandomDocuments random(99, true);
+  std::mt19937 rng(5);
+  int damaged = 0;
+  for (int i = 0; i < 300; ++i) {
+    bson_t doc = BSON_INITIALIZER;
+    random.fill(&doc, 0);
+    std::string expected;
+    reference::appendDocument(expected, &doc);
+    ASSERT_EQ(bson_json_from_document(&doc), expected) << "document " << i;
+    std::vector<uint8_t> bytes(bson_get_data(&doc), bson_get_data(&doc) + doc.len);
+    bson_destroy(&doc);
+    if (bytes.size() <= 5) continue;
+    for (int round = 0; round < 20; ++round) {
+      std::vector<uint8_t> copy = bytes;
+      for (int flips = 1 + round % 3; flips > 0; --flips) {
+        size_t at = 4 + rng() % (copy.size() - 5);
+        // Type bytes, lengths and key ends are what matter: small values and zeros often.
+        static const uint8_t kValues[] = {0, 1, 2, 3, 4, 5, 0x7f, 0x80, 0xff, 0x10, 0x12};
+        copy[at] = rng() % 2 ? kValues[rng() % std::size(kValues)] : static_cast<uint8_t>(rng());
+      }
+      bson_t broken;
+      ASSERT_TRUE(bson_init_static(&broken, copy.data(), copy.size()));
+      std::string want;
+      reference::appendDocument(want, &broken);
+      ASSERT_EQ(bson_json_from_document(&broken), want) << "document " << i << " round " << round;
+      ++damaged;
+    }
+  }
+  EXPECT_GT(damaged, 1000);
+}
+
 TEST(BsonJsonEqualityTest, StringsAndDoublesMatchTheReference) {
   std::mt19937 rng(7);
   for (size_t lead : {65534u, 65535u, 65536u, 65537u}) {
