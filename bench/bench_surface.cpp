@@ -1,9 +1,14 @@
 // Painting one frame of the native editor surface: 60 lines of a coloured JSON document with a
 // caret and a selection, into an 1100x750 offscreen image, next to filling that image alone in
 // the same run. The counter per_frame is the figure to compare (target: under 4 ms).
+// BM_HugeLineFrame paints the same frame with one line holding a 15 MB string and places a click
+// and the caret at that line's end, as typing there does: it should cost about what
+// BM_PaintFrame does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <random>
@@ -91,6 +96,72 @@ void BM_PaintFrame(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
+
+surface::ViewHandle hugeLineView() {
+  static const surface::ViewHandle view = [] {
+    surface::ViewHandle v = surface::editor_create(kWidth, kHeight);
+    surface::editor_set_font(v, "JetBrains Mono", 12);
+    std::vector<std::string> lines = documentLines();
+    lines[3] = "  \"s\": \"" + std::string(15 * 1024 * 1024, 'x') + "\",";
+    for (int i = 0; i < kLines; ++i) {
+      surface::editor_cache_line(v, i + 1, lines[static_cast<std::size_t>(i)],
+                                 packed(lines[static_cast<std::size_t>(i)]));
+    }
+    surface::editor_set_gutter_width(v, 52);
+    surface::editor_begin_frame(v);
+    surface::editor_set_viewport(v, 1, kLines, 0, 5000, 12.5);
+    surface::editor_end_frame(v);
+    return v;
+  }();
+  return view;
+}
+
+void BM_HugeLineFrame(benchmark::State& state) {
+  surface::EditorView& view = *surface::view_for_handle(hugeLineView());
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const double end = 52 + 8.0 * (15 * 1024 * 1024 + 10);
+  for (auto _ : state) {
+    surface::on_mouse_down(view, 400, 12.5 * 3 + 2);
+    surface::editor_clear_events(hugeLineView());
+    surface::editor_set_cursor_pixel(hugeLineView(), end, 12.5 * 3, 0);
+    QPainter painter(&image);
+    auto qtPainter = korvane::platform::surface::make_qt_painter(painter);
+    surface::paint(view, *qtPainter);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HugeLineFrame)->Unit(benchmark::kMillisecond);
+
+// Pasting 64 KB of one line into the document panel's view, next to the frame above. The counter
+// per_paste is the figure.
+void BM_PasteLongRun(benchmark::State& state) {
+  QGuiApplication::clipboard()->setText(QString(64 * 1024, QChar('y')));
+  for (auto _ : state) {
+    state.PauseTiming();
+    surface::ViewHandle v = surface::editor_create(kWidth, kHeight);
+    surface::editor_begin_frame(v);
+    surface::editor_add_line(v, 1, "  \"s\": \"\",", "[]", 0);
+    surface::editor_end_frame(v);
+    surface::EditorView& view = *surface::view_for_handle(v);
+    view.caret_line = 1;
+    view.caret_column = 8;
+    view.caret = surface::CursorData{0, 0, 0};
+    state.ResumeTiming();
+    surface::perform_selector(view, "paste:");
+    benchmark::DoNotOptimize(view.lines.front().text.size());
+    state.PauseTiming();
+    surface::editor_destroy(v);
+    state.ResumeTiming();
+  }
+  state.counters["per_paste"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PasteLongRun)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same image filled once per frame with nothing drawn on it.
 void BM_FillImageOnly(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "editor/core/buffer/display_cells.h"
 #include "editor/view_model/editor_view_model.h"
 
 namespace korvane::editor {
@@ -159,7 +160,14 @@ double RenderCoordinator::computeYOffset(std::int64_t line, double scrollTop) co
 
 double RenderCoordinator::computeCursorX(const Cursor& cursor,
                                          const EditorViewModel& viewModel) const {
-  return static_cast<double>(cursor.column) * viewModel.getCharWidth() + viewModel.gutterWidth();
+  // The surface draws the line on the character grid, so the caret counts cells, not bytes.
+  const TextBuffer& buffer = viewModel.document().buffer;
+  const std::int64_t start = buffer.getLineOffset(cursor.line);
+  const std::int64_t column =
+      std::clamp<std::int64_t>(cursor.column, 0, buffer.getLineLength(cursor.line));
+  const std::string prefix = buffer.getTextRange(start, start + column);
+  return static_cast<double>(cellsBefore(prefix, cursor.column)) * viewModel.getCharWidth() +
+         viewModel.gutterWidth();
 }
 
 void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& vm) {
@@ -228,12 +236,15 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
     const std::int64_t first = std::max(s.startLine, shown.startLine);
     const std::int64_t last = std::min(s.endLine, shown.endLine - 1);
     for (std::int64_t line = first; line <= last; ++line) {
+      const std::string text = buffer.getLine(line);
       const std::int64_t c0 = line == s.startLine ? s.startColumn : 0;
-      const std::int64_t c1 = line == s.endLine ? s.endColumn : buffer.getLineLength(line);
+      const std::int64_t c1 =
+          line == s.endLine ? s.endColumn : static_cast<std::int64_t>(text.size());
+      const auto x0 = static_cast<double>(cellsBefore(text, c0));
+      const auto x1 = static_cast<double>(cellsBefore(text, c1));
       const double width = vm.getCharWidth();
-      rects.push_back(Rect{static_cast<double>(c0) * width + gutter,
-                           computeYOffset(line, scrollTop), static_cast<double>(c1 - c0) * width,
-                           height});
+      rects.push_back(
+          Rect{x0 * width + gutter, computeYOffset(line, scrollTop), (x1 - x0) * width, height});
     }
   }
   _ffi.beginSelections(handle, static_cast<double>(rects.size()));

@@ -1,7 +1,9 @@
 #include "editor/vexa/editor_component.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "editor/core/buffer/display_cells.h"
 #include "editor/view_model/theme.h"
 #include "native-surface/src/utf8.h"
 #include "platform/runtime/runtime.h"
@@ -386,8 +388,7 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
         const double lh = _coordinator->lineHeight();
         std::int64_t line = static_cast<std::int64_t>(std::floor((y + scrollTop) / lh));
         line = std::max<std::int64_t>(0, std::min(line, buffer.getLineCount() - 1));
-        std::int64_t column = static_cast<std::int64_t>(std::nearbyint((x - kDirectGutter) / cw));
-        column = std::max<std::int64_t>(0, std::min(column, buffer.getLineLength(line)));
+        const std::int64_t column = columnAtCell(buffer.getLine(line), (x - kDirectGutter) / cw);
         vm.cursorManager().reset(line, column);
         vm.direct().setDirectCursor(line, column);
         vm.notifyChange();
@@ -433,7 +434,13 @@ bool EditorComponent::_dispatchAction(EditorViewModel& vm, int code) {
 
 void EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm) {
   const DirectCursor c = vm.direct().getDirectCursor();
-  const double x = static_cast<double>(c.col) * vm.getCharWidth() + vm.gutterWidth();
+  // Sent every tick: only the text before the caret is read.
+  const TextBuffer& buffer = vm.document().buffer;
+  const std::int64_t start = buffer.getLineOffset(c.line);
+  const std::string prefix = buffer.getTextRange(
+      start, start + std::clamp<std::int64_t>(c.col, 0, buffer.getLineLength(c.line)));
+  const double x =
+      static_cast<double>(cellsBefore(prefix, c.col)) * vm.getCharWidth() + vm.gutterWidth();
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
   _ffi->setCursor(handle, x, y, CursorStyle::Line);
 }
@@ -455,11 +462,13 @@ void EditorComponent::_syncSelections(NativeViewHandle handle, EditorViewModel& 
   const double scrollTop = vm.viewport().scroll.scrollTop();
   const double lh = _coordinator->lineHeight();
   for (std::int64_t l = l0; l <= l1; ++l) {
+    const std::string text = vm.document().buffer.getLine(l);
     const std::int64_t a = l == l0 ? col0 : 0;
-    const std::int64_t b = l == l1 ? col1 : vm.document().buffer.getLineLength(l);
-    _ffi->addSelectionRect(handle, static_cast<double>(a) * cw + g,
-                           static_cast<double>(l) * lh - scrollTop, static_cast<double>(b - a) * cw,
-                           lh);
+    const std::int64_t b = l == l1 ? col1 : static_cast<std::int64_t>(text.size());
+    const auto x0 = static_cast<double>(cellsBefore(text, a));
+    const auto x1 = static_cast<double>(cellsBefore(text, b));
+    _ffi->addSelectionRect(handle, x0 * cw + g, static_cast<double>(l) * lh - scrollTop,
+                           (x1 - x0) * cw, lh);
   }
 }
 

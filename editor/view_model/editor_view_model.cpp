@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/core/buffer/display_cells.h"
 #include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/clipboard.h"
 #include "editor/core/commands/edit_frame.h"
@@ -184,15 +185,12 @@ void EditorViewModel::onMouseDown(const EditorMouseEvent& event) {
   } else if (event.clickCount == 2) {
     _cursorManager.reset(p.line, p.column);
     executeCommand("editor.action.selectWord");
-    caret.line = p.line;
-    caret.col = p.column;
-    caret.anchorLine = -1;
+    // The drawn caret and selection are the word's, where typing goes next.
+    _syncVexaCursor();
   } else if (event.clickCount == 3) {
     _cursorManager.reset(p.line, 0);
     executeCommand("editor.action.selectLine");
-    caret.line = p.line;
-    caret.col = p.column;
-    caret.anchorLine = -1;
+    _syncVexaCursor();
   } else {
     _cursorManager.reset(p.line, p.column);
     caret.line = p.line;
@@ -248,19 +246,13 @@ Position EditorViewModel::pixelToPosition(double x, double y) const {
   const double base = _viewport.lineHeightCache.baseLineHeight();
   const TextBuffer& buffer = _document->buffer;
   const double rawLine = base > 0 ? (y + scrollTop) / base : 0;
-  const double rawColumn = _charWidth > 0 ? (x + scrollLeft - gutterWidth()) / _charWidth : 0;
+  const double rawCell = _charWidth > 0 ? (x + scrollLeft - gutterWidth()) / _charWidth : 0;
   const std::int64_t lineCount = buffer.getLineCount();
   double lineValue = std::floor(rawLine);
   lineValue = std::max(0.0, std::min(static_cast<double>(lineCount - 1), lineValue));
   const auto line = static_cast<std::int64_t>(lineValue);
-  const std::int64_t length = buffer.getLineLength(line);
-  // Nearest column, a tie going to the even one.
-  const double nearest = std::nearbyint(rawColumn);
-  const double columnValue = std::min(static_cast<double>(length), std::max(0.0, nearest));
-  // A point inside a multi-byte character maps to the character's start.
-  const std::int64_t column =
-      _cursorManager.clampColumn(line, static_cast<std::int64_t>(columnValue));
-  return Position{line, column};
+  // The text is drawn on the character grid: the boundary nearest the point, counted in cells.
+  return Position{line, columnAtCell(buffer.getLine(line), rawCell)};
 }
 
 // ---- Commands ----

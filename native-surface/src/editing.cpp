@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/core/buffer/display_cells.h"
 #include "native-surface/src/tokenizer.h"
 #include "native-surface/src/utf8.h"
 #include "native-surface/src/view.h"
@@ -90,32 +91,11 @@ Hit hitTest(const EditorView& view, double x, double y) {
     if (std::abs(view.lines[i].y - y) < std::abs(view.lines[best].y - y)) best = i;
   }
   const EditorLine& line = view.lines[best];
-  const double l = std::max(0.0, x - gutter_width(view));
-  // Prefix widths grow with the column: find the first boundary at or right of l, then take the
-  // nearer of it and the one before (the earlier on a tie). Long lines need few measurements.
-  std::vector<std::size_t> bounds{0};
-  for (std::size_t k = 0; k < line.text.size();) {
-    k = nextBoundary(line.text, k);
-    bounds.push_back(k);
-  }
-  std::size_t lo = 0, hi = bounds.size();
-  while (lo < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (prefix_width(view, line, bounds[mid]) >= l) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  std::size_t column = bounds.back();
-  if (lo < bounds.size()) {
-    column = bounds[lo];
-    if (lo > 0) {
-      double before = l - prefix_width(view, line, bounds[lo - 1]);
-      double after = prefix_width(view, line, bounds[lo]) - l;
-      if (before <= after) column = bounds[lo - 1];
-    }
-  }
+  // The line is drawn on the character grid: the nearest boundary counted in cells, the earlier
+  // on a tie.
+  const double cw = view.text_renderer->char_width;
+  const double cell = cw > 0 ? std::max(0.0, x - gutter_width(view)) / cw : 0;
+  const auto column = static_cast<std::size_t>(columnAtCell(line.text, cell, CellTie::Earlier));
   return Hit{best, column};
 }
 
@@ -257,16 +237,33 @@ bool deleteBackward(EditorView& view) {
 
 void paste(EditorView& view, std::string_view text) {
   delete_selection(view);
-  for (char32_t cp : codePoints(text)) {
+  // Each run between line breaks goes in at once and its line is tokenized once: a character at
+  // a time, a pasted megabyte tokenized its line a million times.
+  std::string run;
+  auto insertRun = [&](bool tokenize) {
     auto index = indexOf(view, view.caret_line);
-    if (!index) return;
-    if (cp == '\n') {
-      splitAtCaret(view, *index);
-    } else if (cp != '\r') {
-      insertAtCaret(view, view.lines[*index], cp);
-      retokenize(view.lines[*index]);
+    if (!index) return std::optional<std::size_t>();
+    if (!run.empty()) {
+      EditorLine& line = view.lines[*index];
+      std::size_t at = clampColumn(line.text, view.caret_column);
+      line.text.insert(at, run);
+      view.caret_column = at + run.size();
+      run.clear();
+      if (tokenize) retokenize(line);
     }
+    return index;
+  };
+  for (char32_t cp : codePoints(text)) {
+    if (cp == '\r') continue;
+    if (cp != '\n') {
+      append_utf8(run, cp);
+      continue;
+    }
+    auto index = insertRun(false);  // the split tokenizes both halves
+    if (!index) return;
+    splitAtCaret(view, *index);
   }
+  insertRun(true);
 }
 
 }  // namespace
@@ -286,10 +283,8 @@ double gutter_width(const EditorView& view) {
 }
 
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
-  std::size_t k = clampColumn(line.text, column);
-  if (k == 0) return 0;
-  return view.text_renderer->measure_text_width(FontFace::Normal,
-                                                std::string_view(line.text).substr(0, k));
+  const auto k = static_cast<std::int64_t>(clampColumn(line.text, column));
+  return view.text_renderer->char_width * static_cast<double>(cellsBefore(line.text, k));
 }
 
 double line_height(const EditorView& view) {
@@ -316,7 +311,7 @@ void sync_caret_pixel(EditorView& view) {
   }
 }
 
-void on_mouse_down(EditorView& view, double x, double y) {
+void on_mouse_down(EditorView& view, double x, double y, int clicks) {
   if (view.lines.empty()) return;
   double scale = dpiScale(view);
   double sx = x / scale, sy = y / scale;
@@ -328,7 +323,9 @@ void on_mouse_down(EditorView& view, double x, double y) {
   view.anchor = Anchor{line.line_number, hit.column};
   view.selections.clear();
   view.caret = CursorData{gutter_width(view) + prefix_width(view, line, hit.column), line.y, 0};
-  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, 0});
+  // The line copy shows every press as a click; the editor's word or line selection comes with
+  // its next frame.
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, clicks});
   repaint(view);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "editor/core/buffer/display_cells.h"
 #include "native-surface/src/input_handler.h"
 #include "native-surface/src/view.h"
 
@@ -328,15 +329,17 @@ void editor_set_cursor_pixel(ViewHandle handle, double x, double y, double style
     return;
   }
   view->caret = CursorData{x, y, toI32(style)};
-  double column =
-      std::round(std::max(0.0, x - gutter_width(*view)) / view->text_renderer->char_width);
-  view->caret_column = toIndex(column);
+  double cell = std::max(0.0, x - gutter_width(*view)) / view->text_renderer->char_width;
+  view->caret_column = toIndex(std::round(cell));
   if (!view->lines.empty()) {
     const EditorLine* nearest = &view->lines.front();
     for (const EditorLine& line : view->lines) {
       if (std::abs(line.y - y) < std::abs(nearest->y - y)) nearest = &line;
     }
     view->caret_line = nearest->line_number;
+    // The caret's x counts cells of the grid the line is drawn on.
+    view->caret_column =
+        static_cast<std::uint64_t>(columnAtCell(nearest->text, cell, CellTie::Later));
   }
 }
 

@@ -119,7 +119,9 @@ class InputHandler final : public platform::surface::InputSink {
     insert_text(view_, text);
   }
 
-  void leftButtonDown(double x, double y) override { on_mouse_down(view_, x, y); }
+  void leftButtonDown(double x, double y, int clicks) override {
+    on_mouse_down(view_, x, y, clicks);
+  }
   void leftButtonDrag(double x, double y) override { on_mouse_drag(view_, x, y); }
 
   void rightButtonDown(double x, double y) override {

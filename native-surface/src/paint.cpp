@@ -40,7 +40,8 @@ void paint(const EditorView& view, Painter& painter) {
     std::string number = std::to_string(line.line_number);
     double numberX = gutter - 20 - static_cast<double>(number.size()) * renderer.char_width;
     draw_text(painter, renderer, number, numberX, line.y, FontFace::Normal, view.gutter_text_color);
-    draw_line_tokens(painter, line.text, line.tokens, gutter, line.y, renderer, view.text_color);
+    draw_line_tokens(painter, line.text, line.tokens, gutter, line.y, renderer, view.text_color,
+                     view.width);
   }
   for (const DecorationOverlay& d : view.decorations) {
     Rgba color = parse_color(d.color);

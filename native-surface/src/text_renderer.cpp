@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/core/buffer/display_cells.h"
+
 namespace korvane::editor::surface {
 
 TextRenderer::TextRenderer(SurfacePlatform& platform, std::string_view family, double size)
@@ -19,6 +21,14 @@ TextRenderer::TextRenderer(SurfacePlatform& platform, std::string_view family, d
     line_height = std::ceil(1.5 * fontSize);
   }
   char_width = measure_text_width(FontFace::Normal, "M");
+  // Whether a face's printable ASCII all advances one cell, so runs of it can be drawn whole.
+  std::string ascii;
+  for (char c = 0x20; c < 0x7f; ++c) ascii.push_back(c);
+  const double grid = char_width * static_cast<double>(ascii.size());
+  for (FontFace face : {FontFace::Normal, FontFace::Bold, FontFace::Italic}) {
+    const double width = measure_text_width(face, ascii);
+    ascii_grid_[static_cast<std::size_t>(face)] = char_width > 0 && std::abs(width - grid) < 0.5;
+  }
 }
 
 double TextRenderer::measure_text_width(FontFace face, std::string_view text) const {
@@ -61,6 +71,49 @@ void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view 
   painter.drawText(renderer.font(), face, x, y, text, color);
 }
 
+std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::string_view text,
+                        double x, std::int64_t cell, double y, FontFace face, Rgba color,
+                        double right) {
+  const double cw = renderer.char_width;
+  const auto penAt = [&](std::int64_t c) { return x + static_cast<double>(c) * cw; };
+  const auto printableAscii = [](char c) { return c >= 0x20 && c < 0x7f; };
+  std::size_t i = 0;
+  // Only what can show is drawn: a line of megabytes costs what a screenful does.
+  while (i < text.size() && penAt(cell) < right) {
+    if (printableAscii(text[i]) && renderer.ascii_on_grid(face)) {
+      // The font puts these on the grid by itself: one call for the run, cut at the right edge.
+      const double room = cw > 0 ? std::ceil((right - penAt(cell)) / cw) : HUGE_VAL;
+      const std::size_t limit =
+          room < static_cast<double>(text.size()) ? static_cast<std::size_t>(room) : text.size();
+      std::size_t j = i;
+      while (j < text.size() && j - i < limit && printableAscii(text[j])) ++j;
+      // The last character goes with the marks that follow it.
+      if (j < text.size() && codePointCells(decodeUtf8At(text, j).codePoint) == 0) --j;
+      if (j > i) {
+        draw_text(painter, renderer, text.substr(i, j - i), penAt(cell), y, face, color);
+        cell += static_cast<std::int64_t>(j - i);
+        i = j;
+        continue;
+      }
+    }
+    // One character at its own cell, with the zero-width marks that follow it.
+    const Utf8Char c = decodeUtf8At(text, i);
+    std::size_t j = i + c.length;
+    while (j < text.size()) {
+      const Utf8Char next = decodeUtf8At(text, j);
+      if (codePointCells(next.codePoint) != 0) break;
+      j += next.length;
+    }
+    // Control characters (a tab) leave their cell blank.
+    if (c.codePoint >= 0x20 && c.codePoint != 0x7f) {
+      draw_text(painter, renderer, text.substr(i, j - i), penAt(cell), y, face, color);
+    }
+    cell += codePointCells(c.codePoint);
+    i = j;
+  }
+  return cell;
+}
+
 namespace {
 
 // Moves a byte offset back to the start of its UTF-8 character.
@@ -82,15 +135,16 @@ FontFace faceForStyle(std::string_view style) {
 
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
-                      const TextRenderer& renderer, Rgba textColor) {
+                      const TextRenderer& renderer, Rgba textColor, double right) {
   if (line.empty()) return;
-  if (tokens.empty()) {
-    draw_text(painter, renderer, line, x, y, FontFace::Normal, textColor);
-    return;
-  }
   const std::uint64_t length = line.size();
+  std::int64_t cell = 0;
+  // Draws one run from the current cell; false once the right edge is reached.
+  auto run = [&](std::string_view text, FontFace face, Rgba color) {
+    cell = draw_cells(painter, renderer, text, x, cell, y, face, color, right);
+    return x + static_cast<double>(cell) * renderer.char_width < right;
+  };
   std::size_t pos = 0;
-  double pen = x;
   for (const RenderToken& token : tokens) {
     std::uint64_t end = std::min(token.e, length);
     if (token.s >= end) continue;
@@ -98,20 +152,13 @@ void draw_line_tokens(Painter& painter, std::string_view line,
     std::size_t start = toCharStart(line, static_cast<std::size_t>(token.s));
     std::size_t stop = toCharStart(line, static_cast<std::size_t>(end));
     if (start >= stop) continue;
-    if (pos < start) {
-      std::string_view gap = line.substr(pos, start - pos);
-      draw_text(painter, renderer, gap, pen, y, FontFace::Normal, textColor);
-      pen += renderer.measure_text_width(FontFace::Normal, gap);
-    }
-    FontFace face = faceForStyle(token.st);
-    std::string_view piece = line.substr(start, stop - start);
-    draw_text(painter, renderer, piece, pen, y, face, parse_color(token.c));
-    pen += renderer.measure_text_width(face, piece);
+    if (pos < start && !run(line.substr(pos, start - pos), FontFace::Normal, textColor)) return;
+    const bool more =
+        run(line.substr(start, stop - start), faceForStyle(token.st), parse_color(token.c));
     pos = stop;
+    if (!more) return;
   }
-  if (pos < length) {
-    draw_text(painter, renderer, line.substr(pos), pen, y, FontFace::Normal, textColor);
-  }
+  if (pos < length) run(line.substr(pos), FontFace::Normal, textColor);
 }
 
 }  // namespace korvane::editor::surface

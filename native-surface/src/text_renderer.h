@@ -1,6 +1,9 @@
 // Fonts, text measuring and text drawing of one view, and the colour text reader.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +31,8 @@ class TextRenderer {
   // Advance width of the text in the face, trailing spaces included; 0 for an empty text.
   double measure_text_width(FontFace face, std::string_view text) const;
   const Font& font() const { return *font_; }
+  // Whether the face draws printable ASCII one cell a character by itself.
+  bool ascii_on_grid(FontFace face) const { return ascii_grid_[static_cast<std::size_t>(face)]; }
 
   std::string family;
   double char_width = 0;
@@ -38,6 +43,7 @@ class TextRenderer {
 
  private:
   std::unique_ptr<Font> font_;
+  std::array<bool, 3> ascii_grid_{};
 };
 
 // "#" and six hexadecimal digits; leading "#"s are dropped; fewer than six bytes give white; a
@@ -46,9 +52,17 @@ Rgba parse_color(std::string_view text);
 
 void draw_text(Painter& painter, const TextRenderer& renderer, std::string_view text, double x,
                double y, FontFace face, Rgba color);
-// One line, token by token; gaps and the rest in the text colour.
+// Text on the character grid, its first character in cell `cell` of a row starting at x: each
+// character at its own cell, so every view places carets and clicks by counting cells. Stops at
+// the first cell at or past `right`; answers the cell after the last one drawn.
+std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::string_view text,
+                        double x, std::int64_t cell, double y, FontFace face, Rgba color,
+                        double right = std::numeric_limits<double>::infinity());
+// One line on the character grid, token by token; gaps and the rest in the text colour. Text
+// starting at or past `right` is not drawn.
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
-                      const TextRenderer& renderer, Rgba textColor);
+                      const TextRenderer& renderer, Rgba textColor,
+                      double right = std::numeric_limits<double>::infinity());
 
 }  // namespace korvane::editor::surface

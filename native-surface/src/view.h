@@ -126,7 +126,8 @@ void repaint(EditorView& view);
 void sync_caret_pixel(EditorView& view);
 
 // The view's own editing, called by its window's input.
-void on_mouse_down(EditorView& view, double x, double y);
+// `clicks` is the press's click count; the editor selects a word on 2 and a line on 3.
+void on_mouse_down(EditorView& view, double x, double y, int clicks = 1);
 void on_mouse_drag(EditorView& view, double x, double y);
 void insert_text(EditorView& view, std::string_view text);
 void perform_selector(EditorView& view, std::string_view selector);

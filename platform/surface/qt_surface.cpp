@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -375,24 +376,57 @@ void SurfaceWidget::inputMethodEvent(QInputMethodEvent* event) {
 void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
   if (!sink_) return;
   const QPointF pos = event->position();
+  const bool third = event->button() == Qt::LeftButton && followsDoubleClick(pos);
+  sinceDoubleClick_.invalidate();
+  multiClickAt_.reset();
+  if (third) multiClickAt_ = pos;
   if (event->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
-    sink_->leftButtonDown(pos.x(), pos.y());
+    sink_->leftButtonDown(pos.x(), pos.y(), third ? 3 : 1);
   } else if (event->button() == Qt::RightButton) {
     sink_->rightButtonDown(pos.x(), pos.y());
   }
   event->accept();
 }
 
-// The second press of a double click neither moves the caret nor reaches the view.
+// Qt reports the second press of a double click here instead of as a press.
 void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  sinceDoubleClick_.invalidate();
+  multiClickAt_.reset();
+  if (sink_ && event->button() == Qt::LeftButton) {
+    const QPointF pos = event->position();
+    doubleClickAt_ = pos;
+    multiClickAt_ = pos;
+    sinceDoubleClick_.start();
+    setFocus(Qt::MouseFocusReason);
+    sink_->leftButtonDown(pos.x(), pos.y(), 2);
+  }
   event->accept();
 }
 
+// Qt has no triple-click event: a press soon after a double click and near it makes one, by the
+// platform's own double-click interval and distance.
+bool SurfaceWidget::followsDoubleClick(QPointF pos) const {
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  return sinceDoubleClick_.isValid() &&
+         sinceDoubleClick_.elapsed() < hints->mouseDoubleClickInterval() &&
+         (pos - doubleClickAt_).manhattanLength() <= hints->mouseDoubleClickDistance();
+}
+
 void SurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (sink_ && event->buttons().testFlag(Qt::LeftButton)) {
-    sink_->leftButtonDrag(event->position().x(), event->position().y());
+  const QPointF pos = event->position();
+  // A hand's shake after a double or triple click is no drag: it would shrink the selected word
+  // or line to the pointer.
+  if (multiClickAt_) {
+    if ((pos - *multiClickAt_).manhattanLength() <
+        QGuiApplication::styleHints()->startDragDistance()) {
+      event->accept();
+      return;
+    }
+    multiClickAt_.reset();
+    sinceDoubleClick_.invalidate();  // a drag ends the clicks
   }
+  if (sink_ && event->buttons().testFlag(Qt::LeftButton)) sink_->leftButtonDrag(pos.x(), pos.y());
   event->accept();
 }
 

@@ -2,11 +2,13 @@
 // sink, the QPainter-backed painter and the pop-up menu hook for tests.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/surface/surface_api.h"
 
@@ -42,7 +44,14 @@ class SurfaceWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool followsDoubleClick(QPointF pos) const;
+
   InputSink* sink_;
+  // Where and since when the last double click's second press was, to tell a triple click.
+  QPointF doubleClickAt_;
+  QElapsedTimer sinceDoubleClick_;
+  // Where the press of a double or triple click was, until the pointer leaves it for a drag.
+  std::optional<QPointF> multiClickAt_;
 };
 
 }  // namespace korvane::platform::surface

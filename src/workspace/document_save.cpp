@@ -12,6 +12,22 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// The parser quotes the token it stopped in, which for an unclosed string can be megabytes: the
+// status line keeps its last characters, where the fault is.
+std::string shortenLastRead(std::string message) {
+  constexpr std::size_t kKept = 40;
+  const std::string marker = "last read: '";
+  size_t from = message.find(marker);
+  if (from == std::string::npos) return message;
+  from += marker.size();
+  size_t to = message.find("'; ", from);
+  if (to == std::string::npos) to = message.rfind('\'');
+  if (to == std::string::npos || to < from || to - from <= kKept) return message;
+  size_t keep = to - kKept;
+  while (keep < to && (static_cast<unsigned char>(message[keep]) & 0xC0) == 0x80) ++keep;
+  return message.substr(0, from) + "..." + message.substr(keep);
+}
+
 // Parses one JSON object text; on failure `error` holds the status text.
 std::optional<Json> parseEdited(const std::string& text, std::string& error) {
   Json parsed;
@@ -20,7 +36,7 @@ std::optional<Json> parseEdited(const std::string& text, std::string& error) {
   } catch (const Json::parse_error& e) {
     std::string what = e.what();
     size_t cut = what.find("] ");
-    std::string message = cut == std::string::npos ? what : what.substr(cut + 2);
+    std::string message = shortenLastRead(cut == std::string::npos ? what : what.substr(cut + 2));
     error = "Invalid JSON: " + (message.empty() ? std::string("parse error") : message);
     return std::nullopt;
   }

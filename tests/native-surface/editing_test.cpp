@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native-surface/src/editor_view.h"
+#include "native-surface/src/tokenizer.h"
 #include "native-surface/src/view.h"
 #include "native-surface/surface_fakes.h"
 
@@ -69,7 +70,7 @@ TEST_F(NativeEditingTest, ClicksHitTheNearestBoundaryAndLine) {
     ASSERT_TRUE(v.anchor);
     EXPECT_EQ(v.anchor->column, c.column);
     EXPECT_EQ(v.caret->x, 52 + 8.0 * static_cast<double>(c.column));
-    EXPECT_EQ(v.events.back(), (EditorEvent{c.x, c.y, kEventMouseDown, 0, 0}));
+    EXPECT_EQ(v.events.back(), (EditorEvent{c.x, c.y, kEventMouseDown, 0, 1}));
   }
 }
 
@@ -81,6 +82,67 @@ TEST_F(NativeEditingTest, ClicksOnLongMultiByteLines) {
   EXPECT_EQ(v.caret_column, 7500u * 3 + 1);
   on_mouse_down(v, 52 + 8 * 30000, 0);
   EXPECT_EQ(v.caret_column, line.size());
+}
+
+// A click or a caret measures little of a huge line: measuring whole megabyte
+// prefixes froze the program for many seconds.
+TEST_F(NativeEditingTest, HugeLinesMeasureLittle) {
+  EditorView& v = load({"  \"s\": \"" + std::string(2'000'000, 'x') + "\","});
+  fx.platform.measuredBytes = 0;
+  on_mouse_down(v, 52 + 8 * 40 + 1, 0);
+  EXPECT_EQ(v.caret_column, 40u);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 40);
+  EXPECT_LT(fx.platform.measuredBytes, 100'000u);
+  // The caret at its end: placed where a cell a character puts it, without shaping it all.
+  fx.platform.measuredBytes = 0;
+  caretAt(v, 1, v.lines[0].text.size());
+  EXPECT_EQ(v.caret->x, 52 + 8.0 * static_cast<double>(v.lines[0].text.size()));
+  EXPECT_LT(fx.platform.measuredBytes, 100'000u);
+  // The editor's caret there, sent on every tick, is past the window: nothing is measured.
+  editor_clear_events(handle);
+  fx.platform.measuredBytes = 0;
+  editor_set_cursor_pixel(handle, 52 + 8 * 1'999'000, 0, 0);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 1'999'000);
+  EXPECT_EQ(fx.platform.measuredBytes, 0u);
+}
+
+// Lines are drawn one character to a cell; the editor's carets and selections come on the same
+// grid, and clicks reach it unchanged. On a line with multi-byte text all meet at the same
+// character.
+TEST_F(NativeEditingTest, CellPositionsMeetDrawnCharacters) {
+  // \xC3\xA9 (2 bytes) and \xE2\x82\xAC (3 bytes), then "xy": 4 characters of 8 pixels.
+  EditorView& v =
+      load({"\xC3\xA9\xE2\x82\xAC"
+            "xy",
+            "plain"});
+  editor_set_cursor_pixel(handle, 52 + 8 * 2, 0, 0);  // after two characters: byte 5
+  EXPECT_EQ(v.caret_column, 5u);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 2);
+  editor_set_cursor_pixel(handle, 52 + 8 * 2, 21, 0);  // an ASCII line keeps its cells
+  EXPECT_EQ(v.caret_column, 2u);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 2);
+
+  editor_begin_frame(handle);
+  editor_add_line(handle, 1,
+                  "\xC3\xA9\xE2\x82\xAC"
+                  "xy",
+                  "[]", 0);
+  editor_begin_selections(handle, 1);
+  editor_add_selection_rect(handle, 52 + 8, 0, 8 * 2, 21);  // the euro and x
+  editor_end_frame(handle);
+  ASSERT_EQ(v.selections.size(), 1u);
+  EXPECT_EQ(v.selections[0].x, 52 + 8);
+  EXPECT_EQ(v.selections[0].w, 16);
+
+  on_mouse_down(v, 52 + 8 * 3, 0);  // after the x: byte 6
+  EXPECT_EQ(v.caret_column, 6u);
+  EXPECT_EQ(v.caret->x, 52 + 8 * 3);
+  EXPECT_EQ(v.events.back().x, 52 + 8 * 3);
+  on_mouse_drag(v, 52 + 8, 0);  // after the e: byte 2
+  EXPECT_EQ(v.caret_column, 2u);
+  EXPECT_EQ(v.events.back().x, 52 + 8);
+  ASSERT_EQ(v.selections.size(), 1u);
+  EXPECT_EQ(v.selections[0], (SelectionRegion{52 + 8, 0, 16, 21}));
 }
 
 TEST_F(NativeEditingTest, MouseInputIsScaledAndIgnoredWithoutLines) {
@@ -214,12 +276,23 @@ TEST_F(NativeEditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(v.lines[2].line_number, 3);
   EXPECT_EQ(v.lines[2].y, 42);
   EXPECT_EQ(v.max_line_number, 2);  // paste leaves it
+  for (int i : {0, 1}) EXPECT_EQ(v.lines[i].tokens, tokenize_line(v.lines[i].text));
+  // A long multi-line paste with multi-byte text and a malformed byte lands whole.
+  caretAt(v, 3, 1);
+  std::string longRun(100'000, 'q');
+  fx.platform.clipboard =
+      u"[\u00e9" + std::u16string(longRun.begin(), longRun.end()) + u"\n\"k\": 1";
+  perform_selector(v, "paste:");
+  EXPECT_EQ(texts(v), (std::vector<std::string>{"xa", "bcy", "z[\xC3\xA9" + longRun, "\"k\": 1"}));
+  EXPECT_EQ(v.caret_line, 4);
+  EXPECT_EQ(v.caret_column, 6u);
+  for (int i : {2, 3}) EXPECT_EQ(v.lines[i].tokens, tokenize_line(v.lines[i].text));
 
   fx.platform.clipboard.reset();
   int before = repaints();
   perform_selector(v, "paste:");
   EXPECT_EQ(repaints(), before);
-  EXPECT_EQ(commands(v), (std::vector<int>{24, 24}));
+  EXPECT_EQ(commands(v), (std::vector<int>{24, 24, 24}));
 }
 
 TEST_F(NativeEditingTest, CutCopyAndSelectAll) {

@@ -125,9 +125,25 @@ TEST_F(InputHandlerWindowTest, KeysCharactersAndWheel) {
   EXPECT_TRUE(events().empty());
 }
 
+// Every press reaches the editor with its click count, which selects the word or the line; the
+// line copy shows each one as a plain click until the editor's frame comes.
+TEST_F(InputHandlerWindowTest, ClickCountsReachTheEditor) {
+  InputSink& sink = *window->sink;
+  for (int clicks : {1, 2, 3}) {
+    sink.leftButtonDown(52 + 9, 0, clicks);
+    ASSERT_EQ(events().size(), static_cast<std::size_t>(clicks));
+    EXPECT_EQ(events().back(), (EditorEvent{52 + 9, 0, kEventMouseDown, 0, clicks}));
+    EXPECT_EQ(editor_event_command(view, clicks - 1), clicks);
+    const EditorView& v = *view_for_handle(view);
+    EXPECT_EQ(v.caret_column, 1u);
+    EXPECT_EQ(selection_text(v), "");
+    EXPECT_TRUE(v.selections.empty());
+  }
+}
+
 TEST_F(InputHandlerWindowTest, ContextMenuPerformsTheChosenEntry) {
   InputSink& sink = *window->sink;
-  sink.leftButtonDown(52, 0);
+  sink.leftButtonDown(52, 0, 1);
   sink.leftButtonDrag(52 + 16, 0);
   window->menuAnswer = 2;
   sink.rightButtonDown(10, 10);

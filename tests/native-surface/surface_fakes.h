@@ -19,13 +19,15 @@ using namespace platform::surface;
 // Every code point advances `advance` pixels in every face. Installed families report metrics.
 class FixedFont final : public Font {
  public:
-  FixedFont(double advance, bool installed) : advance_(advance), installed_(installed) {}
+  FixedFont(double advance, bool installed, std::size_t* measuredBytes = nullptr)
+      : advance_(advance), installed_(installed), measuredBytes_(measuredBytes) {}
   double measure(FontFace face, std::string_view utf8) const override;
   std::optional<FontMetrics> metrics() const override;
 
  private:
   double advance_;
   bool installed_;
+  std::size_t* measuredBytes_;
 };
 
 struct PaintOp {
@@ -83,6 +85,8 @@ class FakePlatform final : public SurfacePlatform {
 
   bool windowsFail = false;
   double advance = 8;
+  // Bytes measured by every font this platform opened: what text layout would cost.
+  std::size_t measuredBytes = 0;
   FakeWindow* lastWindow = nullptr;
   int windowWidth = 0, windowHeight = 0;
   std::uint64_t windowParent = 0;

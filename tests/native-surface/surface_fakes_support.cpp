@@ -21,6 +21,7 @@ std::u32string decode(std::string_view utf8) {
 }  // namespace
 
 double FixedFont::measure(FontFace, std::string_view utf8) const {
+  if (measuredBytes_) *measuredBytes_ += utf8.size();
   return advance_ * static_cast<double>(decode(utf8).size());
 }
 
@@ -73,7 +74,7 @@ std::unique_ptr<SurfaceWindow> FakePlatform::createWindow(std::uint64_t parent, 
 }
 
 std::unique_ptr<Font> FakePlatform::openFont(std::string_view family, double) {
-  return std::make_unique<FixedFont>(advance, family == "Mono");
+  return std::make_unique<FixedFont>(advance, family == "Mono", &measuredBytes);
 }
 
 void FakePlatform::writeClipboard(std::string_view utf8) {

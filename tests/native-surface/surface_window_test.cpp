@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -109,7 +110,6 @@ TEST_F(SurfaceWindowTest, ClicksAndDragsReachTheQueueAndSelect) {
   mouse(QEvent::MouseMove, QPointF(gutter + 2 * charWidth, 26), Qt::NoButton, Qt::LeftButton);
   mouse(QEvent::MouseMove, QPointF(gutter + 3 * charWidth, 26), Qt::NoButton, Qt::NoButton);
   mouse(QEvent::MouseButtonRelease, QPointF(gutter, 26), Qt::LeftButton, Qt::NoButton);
-  mouse(QEvent::MouseButtonDblClick, QPointF(gutter, 26), Qt::LeftButton, Qt::LeftButton);
   auto events = drain();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, kEventMouseDown);
@@ -117,11 +117,37 @@ TEST_F(SurfaceWindowTest, ClicksAndDragsReachTheQueueAndSelect) {
   EXPECT_EQ(events[1].kind, kEventMouseMove);
   EXPECT_DOUBLE_EQ(events[1].y, 26);
   EXPECT_EQ(selection_text(*view_for_handle(view)), "MMM\nab");
+  // The second press of a double click goes with its count: the editor selects the word.
+  mouse(QEvent::MouseButtonDblClick, QPointF(gutter, 26), Qt::LeftButton, Qt::LeftButton);
+  events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, kEventMouseDown);
+  EXPECT_EQ(events[0].command, 2);
 
   QWheelEvent wheel(QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)), QPoint(),
                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &wheel);
   EXPECT_TRUE(drain().empty());  // two lines fit: nothing to scroll
+}
+
+// A double click and a third press soon after queue presses with the click counts 1, 2 and 3; the
+// line copy shows each as a plain click at the press.
+TEST_F(SurfaceWindowTest, DoubleAndTripleClicksQueueTheirCounts) {
+  const QPoint at(qRound(gutter + 1.25 * charWidth), 26);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  const auto events = drain();
+  ASSERT_EQ(events.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(events[i], (EditorEvent{static_cast<double>(at.x()), 26, kEventMouseDown, 0, i + 1}));
+  }
+  const EditorView& v = *view_for_handle(view);
+  EXPECT_EQ(v.caret_line, 2u);
+  EXPECT_EQ(v.caret_column, 1u);
+  EXPECT_EQ(selection_text(v), "");
 }
 
 TEST_F(SurfaceWindowTest, ContextMenuThroughTheRunner) {

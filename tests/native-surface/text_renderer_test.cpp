@@ -49,6 +49,42 @@ TEST(TextRendererTest, MetricsOfInstalledAndMissingFamilies) {
   EXPECT_EQ(installed.measure_text_width(FontFace::Normal, "ab  "), 32);  // trailing spaces count
 }
 
+// A line far wider than the view is drawn only as far as its right edge: shaping a megabyte
+// string on every frame froze the program.
+TEST(TextRendererTest, LineTokensStopAtTheRightEdge) {
+  FakePlatform platform;
+  TextRenderer renderer(platform, "Consolas", 14);  // 8 px a character
+  const Rgba text{0.5f, 0.5f, 0.5f, 1};
+  const std::string huge = "\"s\": \"" + std::string(1'000'000, 'x') + "\", \"after\": 1";
+  auto drawn = [&](const std::vector<RenderToken>& tokens) {
+    RecordingPainter painter;
+    draw_line_tokens(painter, huge, tokens, 52, 7, renderer, text, 52 + 800);
+    std::string all;
+    for (const PaintOp& op : painter.texts()) {
+      EXPECT_LT(op.x0, 52 + 800);
+      all += op.text;
+    }
+    return all;
+  };
+  for (const auto& tokens :
+       {std::vector<RenderToken>{},
+        std::vector<RenderToken>{{0, 3, "#ce9178", ""},
+                                 {5, huge.size() - 12, "#ce9178", ""},
+                                 {huge.size() - 9, huge.size() - 3, "#fff", ""}}}) {
+    std::string all = drawn(tokens);
+    EXPECT_GE(all.size(), 100u);  // the visible part is all there
+    EXPECT_LT(all.size(), 10'000u);
+    EXPECT_EQ(all.substr(0, 8), "\"s\": \"xx");
+  }
+  // A short line is drawn whole; a multi-byte character is never cut.
+  RecordingPainter painter;
+  const std::string wide = "\xC3\xA9" + std::string(500, 'y');
+  draw_line_tokens(painter, wide, {}, 0, 0, renderer, text, 8);
+  ASSERT_EQ(painter.texts().size(), 1u);
+  EXPECT_EQ(painter.texts()[0].text.substr(0, 2), "\xC3\xA9");
+  EXPECT_LT(painter.texts()[0].text.size(), 20u);
+}
+
 TEST(TextRendererTest, LineTokensSplitIntoMeasuredRuns) {
   FakePlatform platform;
   TextRenderer renderer(platform, "Consolas", 14);
@@ -86,11 +122,24 @@ TEST(TextRendererTest, LineTokensSplitIntoMeasuredRuns) {
   EXPECT_EQ(got[1].face, FontFace::Italic);
   EXPECT_EQ(runs("abc", {}).size(), 1u);
   EXPECT_TRUE(runs("", {{0, 1, "", ""}}).empty());
-  // A bound inside a character moves to its start: nothing splits the two bytes of é.
+  // A bound inside a character moves to its start: nothing splits the two bytes of é, which is
+  // drawn at its own cell.
   got = runs("a\xC3\xA9z", {{2, 4, "#fff", ""}});
-  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].text, "a");
-  EXPECT_EQ(got[1].text, "\xC3\xA9z");
+  EXPECT_EQ(got[1].text, "\xC3\xA9");
+  EXPECT_EQ(got[1].x, 52 + 8);
+  EXPECT_EQ(got[2].text, "z");
+  EXPECT_EQ(got[2].x, 52 + 16);
+  // A wide character takes two cells, a tab one blank cell, a combining mark goes with its letter.
+  got = runs("\xE5\xB1\xB1x\tye\xCC\x81z", {});
+  ASSERT_EQ(got.size(), 5u);
+  const std::pair<std::string, double> expected[] = {
+      {"\xE5\xB1\xB1", 52}, {"x", 52 + 16}, {"y", 52 + 32}, {"e\xCC\x81", 52 + 40}, {"z", 52 + 48}};
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].text, expected[i].first) << i;
+    EXPECT_EQ(got[i].x, expected[i].second) << i;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
@@ -122,6 +126,87 @@ TEST_F(EditorWidgetTest, TheDrawnCaretFollowsTheCore) {
       << ", " << surface::view_for_handle(handle)->caret->y;
 }
 
+// On a line with multi-byte characters a click lands on the character under the pointer, typing
+// goes there, and the drawn caret sits right after the character it follows: the text is drawn
+// one character to a cell, and the editor counts cells, not bytes.
+TEST_F(EditorWidgetTest, CaretAndClicksMeetTheDrawnTextOnNonAsciiLines) {
+  const std::string latin = "\"customer\": \"Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m\"";
+  const std::string cjk = "\xe5\xb1\xb1\xe7\x94\xb0 ok";  // two wide characters, two cells each
+  editor->setContent(latin + "\n" + cjk);
+  ASSERT_TRUE(waitUntil([&] {
+    auto lines = shownLines();
+    return lines.size() == 2 && lines[0] == latin && lines[1] == cjk;
+  }));
+  const double cw = editor->editor().getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  const double row = 19.5;
+  auto click = [&](double cell, int line) {
+    const QPointF at(gutter + cell * cw, line * row + row / 2);
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  };
+  // The drawn caret, once the core's caret reached the surface.
+  auto caretAt = [&](double x, double y) {
+    return waitUntil([&] {
+      const auto* view = surface::view_for_handle(handle);
+      return view->caret && view->caret->x == x && view->caret->y == y;
+    });
+  };
+
+  // Right after "Zoë" (cell 16), then type there.
+  click(16.2, 0);
+  ASSERT_TRUE(waitUntil([&] { return editor->editor().getCursorColumn() == 17; }))
+      << editor->editor().getCursorColumn();
+  type("!");
+  const std::string typed = "\"customer\": \"Zo\xc3\xab! \xc3\x85ngstr\xc3\xb6m\"";
+  ASSERT_TRUE(contentBecomes(typed + "\n" + cjk)) << editor->content();
+  ASSERT_TRUE(caretAt(gutter + 17 * cw, 0)) << surface::view_for_handle(handle)->caret->x;
+
+  // On the right half of "ö" (cell 24): the caret goes after it, byte 28.
+  click(24.7, 0);
+  ASSERT_TRUE(waitUntil([&] { return editor->editor().getCursorColumn() == 28; }))
+      << editor->editor().getCursorColumn();
+  const double caretX = gutter + 25 * cw;
+  ASSERT_TRUE(caretAt(caretX, 0)) << surface::view_for_handle(handle)->caret->x;
+
+  // The pixels: the caret's bar stands at the end of the cell that holds "ö", "ö" is inked in its
+  // own cell and "m" in the next one.
+  surface->repaint();
+  const QImage image = surface->grab().toImage();
+  const QRgb background = image.pixel(static_cast<int>(gutter + 40 * cw), 60);
+  const QRgb caretColor = QColor::fromRgbF(0.918f, 0.918f, 0.918f).rgb();
+  auto caretColumn = [&](int x) {
+    for (int y = 2; y < static_cast<int>(row) - 2; ++y) {
+      if (image.pixel(x, y) != caretColor) return false;
+    }
+    return true;
+  };
+  auto inked = [&](double from, double to) {
+    for (int x = static_cast<int>(std::ceil(from)); x < static_cast<int>(to); ++x) {
+      for (int y = 0; y < static_cast<int>(row); ++y) {
+        if (image.pixel(x, y) != background) return true;
+      }
+    }
+    return false;
+  };
+  int firstCaret = -1;
+  for (int x = static_cast<int>(gutter); x < image.width() && firstCaret < 0; ++x) {
+    if (caretColumn(x)) firstCaret = x;
+  }
+  EXPECT_NEAR(firstCaret, caretX, 1.0);
+  EXPECT_TRUE(inked(gutter + 24 * cw + 1, caretX - 1));     // ö
+  EXPECT_TRUE(inked(caretX + 2, gutter + 26 * cw));         // m
+  EXPECT_FALSE(inked(gutter + 27 * cw, gutter + 40 * cw));  // nothing drawn past the line's end
+
+  // After "田" on the wide line (cell 4, byte 6): type there, the caret follows.
+  click(4.3, 1);
+  ASSERT_TRUE(waitUntil([&] { return editor->editor().getCursorColumn() == 6; }))
+      << editor->editor().getCursorColumn();
+  type("-");
+  ASSERT_TRUE(contentBecomes(typed + "\n\xe5\xb1\xb1\xe7\x94\xb0- ok")) << editor->content();
+  ASSERT_TRUE(caretAt(gutter + 5 * cw, row)) << surface::view_for_handle(handle)->caret->x;
+}
+
 TEST_F(EditorWidgetTest, TwoWidgetsEachWrapTheirOwnWindow) {
   EditorWidget second(600, 200, EditorOptions{});
   ASSERT_GT(second.widget, 0);
@@ -163,6 +248,30 @@ TEST_F(EditorWidgetTest, DragThenTypingReplacesTheDraggedSelection) {
   mouse(QEvent::MouseButtonRelease, QPointF(gutter + 8 * cw, line1), Qt::LeftButton, Qt::NoButton);
   type("k");
   ASSERT_TRUE(contentBecomes("{\n  k: \"korvane\"\n}")) << editor->content();
+}
+
+// A double click selects the word under it and a triple click the line, so typing replaces them;
+// the caret the surface draws is the core's, at the selection's end.
+TEST_F(EditorWidgetTest, DoubleAndTripleClicksSelectAWordAndALine) {
+  const double cw = editor->editor().getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  const QPoint onName(qRound(gutter + 4.5 * cw), qRound(19.5 + 5));  // in `name`, second line
+  QTest::mouseClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseDClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, onName);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto* view = surface::view_for_handle(handle);
+    return view->caret && view->caret->x == gutter + 7 * cw && view->caret->y == 19.5;
+  })) << surface::view_for_handle(handle)->caret->x;
+  type("k");
+  ASSERT_TRUE(contentBecomes("{\n  \"k\": \"korvane\"\n}")) << editor->content();
+
+  QTest::mouseClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseDClick(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, onName);
+  QTest::mouseClick(surface, Qt::LeftButton, {}, onName);
+  type("x");
+  ASSERT_TRUE(contentBecomes("{\nx}")) << editor->content();
 }
 
 TEST_F(EditorWidgetTest, NonBmpCharacterArrivesWhole) {

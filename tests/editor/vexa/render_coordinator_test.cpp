@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
 #include "editor/view_model/editor_view_model.h"
 #include "editor/view_model/theme.h"
@@ -152,6 +154,57 @@ TEST(RenderCoordinatorTest, SelectionRectanglesPerLine) {
   begin = f.ffi.getCalls("beginSelections");
   ASSERT_EQ(begin.size(), 1u);
   EXPECT_EQ(num(begin[0][1]), 0);
+}
+
+// The surface draws a line one character to a cell (two for wide ones): carets, selections and
+// ghost text count cells, so they sit on the characters drawn, whatever their byte length.
+TEST(RenderCoordinatorTest, NonAsciiLinesPlaceCaretsAndSelectionsByCells) {
+  Frame f(
+      "\"customer\": \"Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m\"\n"  // "customer": "Zoë Ångström"
+      "\xe5\xb1\xb1\xe7\x94\xb0 ok\n"                          // 山田 ok
+      "a\xf0\x9f\x98\x80"
+      "b");                            // a, an emoji, b
+  f.vm->cursorManager().reset(0, 17);  // after "Zoë"
+  f.ffi.reset();
+  f.coordinator->render();
+  auto caret = f.ffi.getCalls("setCursor");
+  ASSERT_EQ(caret.size(), 1u);
+  EXPECT_EQ(num(caret[0][1]), 52 + 16 * 8);
+
+  f.vm->cursorManager().reset(0, 27);       // after "ö"
+  f.vm->cursorManager().addCursorAt(1, 6);  // after 山田
+  f.vm->cursorManager().addCursorAt(2, 5);  // after the emoji
+  f.ffi.reset();
+  f.coordinator->render();
+  auto many = f.ffi.getCalls("setCursors");
+  ASSERT_EQ(many.size(), 1u);
+  EXPECT_EQ(text(many[0][1]),
+            R"([{"x":244,"y":0,"style":0},{"x":84,"y":21,"style":0},{"x":76,"y":42,"style":0}])");
+
+  // From "Ångström" on line 0 to after the emoji on line 2, then "田" alone.
+  const auto rectsOf = [&](Position from, Position to) {
+    f.vm->cursorManager().reset(from.line, from.column);
+    f.vm->cursorManager().moveToPosition(to.line, to.column, true);
+    f.ffi.reset();
+    f.coordinator->render();
+    std::vector<std::array<double, 4>> out;
+    for (const auto& call : f.ffi.getCalls("addSelectionRect")) {
+      out.push_back({num(call[1]), num(call[2]), num(call[3]), num(call[4])});
+    }
+    return out;
+  };
+  using Rects = std::vector<std::array<double, 4>>;
+  EXPECT_EQ(rectsOf({0, 18}, {2, 5}),
+            (Rects{{52 + 17 * 8, 0, 9 * 8, 21}, {52, 21, 7 * 8, 21}, {52, 42, 3 * 8, 21}}));
+  EXPECT_EQ(rectsOf({1, 3}, {1, 6}), (Rects{{52 + 2 * 8, 21, 2 * 8, 21}}));
+
+  f.vm->cursorManager().reset(0, 17);
+  f.vm->ghostText().show(0, 17, "x");
+  f.ffi.reset();
+  f.coordinator->render();
+  auto ghost = f.ffi.getCalls("renderGhostText");
+  ASSERT_EQ(ghost.size(), 1u);
+  EXPECT_EQ(num(ghost[0][2]), 52 + 16 * 8);
 }
 
 // A selection over the whole of a long text sends the lines a frame can show, and the lines

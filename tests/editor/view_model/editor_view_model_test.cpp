@@ -76,12 +76,46 @@ TEST(EditorViewModelTest, PixelToPositionRoundsToEvenAndClampsIntoTheText) {
     double x, y;
     Position expected;
   } cases[] = {
-      {72, 0, {0, 2}},   {76, 0, {0, 3}},    {88, 0, {0, 4}},  {10, 0, {0, 0}},
-      {900, 21, {1, 2}}, {60, 41.9, {1, 1}}, {60, 42, {2, 1}}, {60, 5000, {2, 1}},
-      {60, -30, {0, 1}}, {76, 42, {2, 3}},   {68, 42, {2, 1}}, {72, 42, {2, 1}},
+      {72, 0, {0, 2}},  {76, 0, {0, 3}},    {88, 0, {0, 4}},
+      {10, 0, {0, 0}},  {900, 21, {1, 2}},  {60, 41.9, {1, 1}},
+      {60, 42, {2, 1}}, {60, 5000, {2, 1}}, {60, -30, {0, 1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(e.vm->pixelToPosition(c.x, c.y), c.expected) << c.x << "," << c.y;
+  }
+}
+
+// Lines are drawn one character to a cell (two for wide characters and emoji, none for a
+// combining mark): a click lands on the boundary under the pointer, not on the byte column.
+TEST(EditorViewModelTest, PixelToPositionCountsCellsOnMultiByteLines) {
+  Editor e(
+      "\"customer\": \"Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m\"\n"  // "customer": "Zoë Ångström"
+      "\xe5\x90\x8d\xe5\x89\x8d: \xe5\xb1\xb1\xe7\x94\xb0\n"   // 名前: 山田
+      "a\xf0\x9f\x98\x80"
+      "b\n"           // a, an emoji, b
+      "e\xcc\x81x\n"  // e, a combining acute, x
+      "z\xc3\xa9\xc3\xa9");
+  ASSERT_EQ(e.vm->gutterWidth(), 52);
+  const auto at = [](double cell) { return 52 + cell * 8; };
+  const struct {
+    double cell;
+    std::int64_t line, column;
+  } cases[] = {
+      {16, 0, 17},                                // right after "Zoë"
+      {17, 0, 18},                                // after the space, before "Å"
+      {17.4, 0, 18}, {17.6, 0, 20},               // either half of "Å"
+      {24, 0, 27},                                // right after "ö"
+      {23.5, 0, 27},                              // halfway across "ö": the even cell, after it
+      {26, 0, 29},   {40, 0, 29},   {2, 1, 3},    // after 名
+      {0.9, 1, 0},   {1, 1, 0},     {1.1, 1, 3},  // inside 名: the nearer edge, its start on a tie
+      {6.6, 1, 8},   {10, 1, 14},   {1, 2, 1},   {2.2, 2, 5},
+      {3, 2, 5},     {4, 2, 6},     {1, 3, 3},  // after the mark, never between it and its letter
+      {2, 3, 4},     {2, 4, 3},     {2.5, 4, 3}, {3, 4, 5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(e.vm->pixelToPosition(at(c.cell), static_cast<double>(c.line) * 21 + 1),
+              (Position{c.line, c.column}))
+        << "line " << c.line << " cell " << c.cell;
   }
 }
 
@@ -98,16 +132,14 @@ TEST(EditorViewModelTest, MouseClicksPlaceCursorsAndTheDirectCaret) {
   click.clickCount = 2;
   vm.onMouseDown(click);
   EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{0, 6, 0, 10}}));
-  // The clicked place without selection, whatever the selection command left there.
-  EXPECT_EQ(vm.direct().getDirectCursor().line, 0);
-  EXPECT_EQ(vm.direct().getDirectCursor().col, 7);
-  EXPECT_EQ(vm.direct().getDirectCursor().anchorLine, -1);
+  // The drawn caret and its selection are the word's, not the clicked place.
+  EXPECT_EQ(vm.direct().getDirectCursor(), (DirectCursor{0, 10, 0, 6}));
 
   click = at(3, 1);
   click.clickCount = 3;
   vm.onMouseDown(click);
   EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{1, 0, 2, 0}}));
-  EXPECT_EQ(vm.direct().getDirectCursor().col, 3);
+  EXPECT_EQ(vm.direct().getDirectCursor(), (DirectCursor{2, 0, 1, 0}));
 
   click = at(2, 2);
   click.shiftKey = true;

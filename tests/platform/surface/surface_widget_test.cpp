@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
+#include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include "platform/surface/qt_surface.h"
@@ -24,7 +27,9 @@ class RecordingSink final : public InputSink {
   }
   bool takesKey(SurfaceKey key, KeyModifiers) const override { return key == taken; }
   void character(char32_t cp) override { log.push_back("char " + std::to_string(cp)); }
-  void leftButtonDown(double x, double y) override { log.push_back(at("down", x, y)); }
+  void leftButtonDown(double x, double y, int clicks) override {
+    log.push_back(at("down", x, y) + (clicks == 1 ? "" : " x" + std::to_string(clicks)));
+  }
   void leftButtonDrag(double x, double y) override { log.push_back(at("drag", x, y)); }
   void rightButtonDown(double x, double y) override { log.push_back(at("right", x, y)); }
   void wheel(int delta) override { log.push_back("wheel " + std::to_string(delta)); }
@@ -141,8 +146,73 @@ TEST_F(SurfaceWidgetTest, MouseWheelAndFocus) {
   QApplication::sendEvent(widget, &wheel);
   std::vector<std::string> log = sink.take();
   std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
-  EXPECT_EQ(log, (std::vector<std::string>{"down 5,6", "drag 7,8", "right 1,2", "wheel -120"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down 5,6", "drag 7,8", "down 9,9 x2", "right 1,2",
+                                           "wheel -120"}));
   EXPECT_EQ(widget->focusPolicy(), Qt::TabFocus);  // a right click does not take focus
+}
+
+// Qt's double click counts 2; a press soon after it and near it counts 3. A press too far, too
+// late, after another button or after a triple click counts 1 again.
+TEST_F(SurfaceWidgetTest, DoubleAndTripleClicks) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int distance = hints->mouseDoubleClickDistance();
+  const QPoint at(20, 10);
+  auto doubleClick = [&] {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  };
+  auto clicks = [&] {
+    std::vector<std::string> log = sink.take();
+    std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
+    return log;
+  };
+  doubleClick();
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at + QPoint(distance / 2, 0));
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  const int nearX = at.x() + distance / 2;
+  EXPECT_EQ(clicks(),
+            (std::vector<std::string>{"down 20,10", "down 20,10 x2",
+                                      "down " + std::to_string(nearX) + ",10 x3", "down 20,10"}));
+
+  doubleClick();
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at + QPoint(distance + 1, 0));
+  doubleClick();
+  QTest::mouseClick(widget, Qt::RightButton, {}, at);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  const std::string farX = std::to_string(at.x() + distance + 1);
+  EXPECT_EQ(clicks(),
+            (std::vector<std::string>{"down 20,10", "down 20,10 x2", "down " + farX + ",10",
+                                      "down 20,10", "down 20,10 x2", "right 20,10", "down 20,10"}));
+
+  const int interval = hints->mouseDoubleClickInterval();
+  hints->setMouseDoubleClickInterval(20);
+  doubleClick();
+  QThread::msleep(40);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  hints->setMouseDoubleClickInterval(interval);
+  EXPECT_EQ(clicks(), (std::vector<std::string>{"down 20,10", "down 20,10 x2", "down 20,10"}));
+}
+
+// After a double click the pointer's shake is no drag, which would shrink the selected word; a
+// move past the drag distance is one, and so is any move after a single press.
+TEST_F(SurfaceWidgetTest, AShakeAfterADoubleClickIsNoDrag) {
+  const int far = QGuiApplication::styleHints()->startDragDistance();
+  const QPoint at(20, 10);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseMove(widget, at + QPoint(1, 0));
+  QTest::mouseMove(widget, at + QPoint(far, 0));
+  QTest::mouseMove(widget, at + QPoint(1, 0));
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  QTest::mouseMove(widget, at + QPoint(1, 0));
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  std::vector<std::string> log = sink.take();
+  std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
+  EXPECT_EQ(log, (std::vector<std::string>{"down 20,10", "down 20,10 x2",
+                                           "drag " + std::to_string(20 + far) + ",10", "drag 21,10",
+                                           "down 20,10", "drag 21,10"}));
 }
 
 TEST_F(SurfaceWidgetTest, PaintsThroughThePainterAndStopsWhenDetached) {

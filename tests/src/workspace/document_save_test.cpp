@@ -282,6 +282,14 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
     EXPECT_EQ(plan.error.substr(0, r.error.size()), r.error) << r.edited;
     EXPECT_EQ(plan.update, "") << r.edited;
   }
+  // A huge unclosed string: the status keeps the parser's position and the text where it
+  // stopped, not megabytes of what it read.
+  std::string huge = "{\"s\": \"" + std::string(1'000'000, 'x') + "\",TYPED\n}";
+  std::string error = planDocumentSave(card, huge, shown, exact).error;
+  EXPECT_LT(error.size(), 300u) << error.substr(0, 300);
+  EXPECT_NE(error.find("Invalid JSON: parse error at line 1"), std::string::npos) << error;
+  EXPECT_NE(error.find("last read: '...xx"), std::string::npos) << error;
+  EXPECT_NE(error.find("xx\",T'; expected"), std::string::npos) << error;
   // The unchanged _id typed back in is no change.
   Json withId = Json::parse(body);
   withId["_id"] = Json::parse(card)["_id"];

@@ -1,0 +1,38 @@
+// Where the characters of a line sit on the editor's character grid. Every view draws a line one
+// character to a cell (two for East Asian wide characters and emoji, none for combining marks),
+// so carets, selections and clicks convert between byte columns and pixels by counting cells,
+// never by measuring glyphs: what is drawn and where positions land cannot disagree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace korvane::editor {
+
+struct Utf8Char {
+  char32_t codePoint = 0;
+  std::size_t length = 1;
+};
+
+// The character starting at `pos` (< text.size()); a malformed or cut sequence reads as one byte
+// of U+FFFD.
+Utf8Char decodeUtf8At(std::string_view text, std::size_t pos);
+
+// 0 for combining marks and zero-width formatting, 2 for wide and fullwidth characters and emoji,
+// 1 for everything else (control characters included: a tab is one blank cell).
+int codePointCells(char32_t cp);
+
+// Cells taken by the characters before the byte column; a column inside a character counts up to
+// that character's start, a column past the end counts the whole line.
+std::int64_t cellsBefore(std::string_view line, std::int64_t column);
+
+// How a point exactly halfway between two boundaries resolves.
+enum class CellTie { Even, Earlier, Later };
+
+// The character boundary nearest to `cell` (a fractional cell count from the line start). A
+// boundary shared with zero-width characters lands after them; a point inside a wide character
+// goes to the nearer edge.
+std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie = CellTie::Even);
+
+}  // namespace korvane::editor
