@@ -1,5 +1,7 @@
 // Find of 10,000 documents of about 1 KB: findDocuments (worker, cursor, our JSON writer,
-// completion queue, blocking wait) against plain libmongoc cursor iteration on this thread.
+// completion queue, blocking wait) against plain libmongoc cursor iteration on this thread, alone
+// and with the least work that keeps the whole answer (each document's bytes copied into one
+// buffer), and with libbson's own JSON writer.
 // Both also report the whole process's CPU time (every thread), and their ratio is printed at the
 // end. Needs KORVANE_TEST_MONGO_URI.
 #include <benchmark/benchmark.h>
@@ -111,27 +113,59 @@ double timedCpu(benchmark::State& state, Body body) {
   return mean;
 }
 
-void BM_PlainCursor(benchmark::State& state) {
+// What the plain cursor does with each document: nothing, one copy of its bytes into a single
+// buffer (the least a find that hands back the whole answer does), or libbson's relaxed Extended
+// JSON appended to one text.
+enum class PerDocument { Nothing, CopyBytes, LibbsonJson };
+
+double plainCursor(benchmark::State& state, PerDocument what) {
   auto& f = fixture();
-  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+  if (!f.error.empty()) {
+    state.SkipWithError(f.error.c_str());
+    return 0;
+  }
   mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
   bson_t filter = BSON_INITIALIZER;
   int64_t n = 0;
-  plainCursorCpuMs = timedCpu(state, [&] {
+  double cpu = timedCpu(state, [&] {
     mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
     const bson_t* doc;
     int64_t bytes = 0;
+    std::string out;
     n = 0;
     while (mongoc_cursor_next(cursor, &doc)) {
       ++n;
       bytes += doc->len;
+      if (what == PerDocument::CopyBytes) {
+        out.append(reinterpret_cast<const char*>(bson_get_data(doc)), doc->len);
+      } else if (what == PerDocument::LibbsonJson) {
+        size_t len = 0;
+        char* json = bson_as_relaxed_extended_json(doc, &len);
+        out.append(json, len);
+        out += ',';
+        bson_free(json);
+      }
     }
     mongoc_cursor_destroy(cursor);
     benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(out);
   });
   if (n != kDocuments) state.SkipWithError("wrong document count");
   mongoc_collection_destroy(coll);
   state.SetItemsProcessed(state.iterations() * kDocuments);
+  return cpu;
+}
+
+double plainCursorCopyCpuMs = 0, plainCursorLibbsonCpuMs = 0;
+
+void BM_PlainCursor(benchmark::State& state) {
+  plainCursorCpuMs = plainCursor(state, PerDocument::Nothing);
+}
+void BM_PlainCursorCopyBytes(benchmark::State& state) {
+  plainCursorCopyCpuMs = plainCursor(state, PerDocument::CopyBytes);
+}
+void BM_PlainCursorLibbsonJson(benchmark::State& state) {
+  plainCursorLibbsonCpuMs = plainCursor(state, PerDocument::LibbsonJson);
 }
 
 void BM_FindDocuments(benchmark::State& state) {
@@ -193,10 +227,14 @@ void BM_WriteJsonOurs(benchmark::State& state) {
   auto& docs = heldDocuments();
   if (docs.empty()) return state.SkipWithError("no documents");
   for (auto _ : state) {
-    std::string out = "[";
-    for (const Held& h : docs) {
-      korvane::platform::bson_json_append_document(out, h.doc);
-      out += ',';
+    std::string out;
+    {
+      korvane::platform::BsonJsonWriter writer(out);
+      writer.text("[");
+      for (const Held& h : docs) {
+        writer.document(h.doc);
+        writer.text(",");
+      }
     }
     benchmark::DoNotOptimize(out);
   }
@@ -205,6 +243,8 @@ void BM_WriteJsonOurs(benchmark::State& state) {
 
 // Wall-clock time: findDocuments does its work on a worker thread (its CPU is in the counter).
 BENCHMARK(BM_PlainCursor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PlainCursorCopyBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PlainCursorLibbsonJson)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FindDocuments)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_WriteJsonLibbsonRelaxed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteJsonOurs)->Unit(benchmark::kMillisecond);
@@ -215,9 +255,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (plainCursorCpuMs > 0 && findDocumentsCpuMs > 0) {
-    std::printf("process CPU per find: findDocuments %.1f ms, plain cursor %.1f ms, ratio %.2f\n",
-                findDocumentsCpuMs, plainCursorCpuMs, findDocumentsCpuMs / plainCursorCpuMs);
-  }
+  auto ratio = [](const char* baseline, double baselineMs) {
+    if (baselineMs <= 0 || findDocumentsCpuMs <= 0) return;
+    std::printf("process CPU per find: findDocuments %.1f ms, %s %.1f ms, ratio %.2f\n",
+                findDocumentsCpuMs, baseline, baselineMs, findDocumentsCpuMs / baselineMs);
+  };
+  ratio("plain cursor", plainCursorCpuMs);
+  ratio("plain cursor + copy of each document's bytes", plainCursorCopyCpuMs);
+  ratio("plain cursor + libbson relaxed JSON", plainCursorLibbsonCpuMs);
   return 0;
 }

@@ -1,75 +1,117 @@
 #include "platform/mongo/bson_json.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/mongo/json_write.h"
 
 namespace korvane::platform {
 namespace {
 
+using detail::jsonStringRoom;
+using detail::writeJsonDouble;
+using detail::writeJsonString;
+
 constexpr char kHex[] = "0123456789abcdef";
+// Room for any value that is not a text, a binary, a nested document or a decimal.
+constexpr size_t kScalarRoom = 64;
+// Texts longer than this are written in pieces (no room of six times their size at once).
+constexpr size_t kStringPiece = 1 << 16;
 
-template <class Int>
-void appendInt(std::string& out, Int value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
+template <size_t N>
+char* put(char* p, const char (&literal)[N]) {
+  std::memcpy(p, literal, N - 1);
+  return p + N - 1;
 }
 
-void appendBase64(std::string& out, const uint8_t* data, uint32_t len) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  uint32_t i = 0;
-  for (; i + 2 < len; i += 3) {
-    uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+}  // namespace
+
+BsonJsonWriter::BsonJsonWriter(std::string& out) : out_(out), end_(out.size()) {}
+
+BsonJsonWriter::~BsonJsonWriter() {
+  out_.resize(end_);
+}
+
+void BsonJsonWriter::grow(size_t n) {
+  // std::string cannot grow without writing the new part, so it grows in steps a little larger
+  // than asked (never past its capacity, which grows geometrically underneath).
+  constexpr size_t kStep = 512;
+  out_.resize(std::max(end_ + n, std::min(out_.capacity(), end_ + std::max(n, kStep))));
+}
+
+void BsonJsonWriter::text(std::string_view s) {
+  char* p = room(s.size());
+  std::memcpy(p, s.data(), s.size());
+  end_ += s.size();
+}
+
+void BsonJsonWriter::string(const char* s, size_t n) {
+  if (n <= kStringPiece) {
+    wrote(writeJsonString(room(jsonStringRoom(n)), s, n));
+    return;
   }
-  if (len - i == 1) {
-    uint32_t v = uint32_t{data[i]} << 16;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (len - i == 2) {
-    uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
+  *room(1) = '"';
+  ++end_;
+  size_t i = 0;
+  while (i < n) {
+    size_t piece = std::min(kStringPiece, n - i);
+    // A piece never ends inside a UTF-8 sequence: it takes the sequence's last bytes too.
+    for (int extra = 0;
+         extra < 3 && i + piece < n && (static_cast<unsigned char>(s[i + piece]) & 0xC0) == 0x80;
+         ++extra) {
+      ++piece;
+    }
+    wrote(detail::writeJsonStringBody(room(jsonStringRoom(piece)), s + i, piece));
+    i += piece;
   }
+  *room(1) = '"';
+  ++end_;
 }
 
-void appendOid(std::string& out, const bson_oid_t* oid) {
-  char hex[25];
-  bson_oid_to_string(oid, hex);
-  out += "{\"$oid\":\"";
-  out.append(hex, 24);
-  out += "\"}";
+void BsonJsonWriter::oid(char* p, const bson_oid_t* oid) {
+  p = put(p, "{\"$oid\":\"");
+  for (uint8_t byte : oid->bytes) {
+    *p++ = kHex[byte >> 4];
+    *p++ = kHex[byte & 15];
+  }
+  p = put(p, "\"}");
+  end_ = p - out_.data();
 }
 
-void appendContents(std::string& out, bson_iter_t* it, bool asArray);
-
-void appendValue(std::string& out, bson_iter_t* it) {
-  switch (bson_iter_type(it)) {
+void BsonJsonWriter::value(bson_iter_t* it) {
+  switch (bson_iter_type_unsafe(it)) {
     case BSON_TYPE_DOUBLE:
-      bson_json_append_double(out, bson_iter_double(it));
+      wrote(writeJsonDouble(room(detail::kJsonDoubleRoom), bson_iter_double_unsafe(it)));
       break;
-    case BSON_TYPE_UTF8: {
+    case BSON_TYPE_UTF8:
+    case BSON_TYPE_SYMBOL:
+    case BSON_TYPE_CODE: {
+      // Checked by bson_iter_next: the length is within the document and the text ends in NUL.
       uint32_t len = 0;
-      const char* s = bson_iter_utf8(it, &len);
-      bson_json_append_string(out, std::string_view(s, len));
+      const char* s;
+      if (bson_iter_type_unsafe(it) == BSON_TYPE_UTF8) {
+        s = bson_iter_utf8(it, &len);
+      } else if (bson_iter_type_unsafe(it) == BSON_TYPE_CODE) {
+        s = bson_iter_code(it, &len);
+        text("{\"$code\":");
+      } else {
+        s = bson_iter_symbol(it, &len);
+        text("{\"$symbol\":");
+      }
+      string(s, len);
+      if (bson_iter_type_unsafe(it) != BSON_TYPE_UTF8) text("}");
       break;
     }
     case BSON_TYPE_DOCUMENT:
     case BSON_TYPE_ARRAY: {
       bson_iter_t child;
+      bool asArray = bson_iter_type_unsafe(it) == BSON_TYPE_ARRAY;
       if (bson_iter_recurse(it, &child)) {
-        appendContents(out, &child, bson_iter_type(it) == BSON_TYPE_ARRAY);
+        contents(&child, asArray);
       } else {
-        out += bson_iter_type(it) == BSON_TYPE_ARRAY ? "[]" : "{}";
+        text(asArray ? "[]" : "{}");
       }
       break;
     }
@@ -79,155 +121,308 @@ void appendValue(std::string& out, bson_iter_t* it) {
       const uint8_t* data = nullptr;
       bson_iter_binary(it, &subtype, &len, &data);
       if (subtype == BSON_SUBTYPE_BINARY) {
-        out += '[';
+        char* p = room(4 * size_t{len} + 2);
+        *p++ = '[';
         for (uint32_t i = 0; i < len; ++i) {
-          if (i) out += ',';
-          appendInt(out, unsigned{data[i]});
+          if (i) *p++ = ',';
+          p = std::to_chars(p, p + 3, unsigned{data[i]}).ptr;
         }
-        out += ']';
+        *p++ = ']';
+        end_ = p - out_.data();
       } else {
-        out += "{\"$binary\":{\"base64\":\"";
-        if (data) appendBase64(out, data, len);
-        out += "\",\"subType\":\"";
-        out += kHex[(subtype >> 4) & 15];
-        out += kHex[subtype & 15];
-        out += "\"}}";
+        static constexpr char kAlphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        char* p = room((data ? len : 0) / 3 * 4 + 4 + kScalarRoom);
+        p = put(p, "{\"$binary\":{\"base64\":\"");
+        uint32_t i = 0;
+        if (data) {
+          for (; i + 2 < len; i += 3) {
+            uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+            *p++ = kAlphabet[v >> 18];
+            *p++ = kAlphabet[(v >> 12) & 63];
+            *p++ = kAlphabet[(v >> 6) & 63];
+            *p++ = kAlphabet[v & 63];
+          }
+          if (len - i == 1) {
+            uint32_t v = uint32_t{data[i]} << 16;
+            *p++ = kAlphabet[v >> 18];
+            *p++ = kAlphabet[(v >> 12) & 63];
+            p = put(p, "==");
+          } else if (len - i == 2) {
+            uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8);
+            *p++ = kAlphabet[v >> 18];
+            *p++ = kAlphabet[(v >> 12) & 63];
+            *p++ = kAlphabet[(v >> 6) & 63];
+            *p++ = '=';
+          }
+        }
+        p = put(p, "\",\"subType\":\"");
+        *p++ = kHex[(subtype >> 4) & 15];
+        *p++ = kHex[subtype & 15];
+        p = put(p, "\"}}");
+        end_ = p - out_.data();
       }
       break;
     }
     case BSON_TYPE_UNDEFINED:
-      out += "{\"$undefined\":true}";
+      text("{\"$undefined\":true}");
       break;
     case BSON_TYPE_OID:
-      appendOid(out, bson_iter_oid(it));
+      oid(room(kScalarRoom), bson_iter_oid(it));
       break;
     case BSON_TYPE_BOOL:
-      out += bson_iter_bool(it) ? "true" : "false";
+      text(bson_iter_bool(it) ? "true" : "false");
       break;
-    case BSON_TYPE_DATE_TIME:
-      out += "{\"$date\":{\"$numberLong\":\"";
-      appendInt(out, bson_iter_date_time(it));
-      out += "\"}}";
+    case BSON_TYPE_DATE_TIME: {
+      char* p = put(room(kScalarRoom), "{\"$date\":{\"$numberLong\":\"");
+      p = std::to_chars(p, p + 24, bson_iter_date_time(it)).ptr;
+      end_ = put(p, "\"}}") - out_.data();
       break;
+    }
     case BSON_TYPE_NULL:
-      out += "null";
+      text("null");
       break;
     case BSON_TYPE_REGEX: {
       const char* options = nullptr;
       const char* pattern = bson_iter_regex(it, &options);
-      out += "{\"$regularExpression\":{\"pattern\":";
-      bson_json_append_string(out, pattern ? pattern : "");
-      out += ",\"options\":";
-      bson_json_append_string(out, options ? options : "");
-      out += "}}";
+      if (!pattern) pattern = "";
+      if (!options) options = "";
+      text("{\"$regularExpression\":{\"pattern\":");
+      string(pattern, std::strlen(pattern));
+      text(",\"options\":");
+      string(options, std::strlen(options));
+      text("}}");
       break;
     }
     case BSON_TYPE_DBPOINTER: {
       uint32_t len = 0;
       const char* ns = nullptr;
-      const bson_oid_t* oid = nullptr;
-      bson_iter_dbpointer(it, &len, &ns, &oid);
-      out += "{\"$dbPointer\":{\"$ref\":";
-      bson_json_append_string(out, std::string_view(ns ? ns : "", ns ? len : 0));
-      out += ",\"$id\":";
-      appendOid(out, oid);
-      out += "}}";
-      break;
-    }
-    case BSON_TYPE_CODE: {
-      uint32_t len = 0;
-      const char* code = bson_iter_code(it, &len);
-      out += "{\"$code\":";
-      bson_json_append_string(out, std::string_view(code, len));
-      out += '}';
-      break;
-    }
-    case BSON_TYPE_SYMBOL: {
-      uint32_t len = 0;
-      const char* symbol = bson_iter_symbol(it, &len);
-      out += "{\"$symbol\":";
-      bson_json_append_string(out, std::string_view(symbol, len));
-      out += '}';
+      const bson_oid_t* id = nullptr;
+      bson_iter_dbpointer(it, &len, &ns, &id);
+      text("{\"$dbPointer\":{\"$ref\":");
+      string(ns ? ns : "", ns ? len : 0);
+      text(",\"$id\":");
+      oid(room(kScalarRoom), id);
+      text("}}");
       break;
     }
     case BSON_TYPE_CODEWSCOPE: {
       uint32_t len = 0, scopeLen = 0;
       const uint8_t* scope = nullptr;
       const char* code = bson_iter_codewscope(it, &len, &scopeLen, &scope);
-      out += "{\"$code\":";
-      bson_json_append_string(out, std::string_view(code, len));
-      out += ",\"$scope\":";
+      text("{\"$code\":");
+      string(code, len);
+      text(",\"$scope\":");
       bson_iter_t child;
       if (scope && bson_iter_init_from_data(&child, scope, scopeLen)) {
-        appendContents(out, &child, false);
+        contents(&child, false);
       } else {
-        out += "{}";
+        text("{}");
       }
-      out += '}';
+      text("}");
       break;
     }
-    case BSON_TYPE_INT32:
-      appendInt(out, bson_iter_int32(it));
+    case BSON_TYPE_INT32: {
+      char* p = room(kScalarRoom);
+      end_ = std::to_chars(p, p + 16, bson_iter_int32_unsafe(it)).ptr - out_.data();
       break;
+    }
     case BSON_TYPE_TIMESTAMP: {
       uint32_t t = 0, i = 0;
       bson_iter_timestamp(it, &t, &i);
-      out += "{\"$timestamp\":{\"t\":";
-      appendInt(out, t);
-      out += ",\"i\":";
-      appendInt(out, i);
-      out += "}}";
+      char* p = put(room(kScalarRoom), "{\"$timestamp\":{\"t\":");
+      p = std::to_chars(p, p + 16, t).ptr;
+      p = put(p, ",\"i\":");
+      p = std::to_chars(p, p + 16, i).ptr;
+      end_ = put(p, "}}") - out_.data();
       break;
     }
-    case BSON_TYPE_INT64:
-      appendInt(out, bson_iter_int64(it));
+    case BSON_TYPE_INT64: {
+      char* p = room(kScalarRoom);
+      end_ = std::to_chars(p, p + 24, bson_iter_int64_unsafe(it)).ptr - out_.data();
       break;
+    }
     case BSON_TYPE_DECIMAL128: {
       bson_decimal128_t dec;
-      char text[BSON_DECIMAL128_STRING];
+      char digits[BSON_DECIMAL128_STRING];
       bson_iter_decimal128(it, &dec);
-      bson_decimal128_to_string(&dec, text);
-      out += "{\"$numberDecimal\":\"";
-      out += text;
-      out += "\"}";
+      bson_decimal128_to_string(&dec, digits);
+      text("{\"$numberDecimal\":\"");
+      text(digits);
+      text("\"}");
       break;
     }
     case BSON_TYPE_MINKEY:
-      out += "{\"$minKey\":1}";
+      text("{\"$minKey\":1}");
       break;
     case BSON_TYPE_MAXKEY:
-      out += "{\"$maxKey\":1}";
+      text("{\"$maxKey\":1}");
       break;
     default:
-      out += "null";
+      text("null");
       break;
   }
 }
 
-void appendContents(std::string& out, bson_iter_t* it, bool asArray) {
-  out += asArray ? '[' : '{';
+void BsonJsonWriter::contents(bson_iter_t* it, bool asArray) {
+  *room(1) = asArray ? '[' : '{';
+  ++end_;
   bool first = true;
   while (bson_iter_next(it)) {
-    if (!first) out += ',';
-    first = false;
     if (!asArray) {
-      bson_json_append_string(out, bson_iter_key(it));
-      out += ':';
+      // bson_iter_next found the key's end: the value starts right after its NUL.
+      size_t keyLen = it->d1 - it->key - 1;
+      char* p = room(jsonStringRoom(keyLen) + 2);
+      if (!first) *p++ = ',';
+      p = writeJsonString(p, bson_iter_key_unsafe(it), keyLen);
+      *p++ = ':';
+      end_ = p - out_.data();
+    } else if (!first) {
+      *room(1) = ',';
+      ++end_;
     }
-    appendValue(out, it);
+    first = false;
+    value(it);
   }
-  out += asArray ? ']' : '}';
+  *room(1) = asArray ? ']' : '}';
+  ++end_;
+}
+
+namespace {
+
+uint32_t readU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return BSON_UINT32_FROM_LE(v);
+}
+
+uint64_t readU64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return BSON_UINT64_FROM_LE(v);
 }
 
 }  // namespace
 
-void bson_json_append_document(std::string& out, const bson_t* doc, bool asArray) {
+bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray, int depth) {
+  // The common types of well-formed documents only, checked at least as strictly as libbson
+  // checks them; anything else answers false and the whole document is written again by way of
+  // bson_iter, which then decides what a damaged or unusual document reads as.
+  if (len < 5 || readU32(data) != len || data[len - 1] != 0 || depth > 100) return false;
+  *room(1) = asArray ? '[' : '{';
+  ++end_;
+  size_t o = 4;
+  const size_t last = len - 1;  // where the terminating zero must be
+  bool first = true;
+  while (o < last) {
+    uint8_t type = data[o];
+    const char* key = reinterpret_cast<const char*>(data + o + 1);
+    const void* nul = std::memchr(key, 0, last - (o + 1));
+    if (!nul) return false;
+    size_t keyLen = static_cast<const char*>(nul) - key;
+    size_t v = o + 1 + keyLen + 1;  // the value's first byte
+    if (!asArray) {
+      char* p = room(jsonStringRoom(keyLen) + 2);
+      if (!first) *p++ = ',';
+      p = writeJsonString(p, key, keyLen);
+      *p++ = ':';
+      wrote(p);
+    } else if (!first) {
+      *room(1) = ',';
+      ++end_;
+    }
+    first = false;
+    const size_t avail = last - v;  // value bytes before the terminating zero
+    switch (type) {
+      case BSON_TYPE_DOUBLE: {
+        if (avail < 8) return false;
+        uint64_t bits = readU64(data + v);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        wrote(writeJsonDouble(room(detail::kJsonDoubleRoom), d));
+        o = v + 8;
+        break;
+      }
+      case BSON_TYPE_UTF8: {
+        if (avail < 5) return false;
+        uint32_t l = readU32(data + v);
+        if (l == 0 || l > avail - 4 || data[v + 4 + l - 1] != 0) return false;
+        string(reinterpret_cast<const char*>(data + v + 4), l - 1);
+        o = v + 4 + l;
+        break;
+      }
+      case BSON_TYPE_DOCUMENT:
+      case BSON_TYPE_ARRAY: {
+        if (avail < 5) return false;
+        uint32_t l = readU32(data + v);
+        if (l < 5 || l > avail) return false;
+        if (!plainContents(data + v, l, type == BSON_TYPE_ARRAY, depth + 1)) return false;
+        o = v + l;
+        break;
+      }
+      case BSON_TYPE_OID: {
+        if (avail < 12) return false;
+        bson_oid_t id;
+        std::memcpy(id.bytes, data + v, 12);
+        oid(room(kScalarRoom), &id);
+        o = v + 12;
+        break;
+      }
+      case BSON_TYPE_BOOL:
+        if (avail < 1 || data[v] > 1) return false;
+        text(data[v] ? "true" : "false");
+        o = v + 1;
+        break;
+      case BSON_TYPE_DATE_TIME: {
+        if (avail < 8) return false;
+        char* p = put(room(kScalarRoom), "{\"$date\":{\"$numberLong\":\"");
+        p = std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr;
+        wrote(put(p, "\"}}"));
+        o = v + 8;
+        break;
+      }
+      case BSON_TYPE_NULL:
+        text("null");
+        o = v;
+        break;
+      case BSON_TYPE_INT32: {
+        if (avail < 4) return false;
+        char* p = room(kScalarRoom);
+        wrote(std::to_chars(p, p + 16, static_cast<int32_t>(readU32(data + v))).ptr);
+        o = v + 4;
+        break;
+      }
+      case BSON_TYPE_INT64: {
+        if (avail < 8) return false;
+        char* p = room(kScalarRoom);
+        wrote(std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr);
+        o = v + 8;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  if (o != last) return false;
+  *room(1) = asArray ? ']' : '}';
+  ++end_;
+  return true;
+}
+
+void BsonJsonWriter::document(const bson_t* doc, bool asArray) {
+  size_t start = end_;
+  if (doc && plainContents(bson_get_data(doc), doc->len, asArray, 0)) return;
+  end_ = start;
   bson_iter_t it;
   if (!doc || !bson_iter_init(&it, doc)) {
-    out += asArray ? "[]" : "{}";
+    text(asArray ? "[]" : "{}");
     return;
   }
-  appendContents(out, &it, asArray);
+  contents(&it, asArray);
+}
+
+void bson_json_append_document(std::string& out, const bson_t* doc, bool asArray) {
+  BsonJsonWriter(out).document(doc, asArray);
 }
 
 std::string bson_json_from_document(const bson_t* doc) {

@@ -7,10 +7,45 @@
 #include <bson/bson.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/mongo/json_text.h"
 
 namespace korvane::platform {
+
+// Writes documents one after another into `out` (a find's whole answer): the text grows in large
+// steps and every value is written in place. `out` holds exactly what was written once the
+// writer is gone.
+class BsonJsonWriter {
+ public:
+  explicit BsonJsonWriter(std::string& out);
+  ~BsonJsonWriter();
+  BsonJsonWriter(const BsonJsonWriter&) = delete;
+  BsonJsonWriter& operator=(const BsonJsonWriter&) = delete;
+
+  // `doc` as a JSON object (or, with `asArray`, its values as a JSON array).
+  void document(const bson_t* doc, bool asArray = false);
+  void text(std::string_view s);
+
+ private:
+  // At least `n` bytes of room after what was written.
+  char* room(size_t n) {
+    if (out_.size() - end_ < n) grow(n);
+    return out_.data() + end_;
+  }
+  void grow(size_t n);
+  // What was written now ends at `end` (inside the room just made).
+  void wrote(const char* end) { end_ = end - out_.data(); }
+  void string(const char* s, size_t n);
+  void oid(char* p, const bson_oid_t* oid);
+  void value(bson_iter_t* it);
+  void contents(bson_iter_t* it, bool asArray);
+  // The fast way for well-formed documents of common types; false when it cannot tell.
+  bool plainContents(const uint8_t* data, size_t len, bool asArray, int depth);
+
+  std::string& out_;
+  size_t end_;
+};
 
 // Appends `doc` as a JSON object (or, with `asArray`, its values as a JSON array).
 void bson_json_append_document(std::string& out, const bson_t* doc, bool asArray = false);

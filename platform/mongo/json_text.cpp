@@ -1,5 +1,7 @@
 #include "platform/mongo/json_text.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -7,10 +9,24 @@
 #include <cstring>
 #include <string>
 
+#include "platform/mongo/json_write.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvane::platform {
+namespace detail {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes written as they are: printable ASCII but the quote and the backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
 // Whether none of the 8 bytes at `s` needs escaping or checking: each is printable ASCII and
 // neither a quote nor a backslash.
@@ -51,113 +67,186 @@ size_t utf8SequenceLength(const unsigned char* s, size_t avail) {
 
 }  // namespace
 
-void bson_json_append_string(std::string& out, std::string_view text) {
-  out += '"';
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  size_t runStart = 0;
+char* writeJsonStringBody(char* p, const char* text, size_t n) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
-  auto flush = [&] { out.append(text.data() + runStart, i - runStart); };
   while (i < n) {
-    // Eight plain characters at a time: long texts are mostly nothing to escape.
-    while (n - i >= 8 && plainWord(s + i)) i += 8;
-    if (i >= n) break;
-    unsigned char c = s[i];
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-      continue;
+    // Plain runs (printable ASCII, no quote or backslash) are copied a block at a time: long
+    // texts are mostly nothing to escape.
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
+                  backslash = _mm_set1_epi8('\\');
+    while (n - i >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      // Signed: bytes >= 0x80 are negative, so they count as below the space too.
+      __m128i special =
+          _mm_or_si128(_mm_cmplt_epi8(v, space),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+      if (mask) {
+        unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+        p += plain;
+        i += plain;
+        break;
+      }
+      p += 16;
+      i += 16;
     }
+#endif
+    while (n - i >= 8 && plainWord(s + i)) {
+      std::memcpy(p, s + i, 8);
+      p += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    // Short texts (most keys) and the ends of runs a byte at a time, back to blocks after 16.
+    size_t stop = std::min(n, i + 16);
+    while (i < stop && kPlain[s[i]]) *p++ = static_cast<char>(s[i++]);
+    if (i >= n) break;
+    if (i == stop) continue;
+    unsigned char c = s[i];
     if (c >= 0x80) {
       size_t len = utf8SequenceLength(s + i, n - i);
       if (len) {
+        std::memcpy(p, s + i, len);
+        p += len;
         i += len;
-        continue;
+      } else {
+        std::memcpy(p, "\xEF\xBF\xBD", 3);
+        p += 3;
+        ++i;
       }
-      flush();
-      out += "\xEF\xBF\xBD";
-      runStart = ++i;
       continue;
     }
-    flush();
+    *p++ = '\\';
     switch (c) {
       case '"':
-        out += "\\\"";
+        *p++ = '"';
         break;
       case '\\':
-        out += "\\\\";
+        *p++ = '\\';
         break;
       case '\b':
-        out += "\\b";
+        *p++ = 'b';
         break;
       case '\t':
-        out += "\\t";
+        *p++ = 't';
         break;
       case '\n':
-        out += "\\n";
+        *p++ = 'n';
         break;
       case '\f':
-        out += "\\f";
+        *p++ = 'f';
         break;
       case '\r':
-        out += "\\r";
+        *p++ = 'r';
         break;
       default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        std::memcpy(p, "u00", 3);
+        p[3] = kHex[c >> 4];
+        p[4] = kHex[c & 15];
+        p += 5;
     }
-    runStart = ++i;
+    ++i;
   }
-  flush();
-  out += '"';
+  return p;
 }
 
-void bson_json_append_double(std::string& out, double value) {
+char* writeJsonString(char* p, const char* text, size_t n) {
+  *p++ = '"';
+  p = writeJsonStringBody(p, text, n);
+  *p++ = '"';
+  return p;
+}
+
+char* writeJsonDouble(char* p, double value) {
   if (!std::isfinite(value)) {
-    out += "null";
-    return;
+    std::memcpy(p, "null", 4);
+    return p + 4;
   }
   // Shortest round-trip digits, then laid out as JavaScript numbers are: fixed notation for
   // 1e-7 <= |x| < 1e21, an exponent otherwise.
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string_view sci(buf, r.ptr - buf);
-  bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
-  size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
+  const char* at = buf;
+  if (*at == '-') {
+    *p++ = '-';
+    ++at;
   }
+  char digits[24];
+  int k = 0;
+  for (; *at != 'e'; ++at) {
+    if (*at != '.') digits[k++] = *at;
+  }
+  ++at;  // the 'e'
+  if (*at == '+') ++at;
   int exponent = 0;
-  std::string_view expText = sci.substr(e + 1);
-  if (expText.front() == '+') expText.remove_prefix(1);
-  std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
-  int k = static_cast<int>(digits.size());
+  std::from_chars(at, r.ptr, exponent);
   int point = exponent + 1;  // position of the decimal point within the digits
 
-  if (negative) out += '-';
   if (k <= point && point <= 21) {
-    out += digits;
-    out.append(point - k, '0');
-    out += ".0";
+    std::memcpy(p, digits, k);
+    p += k;
+    std::memset(p, '0', point - k);
+    p += point - k;
+    std::memcpy(p, ".0", 2);
+    p += 2;
   } else if (0 < point && point <= 21) {
-    out.append(digits, 0, point);
-    out += '.';
-    out.append(digits, point);
+    std::memcpy(p, digits, point);
+    p += point;
+    *p++ = '.';
+    std::memcpy(p, digits + point, k - point);
+    p += k - point;
   } else if (-6 < point && point <= 0) {
-    out += "0.";
-    out.append(-point, '0');
-    out += digits;
+    std::memcpy(p, "0.", 2);
+    p += 2;
+    std::memset(p, '0', -point);
+    p += -point;
+    std::memcpy(p, digits, k);
+    p += k;
   } else {
-    out += digits[0];
+    *p++ = digits[0];
     if (k > 1) {
-      out += '.';
-      out.append(digits, 1);
+      *p++ = '.';
+      std::memcpy(p, digits + 1, k - 1);
+      p += k - 1;
     }
-    out += exponent < 0 ? "e-" : "e+";
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    p = std::to_chars(p, p + 8, exponent < 0 ? -exponent : exponent).ptr;
   }
+  return p;
+}
+
+}  // namespace detail
+
+void bson_json_append_string(std::string& out, std::string_view text) {
+  // Written in pieces so a text of megabytes never asks for six times its size at once.
+  constexpr size_t kPiece = 1 << 16;
+  size_t end = out.size();
+  out.resize(end + 1);
+  out[end++] = '"';
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t n = std::min(kPiece, text.size() - i);
+    // A piece never ends inside a UTF-8 sequence: it takes the sequence's last bytes too.
+    for (int extra = 0; extra < 3 && i + n < text.size() &&
+                        (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80;
+         ++extra) {
+      ++n;
+    }
+    out.resize(end + detail::jsonStringRoom(n));
+    end = detail::writeJsonStringBody(out.data() + end, text.data() + i, n) - out.data();
+    i += n;
+  }
+  out.resize(end + 1);
+  out[end] = '"';
+}
+
+void bson_json_append_double(std::string& out, double value) {
+  char buf[detail::kJsonDoubleRoom];
+  out.append(buf, detail::writeJsonDouble(buf, value));
 }
 
 }  // namespace korvane::platform

@@ -316,13 +316,18 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
         Collection coll(client, target);
         mongoc_cursor_t* cursor =
             mongoc_collection_find_with_opts(coll.ptr, &query.doc, nullptr, nullptr);
-        std::string out = "[";
+        std::string out;
         bool any = false;
-        const bson_t* doc;
-        while (mongoc_cursor_next(cursor, &doc)) {
-          if (any) out += ',';
-          any = true;
-          bson_json_append_document(out, doc);
+        {
+          BsonJsonWriter writer(out);
+          writer.text("[");
+          const bson_t* doc;
+          while (mongoc_cursor_next(cursor, &doc)) {
+            if (any) writer.text(",");
+            any = true;
+            writer.document(doc);
+          }
+          writer.text("]");
         }
         bson_error_t err;
         if (mongoc_cursor_error(cursor, &err)) {
@@ -330,7 +335,6 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
           return Failure{std::string(any ? "Cursor error: " : "Find failed: ") + err.message};
         }
         mongoc_cursor_destroy(cursor);
-        out += ']';
         return out;
       });
 }

@@ -229,6 +229,11 @@ void runtime_set_wait_turn_hook(std::function<void()> hook) {
   rt().waitTurn = std::move(hook);
 }
 
+bool runtime_has_wait_turn_hook() {
+  std::lock_guard lock(rt().hookMutex);
+  return static_cast<bool>(rt().waitTurn);
+}
+
 void runtime_wait_turn() {
   runtime_run_due_timers();
   runtime_drain_completions();

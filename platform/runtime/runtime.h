@@ -52,6 +52,8 @@ int64_t runtime_next_timer_delay_ms();
 // let the toolkit paint (but must not deliver user input).
 void runtime_set_wake_hook(std::function<void()> wake);
 void runtime_set_wait_turn_hook(std::function<void()> waitTurn);
+// Whether a wait-turn hook is set (a toolkit wants regular turns during a blocking wait).
+bool runtime_has_wait_turn_hook();
 
 // One turn of the blocking wait: due timers, completions, the wait-turn hook.
 void runtime_wait_turn();
@@ -84,16 +86,19 @@ Promise<T> runtime_async(std::function<Outcome<T>()> work) {
 }
 
 // The blocking wait: until the promise settles, run due timers, drain completions, let the
-// toolkit paint, sleep until a completion comes (the toolkit gets a turn at least every few ms).
+// toolkit paint, sleep until a completion comes (a toolkit gets a turn at least every few ms).
 template <class T>
 void waitUntilSettled(const Promise<T>& promise) {
   // Often enough for painting and for replies the toolkit's own loop delivers; polling every
-  // millisecond cost a find of a few seconds tens of milliseconds of CPU.
-  constexpr int kTurnMs = 8;
+  // millisecond cost a find of a few seconds tens of milliseconds of CPU. Without a toolkit
+  // there is nothing to do between completions: each wake-up costs tens of microseconds of CPU
+  // here, so the wait sleeps until a completion or a timer (bounded, as a safety net).
+  constexpr int kTurnMs = 8, kNoToolkitMs = 1000;
+  const int turnMs = runtime_has_wait_turn_hook() ? kTurnMs : kNoToolkitMs;
   while (!promise.settled()) {
     runtime_wait_turn();
     if (promise.settled()) break;
-    runtime_idle_wait(kTurnMs);
+    runtime_idle_wait(turnMs);
   }
   if (promise.isRejected()) throw PromiseRejected(promise.reason());
 }

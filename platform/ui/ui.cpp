@@ -91,8 +91,8 @@ struct Placement {
 };
 
 // Size policy, stretch and alignment of a child along its stack, from its kind and hugging
-// priority.
-Placement placementOf(const WidgetEntry& child, bool vertical) {
+// priority, and whether its row keeps children at the top.
+Placement placementOf(const WidgetEntry& child, bool vertical, bool topAligned) {
   Placement out{child.widget->sizePolicy(), 0, {}};
   if (child.kind == UiKind::Spacer) {
     out.policy = vertical ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding)
@@ -113,6 +113,7 @@ Placement placementOf(const WidgetEntry& child, bool vertical) {
   if (vertical && (child.kind == UiKind::Button || child.kind == UiKind::Image)) {
     out.alignment = Qt::AlignLeft;
   }
+  if (!vertical && topAligned) out.alignment = Qt::AlignTop;
   return out;
 }
 
@@ -122,7 +123,8 @@ void applyPlacement(WidgetEntry& child, QBoxLayout* layout) {
   if (!w || !layout) return;
   int index = layout->indexOf(w);
   if (index < 0) return;
-  Placement placement = placementOf(child, isVertical(layout));
+  const WidgetEntry* parent = entryFor(detail::handleOf(w->parentWidget()));
+  Placement placement = placementOf(child, isVertical(layout), parent && parent->topAligned);
   w->setSizePolicy(placement.policy);
   layout->setStretch(index, placement.stretch);
   if (placement.alignment) layout->setAlignment(w, placement.alignment);
@@ -223,6 +225,18 @@ UiHandle ui_hstack_create(double spacing) {
   return createStack(UiKind::HStack, spacing);
 }
 
+void ui_hstack_align_top(UiHandle row) {
+  WidgetEntry* e = entryFor(row);
+  if (!e || e->kind != UiKind::HStack || e->topAligned) return;
+  e->topAligned = true;
+  QBoxLayout* layout = boxLayout(e->widget);
+  for (int i = 0; layout && i < layout->count(); ++i) {
+    if (WidgetEntry* child = entryFor(detail::handleOf(layout->itemAt(i)->widget()))) {
+      applyPlacement(*child, layout);
+    }
+  }
+}
+
 UiHandle ui_scrollview_create() {
   auto* scroll = new ScrollWidget();
   scroll->setWidgetResizable(true);
@@ -276,7 +290,7 @@ void ui_widget_add_child(UiHandle parent, UiHandle child) {
   }
   QBoxLayout* layout = boxLayout(p->widget);
   if (!layout || p->kind == UiKind::App) return;
-  Placement placement = placementOf(*c, isVertical(layout));
+  Placement placement = placementOf(*c, isVertical(layout), p->topAligned);
   c->widget->setSizePolicy(placement.policy);
   // Before the child joins: added to a parent on screen, Qt would also queue a show of it, and
   // each such show lays out every stack around it.

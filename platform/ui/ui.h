@@ -27,6 +27,9 @@ bool ui_system_is_dark_mode();
 // content keeps its natural height, at the top.
 UiHandle ui_vstack_create(double spacing);
 UiHandle ui_hstack_create(double spacing);
+// The row's children keep their natural height at its top instead of filling its height (a
+// label beside the first line of a value that wraps over many).
+void ui_hstack_align_top(UiHandle row);
 // A vertical stack whose children `fill` adds only when the stack first comes near the visible
 // part of its scroll view (or is inspected). Until then it is `estimatedHeight` tall.
 UiHandle ui_lazy_vstack_create(double spacing, double estimatedHeight,

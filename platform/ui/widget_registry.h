@@ -33,6 +33,7 @@ struct WidgetEntry {
   bool hidden = false;
   bool bordered = true;
   bool flagB = false;
+  bool topAligned = false;  // rows: children keep their natural height at the top
   std::string imagePath;
   int requestedWidth = 0, requestedHeight = 0;  // windows
 };

@@ -205,6 +205,8 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
   for (const auto& pair : pairs) {
     if (pair.key == "_id") continue;
     UiHandle row = ui_hstack_create(8);
+    // The key beside the first line of a value that wraps over many.
+    ui_hstack_align_top(row);
     ui_widget_add_child(row, secondaryText(pair.key, 12));
     ui_widget_add_child(row, ui_spacer_create());
     ui_widget_add_child(row, monoText(pair.value, 12));

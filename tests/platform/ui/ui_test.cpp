@@ -87,6 +87,37 @@ TEST_F(UiTest, HuggingAndSpacersShareTheFreeSpace) {
   EXPECT_EQ(ui_inspect_hugging(row), 750);
 }
 
+// A row's children fill its height unless it keeps them at the top, which also applies to
+// children added before it was asked to.
+TEST_F(UiTest, TopAlignedRowKeepsChildrenAtTheirNaturalHeight) {
+  UiHandle column = ui_vstack_create(0);
+  std::vector<std::pair<UiHandle, UiHandle>> rows;
+  for (int alignBefore : {-1, 0, 1}) {
+    UiHandle row = ui_hstack_create(8);
+    if (alignBefore == 1) ui_hstack_align_top(row);
+    UiHandle key = ui_text_create("key");
+    std::string words;
+    for (int i = 0; i < 200; ++i) words += "word ";
+    UiHandle value = ui_text_create(words);
+    ui_widget_add_child(row, key);
+    ui_widget_add_child(row, value);
+    if (alignBefore == 0) ui_hstack_align_top(row);
+    ui_widget_add_child(column, row);
+    rows.emplace_back(key, value);
+  }
+  showInWindow(column, 300, 600);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    UiRect key = ui_inspect_geometry(rows[i].first), value = ui_inspect_geometry(rows[i].second);
+    EXPECT_EQ(key.y, value.y) << i;
+    EXPECT_GT(value.height, 5 * 16) << i << ": the value wraps";
+    if (i == 0) {
+      EXPECT_EQ(key.height, value.height) << "filled";
+    } else {
+      EXPECT_LT(key.height, 30) << i << ": one line at the top";
+    }
+  }
+}
+
 TEST_F(UiTest, ScrollContentKeepsItsNaturalHeightAtTheTop) {
   UiHandle scroll = ui_scrollview_create();
   UiHandle content = ui_vstack_create(0);

@@ -188,6 +188,34 @@ TEST_F(ResultsTest, DeleteOfADocumentWithoutUsableIdSendsNothing) {
   }
 }
 
+// A long value wraps over many lines; its key stays beside the first of them, not at the
+// row's middle, and short rows keep their key and value on one line.
+TEST_F(ResultsTest, KeysOfWrappedValuesStayBesideTheirFirstLine) {
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, app().resultsList);
+  UiHandle window = ui_app_create("Results", 600, 700);
+  ui_app_set_body(window, scroll);
+  ui_inspect_show_window(window);
+  std::string wrapped, huge;
+  for (int i = 0; wrapped.size() < 3000; ++i) wrapped += "word" + std::to_string(i) + " ";
+  for (int i = 0; huge.size() < 50000; ++i) huge += "chunk-" + std::to_string(i) + " ";
+  renderResults(R"([{"_id":1,"short":2,"wrapped":")" + wrapped + R"(","huge":")" + huge + R"("}])");
+  ui_inspect_process_events();
+  auto rows = ui_inspect_children(items().at(1));
+  ASSERT_EQ(rows.size(), 4u);
+  UiRect shortKey = ui_inspect_geometry(ui_inspect_children(rows[1])[0]);
+  for (int i : {1, 2, 3}) {
+    auto row = ui_inspect_children(rows[i]);
+    ASSERT_EQ(row.size(), 3u);
+    UiRect key = ui_inspect_geometry(row[0]), value = ui_inspect_geometry(row[2]);
+    EXPECT_EQ(key.y, value.y) << i;
+    EXPECT_EQ(key.height, shortKey.height) << i << ": one line tall";
+    if (i > 1) EXPECT_GT(value.height, 10 * key.height) << i << ": wrapped";
+  }
+  ui_inspect_close_window(window);
+  ui_inspect_process_events();
+}
+
 TEST_F(ResultsTest, SecondRenderReplacesTheFirst) {
   renderResults(R"([{"a":1},{"a":2}])");
   renderResults(R"({"error":"x"})");
