@@ -215,7 +215,9 @@ int64_t runtime_next_timer_delay_ms() {
   if (rt().timers.empty()) return -1;
   auto next = Clock::time_point::max();
   for (auto& [id, t] : rt().timers) next = std::min(next, t.due);
-  auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+  // Rounded up: a timer a fraction of a millisecond away is not due yet, and a delay of 0 would
+  // make the event loop spin until it is.
+  auto delay = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
   return std::max<int64_t>(delay, 0);
 }
 

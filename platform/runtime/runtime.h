@@ -44,7 +44,7 @@ int runtime_set_interval(int ms, std::function<void()> callback);
 void runtime_cancel_timer(int id);
 // Runs the timers that are due; answers how many ran.
 int runtime_run_due_timers();
-// Milliseconds until the next timer is due, -1 when none is pending.
+// Whole milliseconds (rounded up) until the next timer is due, -1 when none is pending.
 int64_t runtime_next_timer_delay_ms();
 
 // Hooks for the toolkit's event loop: `wake` is called (from any thread) when a completion is

@@ -62,6 +62,23 @@ TEST(RuntimeTest, CancelledRepeatingTimerStops) {
   EXPECT_EQ(ticks, 3);
 }
 
+// The event loop sleeps for the delay it is given: a delay of 0 must mean a timer is due, or the
+// loop spins through the last fraction of a millisecond before every tick.
+TEST(RuntimeTest, ZeroDelayOnlyWhenATimerIsDue) {
+  bool fired = false;
+  runtime_set_timeout(5, [&] { fired = true; });
+  int spins = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (!fired && clock.elapsed() < 1000) {
+    const int64_t delay = runtime_next_timer_delay_ms();
+    ASSERT_GE(delay, 0);
+    if (delay == 0 && runtime_run_due_timers() == 0) ++spins;
+  }
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(spins, 0);
+}
+
 TEST(RuntimeTest, ThrowingCallbackEndsOnlyItself) {
   int after = 0;
   runtime_set_timeout(0, [] { throw std::runtime_error("handler failed"); });
