@@ -88,6 +88,7 @@ void RenderCoordinator::render() {
   EditorViewModel& vm = *_viewModel;
   const NativeViewHandle h = _handle;
   _ffi.beginFrame(h);
+  ++_frames;
   const ScrollState scroll = vm.scrollState();
   const std::vector<LineRenderData> lines = vm.visibleLines();
   for (const LineRenderData& line : lines) {

@@ -67,6 +67,8 @@ class RenderCoordinator {
   static std::string packLine(const LineTokens& tokens, std::string_view lineBg);
 
   NativeViewHandle handle() const { return _handle; }
+  // Frames begun so far: a frame empties the view's caret, which then needs placing again.
+  std::uint64_t frameCount() const { return _frames; }
   double charWidth() const { return _charWidth; }
   double lineHeightPx() const { return _lineHeightPx; }
   const RenderConfig& config() const { return _config; }
@@ -81,7 +83,8 @@ class RenderCoordinator {
   std::function<void()> _unsubscribe;
   std::string _lastCursorKey;
   std::string _lastSelectionKey;
-  double _lastScrollLeft = 0;  // a new view starts unscrolled
+  double _lastScrollLeft = 0;
+  std::uint64_t _frames = 0;  // a new view starts unscrolled
   std::unordered_map<std::int64_t, std::string> _lineCacheContent;
   std::unordered_map<std::int64_t, std::string> _lineCacheTokens;
 };

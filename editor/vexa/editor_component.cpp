@@ -312,6 +312,8 @@ void EditorComponent::flushEvents() {
   }
   const int e = _pollEvents();
   if (live() == 0) return;  // an event handler disposed this editor
+  // Edits may keep every length the caret's cell count is kept by.
+  if (e > 1) _caretCellsKey = {-1, -1, -1, -1};
   bool rendered = false;
   if (module.isIOSFlag > 0) {
     _ffi->prepareDirectFrame(h);
@@ -329,9 +331,11 @@ void EditorComponent::flushEvents() {
   if (rendered && module.pendingDecorationsJson.size() > 2) {
     _ffi->renderDecorations(h, module.pendingDecorationsJson);
   }
-  const bool caretMoved = _syncCursor(h, *_vm);
-  // An idle editor asks for no repaint: only a tick that changed what the view shows does.
-  if (rendered || e > 0 || scrolled || resized || initial || caretMoved) _ffi->invalidate(h);
+  // An idle editor sends nothing and asks for no repaint: only a tick that changed what the view
+  // shows does.
+  const bool changed = rendered || e > 0 || scrolled || resized || initial;
+  const bool caretSent = _syncCursor(h, *_vm, changed);
+  if (changed || caretSent) _ffi->invalidate(h);
 }
 
 int EditorComponent::_pollEvents() {
@@ -433,20 +437,29 @@ bool EditorComponent::_dispatchAction(EditorViewModel& vm, int code) {
   return served;
 }
 
-bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm) {
+bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm, bool force) {
   const DirectCursor c = vm.direct().getDirectCursor();
-  // Sent every tick: only the text before the caret is read.
+  // Sent every tick: only the text before the caret is read, and only when it may have changed.
   const TextBuffer& buffer = vm.document().buffer;
-  const std::int64_t start = buffer.getLineOffset(c.line);
-  const std::string prefix = buffer.getTextRange(
-      start, start + std::clamp<std::int64_t>(c.col, 0, buffer.getLineLength(c.line)));
-  const double x = static_cast<double>(cellsBefore(prefix, c.col)) * vm.getCharWidth() +
-                   vm.gutterWidth() - vm.viewport().scroll.scrollLeft();
+  const std::array<std::int64_t, 4> key{c.line, c.col, buffer.getLineLength(c.line),
+                                        buffer.getLength()};
+  if (key != _caretCellsKey) {
+    const std::int64_t start = buffer.getLineOffset(c.line);
+    const std::string prefix = buffer.getTextRange(
+        start, start + std::clamp<std::int64_t>(c.col, 0, buffer.getLineLength(c.line)));
+    _caretCells = cellsBefore(prefix, c.col);
+    _caretCellsKey = key;
+  }
+  const double x = static_cast<double>(_caretCells) * vm.getCharWidth() + vm.gutterWidth() -
+                   vm.viewport().scroll.scrollLeft();
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
-  _ffi->setCursor(handle, x, y, CursorStyle::Line);
   const bool moved = _lastCaretSent != std::make_pair(x, y);
+  const bool framed = _coordinator->frameCount() != _framesAtCaret;
+  if (!force && !moved && !framed) return false;
+  _ffi->setCursor(handle, x, y, CursorStyle::Line);
   _lastCaretSent = std::make_pair(x, y);
-  return moved;
+  _framesAtCaret = _coordinator->frameCount();
+  return true;
 }
 
 void EditorComponent::_syncSelections(NativeViewHandle handle, EditorViewModel& vm) {
@@ -502,6 +515,7 @@ void EditorComponent::_directRenderText(std::string_view text) {
 
 void EditorComponent::setContent(std::string_view text) {
   if (_disposed) return;
+  _caretCellsKey = {-1, -1, -1, -1};
   TextBuffer& buffer = _doc->buffer;
   if (buffer.getLength() > 0) buffer.delete_(0, buffer.getLength());
   buffer.insert(0, text);

@@ -69,8 +69,9 @@ class EditorComponent {
   // 0: nothing was queued (or disposed); 1: events without a text change; 2: the text changed.
   int _pollEvents();
   bool _dispatchAction(EditorViewModel& vm, int code);
-  // Places the drawn caret at the core's; true when it moved since the last tick.
-  bool _syncCursor(NativeViewHandle handle, EditorViewModel& vm);
+  // Places the drawn caret at the core's when it moved, a frame went since, or `force`; true when
+  // it was sent.
+  bool _syncCursor(NativeViewHandle handle, EditorViewModel& vm, bool force);
   void _syncSelections(NativeViewHandle handle, EditorViewModel& vm);
   void _directRenderText(std::string_view text);
 
@@ -148,6 +149,11 @@ class EditorComponent {
   NativeViewHandle _nativeHandle = 0;
   // Where the last tick placed the caret: an unchanged caret needs no repaint.
   std::optional<std::pair<double, double>> _lastCaretSent;
+  // Cells before the caret, kept while its line, column and the text's length stay: a caret at
+  // the end of a line of megabytes is not re-read on every quiet tick.
+  std::array<std::int64_t, 4> _caretCellsKey{-1, -1, -1, -1};
+  std::int64_t _caretCells = 0;
+  std::uint64_t _framesAtCaret = 0;
   // The direct path's text (drawn when the view asks for the direct path).
   std::string _lastDirectText;
 };

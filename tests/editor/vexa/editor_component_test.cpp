@@ -83,28 +83,31 @@ TEST_F(EditorComponentTest, ConstructionDefaultsAndOrder) {
   EXPECT_EQ(timer.timer.starts, 1);  // one timer for the process
 }
 
-// An idle editor must not repaint on every tick: quiet ticks place the caret and ask for nothing.
-TEST_F(EditorComponentTest, QuietTicksOnlyPlaceTheCaret) {
+// An idle editor must not repaint or re-place its caret on every tick: quiet ticks only ask.
+TEST_F(EditorComponentTest, QuietTicksSendNothing) {
   EditorComponent c(600, 200, options("abc"));
   ffi.reset();
   c.flushEvents();  // the first tick renders
   EXPECT_EQ(ffi.getCalls("beginFrame").size(), 1u);
+  EXPECT_EQ(ffi.getCalls("setCursor").size(), 1u);
   EXPECT_EQ(ffi.getCalls("invalidate").size(), 1u);
   for (int tick = 0; tick < 3; ++tick) {
     ffi.reset();
     c.flushEvents();
     EXPECT_EQ(methods(ffi),
               (std::vector<std::string>{"getViewWidth", "getViewHeight", "getScrollDelta",
-                                        "eventCount", "needsRender", "setCursor"}));
+                                        "eventCount", "needsRender"}));
   }
-  // A key repaints once; the tick after it is quiet again.
+  // A key repaints once and places the caret; the tick after it is quiet again.
   queue({action(6)});
   ffi.reset();
   c.flushEvents();
   EXPECT_EQ(ffi.getCalls("invalidate").size(), 1u);
+  EXPECT_EQ(num(ffi.getCalls("setCursor").back()[1]), 52 + 3 * 8);
   ffi.reset();
   c.flushEvents();
   EXPECT_TRUE(ffi.getCalls("invalidate").empty());
+  EXPECT_TRUE(ffi.getCalls("setCursor").empty());
   // So do a scroll, a resize and a view that asks for a frame.
   ffi.scrollDelta = 1;
   ffi.reset();
@@ -121,12 +124,18 @@ TEST_F(EditorComponentTest, QuietTicksOnlyPlaceTheCaret) {
   EXPECT_EQ(ffi.getCalls("beginFrame").size(), 1u);
   EXPECT_EQ(ffi.getCalls("invalidate").size(), 1u);
   ffi.needsRenderAnswer = 0;
-  // A caret moved outside the queue (by the program) is repainted on the next tick.
+  // A caret moved outside the queue (by the program) is placed and repainted on the next tick.
   c.viewModel().cursorManager().reset(0, 1);
   c.viewModel().direct().setDirectCursor(0, 1);
   ffi.reset();
   c.flushEvents();
+  EXPECT_EQ(num(ffi.getCalls("setCursor").back()[1]), 52 + 8);
   EXPECT_EQ(ffi.getCalls("invalidate").size(), 1u);
+  // A frame sent between ticks empties the view's caret: the next tick places it again.
+  c.viewModel().notifyChange();
+  ffi.reset();
+  c.flushEvents();
+  EXPECT_EQ(ffi.getCalls("setCursor").size(), 1u);
 }
 
 TEST_F(EditorComponentTest, PendingDecorationsGoWithRenderedFramesOnly) {
