@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_text.h"
 #include "editor/vexa/widget.h"
 #include "native-surface/src/view.h"
 #include "platform/runtime/qt_pump.h"
@@ -30,18 +31,7 @@ using namespace korvane::editor;
 using Clock = std::chrono::steady_clock;
 
 std::string jsonText(std::int64_t bytes) {
-  std::mt19937 rng(42);
-  std::string text;
-  text.reserve(static_cast<std::size_t>(bytes) + 256);
-  text += "[\n";
-  while (static_cast<std::int64_t>(text.size()) < bytes) {
-    text += "  {\n    \"_id\": \"" + std::to_string(rng()) +
-            "\",\n    \"name\": \"item /* not a comment */\",\n    \"tags\": [\n      \"a\",\n"
-            "      \"b\"\n    ],\n    \"qty\": " +
-            std::to_string(rng() % 1000) + "\n  },\n";
-  }
-  text += "  {}\n]";
-  return text;
+  return bench::jsonArrayText(static_cast<std::size_t>(bytes), "  {}\n]", bench::itemRecord);
 }
 
 // Notes each paint of the surface and whether the core's text of the watched line was on it.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_server.h"
 #include "platform/mongo/bson_json.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
@@ -25,64 +26,30 @@ namespace {
 
 constexpr int kDocuments = 10000;
 
-struct Fixture {
-  std::string uri, db = "kv_bench_find_" + std::to_string(::getpid()), error;
-  mongoc_client_t* raw = nullptr;
+// Mixed value types, about 1 KB each.
+void fillDocument(bson_t* doc, int i) {
+  static const std::string text(600, 'x');
+  bson_t child;
+  BSON_APPEND_INT32(doc, "n", i);
+  BSON_APPEND_INT64(doc, "big", 9007199254740993LL + i);
+  BSON_APPEND_DOUBLE(doc, "price", i * 1.25);
+  BSON_APPEND_DATE_TIME(doc, "at", 1700000000000LL + i);
+  BSON_APPEND_UTF8(doc, "name", ("customer \"" + std::to_string(i) + "\"\n\xC3\xA9").c_str());
+  BSON_APPEND_UTF8(doc, "notes", text.c_str());
+  BSON_APPEND_DOCUMENT_BEGIN(doc, "address", &child);
+  BSON_APPEND_UTF8(&child, "street", "1 Long Road");
+  BSON_APPEND_UTF8(&child, "city", "Somewhere");
+  BSON_APPEND_INT32(&child, "zip", 12345);
+  bson_append_document_end(doc, &child);
+  BSON_APPEND_ARRAY_BEGIN(doc, "tags", &child);
+  for (int t = 0; t < 20; ++t) BSON_APPEND_UTF8(&child, std::to_string(t).c_str(), "tag");
+  bson_append_array_end(doc, &child);
+}
 
-  Fixture() {
-    const char* env = std::getenv("KORVANE_TEST_MONGO_URI");
-    if (!env || !*env) {
-      error = "KORVANE_TEST_MONGO_URI is not set";
-      return;
-    }
-    uri = env;
-    // The connect's usage event goes nowhere (and reads no store in the working directory).
-    korvane::telemetry() = korvane::Telemetry({});
-    mongoc_init();
-    raw = mongoc_client_new(uri.c_str());
-    if (!seed()) return;
+struct Fixture : korvane::bench::ServerDatabase {
+  Fixture() : ServerDatabase("kv_bench_find_") {
+    if (!error.empty() || !seed("docs", kDocuments, fillDocument)) return;
     if (!korvane::connectMongo(uri)) error = "connect failed: " + korvane::app().lastConnectError;
-  }
-  ~Fixture() {
-    if (!raw) return;
-    mongoc_database_t* d = mongoc_client_get_database(raw, db.c_str());
-    mongoc_database_drop(d, nullptr);
-    mongoc_database_destroy(d);
-    mongoc_client_destroy(raw);
-  }
-
-  // Mixed value types, about 1 KB each.
-  bool seed() {
-    mongoc_collection_t* coll = mongoc_client_get_collection(raw, db.c_str(), "docs");
-    mongoc_bulk_operation_t* bulk =
-        mongoc_collection_create_bulk_operation_with_opts(coll, nullptr);
-    std::string text(600, 'x');
-    for (int i = 0; i < kDocuments; ++i) {
-      bson_t doc, child;
-      bson_init(&doc);
-      BSON_APPEND_INT32(&doc, "n", i);
-      BSON_APPEND_INT64(&doc, "big", 9007199254740993LL + i);
-      BSON_APPEND_DOUBLE(&doc, "price", i * 1.25);
-      BSON_APPEND_DATE_TIME(&doc, "at", 1700000000000LL + i);
-      BSON_APPEND_UTF8(&doc, "name", ("customer \"" + std::to_string(i) + "\"\n\xC3\xA9").c_str());
-      BSON_APPEND_UTF8(&doc, "notes", text.c_str());
-      BSON_APPEND_DOCUMENT_BEGIN(&doc, "address", &child);
-      BSON_APPEND_UTF8(&child, "street", "1 Long Road");
-      BSON_APPEND_UTF8(&child, "city", "Somewhere");
-      BSON_APPEND_INT32(&child, "zip", 12345);
-      bson_append_document_end(&doc, &child);
-      BSON_APPEND_ARRAY_BEGIN(&doc, "tags", &child);
-      for (int t = 0; t < 20; ++t) BSON_APPEND_UTF8(&child, std::to_string(t).c_str(), "tag");
-      bson_append_array_end(&doc, &child);
-      mongoc_bulk_operation_insert(bulk, &doc);
-      bson_destroy(&doc);
-    }
-    bson_error_t err;
-    bool ok = mongoc_bulk_operation_execute(bulk, nullptr, &err) != 0;
-    if (!ok) error = std::string("seeding failed: ") + err.message;
-    mongoc_bulk_operation_destroy(bulk);
-    mongoc_collection_destroy(coll);
-    return ok;
   }
 };
 
@@ -91,27 +58,8 @@ Fixture& fixture() {
   return f;
 }
 
-double processCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // Mean whole-process CPU per find, for the closing ratio.
 double plainCursorCpuMs = 0, findDocumentsCpuMs = 0;
-
-template <typename Body>
-double timedCpu(benchmark::State& state, Body body) {
-  double cpu = 0;
-  for (auto _ : state) {
-    double start = processCpuMs();
-    body();
-    cpu += processCpuMs() - start;
-  }
-  double mean = cpu / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-  state.counters["process_cpu_ms"] = mean;
-  return mean;
-}
 
 // What the plain cursor does with each document: nothing, one copy of its bytes into a single
 // buffer (the least a find that hands back the whole answer does), or libbson's relaxed Extended
@@ -127,7 +75,7 @@ double plainCursor(benchmark::State& state, PerDocument what) {
   mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
   bson_t filter = BSON_INITIALIZER;
   int64_t n = 0;
-  double cpu = timedCpu(state, [&] {
+  double cpu = korvane::bench::timedProcessCpu(state, [&] {
     mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
     const bson_t* doc;
     int64_t bytes = 0;
@@ -173,7 +121,7 @@ void BM_FindDocuments(benchmark::State& state) {
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   size_t size = 0;
   bool failed = false;
-  findDocumentsCpuMs = timedCpu(state, [&] {
+  findDocumentsCpuMs = korvane::bench::timedProcessCpu(state, [&] {
     std::string answer = korvane::findDocuments(f.db, "docs", std::string("{}"));
     failed = failed || answer.size() < 2 || answer[0] != '[';
     size = answer.size();

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_text.h"
 #include "editor/core/document/document.h"
 #include "editor/view_model/editor_view_model.h"
 
@@ -24,19 +25,14 @@ constexpr double kLineHeight = 21;
 constexpr double kShownRows = 39;
 
 std::string jsonText() {
-  std::mt19937 rng(42);
-  std::string text = "[\n";
-  const std::size_t target = 16u << 20;
-  while (text.size() < target) {
+  return korvane::bench::jsonArrayText(16u << 20, "  {}\n]\n", [](std::mt19937& rng) {
     const std::string id = std::to_string(rng());
-    text += "  {\n    \"_id\": \"" + id + "\",\n    \"name\": \"item \\\"" + id +
-            "\\\"\",\n    \"qty\": " + std::to_string(rng() % 1000) +
-            ",\n    \"price\": " + std::to_string(rng() % 100000) +
-            ".25e-2,\n    \"active\": true,\n" +
-            "    \"tags\": [\"a\", \"b\", null],\n    \"note\": \"/* not a comment */\"\n  },\n";
-  }
-  text += "  {}\n]\n";
-  return text;
+    return "  {\n    \"_id\": \"" + id + "\",\n    \"name\": \"item \\\"" + id +
+           "\\\"\",\n    \"qty\": " + std::to_string(rng() % 1000) +
+           ",\n    \"price\": " + std::to_string(rng() % 100000) +
+           ".25e-2,\n    \"active\": true,\n" +
+           "    \"tags\": [\"a\", \"b\", null],\n    \"note\": \"/* not a comment */\"\n  },\n";
+  });
 }
 
 std::string sourceText() {
@@ -58,12 +54,7 @@ std::string sourceText() {
       "}",
       "",
   };
-  std::string text;
-  for (int i = 0; i < 100000; ++i) {
-    text += kLines[i % std::size(kLines)];
-    if (i + 1 < 100000) text += '\n';
-  }
-  return text;
+  return korvane::bench::cycledLines(kLines, 100000);
 }
 
 struct Editor {

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_server.h"
 #include "platform/runtime/qt_pump.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
@@ -26,12 +27,6 @@
 #include "src/workspace/results.h"
 
 namespace {
-
-double processCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 double residentMb() {
   std::ifstream status("/proc/self/status");
@@ -46,24 +41,35 @@ std::string collectionFor(int documents) {
   return "docs" + std::to_string(documents);
 }
 
-struct Fixture {
-  std::string db = "kv_bench_results_" + std::to_string(::getpid()), error;
-  mongoc_client_t* raw = nullptr;
+// Documents of about 1 KB with mixed value types: nine rows per card.
+void fillDocument(bson_t* doc, int i) {
+  static const std::string notes(600, 'x');
+  bson_t child;
+  BSON_APPEND_INT32(doc, "n", i);
+  BSON_APPEND_UTF8(doc, "name", ("customer " + std::to_string(i)).c_str());
+  BSON_APPEND_DOUBLE(doc, "total", i * 1.25);
+  BSON_APPEND_DATE_TIME(doc, "at", 1700000000000LL + i);
+  BSON_APPEND_BOOL(doc, "active", i % 2 == 0);
+  BSON_APPEND_UTF8(doc, "notes", notes.c_str());
+  BSON_APPEND_DOCUMENT_BEGIN(doc, "address", &child);
+  BSON_APPEND_UTF8(&child, "street", "1 Long Road");
+  BSON_APPEND_UTF8(&child, "city", "Somewhere");
+  bson_append_document_end(doc, &child);
+  BSON_APPEND_ARRAY_BEGIN(doc, "tags", &child);
+  for (int t = 0; t < 10; ++t) BSON_APPEND_UTF8(&child, std::to_string(t).c_str(), "tag");
+  bson_append_array_end(doc, &child);
+}
+
+struct Fixture : korvane::bench::ServerDatabase {
   std::map<int, std::string> answers;
   korvane::platform::UiHandle window = korvane::platform::kNoHandle;
 
-  Fixture() {
-    const char* env = std::getenv("KORVANE_TEST_MONGO_URI");
-    if (!env || !*env) {
-      error = "KORVANE_TEST_MONGO_URI is not set";
-      return;
-    }
-    korvane::telemetry() = korvane::Telemetry({});
-    raw = mongoc_client_new(env);
+  Fixture() : ServerDatabase("kv_bench_results_") {
+    if (!error.empty()) return;
     for (int n : {1000, 10000}) {
-      if (!seed(n)) return;
+      if (!seed(collectionFor(n), n, fillDocument)) return;
     }
-    if (!korvane::connectMongo(env)) {
+    if (!korvane::connectMongo(uri)) {
       error = "connect failed";
       return;
     }
@@ -82,47 +88,6 @@ struct Fixture {
     ui_app_set_body(window, scroll);
     ui_inspect_show_window(window);
     ui_inspect_process_events();
-  }
-  ~Fixture() {
-    if (!raw) return;
-    mongoc_database_t* d = mongoc_client_get_database(raw, db.c_str());
-    mongoc_database_drop(d, nullptr);
-    mongoc_database_destroy(d);
-    mongoc_client_destroy(raw);
-  }
-
-  // Documents of about 1 KB with mixed value types: nine rows per card.
-  bool seed(int documents) {
-    mongoc_collection_t* coll =
-        mongoc_client_get_collection(raw, db.c_str(), collectionFor(documents).c_str());
-    mongoc_bulk_operation_t* bulk =
-        mongoc_collection_create_bulk_operation_with_opts(coll, nullptr);
-    std::string notes(600, 'x');
-    for (int i = 0; i < documents; ++i) {
-      bson_t doc, child;
-      bson_init(&doc);
-      BSON_APPEND_INT32(&doc, "n", i);
-      BSON_APPEND_UTF8(&doc, "name", ("customer " + std::to_string(i)).c_str());
-      BSON_APPEND_DOUBLE(&doc, "total", i * 1.25);
-      BSON_APPEND_DATE_TIME(&doc, "at", 1700000000000LL + i);
-      BSON_APPEND_BOOL(&doc, "active", i % 2 == 0);
-      BSON_APPEND_UTF8(&doc, "notes", notes.c_str());
-      BSON_APPEND_DOCUMENT_BEGIN(&doc, "address", &child);
-      BSON_APPEND_UTF8(&child, "street", "1 Long Road");
-      BSON_APPEND_UTF8(&child, "city", "Somewhere");
-      bson_append_document_end(&doc, &child);
-      BSON_APPEND_ARRAY_BEGIN(&doc, "tags", &child);
-      for (int t = 0; t < 10; ++t) BSON_APPEND_UTF8(&child, std::to_string(t).c_str(), "tag");
-      bson_append_array_end(&doc, &child);
-      mongoc_bulk_operation_insert(bulk, &doc);
-      bson_destroy(&doc);
-    }
-    bson_error_t err;
-    bool ok = mongoc_bulk_operation_execute(bulk, nullptr, &err) != 0;
-    if (!ok) error = std::string("seeding failed: ") + err.message;
-    mongoc_bulk_operation_destroy(bulk);
-    mongoc_collection_destroy(coll);
-    return ok;
   }
 };
 
@@ -144,13 +109,7 @@ void showResults(const std::string& answer) {
 // Wall time is the benchmark's time; whole-process CPU (every thread) is the counter.
 template <typename Body>
 void timed(benchmark::State& state, Body body) {
-  double cpu = 0;
-  for (auto _ : state) {
-    double start = processCpuMs();
-    body();
-    cpu += processCpuMs() - start;
-  }
-  state.counters["process_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  korvane::bench::timedProcessCpu(state, body);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -59,18 +59,37 @@ std::string packed(const std::string& line) {
   return out;
 }
 
+// A view showing `lines` from the top, left inside an open frame.
+surface::ViewHandle viewInFrame(const std::vector<std::string>& lines) {
+  surface::ViewHandle v = surface::editor_create(kWidth, kHeight);
+  surface::editor_set_font(v, "JetBrains Mono", 12);  // 60 lines of 12.5 fill the height
+  for (int i = 0; i < kLines; ++i) {
+    surface::editor_cache_line(v, i + 1, lines[static_cast<std::size_t>(i)],
+                               packed(lines[static_cast<std::size_t>(i)]));
+  }
+  surface::editor_set_gutter_width(v, 52);
+  surface::editor_begin_frame(v);
+  surface::editor_set_viewport(v, 1, kLines, 0, 5000, 12.5);
+  return v;
+}
+
+void paintInto(const surface::EditorView& view, QImage& image) {
+  QPainter painter(&image);
+  auto qtPainter = korvane::platform::surface::make_qt_painter(painter);
+  surface::paint(view, *qtPainter);
+  painter.end();
+  benchmark::DoNotOptimize(image.constBits());
+}
+
+// Iterations as a time per iteration.
+benchmark::Counter perIteration(const benchmark::State& state) {
+  return benchmark::Counter(static_cast<double>(state.iterations()),
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 surface::ViewHandle frameView() {
   static const surface::ViewHandle view = [] {
-    surface::ViewHandle v = surface::editor_create(kWidth, kHeight);
-    surface::editor_set_font(v, "JetBrains Mono", 12);  // 60 lines of 12.5 fill the height
-    std::vector<std::string> lines = documentLines();
-    for (int i = 0; i < kLines; ++i) {
-      surface::editor_cache_line(v, i + 1, lines[static_cast<std::size_t>(i)],
-                                 packed(lines[static_cast<std::size_t>(i)]));
-    }
-    surface::editor_set_gutter_width(v, 52);
-    surface::editor_begin_frame(v);
-    surface::editor_set_viewport(v, 1, kLines, 0, 5000, 12.5);
+    surface::ViewHandle v = viewInFrame(documentLines());
     surface::editor_set_cursor_pixel(v, 52 + 8 * 10, 12.5 * 20, 0);
     surface::editor_begin_selections(v, 2);
     surface::editor_add_selection_rect(v, 120, 12.5 * 5, 300, 12.5);
@@ -85,31 +104,17 @@ void BM_PaintFrame(benchmark::State& state) {
   const surface::EditorView& view = *surface::view_for_handle(frameView());
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
-    QPainter painter(&image);
-    auto qtPainter = korvane::platform::surface::make_qt_painter(painter);
-    surface::paint(view, *qtPainter);
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
+    paintInto(view, image);
   }
-  state.counters["per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = perIteration(state);
 }
 BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
 
 surface::ViewHandle hugeLineView() {
   static const surface::ViewHandle view = [] {
-    surface::ViewHandle v = surface::editor_create(kWidth, kHeight);
-    surface::editor_set_font(v, "JetBrains Mono", 12);
     std::vector<std::string> lines = documentLines();
     lines[3] = "  \"s\": \"" + std::string(15 * 1024 * 1024, 'x') + "\",";
-    for (int i = 0; i < kLines; ++i) {
-      surface::editor_cache_line(v, i + 1, lines[static_cast<std::size_t>(i)],
-                                 packed(lines[static_cast<std::size_t>(i)]));
-    }
-    surface::editor_set_gutter_width(v, 52);
-    surface::editor_begin_frame(v);
-    surface::editor_set_viewport(v, 1, kLines, 0, 5000, 12.5);
+    surface::ViewHandle v = viewInFrame(lines);
     surface::editor_end_frame(v);
     return v;
   }();
@@ -124,15 +129,9 @@ void BM_HugeLineFrame(benchmark::State& state) {
     surface::on_mouse_down(view, 400, 12.5 * 3 + 2);
     surface::editor_clear_events(hugeLineView());
     surface::editor_set_cursor_pixel(hugeLineView(), end, 12.5 * 3, 0);
-    QPainter painter(&image);
-    auto qtPainter = korvane::platform::surface::make_qt_painter(painter);
-    surface::paint(view, *qtPainter);
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
+    paintInto(view, image);
   }
-  state.counters["per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = perIteration(state);
 }
 BENCHMARK(BM_HugeLineFrame)->Unit(benchmark::kMillisecond);
 
@@ -157,9 +156,7 @@ void BM_PasteLongRun(benchmark::State& state) {
     surface::editor_destroy(v);
     state.ResumeTiming();
   }
-  state.counters["per_paste"] =
-      benchmark::Counter(static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_paste"] = perIteration(state);
 }
 BENCHMARK(BM_PasteLongRun)->Unit(benchmark::kMillisecond);
 
@@ -172,9 +169,7 @@ void BM_FillImageOnly(benchmark::State& state) {
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = perIteration(state);
 }
 BENCHMARK(BM_FillImageOnly)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_text.h"
 #include "editor/core/buffer/text_buffer.h"
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
 
@@ -40,20 +41,15 @@ const EditorTheme& theme() {
 // Documents as the document panel shows them: pretty-printed, nested, with escapes and numbers.
 const TextBuffer& jsonBuffer() {
   static const TextBuffer buffer = [] {
-    std::mt19937 rng(42);
-    std::string text = "[\n";
-    const std::size_t target = 16u << 20;
-    while (text.size() < target) {
+    return TextBuffer(korvane::bench::jsonArrayText(16u << 20, "  {}\n]\n", [](std::mt19937& rng) {
       const std::string id = std::to_string(rng());
-      text += "  {\n    \"_id\": \"" + id + "\",\n    \"name\": \"item \\\"" + id +
-              "\\\"\",\n    \"qty\": " + std::to_string(rng() % 1000) +
-              ",\n    \"price\": " + std::to_string(rng() % 100000) + ".25e-2,\n" +
-              "    \"active\": true,\n    \"tags\": [\"a\", \"b\", null],\n" +
-              "    \"address\": {\n      \"city\": \"Z\\u00fcrich\",\n      \"zip\": " +
-              std::to_string(rng() % 99999) + "\n    }\n  },\n";
-    }
-    text += "  {}\n]\n";
-    return TextBuffer(text);
+      return "  {\n    \"_id\": \"" + id + "\",\n    \"name\": \"item \\\"" + id +
+             "\\\"\",\n    \"qty\": " + std::to_string(rng() % 1000) +
+             ",\n    \"price\": " + std::to_string(rng() % 100000) + ".25e-2,\n" +
+             "    \"active\": true,\n    \"tags\": [\"a\", \"b\", null],\n" +
+             "    \"address\": {\n      \"city\": \"Z\\u00fcrich\",\n      \"zip\": " +
+             std::to_string(rng() % 99999) + "\n    }\n  },\n";
+    }));
   }();
   return buffer;
 }
@@ -82,12 +78,7 @@ const TextBuffer& sourceBuffer() {
         "}",
         "",
     };
-    std::string text;
-    for (int i = 0; i < 100000; ++i) {
-      text += kLines[i % std::size(kLines)];
-      if (i + 1 < 100000) text += '\n';
-    }
-    return TextBuffer(text);
+    return TextBuffer(korvane::bench::cycledLines(kLines, 100000));
   }();
   return buffer;
 }

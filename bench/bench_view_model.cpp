@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_text.h"
 #include "editor/core/buffer/text_buffer.h"
 #include "editor/core/document/document.h"
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
@@ -23,16 +24,8 @@ const std::string& jsonText(std::int64_t bytes) {
   static std::string oneMb, sixteenMb;
   std::string& text = bytes <= (1 << 20) ? oneMb : sixteenMb;
   if (text.empty()) {
-    std::mt19937 rng(42);
-    text.reserve(static_cast<std::size_t>(bytes) + 256);
-    text += "[\n";
-    while (static_cast<std::int64_t>(text.size()) < bytes) {
-      text += "  {\n    \"_id\": \"" + std::to_string(rng()) +
-              "\",\n    \"name\": \"item /* not a comment */\",\n    \"tags\": [\n      \"a\",\n"
-              "      \"b\"\n    ],\n    \"qty\": " +
-              std::to_string(rng() % 1000) + "\n  },\n";
-    }
-    text += "  {}\n]\n";
+    text = korvane::bench::jsonArrayText(static_cast<std::size_t>(bytes), "  {}\n]\n",
+                                         korvane::bench::itemRecord);
   }
   return text;
 }

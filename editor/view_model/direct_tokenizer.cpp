@@ -140,6 +140,34 @@ void emit(LineTokens& out, std::size_t start, std::size_t end, const std::string
   out.push_back({static_cast<int>(start), static_cast<int>(end), color, style});
 }
 
+// Index just past the string whose quote is at `open`, or the line's end when it is not closed.
+// A backslash escapes the next byte, except in backtick strings.
+std::size_t stringEnd(std::string_view text, std::size_t open) {
+  const char quote = text[open];
+  const std::size_t n = text.size();
+  std::size_t j = open + 1;
+  if (quote == '`') {
+    while (j < n && text[j] != '`') ++j;
+    return j < n ? j + 1 : n;
+  }
+  while (j < n) {
+    if (text[j] == '\\') {
+      j += 2;
+    } else if (text[j] == quote) {
+      return j + 1;
+    } else {
+      ++j;
+    }
+  }
+  return n;
+}
+
+// Index just past the "*/" closing a block comment searched from `from`, or the line's end.
+std::size_t blockCommentEnd(std::string_view text, std::size_t from) {
+  const std::size_t k = text.find("*/", from);
+  return k == std::string_view::npos ? text.size() : k + 2;
+}
+
 // One pass of the block-comment rules over a line: strings skipped, "//" ends the line, "/*"
 // raises and "*/" lowers the depth (never below 0).
 std::int64_t scanDepth(std::string_view text, std::int64_t depth) {
@@ -147,22 +175,8 @@ std::int64_t scanDepth(std::string_view text, std::int64_t depth) {
   std::size_t j = 0;
   while (j < n) {
     const char c = text[j];
-    if (c == '\'' || c == '"') {
-      ++j;
-      while (j < n) {
-        if (text[j] == '\\') {
-          j += 2;
-        } else if (text[j] == c) {
-          ++j;
-          break;
-        } else {
-          ++j;
-        }
-      }
-    } else if (c == '`') {
-      ++j;
-      while (j < n && text[j] != '`') ++j;
-      if (j < n) ++j;
+    if (c == '\'' || c == '"' || c == '`') {
+      j = stringEnd(text, j);
     } else if (c == '/' && j + 1 < n && text[j + 1] == '/') {
       break;
     } else if (c == '/' && j + 1 < n && text[j + 1] == '*') {
@@ -231,13 +245,8 @@ LineTokens directTokenizeCodeLine(std::string_view text, int blockState,
   out.reserve(16);
   std::size_t p = 0;
   if (blockState == 1) {
-    const std::size_t k = text.find("*/");
-    if (k == std::string_view::npos) {
-      emit(out, 0, n, palette.commentColor, "italic");
-      return out;
-    }
-    emit(out, 0, k + 2, palette.commentColor, "italic");
-    p = k + 2;
+    p = blockCommentEnd(text, 0);
+    emit(out, 0, p, palette.commentColor, "italic");
   }
   const std::string_view marker = language.lineComment;
   const bool python = language.languageId == "python";
@@ -248,42 +257,19 @@ LineTokens directTokenizeCodeLine(std::string_view text, int blockState,
       return out;
     }
     if (c == '/' && p + 1 < n && text[p + 1] == '*') {
-      const std::size_t k = text.find("*/", p + 2);
-      if (k == std::string_view::npos) {
-        emit(out, p, n, palette.commentColor, "italic");
-        return out;
-      }
-      emit(out, p, k + 2, palette.commentColor, "italic");
-      p = k + 2;
+      const std::size_t end = blockCommentEnd(text, p + 2);
+      emit(out, p, end, palette.commentColor, "italic");
+      p = end;
       continue;
     }
     if (python && c == '#') {
       emit(out, p, n, palette.commentColor, "italic");
       return out;
     }
-    if (c == '\'' || c == '"') {
-      std::size_t j = p + 1;
-      while (j < n) {
-        if (text[j] == '\\') {
-          j += 2;
-        } else if (text[j] == c) {
-          ++j;
-          break;
-        } else {
-          ++j;
-        }
-      }
-      const std::size_t end = j < n ? j : n;
+    if (c == '\'' || c == '"' || c == '`') {
+      const std::size_t end = stringEnd(text, p);
       emit(out, p, end, palette.stringColor, "normal");
       p = end;
-      continue;
-    }
-    if (c == '`') {
-      std::size_t j = p + 1;
-      while (j < n && text[j] != '`') ++j;
-      if (j < n) ++j;
-      emit(out, p, j, palette.stringColor, "normal");
-      p = j;
       continue;
     }
     if (is(c, kDigit) || (c == '.' && p + 1 < n && is(text[p + 1], kDigit))) {

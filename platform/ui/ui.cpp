@@ -515,6 +515,10 @@ void ui_widget_set_edge_insets(UiHandle widget, double top, double left, double 
   } else if (QLayout* layout = e->widget->layout()) {
     layout->setContentsMargins(px(left), px(top), px(right), px(bottom));
   } else {
+    // A frame (a label, a scroll view) works its margins out again from its size when it is
+    // polished, and loses them if it is smaller than they are then (a child laid out in a
+    // parent held back from showing): polished first, it keeps them.
+    e->widget->ensurePolished();
     e->widget->setContentsMargins(px(left), px(top), px(right), px(bottom));
   }
 }

@@ -5,6 +5,7 @@
 #include "src/data/connection_store.h"
 #include "src/kit/navigation.h"
 #include "src/kit/palette.h"
+#include "src/kit/screen_kit.h"
 #include "src/kit/statistics_setting.h"
 
 // A build setting; the default names no real site.
@@ -17,15 +18,6 @@ namespace korvane {
 using namespace platform;
 
 namespace {
-
-UiHandle aboutText(const std::string& text, double size, double weight, const Rgb& color) {
-  UiHandle label = ui_text_create(text);
-  ui_widget_set_font_size(label, size);
-  ui_text_set_font_family(label, app().uiFontFamily);
-  if (weight >= 0) ui_widget_set_font_weight(label, size, weight);
-  ui_text_set_color(label, color.r, color.g, color.b, 1);
-  return label;
-}
 
 void styleCard(UiHandle card, double top, double left, double bottom, double right) {
   const Rgb& surface = app().palette.surface;
@@ -44,12 +36,12 @@ void buildAboutScreen() {
   ui_widget_set_width(s.aboutLogo, 80);
   ui_widget_set_height(s.aboutLogo, 80);
 
-  s.aboutTitle = aboutText("Korvane", 32, 0.7, p.text);
-  s.aboutVersion = aboutText("Version 1.0.0", 13, -1, p.secondaryText);
-  s.aboutTagline = aboutText("MongoDB, finally fast.", 15, -1, kAccent);
-  s.aboutMaker = aboutText("Made by Brovix GmbH", 13, -1, p.mutedText);
-  s.aboutWebAddress = aboutText(KORVANE_WEB_ADDRESS, 13, -1, p.secondaryText);
-  s.settingsHeading = aboutText("Settings", 12, 0.5, p.mutedText);
+  s.aboutTitle = uiFontText("Korvane", 32, 0.7, p.text);
+  s.aboutVersion = uiFontText("Version 1.0.0", 13, -1, p.secondaryText);
+  s.aboutTagline = uiFontText("MongoDB, finally fast.", 15, -1, kAccent);
+  s.aboutMaker = uiFontText("Made by Brovix GmbH", 13, -1, p.mutedText);
+  s.aboutWebAddress = uiFontText(KORVANE_WEB_ADDRESS, 13, -1, p.secondaryText);
+  s.settingsHeading = uiFontText("Settings", 12, 0.5, p.mutedText);
 
   StatisticsRow statistics = buildStatisticsRow();
 

@@ -6,6 +6,7 @@
 #include "src/data/connection_store.h"
 #include "src/kit/navigation.h"
 #include "src/kit/palette.h"
+#include "src/kit/screen_kit.h"
 
 namespace korvane {
 
@@ -23,16 +24,8 @@ void buildConnectionsScreen() {
   ui_widget_set_width(s.connectionsLogo, 56);
   ui_widget_set_height(s.connectionsLogo, 56);
 
-  s.connectionsTitle = ui_text_create("Korvane");
-  ui_widget_set_font_size(s.connectionsTitle, 38);
-  ui_text_set_font_family(s.connectionsTitle, s.uiFontFamily);
-  ui_widget_set_font_weight(s.connectionsTitle, 38, 0.7);
-  ui_text_set_color(s.connectionsTitle, kOnAccent.r, kOnAccent.g, kOnAccent.b, 1);
-
-  s.connectionsTagline = ui_text_create("MongoDB, finally fast.");
-  ui_widget_set_font_size(s.connectionsTagline, 16);
-  ui_text_set_font_family(s.connectionsTagline, s.uiFontFamily);
-  ui_text_set_color(s.connectionsTagline, kOnAccent.r, kOnAccent.g, kOnAccent.b, 0.85);
+  s.connectionsTitle = uiFontText("Korvane", 38, 0.7, kOnAccent);
+  s.connectionsTagline = uiFontText("MongoDB, finally fast.", 16, -1, kOnAccent, 0.85);
 
   s.connectionsTitleRow = ui_hstack_create(14);
   ui_widget_add_child(s.connectionsTitleRow, s.connectionsLogo);

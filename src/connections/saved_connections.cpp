@@ -31,20 +31,12 @@ struct CardWidgets {
   UiHandle title = kNoHandle, question = kNoHandle, yesDelete = kNoHandle, cancel = kNoHandle;
 };
 
-void setColor(UiHandle widget, const Rgb& c, double alpha = 1) {
-  ui_text_set_color(widget, c.r, c.g, c.b, alpha);
-}
-
 void setBackground(UiHandle widget, const Rgb& c) {
   ui_widget_set_background(widget, c.r, c.g, c.b, 1);
 }
 
 UiHandle uiText(const std::string& text, double size, const Rgb& color, double alpha = 1) {
-  UiHandle label = ui_text_create(text);
-  ui_widget_set_font_size(label, size);
-  ui_text_set_font_family(label, app().uiFontFamily);
-  setColor(label, color, alpha);
-  return label;
+  return uiFontText(text, size, -1, color, alpha);
 }
 
 void connectSavedConnection(const CardEntry& entry, UiHandle title) {

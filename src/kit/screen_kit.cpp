@@ -10,16 +10,21 @@ using namespace platform;
 namespace {
 
 UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
-                    const Rgb& color) {
+                    const Rgb& color, double alpha = 1) {
   UiHandle label = ui_text_create(text);
   ui_widget_set_font_size(label, size);
   ui_text_set_font_family(label, family);
   if (weight >= 0) ui_widget_set_font_weight(label, size, weight);
-  ui_text_set_color(label, color.r, color.g, color.b, 1);
+  ui_text_set_color(label, color.r, color.g, color.b, alpha);
   return label;
 }
 
 }  // namespace
+
+UiHandle uiFontText(const std::string& text, double size, double weight, const Rgb& color,
+                    double alpha) {
+  return styledText(text, size, app().uiFontFamily, weight, color, alpha);
+}
 
 UiHandle headingText(const std::string& text, double size, bool bold) {
   const auto& s = app();

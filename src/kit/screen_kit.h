@@ -10,6 +10,9 @@
 
 namespace korvane {
 
+// A label in the UI font; a negative `weight` keeps the font's own.
+UiHandle uiFontText(const std::string& text, double size, double weight, const Rgb& color,
+                    double alpha = 1);
 UiHandle headingText(const std::string& text, double size, bool bold = false);
 UiHandle mutedText(const std::string& text, double size);
 UiHandle secondaryText(const std::string& text, double size);

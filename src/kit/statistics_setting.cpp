@@ -3,6 +3,7 @@
 
 #include "platform/ui/ui.h"
 #include "src/data/connection_store.h"
+#include "src/kit/screen_kit.h"
 
 namespace korvane {
 
@@ -23,11 +24,7 @@ void showStoredState() {
 }
 
 UiHandle rowText(const std::string& text, double size, const Rgb& color, double alpha) {
-  UiHandle label = ui_text_create(text);
-  ui_widget_set_font_size(label, size);
-  ui_text_set_font_family(label, app().uiFontFamily);
-  ui_text_set_color(label, color.r, color.g, color.b, alpha);
-  return label;
+  return uiFontText(text, size, -1, color, alpha);
 }
 
 }  // namespace

@@ -17,15 +17,6 @@ void setBackground(UiHandle w, const Rgb& c) {
   ui_widget_set_background(w, c.r, c.g, c.b, 1);
 }
 
-UiHandle uiText(const std::string& text, double size, double weight, const Rgb& color) {
-  UiHandle label = ui_text_create(text);
-  ui_widget_set_font_size(label, size);
-  ui_text_set_font_family(label, app().uiFontFamily);
-  ui_widget_set_font_weight(label, size, weight);
-  ui_text_set_color(label, color.r, color.g, color.b, 1);
-  return label;
-}
-
 // The results list (with its placeholder) in its scroll view, and the hidden document panel.
 void buildResultsArea() {
   auto& s = app();
@@ -44,12 +35,12 @@ void buildResultsArea() {
 // The top bar's widgets that come before the query card's fields.
 void buildTopBarStart() {
   auto& s = app();
-  s.connectionLabel = uiText("Connected", 11, 0.5, kSuccess);
+  s.connectionLabel = uiFontText("Connected", 11, 0.5, kSuccess);
   s.disconnectButton = dangerButton("Disconnect", disconnect);
   s.topBarLogo = ui_image_create("logo/korvane-app-icon-128.png");
   ui_widget_set_width(s.topBarLogo, 24);
   ui_widget_set_height(s.topBarLogo, 24);
-  s.topBarTitle = uiText("Korvane", 18, 0.7, kAccent);
+  s.topBarTitle = uiFontText("Korvane", 18, 0.7, kAccent);
 }
 
 void buildQueryFields() {
@@ -58,7 +49,7 @@ void buildQueryFields() {
   s.databaseField = ui_textfield_create("database");
   s.collectionField = ui_textfield_create("collection");
   s.filterField = ui_textfield_create("filter: {}");
-  s.resultTitle = uiText("", 12, 0.5, kAccent);
+  s.resultTitle = uiFontText("", 12, 0.5, kAccent);
   ui_widget_set_hidden(s.resultTitle, true);
   s.runQueryButton = ui_button_create("Run Query", runQueryFromFields);
 }

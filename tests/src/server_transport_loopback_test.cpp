@@ -20,6 +20,7 @@
 #include "src/data/telemetry.h"
 #include "src/db_operations.h"
 #include "src/server_transport.h"
+#include "tests/src/swapped_stores.h"
 
 namespace korvane {
 namespace {
@@ -124,17 +125,8 @@ class ServerTransportLoopbackTest : public ::testing::Test {
     ASSERT_TRUE(companion_.listen());
     app().currentClient = kNoHandle;
     app().serverConnectionOpen = false;
-    savedStore_.emplace(connectionStore());
-    connectionStore() = ConnectionStore({.platformId = 5, .storage = &storage_});
-    connectionStore().init();
-    savedTelemetry_.emplace(telemetry());
-    telemetry() = Telemetry({.endpoint = "https://stats.invalid/api/v1/event",
-                             .platformId = 5,
-                             .getAppState = {},
-                             .fetch = [](const std::string&, const std::string&, const std::string&,
-                                         const std::string&) {
-                               return platform::Promise<platform::HttpResponse>::rejected("test");
-                             }});
+    store_.emplace();
+    telemetry_.emplace();
     auto transport = std::make_unique<ServerTransport>(ServerTransport::Options{
         .sockets = sockets_.get(),
         .timer = &timer_,
@@ -144,8 +136,8 @@ class ServerTransportLoopbackTest : public ::testing::Test {
   }
   void TearDown() override {
     setServerTransport(nullptr);
-    telemetry() = *savedTelemetry_;
-    connectionStore() = *savedStore_;
+    telemetry_.reset();
+    store_.reset();
     app().serverConnectionOpen = false;
   }
   bool connectAndWait() {
@@ -157,9 +149,8 @@ class ServerTransportLoopbackTest : public ::testing::Test {
   std::unique_ptr<platform::WebSocketFactory> sockets_ = platform::websocket_factory();
   QuickTimer timer_;
   std::vector<bool> statuses_;
-  MemoryKeyValueStorage storage_;
-  std::optional<ConnectionStore> savedStore_;
-  std::optional<Telemetry> savedTelemetry_;
+  std::optional<testing::SwappedConnectionStore> store_;
+  std::optional<testing::SwappedTelemetry> telemetry_;
 };
 
 TEST_F(ServerTransportLoopbackTest, TheSixOperationsRoundTrip) {

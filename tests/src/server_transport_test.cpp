@@ -18,6 +18,7 @@
 #include "src/kit/status_line.h"
 #include "src/workspace/workspace_actions.h"
 #include "tests/src/server_app_test_support.h"
+#include "tests/src/swapped_stores.h"
 
 namespace korvane {
 namespace {
@@ -275,16 +276,13 @@ TEST_F(ServerTransportTest, MalformedMessagesAreIgnoredAndTheSocketStays) {
 class ServerTransportConfigTest : public ServerTransportTest {
  protected:
   void SetUp() override {
-    saved_.emplace(connectionStore());
-    connectionStore() = ConnectionStore({.platformId = 5, .storage = &storage_});
-    connectionStore().init();
+    store_.emplace();
     createConnection({.name = "kept"});
   }
-  void TearDown() override { connectionStore() = *saved_; }
+  void TearDown() override { store_.reset(); }
   bool transient() { return getConnections().empty(); }
 
-  MemoryKeyValueStorage storage_;
-  std::optional<ConnectionStore> saved_;
+  std::optional<testing::SwappedConnectionStore> store_;
 };
 
 TEST_F(ServerTransportConfigTest, OnlyATruthyTransientSwitchesTheStoreToTransientMode) {
@@ -401,18 +399,8 @@ class WebOperationsTest : public ::testing::Test {
     app().currentClient = kNoHandle;
     app().serverConnectionOpen = false;
     app().lastConnectError.clear();
-    savedStore_.emplace(connectionStore());
-    connectionStore() = ConnectionStore({.platformId = 5, .storage = &storage_});
-    connectionStore().init();
-    savedTelemetry_.emplace(telemetry());
-    telemetry() = Telemetry({.endpoint = "https://stats.invalid/api/v1/event",
-                             .platformId = 5,
-                             .getAppState = {},
-                             .fetch = [this](const std::string&, const std::string&,
-                                             const std::string& body, const std::string&) {
-                               events_.push_back(body);
-                               return Promise<platform::HttpResponse>::rejected("test");
-                             }});
+    store_.emplace();
+    telemetry_.emplace(&events_);
     auto transport = std::make_unique<ServerTransport>(
         ServerTransport::Options{.sockets = &sockets_, .timer = &timer_, .location = {}});
     transport_ = transport.get();
@@ -422,8 +410,8 @@ class WebOperationsTest : public ::testing::Test {
   }
   void TearDown() override {
     setServerTransport(nullptr);
-    telemetry() = *savedTelemetry_;
-    connectionStore() = *savedStore_;
+    telemetry_.reset();
+    store_.reset();
     app().serverConnectionOpen = false;
   }
   // Every request is answered with `reply`, its "%" replaced by the request's id.
@@ -440,10 +428,9 @@ class WebOperationsTest : public ::testing::Test {
   FakeSocketFactory sockets_;
   FakeTimer timer_;
   ServerTransport* transport_ = nullptr;
-  MemoryKeyValueStorage storage_;
-  std::optional<ConnectionStore> savedStore_;
-  std::optional<Telemetry> savedTelemetry_;
   std::vector<std::string> events_;
+  std::optional<testing::SwappedConnectionStore> store_;
+  std::optional<testing::SwappedTelemetry> telemetry_;
 };
 
 TEST_F(WebOperationsTest, RequestsCarryTheirParametersInOrderAndUnchanged) {
@@ -593,23 +580,14 @@ class WebQueryScreenTest : public testing::AppTest {
  protected:
   void TearDown() override {
     setServerTransport(nullptr);
-    if (savedStore_) connectionStore() = *savedStore_;
-    if (savedTelemetry_) telemetry() = *savedTelemetry_;
+    store_.reset();
+    telemetry_.reset();
     AppTest::TearDown();
   }
   void startOnTheWeb() {
     start(false);
-    savedStore_.emplace(connectionStore());
-    connectionStore() = ConnectionStore({.platformId = 5, .storage = &storage_});
-    connectionStore().init();
-    savedTelemetry_.emplace(telemetry());
-    telemetry() = Telemetry({.endpoint = "https://stats.invalid/api/v1/event",
-                             .platformId = 5,
-                             .getAppState = {},
-                             .fetch = [](const std::string&, const std::string&, const std::string&,
-                                         const std::string&) {
-                               return Promise<platform::HttpResponse>::rejected("test");
-                             }});
+    store_.emplace();
+    telemetry_.emplace();
     setServerTransport(std::make_unique<ServerTransport>(
         ServerTransport::Options{.sockets = &sockets_, .timer = &timer_, .location = {}}));
     connectServer();
@@ -623,9 +601,8 @@ class WebQueryScreenTest : public testing::AppTest {
 
   FakeSocketFactory sockets_;
   FakeTimer timer_;
-  MemoryKeyValueStorage storage_;
-  std::optional<ConnectionStore> savedStore_;
-  std::optional<Telemetry> savedTelemetry_;
+  std::optional<testing::SwappedConnectionStore> store_;
+  std::optional<testing::SwappedTelemetry> telemetry_;
 };
 
 TEST_F(WebQueryScreenTest, AServerConnectOpensTheQueryUntilDisconnect) {

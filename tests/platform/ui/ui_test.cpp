@@ -264,6 +264,31 @@ TEST_F(UiTest, WideSideInsetsGiveWayBeforeTheContent) {
   }
 }
 
+// Texts added to a list on screen are laid out before they are first shown; their insets hold
+// all the same, on the first rebuild as on later ones.
+TEST_F(UiTest, TextsAddedToAShownListKeepTheirInsets) {
+  UiHandle scroll = ui_scrollview_create();
+  UiHandle list = ui_vstack_create(2);
+  ui_widget_set_edge_insets(list, 8, 8, 8, 8);
+  ui_scrollview_set_child(scroll, list);
+  showInWindow(scroll, 240, 300);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ui_widget_clear_children(list);
+    ui_widget_add_child(list, ui_text_create("Loading..."));
+    ui_widget_clear_children(list);
+    UiHandle heading = ui_text_create("Heading");
+    ui_widget_set_edge_insets(heading, 6, 12, 10, 12);
+    ui_widget_add_child(list, heading);
+    UiHandle plain = ui_text_create("Heading");
+    ui_widget_add_child(list, plain);
+    ui_inspect_process_events();
+    UiRect h = ui_inspect_geometry(heading), p = ui_inspect_geometry(plain);
+    EXPECT_EQ(h.height, p.height + 6 + 10);
+    EXPECT_EQ(p.y - h.y, h.height + 2);
+  }
+}
+
 TEST_F(UiTest, AnExceptionEndsTheClickHandlerOnly) {
   int after = 0;
   UiHandle failing = ui_button_create("Fail", [] { throw std::runtime_error("boom"); });

@@ -4,11 +4,6 @@
 // every label and button of the card inside the panel.
 #include <gtest/gtest.h>
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QString>
-#include <cstdlib>
-
 #include "editor/vexa/widget.h"
 #include "src/db_operations.h"
 #include "src/kit/navigation.h"
@@ -16,6 +11,7 @@
 #include "src/workspace/document_editor.h"
 #include "src/workspace/query.h"
 #include "tests/src/image_test_support.h"
+#include "tests/src/screenshot_test_support.h"
 #include "tests/src/server_app_test_support.h"
 
 namespace korvane {
@@ -23,24 +19,11 @@ namespace {
 
 using namespace platform;
 using testing::boxShows;
-
-std::string screenshotDir() {
-  const char* dir = std::getenv("KORVANE_SCREENSHOT_DIR");
-  return dir && *dir ? std::string(dir) + "/" : ::testing::TempDir();
-}
+using testing::screenshotDir;
+using testing::textSize;
 
 Rgb hex(unsigned v) {
   return {((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0};
-}
-
-QSize textSize(UiHandle widget) {
-  UiFontInfo info = ui_inspect_font(widget);
-  QFont font(QString::fromStdString(info.family));
-  if (info.size > 0) font.setPixelSize(static_cast<int>(info.size));
-  font.setWeight(static_cast<QFont::Weight>(info.qtWeight));
-  QFontMetrics metrics(font);
-  return {metrics.horizontalAdvance(QString::fromStdString(ui_inspect_text(widget))),
-          metrics.height()};
 }
 
 bool inside(const UiRect& inner, const UiRect& outer) {
@@ -54,10 +37,7 @@ class DocumentEditorScreenshotTest : public testing::ServerAppTest {};
 TEST_F(DocumentEditorScreenshotTest, PanelWithADocumentInBothModes) {
   REQUIRE_TEST_MONGO();
   std::string db = testing::uniqueDbName("editshots");
-  insert(db, "orders",
-         R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"customer":"Zoë Ångström",)"
-         R"("total":{"$numberLong":"9007199254740993"},"paid":true,)"
-         R"("items":[{"sku":"A-1","qty":2},{"sku":"B-7","qty":1}]})");
+  insert(db, "orders", testing::kScreenshotOrder);
   struct Mode {
     bool dark;
     Rgb string, otherString;  // the token colour of strings in this theme and in the other

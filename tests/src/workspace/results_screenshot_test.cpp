@@ -3,14 +3,10 @@
 // and row fits the results column.
 #include <gtest/gtest.h>
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QString>
-#include <cstdlib>
-
 #include "src/db_operations.h"
 #include "src/kit/navigation.h"
 #include "src/workspace/query.h"
+#include "tests/src/screenshot_test_support.h"
 #include "tests/src/server_app_test_support.h"
 
 namespace korvane {
@@ -18,31 +14,15 @@ namespace {
 
 using namespace platform;
 
-// The size the text needs in the font the widget asked for.
-QSize textSize(UiHandle widget) {
-  UiFontInfo info = ui_inspect_font(widget);
-  QFont font(QString::fromStdString(info.family));
-  if (info.size > 0) font.setPixelSize(static_cast<int>(info.size));
-  font.setWeight(static_cast<QFont::Weight>(info.qtWeight));
-  QFontMetrics metrics(font);
-  return {metrics.horizontalAdvance(QString::fromStdString(ui_inspect_text(widget))),
-          metrics.height()};
-}
-
-std::string screenshotDir() {
-  const char* dir = std::getenv("KORVANE_SCREENSHOT_DIR");
-  return dir && *dir ? std::string(dir) + "/" : ::testing::TempDir();
-}
+using testing::screenshotDir;
+using testing::textSize;
 
 class ResultsScreenshotTest : public testing::ServerAppTest {};
 
 TEST_F(ResultsScreenshotTest, WorkspaceWithResultsInBothModes) {
   REQUIRE_TEST_MONGO();
   std::string db = testing::uniqueDbName("shots");
-  insert(db, "orders",
-         R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"customer":"Zoë Ångström",)"
-         R"("total":{"$numberLong":"9007199254740993"},"paid":true,)"
-         R"("items":[{"sku":"A-1","qty":2},{"sku":"B-7","qty":1}]})");
+  insert(db, "orders", testing::kScreenshotOrder);
   insert(db, "orders", R"({"_id":"invoice-march","customer":"Ann","total":42.5,"note":null})");
   for (bool dark : {true, false}) {
     SCOPED_TRACE(dark ? "dark" : "light");
