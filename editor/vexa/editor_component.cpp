@@ -400,7 +400,12 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
         return;
       }
       const double clicks = _ffi->eventCommand(h, index);
-      vm.onMouseDown(EditorMouseEvent{x, y, 0, clicks > 0 ? static_cast<int>(clicks) : 1});
+      // A press carries its Shift and Alt as bits where a typed event has its character.
+      const auto modifiers = static_cast<std::uint32_t>(_ffi->eventChar(h, index));
+      EditorMouseEvent event{x, y, 0, clicks > 0 ? static_cast<int>(clicks) : 1};
+      event.shiftKey = (modifiers & 1u) != 0;
+      event.altKey = (modifiers & 2u) != 0;
+      vm.onMouseDown(event);
       return;
     }
     case 5:

@@ -315,21 +315,27 @@ void sync_caret_pixel(EditorView& view) {
   }
 }
 
-void on_mouse_down(EditorView& view, double x, double y, int clicks) {
+void on_mouse_down(EditorView& view, double x, double y, int clicks, std::uint32_t modifiers) {
   if (view.lines.empty()) return;
   double scale = dpiScale(view);
   double sx = x / scale, sy = y / scale;
   Hit hit = hitTest(view, sx, sy);
   const EditorLine& line = view.lines[hit.index];
+  const bool extend = (modifiers & kMouseShift) != 0;
+  if (extend) anchorAtCaretIfNone(view);
   view.caret_line = line.line_number;
   view.native_caret = true;
   view.caret_column = hit.column;
-  view.anchor = Anchor{line.line_number, hit.column};
-  view.selections.clear();
   view.caret = CursorData{text_origin(view) + prefix_width(view, line, hit.column), line.y, 0};
-  // The line copy shows every press as a click; the editor's word or line selection comes with
-  // its next frame.
-  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, 0, clicks});
+  if (extend) {
+    update_selection_rects(view);
+  } else {
+    view.anchor = Anchor{line.line_number, hit.column};
+    view.selections.clear();
+  }
+  // The line copy shows every other press as a plain click; the editor's word or line selection
+  // and its added carets come with its next frame.
+  pushEvent(view, EditorEvent{sx, sy, kEventMouseDown, modifiers, clicks});
   repaint(view);
 }
 

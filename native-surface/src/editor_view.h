@@ -37,6 +37,12 @@ enum NativeEventKind : int {
   kEventMouseMove = 5,  // pointer dragged with the left button to (x, y)
 };
 
+// Modifier bits a mouse-down event carries in its `code_point` (`command` is its click count).
+enum MouseModifier : std::uint32_t {
+  kMouseShift = 1,  // extend the selection to the press
+  kMouseAlt = 2,    // add a caret at the press
+};
+
 // EditorAction codes and their selectors. 1..29 as the adapter's action table has them; 30 and
 // above carry the rest of the editor's key bindings, so every binding is reachable from the
 // keyboard. Selectors match exactly, colon included; any other text is code 0 and queues nothing.

@@ -119,8 +119,9 @@ class InputHandler final : public platform::surface::InputSink {
     insert_text(view_, text);
   }
 
-  void leftButtonDown(double x, double y, int clicks) override {
-    on_mouse_down(view_, x, y, clicks);
+  void leftButtonDown(double x, double y, int clicks, KeyModifiers modifiers) override {
+    on_mouse_down(view_, x, y, clicks,
+                  (modifiers.shift ? kMouseShift : 0u) | (modifiers.alt ? kMouseAlt : 0u));
   }
   void leftButtonDrag(double x, double y) override { on_mouse_drag(view_, x, y); }
 

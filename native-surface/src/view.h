@@ -130,7 +130,9 @@ void sync_caret_pixel(EditorView& view);
 
 // The view's own editing, called by its window's input.
 // `clicks` is the press's click count; the editor selects a word on 2 and a line on 3.
-void on_mouse_down(EditorView& view, double x, double y, int clicks = 1);
+// `modifiers` holds kMouseShift / kMouseAlt bits.
+void on_mouse_down(EditorView& view, double x, double y, int clicks = 1,
+                   std::uint32_t modifiers = 0);
 void on_mouse_drag(EditorView& view, double x, double y);
 void insert_text(EditorView& view, std::string_view text);
 void perform_selector(EditorView& view, std::string_view selector);

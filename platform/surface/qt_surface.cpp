@@ -383,7 +383,7 @@ void SurfaceWidget::mousePressEvent(QMouseEvent* event) {
   if (third) multiClickAt_ = pos;
   if (event->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
-    sink_->leftButtonDown(pos.x(), pos.y(), third ? 3 : 1);
+    sink_->leftButtonDown(pos.x(), pos.y(), third ? 3 : 1, toModifiers(event->modifiers()));
   } else if (event->button() == Qt::RightButton) {
     sink_->rightButtonDown(pos.x(), pos.y());
   }
@@ -400,7 +400,7 @@ void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     multiClickAt_ = pos;
     sinceDoubleClick_.start();
     setFocus(Qt::MouseFocusReason);
-    sink_->leftButtonDown(pos.x(), pos.y(), 2);
+    sink_->leftButtonDown(pos.x(), pos.y(), 2, toModifiers(event->modifiers()));
   }
   event->accept();
 }

@@ -104,8 +104,9 @@ class InputSink {
   virtual bool takesKey(SurfaceKey key, KeyModifiers modifiers) const = 0;
   // One typed character (a Unicode scalar value), from a key or an input method.
   virtual void character(char32_t codePoint) = 0;
-  // `clicks` is 1, 2 or 3 for the press of a single, double or triple click.
-  virtual void leftButtonDown(double x, double y, int clicks) = 0;
+  // `clicks` is 1, 2 or 3 for the press of a single, double or triple click; Shift extends the
+  // selection to the press, Alt adds a caret there.
+  virtual void leftButtonDown(double x, double y, int clicks, KeyModifiers modifiers) = 0;
   // The pointer moved while the left button was held.
   virtual void leftButtonDrag(double x, double y) = 0;
   virtual void rightButtonDown(double x, double y) = 0;

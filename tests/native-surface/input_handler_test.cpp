@@ -135,7 +135,7 @@ TEST_F(InputHandlerWindowTest, KeysCharactersAndWheel) {
 TEST_F(InputHandlerWindowTest, ClickCountsReachTheEditor) {
   InputSink& sink = *window->sink;
   for (int clicks : {1, 2, 3}) {
-    sink.leftButtonDown(52 + 9, 0, clicks);
+    sink.leftButtonDown(52 + 9, 0, clicks, {});
     ASSERT_EQ(events().size(), static_cast<std::size_t>(clicks));
     EXPECT_EQ(events().back(), (EditorEvent{52 + 9, 0, kEventMouseDown, 0, clicks}));
     EXPECT_EQ(editor_event_command(view, clicks - 1), clicks);
@@ -146,9 +146,34 @@ TEST_F(InputHandlerWindowTest, ClickCountsReachTheEditor) {
   }
 }
 
+// Shift and Alt ride with the press to the editor; the line copy extends its own selection at
+// once for Shift and shows any other press as a plain click until the editor's frame comes.
+TEST_F(InputHandlerWindowTest, ClickModifiersReachTheEditor) {
+  InputSink& sink = *window->sink;
+  sink.leftButtonDown(52 + 9, 0, 1, {});
+  sink.leftButtonDown(52 + 27, 0, 1, KeyModifiers{.shift = true});
+  ASSERT_EQ(events().size(), 2u);
+  EXPECT_EQ(events()[1], (EditorEvent{52 + 27, 0, kEventMouseDown, kMouseShift, 1}));
+  EXPECT_EQ(editor_event_char(view, 1), kMouseShift);
+  EXPECT_EQ(editor_event_command(view, 1), 1);
+  EXPECT_EQ(selection_text(*view_for_handle(view)), "bc");
+
+  sink.leftButtonDown(52, 0, 1, KeyModifiers{.alt = true});
+  EXPECT_EQ(events().back(), (EditorEvent{52, 0, kEventMouseDown, kMouseAlt, 1}));
+  const EditorView& v = *view_for_handle(view);
+  EXPECT_EQ(v.caret_column, 0u);
+  EXPECT_EQ(selection_text(v), "");
+
+  sink.leftButtonDown(52 + 18, 0, 2, KeyModifiers{.shift = true, .alt = true});
+  EXPECT_EQ(events().back(),
+            (EditorEvent{52 + 18, 0, kEventMouseDown, kMouseShift | kMouseAlt, 2}));
+  sink.leftButtonDrag(52 + 27, 0);
+  EXPECT_EQ(events().back(), (EditorEvent{52 + 27, 0, kEventMouseMove, 0, 0}));
+}
+
 TEST_F(InputHandlerWindowTest, ContextMenuPerformsTheChosenEntry) {
   InputSink& sink = *window->sink;
-  sink.leftButtonDown(52, 0, 1);
+  sink.leftButtonDown(52, 0, 1, {});
   sink.leftButtonDrag(52 + 16, 0);
   window->menuAnswer = 2;
   sink.rightButtonDown(10, 10);

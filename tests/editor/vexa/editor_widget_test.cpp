@@ -356,6 +356,42 @@ TEST_F(EditorWidgetTest, DoubleAndTripleClicksSelectAWordAndALine) {
   ASSERT_TRUE(contentBecomes("{\nx}")) << editor->content();
 }
 
+// Shift+click extends the selection from the caret to the press, so typing replaces the range;
+// Alt+click adds a caret at the press.
+TEST_F(EditorWidgetTest, ShiftClickExtendsAndAltClickAddsACaret) {
+  const double cw = editor->editor().getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  auto at = [&](double column, int line) {
+    return QPoint(qRound(gutter + column * cw), qRound(19.5 * line + 5));
+  };
+  // Around `"name"` on the second line.
+  QTest::mouseClick(surface, Qt::LeftButton, {}, at(2, 1));
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, at(8, 1));
+  type("k");
+  ASSERT_TRUE(contentBecomes("{\n  k: \"korvane\"\n}")) << editor->content();
+
+  // Across lines, from the first line's end to the last line's start.
+  QTest::mouseClick(surface, Qt::LeftButton, {}, at(1, 0));
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, at(0, 2));
+  type("x");
+  ASSERT_TRUE(contentBecomes("{x}")) << editor->content();
+
+  QTest::mouseClick(surface, Qt::LeftButton, {}, at(1, 0));
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::AltModifier, at(3, 0));
+  const auto& cursors = editor->editor().viewModel().cursorManager().cursors();
+  auto columns = [&] {
+    std::vector<std::int64_t> out;
+    for (const auto& c : cursors) out.push_back(c.line == 0 ? c.column : -1);
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return cursors.size() == 2; }));
+  EXPECT_EQ(columns(), (std::vector<std::int64_t>{1, 3}));
+  // The editor types at the primary caret; the added one keeps its place in the text.
+  type("z");
+  ASSERT_TRUE(contentBecomes("{zx}")) << editor->content();
+  EXPECT_EQ(columns(), (std::vector<std::int64_t>{2, 4}));
+}
+
 TEST_F(EditorWidgetTest, NonBmpCharacterArrivesWhole) {
   key(Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(U"\U0001F600"));
   ASSERT_TRUE(contentBecomes("\xF0\x9F\x98\x80{\n  \"name\": \"korvane\"\n}")) << editor->content();

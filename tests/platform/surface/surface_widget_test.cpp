@@ -27,8 +27,9 @@ class RecordingSink final : public InputSink {
   }
   bool takesKey(SurfaceKey key, KeyModifiers) const override { return key == taken; }
   void character(char32_t cp) override { log.push_back("char " + std::to_string(cp)); }
-  void leftButtonDown(double x, double y, int clicks) override {
-    log.push_back(at("down", x, y) + (clicks == 1 ? "" : " x" + std::to_string(clicks)));
+  void leftButtonDown(double x, double y, int clicks, KeyModifiers m) override {
+    log.push_back(at("down", x, y) + (clicks == 1 ? "" : " x" + std::to_string(clicks)) +
+                  (m.shift ? " shift" : "") + (m.ctrl ? " ctrl" : "") + (m.alt ? " alt" : ""));
   }
   void leftButtonDrag(double x, double y) override { log.push_back(at("drag", x, y)); }
   void rightButtonDown(double x, double y) override { log.push_back(at("right", x, y)); }
@@ -200,6 +201,24 @@ TEST_F(SurfaceWidgetTest, DoubleAndTripleClicks) {
   QTest::mouseClick(widget, Qt::LeftButton, {}, at);
   hints->setMouseDoubleClickInterval(interval);
   EXPECT_EQ(clicks(), (std::vector<std::string>{"down 20,10", "down 20,10 x2", "down 20,10"}));
+}
+
+// A press reports Shift and Alt (extend, add a caret), a double click too; a drag has none.
+TEST_F(SurfaceWidgetTest, ClicksCarryTheirModifiers) {
+  const QPoint at(20, 10);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::AltModifier, at + QPoint(30, 0));
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+  QTest::mousePress(widget, Qt::LeftButton, Qt::ShiftModifier, at + QPoint(0, 40));
+  QTest::mouseMove(widget, at + QPoint(60, 40));
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::ShiftModifier, at + QPoint(60, 40));
+  std::vector<std::string> log = sink.take();
+  std::erase_if(log, [](const std::string& s) { return s == "focus" || s == "blur"; });
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"down 20,10 shift", "down 50,10 alt", "down 20,10 shift alt",
+                                      "down 20,10 x2 shift", "down 20,50 shift", "drag 80,50"}));
 }
 
 // After a double click the pointer's shake is no drag, which would shrink the selected word; a
