@@ -1,5 +1,6 @@
 // The direct edit path: typing, line break, delete-left, undo and redo, selection, clipboard and
-// the caret-move fallback, all on the primary cursor with whole-text undo snapshots.
+// the caret-move fallback, edits at every caret, moves on the primary cursor, with whole-text undo
+// snapshots.
 #include <algorithm>
 #include <array>
 
@@ -71,6 +72,10 @@ Position walk(Position at, std::string_view text) {
   return at;
 }
 
+bool isBefore(Position a, Position b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
 void placeCaret(Cursor& c, Position p) {
   c.line = p.line;
   c.column = p.column;
@@ -89,51 +94,18 @@ Cursor& EditorViewModel::_clampedPrimary() {
   return _cursorManager.cursors().front();
 }
 
-EditorViewModel::OtherCursors EditorViewModel::_takeOtherCursors() const {
-  OtherCursors out;
-  const auto& list = _cursorManager.cursors();
-  const TextBuffer& buffer = _document->buffer;
-  for (std::size_t i = 1; i < list.size(); ++i) {
-    const Cursor& c = list[i];
-    OtherCursors::Entry e{c, buffer.getLineOffset(c.line) + c.column, std::nullopt};
-    if (c.selectionAnchor) {
-      e.anchor = buffer.getLineOffset(c.selectionAnchor->line) + c.selectionAnchor->column;
-    }
-    out.entries.push_back(std::move(e));
-  }
-  return out;
-}
-
-void EditorViewModel::_carryOtherCursors(const OtherCursors& others, std::int64_t offset,
-                                         std::int64_t removed, std::int64_t inserted) {
+// Merges carets that meet or selections that overlap, and keeps the primary cursor (the one that
+// holds its caret) in front; the rest stay in text order.
+void EditorViewModel::_mergeKeepingPrimary() {
   auto& list = _cursorManager.cursors();
-  list.resize(1);
-  const TextBuffer& buffer = _document->buffer;
-  const Cursor primary = list.front();
-  const auto carry = [&](std::int64_t at) -> std::optional<Position> {
-    if (at >= offset && at < offset + removed) return std::nullopt;
-    if (removed == 0 && at == offset) return std::nullopt;
-    const std::int64_t moved = at < offset ? at : at - removed + inserted;
-    const std::int64_t line = buffer.getOffsetLine(moved);
-    return Position{line, moved - buffer.getLineOffset(line)};
-  };
-  for (const auto& e : others.entries) {
-    const std::optional<Position> caret = carry(e.caret);
-    if (!caret) continue;
-    Cursor c = e.cursor;
-    c.line = caret->line;
-    c.column = caret->column;
-    if (e.anchor) {
-      const std::optional<Position> anchor = carry(*e.anchor);
-      if (!anchor) continue;
-      c.selectionAnchor = anchor;
-    }
-    // A cursor that the edit brought onto the primary caret or into its selection goes.
-    const SelectionRange mine = primary.range();
-    const SelectionRange theirs = c.range();
-    if (rangesOverlap(mine, theirs)) continue;
-    list.push_back(c);
-  }
+  if (list.size() < 2) return;
+  const Position primary = list.front().position();
+  _cursorManager.mergeCursors();
+  const auto holder = std::find_if(list.begin(), list.end(), [&](const Cursor& c) {
+    const SelectionRange r = c.range();
+    return !isBefore(primary, r.start()) && !isBefore(r.end(), primary);
+  });
+  if (holder != list.end()) std::rotate(list.begin(), holder, holder + 1);
 }
 
 void EditorViewModel::_dropOtherCursors() {
@@ -153,6 +125,104 @@ std::int64_t EditorViewModel::_removePrimarySelection(Cursor& p) {
   return removed;
 }
 
+// One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
+// first so the offsets of the carets still to come stay valid. Carets already done move by what
+// each later edit (earlier in the text) removed and inserted; carets that meet merge at the end.
+template <typename Edit>
+bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
+  TextBuffer& buffer = _document->buffer;
+  {
+    const Cursor& p = _clampedPrimary();
+    _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, kind, lineBreak);
+  }
+  _mergeKeepingPrimary();
+  auto& list = _cursorManager.cursors();
+  const auto offsetOf = [&buffer](Position at) {
+    return buffer.getLineOffset(at.line) + at.column;
+  };
+  const auto positionOf = [&buffer](std::int64_t offset) {
+    const std::int64_t line = buffer.getOffsetLine(offset);
+    return Position{line, offset - buffer.getLineOffset(line)};
+  };
+  struct Place {
+    Cursor cursor;
+    std::int64_t caret;
+    std::optional<std::int64_t> anchor;
+    bool primary;
+    std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
+  };
+  std::vector<Place> places;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Cursor& c = list[i];
+    std::optional<std::int64_t> anchor;
+    if (c.selectionAnchor) anchor = offsetOf(*c.selectionAnchor);
+    places.push_back(Place{c, offsetOf(c.position()), anchor, i == 0});
+  }
+  std::stable_sort(places.begin(), places.end(),
+                   [](const Place& a, const Place& b) { return a.start() > b.start(); });
+  bool acted = false;
+  bool changed = false;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    Place& here = places[i];
+    Cursor c = here.cursor;
+    const Position caret = positionOf(here.caret);
+    c.line = caret.line;
+    c.column = caret.column;
+    if (here.anchor) c.selectionAnchor = positionOf(*here.anchor);
+    list.assign(1, c);
+    const std::optional<DirectSpan> span = edit();
+    if (!span) continue;
+    acted = true;
+    changed = changed || !span->moveOnly;
+    const Cursor& after = list.front();
+    here.cursor = after;
+    here.caret = offsetOf(after.position());
+    here.anchor.reset();
+    if (after.selectionAnchor) here.anchor = offsetOf(*after.selectionAnchor);
+    const std::int64_t from = span->offset;
+    const std::int64_t to = span->offset + span->removed;
+    const std::int64_t delta = span->inserted - span->removed;
+    // Carets done lie at or after this edit; carets to come lie at or before it.
+    const auto later = [&](std::int64_t o) {
+      return o >= to ? o + delta : o >= from ? from + span->inserted : o;
+    };
+    const auto earlier = [&](std::int64_t o) { return o <= from ? o : o < to ? from : o + delta; };
+    for (std::size_t j = 0; j < places.size(); ++j) {
+      if (j == i) continue;
+      const auto move = [&](std::int64_t o) { return j < i ? later(o) : earlier(o); };
+      Place& other = places[j];
+      other.caret = move(other.caret);
+      if (other.anchor) other.anchor = move(*other.anchor);
+    }
+  }
+  list.clear();
+  for (Place& place : places) {
+    Cursor c = place.cursor;
+    const Position caret = positionOf(place.caret);
+    if (c.line != caret.line || c.column != caret.column) c.desiredColumn = caret.column;
+    c.line = caret.line;
+    c.column = caret.column;
+    if (place.anchor) c.selectionAnchor = positionOf(*place.anchor);
+    if (place.primary) {
+      list.insert(list.begin(), c);
+    } else {
+      list.push_back(c);
+    }
+  }
+  std::stable_sort(list.begin() + 1, list.end(), [](const Cursor& a, const Cursor& b) {
+    return isBefore(a.position(), b.position());
+  });
+  _mergeKeepingPrimary();
+  if (!acted) return false;
+  if (!changed) {
+    _syncVexaCursor();
+    notifyChange();
+    return true;
+  }
+  afterEdit();
+  return true;
+}
+
 // ---- Typing ----
 
 bool EditorViewModel::_directType(const CommandArgs& args) {
@@ -160,29 +230,30 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
   if (typeArgs == nullptr || typeArgs->text.empty()) return false;
   const std::string text = typeable(typeArgs->text);
   if (text.empty()) return false;
-  TextBuffer& buffer = _document->buffer;
-  Cursor& p = _clampedPrimary();
   const int kind = text.size() == 1 ? 1 : 0;
   const int lineBreak = text == "\n" ? 1 : 0;
-  _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, kind, lineBreak);
-  const OtherCursors others = _takeOtherCursors();
+  return _editEachCaret(kind, lineBreak, [&] { return _typeAtPrimary(text); });
+}
 
-  // Typed text replaces a selection, whichever input delivered it; the snapshot above already
-  // holds the selected text.
+std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(
+    const std::string& text) {
+  TextBuffer& buffer = _document->buffer;
+  Cursor& p = _cursorManager.cursors().front();
+  // Typed text replaces a selection, whichever input delivered it; the snapshot already holds the
+  // selected text.
   const std::int64_t removed = _removePrimarySelection(p);
 
   const std::string line = buffer.getLine(p.line);
   const std::int64_t start = buffer.getLineOffset(p.line);
   const auto length = static_cast<std::int64_t>(line.size());
+  const std::int64_t offset = start + p.column;
   const char c = text[0];
   if (text.size() == 1) {
     const char next = p.column < length ? line[static_cast<std::size_t>(p.column)] : '\0';
     // Stepping over a closer only when no text went: a replaced selection keeps what was typed.
     if (removed == 0 && isStepOver(c) && next == c) {
       placeCaret(p, Position{p.line, p.column + 1});
-      _syncVexaCursor();
-      notifyChange();
-      return true;
+      return DirectSpan{offset, 0, 0, true};
     }
     for (const auto& [open, close] : kPairs) {
       if (open != c) continue;
@@ -195,30 +266,27 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
       }
       if (closePair) {
         const std::string pair{open, close};
-        buffer.insert(start + p.column, pair);
-        placeCaret(_cursorManager.cursors().front(), Position{p.line, p.column + 1});
-        _carryOtherCursors(others, start + p.column, removed, 2);
-        afterEdit();
-        return true;
+        buffer.insert(offset, pair);
+        placeCaret(p, Position{p.line, p.column + 1});
+        return DirectSpan{offset, removed, 2};
       }
       break;
     }
   }
-  const std::int64_t offset = start + p.column;
   buffer.insert(offset, text);
   placeCaret(p, walk(p.position(), text));
-  _carryOtherCursors(others, offset, removed, static_cast<std::int64_t>(text.size()));
-  afterEdit();
-  return true;
+  return DirectSpan{offset, removed, static_cast<std::int64_t>(text.size())};
 }
 
 // ---- Line break ----
 
 bool EditorViewModel::_directLineBreak() {
+  return _editEachCaret(0, 1, [this] { return std::optional{_lineBreakAtPrimary()}; });
+}
+
+EditorViewModel::DirectSpan EditorViewModel::_lineBreakAtPrimary() {
   TextBuffer& buffer = _document->buffer;
-  Cursor& p = _clampedPrimary();
-  _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, 0, 1);
-  const OtherCursors others = _takeOtherCursors();
+  Cursor& p = _cursorManager.cursors().front();
   // Enter replaces a selection as typing does.
   const std::int64_t removed = _removePrimarySelection(p);
   const std::string line = buffer.getLine(p.line);
@@ -251,18 +319,18 @@ bool EditorViewModel::_directLineBreak() {
   const std::int64_t offset = buffer.getLineOffset(p.line) + p.column;
   buffer.insert(offset, inserted);
   placeCaret(p, Position{p.line + 1, column});
-  _carryOtherCursors(others, offset, removed, static_cast<std::int64_t>(inserted.size()));
-  afterEdit();
-  return true;
+  return DirectSpan{offset, removed, static_cast<std::int64_t>(inserted.size())};
 }
 
 // ---- Delete left ----
 
 bool EditorViewModel::_directDeleteLeft() {
+  return _editEachCaret(1, 0, [this] { return _deleteLeftAtPrimary(); });
+}
+
+std::optional<EditorViewModel::DirectSpan> EditorViewModel::_deleteLeftAtPrimary() {
   TextBuffer& buffer = _document->buffer;
-  Cursor& p = _clampedPrimary();
-  _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, 1, 0);
-  const OtherCursors others = _takeOtherCursors();
+  Cursor& p = _cursorManager.cursors().front();
   if (p.selectionAnchor) {
     const Position a = *p.selectionAnchor;
     const bool caretLater = p.line > a.line || (p.line == a.line && p.column > a.column);
@@ -271,10 +339,8 @@ bool EditorViewModel::_directDeleteLeft() {
     const std::int64_t from = buffer.getLineOffset(start.line) + start.column;
     const std::int64_t to = buffer.getLineOffset(end.line) + end.column;
     if (to > from) buffer.delete_(from, to - from);
-    placeCaret(_cursorManager.cursors().front(), start);
-    _carryOtherCursors(others, from, std::max<std::int64_t>(to - from, 0), 0);
-    afterEdit();
-    return true;
+    placeCaret(p, start);
+    return DirectSpan{from, std::max<std::int64_t>(to - from, 0), 0};
   }
   if (p.column > 0) {
     const std::string line = buffer.getLine(p.line);
@@ -292,26 +358,20 @@ bool EditorViewModel::_directDeleteLeft() {
       }
     }
     buffer.delete_(lineStart + from, count);
-    Cursor& primary = _cursorManager.cursors().front();
-    primary.column = from;
-    primary.desiredColumn = from;
-    _carryOtherCursors(others, lineStart + from, count, 0);
-    afterEdit();
-    return true;
+    p.column = from;
+    p.desiredColumn = from;
+    return DirectSpan{lineStart + from, count, 0};
   }
   if (p.line > 0) {
     const std::int64_t previous = buffer.getLineLength(p.line - 1);
     const std::int64_t at = buffer.getLineOffset(p.line) - 1;
     buffer.delete_(at, 1);
-    Cursor& primary = _cursorManager.cursors().front();
-    primary.line -= 1;
-    primary.column = previous;
-    primary.desiredColumn = previous;
-    _carryOtherCursors(others, at, 1, 0);
-    afterEdit();
-    return true;
+    p.line -= 1;
+    p.column = previous;
+    p.desiredColumn = previous;
+    return DirectSpan{at, 1, 0};
   }
-  return false;
+  return std::nullopt;
 }
 
 // ---- Undo and redo ----
@@ -397,6 +457,9 @@ bool EditorViewModel::_directCut() {
 bool EditorViewModel::_directPaste() {
   const std::string text = _clipboardText;
   if (text.empty()) return true;
+  if (_cursorManager.cursors().size() > 1) {
+    return _editEachCaret(0, 0, [&] { return std::optional{_pasteAtPrimary(text)}; });
+  }
   TextBuffer& buffer = _document->buffer;
   {
     const Cursor& p = _clampedPrimary();
@@ -405,12 +468,20 @@ bool EditorViewModel::_directPaste() {
   }
   Cursor& p = _cursorManager.cursors().front();
   const std::int64_t offset = buffer.getLineOffset(p.line) + p.column;
-  const OtherCursors others = _takeOtherCursors();
   buffer.insert(offset, text);
   placeCaret(p, walk(p.position(), text));
-  _carryOtherCursors(others, offset, 0, static_cast<std::int64_t>(text.size()));
   afterEdit();
   return true;
+}
+
+EditorViewModel::DirectSpan EditorViewModel::_pasteAtPrimary(const std::string& text) {
+  TextBuffer& buffer = _document->buffer;
+  Cursor& p = _cursorManager.cursors().front();
+  const std::int64_t removed = _removePrimarySelection(p);
+  const std::int64_t offset = buffer.getLineOffset(p.line) + p.column;
+  buffer.insert(offset, text);
+  placeCaret(p, walk(p.position(), text));
+  return DirectSpan{offset, removed, static_cast<std::int64_t>(text.size())};
 }
 
 // ---- Caret moves the registry lacks ----

@@ -159,7 +159,7 @@ class EditorViewModel : public CommandEditor {
   void _refreshScrollWidth();
   struct PendingEdits;
 
-  // Direct bodies; each works on the primary cursor.
+  // Direct bodies; edits run at every caret, the rest work on the primary cursor.
   bool _directType(const CommandArgs& args);
   bool _directLineBreak();
   std::int64_t _removePrimarySelection(Cursor& p);
@@ -172,13 +172,23 @@ class EditorViewModel : public CommandEditor {
   bool _fallbackMove(std::string_view id);
   // The primary cursor brought into the text on whole characters; extra cursors too.
   Cursor& _clampedPrimary();
-  // Offsets of the cursors other than the primary, taken before a direct edit; after it, each is
-  // carried through the edit, or dropped when the edit removed its place or it meets the primary.
-  struct OtherCursors;
-  OtherCursors _takeOtherCursors() const;
-  void _carryOtherCursors(const OtherCursors& others, std::int64_t offset, std::int64_t removed,
-                          std::int64_t inserted);
+  void _mergeKeepingPrimary();
   void _dropOtherCursors();
+  // What one caret's edit did to the text: `removed` bytes at `offset` replaced by `inserted`;
+  // `moveOnly` when only the caret moved.
+  struct DirectSpan {
+    std::int64_t offset;
+    std::int64_t removed;
+    std::int64_t inserted;
+    bool moveOnly = false;
+  };
+  template <typename Edit>
+  bool _editEachCaret(int kind, int lineBreak, Edit edit);
+  // One caret's edit, with that caret as the only cursor; no span when there was nothing to do.
+  std::optional<DirectSpan> _typeAtPrimary(const std::string& text);
+  DirectSpan _lineBreakAtPrimary();
+  std::optional<DirectSpan> _deleteLeftAtPrimary();
+  DirectSpan _pasteAtPrimary(const std::string& text);
   void _onBufferChange(std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
                        bool wholeText);
   void _bringParseUpToDate();

@@ -23,13 +23,4 @@ struct EditorViewModel::PendingEdits {
   bool stale = false;
 };
 
-struct EditorViewModel::OtherCursors {
-  struct Entry {
-    Cursor cursor;
-    std::int64_t caret;
-    std::optional<std::int64_t> anchor;
-  };
-  std::vector<Entry> entries;
-};
-
 }  // namespace korvane::editor

@@ -400,7 +400,7 @@ TEST(EditorViewModelTest, TypedTextReplacesTheSelectionWhateverInputDeliversIt) 
     e.run("editor.action.undo");
     EXPECT_EQ(e.text(), "hello world");
   }
-  // Other carets follow the replacement.
+  // A caret inside the selection merges with it; a caret outside types too.
   Editor m("abc\nxyz");
   m.caret(1, 3);
   m.vm->cursors().push_back(Cursor{1, 1, std::nullopt, 1});
@@ -412,9 +412,9 @@ TEST(EditorViewModelTest, TypedTextReplacesTheSelectionWhateverInputDeliversIt) 
   n.select({0, 0}, {0, 2});
   n.vm->cursors().push_back(Cursor{1, 1, std::nullopt, 1});
   n.type("Q");
-  EXPECT_EQ(n.text(), "Qc\nxyz");
+  EXPECT_EQ(n.text(), "Qc\nxQyz");
   ASSERT_EQ(n.vm->cursors().size(), 2u);
-  EXPECT_EQ(n.vm->cursors()[1].position(), (Position{1, 1}));
+  EXPECT_EQ(n.vm->cursors()[1].position(), (Position{1, 2}));
 }
 
 TEST(EditorViewModelTest, CaretMovesTheRegistryLacksRunOnThePrimaryCursorAndOnlyNotify) {
@@ -700,13 +700,13 @@ TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
   e.key("ArrowDown", "ca");
   ASSERT_EQ(e.vm->cursors().size(), 3u);
   e.type("X");
-  EXPECT_EQ(e.text(), "aXa\nbb\ncc");
+  EXPECT_EQ(e.text(), "aXa\nbXb\ncXc");
   ASSERT_EQ(e.vm->cursors().size(), 3u);
-  EXPECT_EQ(e.vm->cursors()[1].position(), (Position{1, 1}));
+  EXPECT_EQ(e.vm->cursors()[1].position(), (Position{1, 2}));
   e.run("editor.action.insertLineAfter");
-  EXPECT_EQ(e.text(), "aX\na\nbb\ncc");
-  EXPECT_EQ(e.vm->cursors()[1].position(), (Position{2, 1}));
-  EXPECT_EQ(e.vm->cursors()[2].position(), (Position{3, 1}));
+  EXPECT_EQ(e.text(), "aX\na\nbX\nb\ncX\nc");
+  EXPECT_EQ(e.vm->cursors()[1].position(), (Position{3, 0}));
+  EXPECT_EQ(e.vm->cursors()[2].position(), (Position{5, 0}));
   // A selection that swallows another caret removes it with the text.
   e.select({0, 0}, {3, 2});
   e.vm->cursors().push_back(Cursor{2, 1, std::nullopt, 1});
@@ -719,13 +719,13 @@ TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
   s.key("a", "c");
   EXPECT_EQ(s.vm->cursors().size(), 1u);
   EXPECT_EQ(s.vm->selections(), (std::vector<SelectionRange>{{0, 0, 1, 3}}));
-  // Multi-cursor commands of the registry still edit at every caret.
+  // Multi-cursor commands of the registry edit at every caret, and so do the direct ones.
   Editor m("x\ny");
   m.caret(0, 1);
   m.key("ArrowDown", "ca");
   m.key("Delete");
   m.key("Backspace");
-  EXPECT_EQ(m.text(), "y");
+  EXPECT_EQ(m.text(), "");
 }
 
 TEST(EditorViewModelTest, EveryDirectBodyStartsFromCursorsInsideTheTextOnCharacterBoundaries) {

@@ -1,0 +1,215 @@
+// Typing, Enter, Backspace and paste with several carets: the edit lands at every caret, one undo
+// step takes it all back, and carets that meet merge.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/view_model/editor_view_model.h"
+#include "editor/view_model/view_model_fixture.h"
+
+namespace korvane::editor {
+namespace {
+
+using testing::Editor;
+
+bool validUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// A cursor as the table writes it: caret, and the anchor when there is a selection.
+struct C {
+  std::int64_t line;
+  std::int64_t column;
+  std::optional<Position> anchor = std::nullopt;
+};
+
+struct Case {
+  std::string what;
+  std::string text;
+  std::vector<C> cursors;  // primary first
+  std::function<void(Editor&)> act;
+  std::string expected;
+  std::vector<C> after;  // primary first, then the others in text order
+};
+
+const auto typed = [](std::string t) { return [t](Editor& e) { e.type(t); }; };
+const auto key = [](std::string k) { return [k](Editor& e) { e.key(k); }; };
+const auto paste = [](std::string clip) {
+  return [clip](Editor& e) {
+    e.vm->setClipboardText(clip);
+    e.key("v", "c");
+  };
+};
+
+TEST(MultiCaretEditTest, EditsLandAtEveryCaretAndUndoInOneStep) {
+  const std::vector<Case> cases = {
+      {"type on two lines", "ab\ncd", {{0, 1}, {1, 1}}, typed("x"), "axb\ncxd", {{0, 2}, {1, 2}}},
+      {"type, primary last in the text",
+       "ab\ncd",
+       {{1, 1}, {0, 1}},
+       typed("x"),
+       "axb\ncxd",
+       {{1, 2}, {0, 2}}},
+      {"type, three carets on one line",
+       "abc",
+       {{0, 0}, {0, 1}, {0, 3}},
+       typed("x"),
+       "xaxbcx",
+       {{0, 1}, {0, 3}, {0, 6}}},
+      {"type replaces each selection",
+       "hello world",
+       {{0, 2, Position{0, 0}}, {0, 8, Position{0, 6}}},
+       typed("x"),
+       "xllo xrld",
+       {{0, 1}, {0, 6}}},
+      {"type closes a bracket at each caret",
+       "ab\ncd",
+       {{0, 1}, {1, 1}},
+       typed("("),
+       "a()b\nc()d",
+       {{0, 2}, {1, 2}}},
+      {"type steps over a closer at each caret",
+       "()\n()",
+       {{0, 1}, {1, 1}},
+       typed(")"),
+       "()\n()",
+       {{0, 2}, {1, 2}}},
+      {"type after multi-byte letters",
+       "\xc3\xa9"
+       "1\n\xc3\xa9\xc3\xa9"
+       "2",
+       {{0, 2}, {1, 4}},
+       typed("\xc3\xb1"),
+       "\xc3\xa9\xc3\xb1"
+       "1\n\xc3\xa9\xc3\xa9\xc3\xb1"
+       "2",
+       {{0, 4}, {1, 6}}},
+      {"enter on two lines",
+       "ab\ncd",
+       {{0, 1}, {1, 1}},
+       key("Enter"),
+       "a\nb\nc\nd",
+       {{1, 0}, {3, 0}}},
+      {"enter, two carets on one line",
+       "abc",
+       {{0, 2}, {0, 1}},
+       key("Enter"),
+       "a\nb\nc",
+       {{2, 0}, {1, 0}}},
+      {"enter replaces each selection",
+       "abcd",
+       {{0, 1, Position{0, 0}}, {0, 3, Position{0, 2}}},
+       key("Enter"),
+       "\nb\nd",
+       {{1, 0}, {2, 0}}},
+      {"enter keeps each line's indent",
+       "  a\n    b",
+       {{0, 3}, {1, 5}},
+       key("Enter"),
+       "  a\n  \n    b\n    ",
+       {{1, 2}, {3, 4}}},
+      {"backspace on two lines",
+       "ab\ncd",
+       {{0, 1}, {1, 1}},
+       key("Backspace"),
+       "b\nd",
+       {{0, 0}, {1, 0}}},
+      {"backspace at column 0 joins lines",
+       "ab\ncd\nef",
+       {{1, 0}, {2, 0}},
+       key("Backspace"),
+       "abcdef",
+       {{0, 2}, {0, 4}}},
+      {"backspace, carets deleting into each other merge",
+       "abc",
+       {{0, 1}, {0, 2}},
+       key("Backspace"),
+       "c",
+       {{0, 0}}},
+      {"backspace removes a selection and a letter",
+       "abcdef",
+       {{0, 2, Position{0, 0}}, {0, 4}},
+       key("Backspace"),
+       "cef",
+       {{0, 0}, {0, 1}}},
+      {"backspace takes whole multi-byte letters",
+       "\xc3\xa9"
+       "1\n\xc3\xa9\xc3\xa9"
+       "2",
+       {{0, 2}, {1, 4}},
+       key("Backspace"),
+       "1\n\xc3\xa9"
+       "2",
+       {{0, 0}, {1, 2}}},
+      {"backspace at the start of the text and elsewhere",
+       "ab\ncd",
+       {{1, 1}, {0, 0}},
+       key("Backspace"),
+       "ab\nd",
+       {{1, 0}, {0, 0}}},
+      {"paste on two lines",
+       "ab\ncd",
+       {{0, 1}, {1, 1}},
+       paste("P\nQ"),
+       "aP\nQb\ncP\nQd",
+       {{1, 1}, {3, 1}}},
+      {"paste replaces each selection",
+       "abcd",
+       {{0, 1, Position{0, 0}}, {0, 3}},
+       paste("ZZ"),
+       "ZZbcZZd",
+       {{0, 2}, {0, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e(c.text);
+    e.vm->cursors().clear();
+    for (const C& at : c.cursors)
+      e.vm->cursors().push_back(Cursor{at.line, at.column, at.anchor, at.column});
+    const std::int64_t undos = e.vm->direct().undoCount();
+    c.act(e);
+    EXPECT_EQ(e.text(), c.expected);
+    EXPECT_TRUE(validUtf8(e.text()));
+    const auto& cursors = e.vm->cursors();
+    ASSERT_EQ(cursors.size(), c.after.size());
+    for (std::size_t i = 0; i < cursors.size(); ++i) {
+      EXPECT_EQ(cursors[i].position(), (Position{c.after[i].line, c.after[i].column}))
+          << "cursor " << i;
+      EXPECT_EQ(cursors[i].selectionAnchor, c.after[i].anchor) << "cursor " << i;
+    }
+    EXPECT_EQ(e.vm->direct().undoCount(), undos + 1);
+    e.wait(1000);
+    e.key("z", "c");
+    EXPECT_EQ(e.text(), c.text);
+  }
+}
+
+// Carets that typing brings together stay one caret, and the next key acts there once.
+TEST(MultiCaretEditTest, CaretsThatMeetActOnce) {
+  Editor e("ab");
+  e.vm->cursors() = {Cursor{0, 2, std::nullopt, 2}, Cursor{0, 1, std::nullopt, 1},
+                     Cursor{0, 2, std::nullopt, 2}};
+  e.type("x");
+  EXPECT_EQ(e.text(), "axbx");
+  ASSERT_EQ(e.vm->cursors().size(), 2u);
+  EXPECT_EQ(e.vm->cursors()[0].position(), (Position{0, 4}));
+  e.key("Backspace");
+  e.key("Backspace");
+  EXPECT_EQ(e.text(), "");
+  EXPECT_EQ(e.vm->cursors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvane::editor
