@@ -386,10 +386,10 @@ TEST_F(EditorWidgetTest, ShiftClickExtendsAndAltClickAddsACaret) {
   };
   ASSERT_TRUE(waitUntil([&] { return cursors.size() == 2; }));
   EXPECT_EQ(columns(), (std::vector<std::int64_t>{1, 3}));
-  // The editor types at the primary caret; the added one keeps its place in the text.
+  // Typing lands at both carets.
   type("z");
-  ASSERT_TRUE(contentBecomes("{zx}")) << editor->content();
-  EXPECT_EQ(columns(), (std::vector<std::int64_t>{2, 4}));
+  ASSERT_TRUE(contentBecomes("{zxz}")) << editor->content();
+  EXPECT_EQ(columns(), (std::vector<std::int64_t>{2, 5}));
 }
 
 TEST_F(EditorWidgetTest, NonBmpCharacterArrivesWhole) {
