@@ -388,7 +388,7 @@ TEST_F(EditorWidgetTest, ShiftClickExtendsAndAltClickAddsACaret) {
   EXPECT_EQ(columns(), (std::vector<std::int64_t>{1, 3}));
   // Typing lands at both carets.
   type("z");
-  ASSERT_TRUE(contentBecomes("{zxz}")) << editor->content();
+  ASSERT_TRUE(contentBecomes("{zx}z")) << editor->content();
   EXPECT_EQ(columns(), (std::vector<std::int64_t>{2, 5}));
 }
 
