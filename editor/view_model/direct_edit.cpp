@@ -461,12 +461,10 @@ bool EditorViewModel::_directPaste() {
     return _editEachCaret(0, 0, [&] { return std::optional{_pasteAtPrimary(text)}; });
   }
   TextBuffer& buffer = _document->buffer;
-  {
-    const Cursor& p = _clampedPrimary();
-    _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, 0, 0);
-    if (p.selectionAnchor) executeCommand("editor.action.deleteLeft");
-  }
-  Cursor& p = _cursorManager.cursors().front();
+  Cursor& p = _clampedPrimary();
+  _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, 0, 0);
+  // The selection goes under the paste's own snapshot, so one undo brings it back.
+  _removePrimarySelection(p);
   const std::int64_t offset = buffer.getLineOffset(p.line) + p.column;
   buffer.insert(offset, text);
   placeCaret(p, walk(p.position(), text));

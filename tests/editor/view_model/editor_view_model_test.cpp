@@ -618,13 +618,20 @@ TEST(EditorViewModelTest, ClipboardCopiesCutsAndPastesThroughItsOwnText) {
   e.vm->setClipboardText("Q");
   e.run("editor.action.paste");
   EXPECT_EQ(e.text(), "Qc\ndx\nyef");
-  EXPECT_EQ(e.vm->direct().undoCount(), before + 2);
+  // A paste over a selection is one undo step: one undo brings the selected text back.
+  EXPECT_EQ(e.vm->direct().undoCount(), before + 1);
+  e.wait(1000);
+  e.run("editor.action.undo");
+  EXPECT_EQ(e.text(), "abc\ndx\nyef");
+  e.run("editor.action.redo");
+  EXPECT_EQ(e.text(), "Qc\ndx\nyef");
 
   e.vm->setClipboardText("");
   const int notified = e.notified;
+  const std::int64_t count = e.vm->direct().undoCount();
   EXPECT_TRUE(e.run("editor.action.paste"));
   EXPECT_EQ(e.notified, notified);
-  EXPECT_EQ(e.vm->direct().undoCount(), before + 2);
+  EXPECT_EQ(e.vm->direct().undoCount(), count);
 
   e.select({0, 0}, {0, 2});
   e.run("editor.action.cut");
