@@ -12,28 +12,9 @@
 namespace korvane::editor {
 namespace {
 
+using testing::C;
 using testing::Editor;
-
-bool validUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-// A cursor as the test writes it: caret, and the anchor when there is a selection.
-struct C {
-  std::int64_t line;
-  std::int64_t column;
-  std::optional<Position> anchor = std::nullopt;
-};
+using testing::validUtf8;
 
 struct Step {
   std::string what;
