@@ -108,10 +108,6 @@ void EditorViewModel::_mergeKeepingPrimary() {
   if (holder != list.end()) std::rotate(list.begin(), holder, holder + 1);
 }
 
-void EditorViewModel::_dropOtherCursors() {
-  _cursorManager.cursors().resize(1);
-}
-
 // Removes the primary cursor's selection, leaving the caret at its start; answers how many bytes
 // went (0 without a selection). The caller has taken its undo snapshot already.
 std::int64_t EditorViewModel::_removePrimarySelection(Cursor& p) {
@@ -385,7 +381,7 @@ bool EditorViewModel::_directUndo(bool redo) {
   if (!target) return true;
   buffer.restoreSnapshot(target->text);
   // The whole text changed: extra cursors have nothing to follow.
-  _dropOtherCursors();
+  _cursorManager.cursors().resize(1);
   placeCaret(_cursorManager.cursors().front(), Position{target->line, target->col});
   afterEdit();
   return true;
@@ -457,19 +453,8 @@ bool EditorViewModel::_directCut() {
 bool EditorViewModel::_directPaste() {
   const std::string text = _clipboardText;
   if (text.empty()) return true;
-  if (_cursorManager.cursors().size() > 1) {
-    return _editEachCaret(0, 0, [&] { return std::optional{_pasteAtPrimary(text)}; });
-  }
-  TextBuffer& buffer = _document->buffer;
-  Cursor& p = _clampedPrimary();
-  _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, 0, 0);
-  // The selection goes under the paste's own snapshot, so one undo brings it back.
-  _removePrimarySelection(p);
-  const std::int64_t offset = buffer.getLineOffset(p.line) + p.column;
-  buffer.insert(offset, text);
-  placeCaret(p, walk(p.position(), text));
-  afterEdit();
-  return true;
+  // A selection goes under the paste's own snapshot, so one undo brings it back.
+  return _editEachCaret(0, 0, [&] { return std::optional{_pasteAtPrimary(text)}; });
 }
 
 EditorViewModel::DirectSpan EditorViewModel::_pasteAtPrimary(const std::string& text) {

@@ -173,7 +173,6 @@ class EditorViewModel : public CommandEditor {
   // The primary cursor brought into the text on whole characters; extra cursors too.
   Cursor& _clampedPrimary();
   void _mergeKeepingPrimary();
-  void _dropOtherCursors();
   // What one caret's edit did to the text: `removed` bytes at `offset` replaced by `inserted`;
   // `moveOnly` when only the caret moved.
   struct DirectSpan {
