@@ -33,22 +33,6 @@ std::int64_t nextCharEnd(std::string_view line, std::int64_t column) {
   return static_cast<std::int64_t>(std::min(i, line.size()));
 }
 
-constexpr std::array<std::pair<char, char>, 6> kPairs = {
-    {{'(', ')'}, {'{', '}'}, {'[', ']'}, {'"', '"'}, {'\'', '\''}, {'`', '`'}}};
-
-bool isStepOver(char c) {
-  return c == ')' || c == '}' || c == ']' || c == '"' || c == '\'' || c == '`';
-}
-
-bool isQuote(char c) {
-  return c == '"' || c == '\'' || c == '`';
-}
-
-bool isWordByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
-}
-
 // Control characters other than line feed and tab never reach the text.
 std::string typeable(std::string text) {
   text = wellFormedUtf8(std::move(text));
@@ -241,32 +225,21 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(
 
   const std::string line = buffer.getLine(p.line);
   const std::int64_t start = buffer.getLineOffset(p.line);
-  const auto length = static_cast<std::int64_t>(line.size());
   const std::int64_t offset = start + p.column;
-  const char c = text[0];
   if (text.size() == 1) {
-    const char next = p.column < length ? line[static_cast<std::size_t>(p.column)] : '\0';
     // Stepping over a closer only when no text went: a replaced selection keeps what was typed.
-    if (removed == 0 && isStepOver(c) && next == c) {
+    if (removed == 0 && (isClosingBracket(text) || isQuoteChar(text)) &&
+        byteAt(line, p.column) == text) {
       placeCaret(p, Position{p.line, p.column + 1});
       return DirectSpan{offset, 0, 0, true};
     }
-    for (const auto& [open, close] : kPairs) {
-      if (open != c) continue;
-      bool closePair = true;
-      if (isQuote(c)) {
-        if (p.column < length && isWordByte(line[static_cast<std::size_t>(p.column)]))
-          closePair = false;
-        if (p.column > 0 && isWordByte(line[static_cast<std::size_t>(p.column - 1)]))
-          closePair = false;
-      }
-      if (closePair) {
-        const std::string pair{open, close};
-        buffer.insert(offset, pair);
-        placeCaret(p, Position{p.line, p.column + 1});
-        return DirectSpan{offset, removed, 2};
-      }
-      break;
+    const std::string_view close = getClosingBracket(text);
+    const bool quoteTouchesWord = isQuoteChar(text) && (isWordChar(byteAt(line, p.column)) ||
+                                                        isWordChar(byteAt(line, p.column - 1)));
+    if (!close.empty() && !quoteTouchesWord) {
+      buffer.insert(offset, text + std::string(close));
+      placeCaret(p, Position{p.line, p.column + 1});
+      return DirectSpan{offset, removed, 2};
     }
   }
   buffer.insert(offset, text);
@@ -287,9 +260,8 @@ EditorViewModel::DirectSpan EditorViewModel::_lineBreakAtPrimary() {
   const std::int64_t removed = _removePrimarySelection(p);
   const std::string line = buffer.getLine(p.line);
   const auto length = static_cast<std::int64_t>(line.size());
-  std::int64_t indent = 0;
-  while (indent < length && (line[indent] == ' ' || line[indent] == '\t')) ++indent;
-  const std::string lead = line.substr(0, static_cast<std::size_t>(indent));
+  const std::string lead(getLeadingWhitespace(line));
+  const auto indent = static_cast<std::int64_t>(lead.size());
   const char before = p.column > 0 && p.column <= length ? line[p.column - 1] : '\0';
   const char at = p.column < length ? line[p.column] : '\0';
   bool afterBrace = false;
@@ -341,17 +313,11 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_deleteLeftAtPrimary
   if (p.column > 0) {
     const std::string line = buffer.getLine(p.line);
     const std::int64_t lineStart = buffer.getLineOffset(p.line);
-    const auto length = static_cast<std::int64_t>(line.size());
-    const char before = line[p.column - 1];
-    const char next = p.column < length ? line[p.column] : '\0';
     std::int64_t from = previousCharStart(line, p.column);
     std::int64_t count = p.column - from;
-    for (const auto& [open, close] : kPairs) {
-      if (before == open && next == close) {
-        from = p.column - 1;
-        count = 2;
-        break;
-      }
+    if (isAutoClosePair(byteAt(line, p.column - 1), byteAt(line, p.column))) {
+      from = p.column - 1;
+      count = 2;
     }
     buffer.delete_(lineStart + from, count);
     p.column = from;
