@@ -119,7 +119,7 @@ void FoldTracker::splice(std::int64_t startLine, std::int64_t removedLines,
         kept.push_back(LineRange{r.startLine + delta, r.endLine + delta});
       }
     }
-    if (kept.size() != _ranges.size() || delta != 0) _rangesShifted = true;
+    _rangesShifted = true;
     _ranges = std::move(kept);
   }
 }
