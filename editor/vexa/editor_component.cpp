@@ -305,11 +305,7 @@ void EditorComponent::flushEvents() {
     _ffi->clearScrollDelta(h);
     scrolled = true;
   }
-  bool initial = false;
-  if (_needsInitialRender > 0) {
-    _needsInitialRender = 0;
-    initial = true;
-  }
+  const bool initial = std::exchange(_needsInitialRender, false);
   const int e = _pollEvents();
   if (live() == 0) return;  // an event handler disposed this editor
   // Edits may keep every length the caret's cell count is kept by.
