@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
-#include <memory>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>

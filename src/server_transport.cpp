@@ -5,34 +5,13 @@
 
 #include "platform/runtime/runtime.h"
 #include "src/data/connection_store.h"
+#include "src/kit/json_truth.h"
 
 namespace korvane {
 
 using json = nlohmann::json;
 
 namespace {
-
-// The main module's truth test: null, false, 0, NaN and "" are false; everything else true.
-bool truthy(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-    case json::value_t::discarded:
-      return false;
-    case json::value_t::boolean:
-      return value.get<bool>();
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return value.get<int64_t>() != 0;
-    case json::value_t::number_float: {
-      double d = value.get<double>();
-      return d != 0 && !std::isnan(d);
-    }
-    case json::value_t::string:
-      return !value.get_ref<const std::string&>().empty();
-    default:
-      return true;
-  }
-}
 
 // A text as itself, a whole number without a fraction (2.0 is "2"), anything else as JSON.
 std::string textForm(const json& value) {

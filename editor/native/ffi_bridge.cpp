@@ -162,10 +162,14 @@ void RecordingEditorFFI::record(std::string_view method, std::vector<FFIValue> a
   _calls.push_back(FFICall{std::string(method), std::move(args)});
 }
 
-// Out-of-range and negative indices read as the surface reads them: nothing, and the first event.
-const RecordedEvent* RecordingEditorFFI::eventAt(double index) const {
-  if (events.empty() || index >= static_cast<double>(events.size())) return nullptr;
-  return &events[std::isnan(index) || index < 0 ? 0 : static_cast<std::size_t>(index)];
+// Out-of-range and negative indices read as the surface reads them: nothing (all zero), and the
+// first event.
+const RecordedEvent& RecordingEditorFFI::recordEventQuery(std::string_view method,
+                                                          NativeViewHandle h, double index) {
+  record(method, {static_cast<double>(h), index});
+  static const RecordedEvent kNone;
+  if (events.empty() || index >= static_cast<double>(events.size())) return kNone;
+  return events[std::isnan(index) || index < 0 ? 0 : static_cast<std::size_t>(index)];
 }
 
 NativeViewHandle RecordingEditorFFI::create(double width, double height) {
@@ -380,33 +384,23 @@ double RecordingEditorFFI::eventCount(NativeViewHandle h) {
 }
 
 double RecordingEditorFFI::eventKind(NativeViewHandle h, double index) {
-  record("eventKind", {static_cast<double>(h), index});
-  const RecordedEvent* e = eventAt(index);
-  return e ? e->kind : 0;
+  return recordEventQuery("eventKind", h, index).kind;
 }
 
 double RecordingEditorFFI::eventChar(NativeViewHandle h, double index) {
-  record("eventChar", {static_cast<double>(h), index});
-  const RecordedEvent* e = eventAt(index);
-  return e ? e->codePoint : 0;
+  return recordEventQuery("eventChar", h, index).codePoint;
 }
 
 double RecordingEditorFFI::eventCommand(NativeViewHandle h, double index) {
-  record("eventCommand", {static_cast<double>(h), index});
-  const RecordedEvent* e = eventAt(index);
-  return e ? e->command : 0;
+  return recordEventQuery("eventCommand", h, index).command;
 }
 
 double RecordingEditorFFI::eventX(NativeViewHandle h, double index) {
-  record("eventX", {static_cast<double>(h), index});
-  const RecordedEvent* e = eventAt(index);
-  return e ? e->x : 0;
+  return recordEventQuery("eventX", h, index).x;
 }
 
 double RecordingEditorFFI::eventY(NativeViewHandle h, double index) {
-  record("eventY", {static_cast<double>(h), index});
-  const RecordedEvent* e = eventAt(index);
-  return e ? e->y : 0;
+  return recordEventQuery("eventY", h, index).y;
 }
 
 void RecordingEditorFFI::clearEvents(NativeViewHandle h) {

@@ -201,7 +201,7 @@ class RecordingEditorFFI : public NativeEditorFFI {
 
  private:
   void record(std::string_view method, std::vector<FFIValue> args);
-  const RecordedEvent* eventAt(double index) const;
+  const RecordedEvent& recordEventQuery(std::string_view method, NativeViewHandle h, double index);
 
   NativeViewHandle _nextHandle = 1;
   std::vector<FFICall> _calls;

@@ -167,14 +167,22 @@ double RenderCoordinator::computeYOffset(std::int64_t line, double scrollTop) co
 
 double RenderCoordinator::computeCursorX(const Cursor& cursor,
                                          const EditorViewModel& viewModel) const {
-  // The surface draws the line on the character grid, so the caret counts cells, not bytes.
-  const TextBuffer& buffer = viewModel.document().buffer;
-  const std::int64_t start = buffer.getLineOffset(cursor.line);
-  const std::int64_t column =
-      std::clamp<std::int64_t>(cursor.column, 0, buffer.getLineLength(cursor.line));
-  const std::string prefix = buffer.getTextRange(start, start + column);
-  return static_cast<double>(cellsBefore(prefix, cursor.column)) * viewModel.getCharWidth() +
-         viewModel.gutterWidth() - viewModel.viewport().scroll.scrollLeft();
+  return xOfCells(cellsBeforeColumn(viewModel.document().buffer, cursor.line, cursor.column),
+                  viewModel);
+}
+
+// The surface draws the line on the character grid, so the caret counts cells, not bytes; only
+// the text before the caret is read.
+std::int64_t RenderCoordinator::cellsBeforeColumn(const TextBuffer& buffer, std::int64_t line,
+                                                  std::int64_t column) {
+  const std::int64_t start = buffer.getLineOffset(line);
+  const std::int64_t end = std::clamp<std::int64_t>(column, 0, buffer.getLineLength(line));
+  return cellsBefore(buffer.getTextRange(start, start + end), column);
+}
+
+double RenderCoordinator::xOfCells(std::int64_t cells, const EditorViewModel& viewModel) {
+  return static_cast<double>(cells) * viewModel.getCharWidth() + viewModel.gutterWidth() -
+         viewModel.viewport().scroll.scrollLeft();
 }
 
 void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& vm) {

@@ -14,6 +14,7 @@
 namespace korvane::editor {
 
 class EditorViewModel;
+class TextBuffer;
 struct Cursor;
 
 struct RenderConfig {
@@ -56,6 +57,11 @@ class RenderCoordinator {
   double computeYOffset(std::int64_t line, double scrollTop) const;
   // The caret's x in the view: after the gutter, less the horizontal scroll.
   double computeCursorX(const Cursor& cursor, const EditorViewModel& viewModel) const;
+  // Cells before `column` on `line`: the caret's place on the character grid.
+  static std::int64_t cellsBeforeColumn(const TextBuffer& buffer, std::int64_t line,
+                                        std::int64_t column);
+  // The view x of a caret `cells` cells into its line.
+  static double xOfCells(std::int64_t cells, const EditorViewModel& viewModel);
 
   void renderCursors(NativeViewHandle handle, EditorViewModel& viewModel);
   void renderSelections(NativeViewHandle handle, EditorViewModel& viewModel);

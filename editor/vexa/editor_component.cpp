@@ -305,11 +305,7 @@ void EditorComponent::flushEvents() {
     _ffi->clearScrollDelta(h);
     scrolled = true;
   }
-  bool initial = false;
-  if (_needsInitialRender > 0) {
-    _needsInitialRender = 0;
-    initial = true;
-  }
+  const bool initial = std::exchange(_needsInitialRender, false);
   const int e = _pollEvents();
   if (live() == 0) return;  // an event handler disposed this editor
   // Edits may keep every length the caret's cell count is kept by.
@@ -449,14 +445,10 @@ bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm, 
   const std::array<std::int64_t, 4> key{c.line, c.col, buffer.getLineLength(c.line),
                                         buffer.getLength()};
   if (key != _caretCellsKey) {
-    const std::int64_t start = buffer.getLineOffset(c.line);
-    const std::string prefix = buffer.getTextRange(
-        start, start + std::clamp<std::int64_t>(c.col, 0, buffer.getLineLength(c.line)));
-    _caretCells = cellsBefore(prefix, c.col);
+    _caretCells = RenderCoordinator::cellsBeforeColumn(buffer, c.line, c.col);
     _caretCellsKey = key;
   }
-  const double x = static_cast<double>(_caretCells) * vm.getCharWidth() + vm.gutterWidth() -
-                   vm.viewport().scroll.scrollLeft();
+  const double x = RenderCoordinator::xOfCells(_caretCells, vm);
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
   const bool moved = _lastCaretSent != std::make_pair(x, y);
   const bool framed = _coordinator->frameCount() != _framesAtCaret;

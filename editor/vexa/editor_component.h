@@ -145,7 +145,7 @@ class EditorComponent {
   bool _readOnly = false;
   int _editorSlot = -1;
   int _isMd = 0;
-  int _needsInitialRender = 1;
+  bool _needsInitialRender = true;
   NativeViewHandle _nativeHandle = 0;
   // Where the last tick placed the caret: an unchanged caret needs no repaint.
   std::optional<std::pair<double, double>> _lastCaretSent;

@@ -2,6 +2,7 @@
 // the selection's text, rectangles and deletion, the system clipboard and wheel scrolling.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editor/core/buffer/display_cells.h"
 #include "native-surface/src/tokenizer.h"
@@ -13,13 +14,6 @@ namespace {
 
 bool isContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// A column clamped to the line and moved back to the start of the character it falls in.
-std::size_t clampColumn(std::string_view text, std::uint64_t column) {
-  std::size_t pos = static_cast<std::size_t>(std::min<std::uint64_t>(column, text.size()));
-  while (pos > 0 && pos < text.size() && isContinuation(text[pos])) --pos;
-  return pos;
 }
 
 std::size_t previousBoundary(std::string_view text, std::size_t pos) {
@@ -50,23 +44,10 @@ void retokenize(EditorLine& line) {
 // The code points of a UTF-8 text; a malformed byte reads as U+FFFD.
 std::vector<char32_t> codePoints(std::string_view text) {
   std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (len == 0 || i + len > text.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      if (!isContinuation(text[i + k])) ok = false;
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    out.push_back(ok ? cp : 0xFFFD);
-    i += ok ? len : 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8At(text, i);
+    out.push_back(c.codePoint);
+    i += c.length;
   }
   return out;
 }
@@ -99,11 +80,24 @@ Hit hitTest(const EditorView& view, double x, double y) {
   return Hit{best, column};
 }
 
+// Moves the caret to the character boundary under a window point; returns the point in view
+// units.
+std::pair<double, double> placeCaretAt(EditorView& view, double x, double y) {
+  const double scale = dpiScale(view);
+  const double sx = x / scale, sy = y / scale;
+  const Hit hit = hitTest(view, sx, sy);
+  const EditorLine& line = view.lines[hit.index];
+  view.caret_line = line.line_number;
+  view.caret_column = hit.column;
+  view.caret = CursorData{text_origin(view) + prefix_width(view, line, hit.column), line.y, 0};
+  return {sx, sy};
+}
+
 // Splits the line at the caret; the rest becomes the next line, one line height lower.
 void splitAtCaret(EditorView& view, std::size_t index) {
   double height = line_height(view);
   EditorLine& line = view.lines[index];
-  std::size_t at = clampColumn(line.text, view.caret_column);
+  std::size_t at = char_start(line.text, view.caret_column);
   EditorLine rest{line.text.substr(at), {}, line.line_number + 1, line.y + height, std::nullopt};
   line.text.erase(at);
   retokenize(line);
@@ -115,15 +109,6 @@ void splitAtCaret(EditorView& view, std::size_t index) {
   view.lines.insert(view.lines.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(rest));
   view.caret_line = view.lines[index + 1].line_number;
   view.caret_column = 0;
-}
-
-// Inserts one code point at the caret of the line.
-void insertAtCaret(EditorView& view, EditorLine& line, char32_t cp) {
-  std::string bytes;
-  append_utf8(bytes, cp);
-  std::size_t at = clampColumn(line.text, view.caret_column);
-  line.text.insert(at, bytes);
-  view.caret_column = at + bytes.size();
 }
 
 struct Ends {
@@ -157,7 +142,7 @@ bool moveVertically(EditorView& view, int direction) {
   if (direction > 0 && *index + 1 >= view.lines.size()) return false;
   const EditorLine& target = view.lines[direction < 0 ? *index - 1 : *index + 1];
   view.caret_line = target.line_number;
-  view.caret_column = clampColumn(target.text, view.caret_column);
+  view.caret_column = char_start(target.text, view.caret_column);
   setCaretY(view, target.y);
   return true;
 }
@@ -168,7 +153,7 @@ bool stepLeft(EditorView& view) {
   if (view.caret_column > 0) {
     if (index) {
       const std::string& text = view.lines[*index].text;
-      view.caret_column = previousBoundary(text, clampColumn(text, view.caret_column));
+      view.caret_column = previousBoundary(text, char_start(text, view.caret_column));
     }
     return true;
   }
@@ -186,7 +171,7 @@ bool stepRight(EditorView& view) {
   if (!index) return false;
   const std::string& text = view.lines[*index].text;
   if (view.caret_column < text.size()) {
-    view.caret_column = nextBoundary(text, clampColumn(text, view.caret_column));
+    view.caret_column = nextBoundary(text, char_start(text, view.caret_column));
     return true;
   }
   if (*index + 1 >= view.lines.size()) return false;
@@ -211,7 +196,7 @@ bool deleteBackward(EditorView& view) {
   EditorLine& line = view.lines[*index];
   if (view.caret_column > line.text.size()) return false;
   if (view.caret_column > 0) {
-    std::size_t end = clampColumn(line.text, view.caret_column);
+    std::size_t end = char_start(line.text, view.caret_column);
     std::size_t start = previousBoundary(line.text, end);
     line.text.erase(start, end - start);
     view.caret_column = start;
@@ -219,7 +204,7 @@ bool deleteBackward(EditorView& view) {
     return true;
   }
   if (*index == 0) return false;
-  double step = view.lines[1].y - view.lines[0].y;
+  const double step = line_height(view);
   EditorLine& previous = view.lines[*index - 1];
   std::size_t joinAt = previous.text.size();
   previous.text += line.text;
@@ -245,7 +230,7 @@ void paste(EditorView& view, std::string_view text) {
     if (!index) return std::optional<std::size_t>();
     if (!run.empty()) {
       EditorLine& line = view.lines[*index];
-      std::size_t at = clampColumn(line.text, view.caret_column);
+      std::size_t at = char_start(line.text, view.caret_column);
       line.text.insert(at, run);
       view.caret_column = at + run.size();
       run.clear();
@@ -287,7 +272,7 @@ double text_origin(const EditorView& view) {
 }
 
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
-  const auto k = static_cast<std::int64_t>(clampColumn(line.text, column));
+  const auto k = static_cast<std::int64_t>(char_start(line.text, column));
   return view.text_renderer->char_width * static_cast<double>(cellsBefore(line.text, k));
 }
 
@@ -317,20 +302,14 @@ void sync_caret_pixel(EditorView& view) {
 
 void on_mouse_down(EditorView& view, double x, double y, int clicks, std::uint32_t modifiers) {
   if (view.lines.empty()) return;
-  double scale = dpiScale(view);
-  double sx = x / scale, sy = y / scale;
-  Hit hit = hitTest(view, sx, sy);
-  const EditorLine& line = view.lines[hit.index];
   const bool extend = (modifiers & kMouseShift) != 0;
   if (extend) anchorAtCaretIfNone(view);
-  view.caret_line = line.line_number;
+  const auto [sx, sy] = placeCaretAt(view, x, y);
   view.native_caret = true;
-  view.caret_column = hit.column;
-  view.caret = CursorData{text_origin(view) + prefix_width(view, line, hit.column), line.y, 0};
   if (extend) {
     update_selection_rects(view);
   } else {
-    view.anchor = Anchor{line.line_number, hit.column};
+    view.anchor = Anchor{view.caret_line, view.caret_column};
     view.selections.clear();
   }
   // The line copy shows every other press as a plain click; the editor's word or line selection
@@ -341,13 +320,7 @@ void on_mouse_down(EditorView& view, double x, double y, int clicks, std::uint32
 
 void on_mouse_drag(EditorView& view, double x, double y) {
   if (view.lines.empty()) return;
-  double scale = dpiScale(view);
-  double sx = x / scale, sy = y / scale;
-  Hit hit = hitTest(view, sx, sy);
-  const EditorLine& line = view.lines[hit.index];
-  view.caret_line = line.line_number;
-  view.caret_column = hit.column;
-  view.caret = CursorData{text_origin(view) + prefix_width(view, line, hit.column), line.y, 0};
+  const auto [sx, sy] = placeCaretAt(view, x, y);
   update_selection_rects(view);
   // The editor extends its own selection from the same drag.
   pushEvent(view, EditorEvent{sx, sy, kEventMouseMove, 0, 0});
@@ -359,7 +332,11 @@ void insert_text(EditorView& view, std::string_view text) {
   if (!view.read_only && find_line(view, view.caret_line)) {
     delete_selection(view);
     if (EditorLine* line = find_line(view, view.caret_line)) {
-      for (char32_t cp : points) insertAtCaret(view, *line, cp);
+      std::string bytes;
+      for (char32_t cp : points) append_utf8(bytes, cp);
+      const std::size_t at = char_start(line->text, view.caret_column);
+      line->text.insert(at, bytes);
+      view.caret_column = at + bytes.size();
       retokenize(*line);
     }
     sync_caret_pixel(view);
@@ -374,9 +351,9 @@ std::string selection_text(const EditorView& view) {
   auto ends = selectionEnds(view);
   if (!ends) return {};
   const std::string& first = view.lines[ends->startIndex].text;
-  std::size_t s = clampColumn(first, ends->start.column);
+  std::size_t s = char_start(first, ends->start.column);
   if (ends->startIndex == ends->endIndex) {
-    std::size_t e = clampColumn(first, ends->end.column);
+    std::size_t e = char_start(first, ends->end.column);
     return s < e ? first.substr(s, e - s) : std::string();
   }
   std::string out = first.substr(s);
@@ -386,7 +363,7 @@ std::string selection_text(const EditorView& view) {
   }
   const std::string& last = view.lines[ends->endIndex].text;
   out += '\n';
-  out += last.substr(0, clampColumn(last, ends->end.column));
+  out += last.substr(0, char_start(last, ends->end.column));
   return out;
 }
 
@@ -399,8 +376,8 @@ void delete_selection(EditorView& view) {
   if (!ends) return;
   if (ends->startIndex == ends->endIndex) {
     EditorLine& line = view.lines[ends->startIndex];
-    std::size_t s = clampColumn(line.text, ends->start.column);
-    std::size_t e = clampColumn(line.text, ends->end.column);
+    std::size_t s = char_start(line.text, ends->start.column);
+    std::size_t e = char_start(line.text, ends->end.column);
     if (s < e) {
       line.text.erase(s, e - s);
       retokenize(line);
@@ -413,9 +390,9 @@ void delete_selection(EditorView& view) {
   std::size_t n = ends->endIndex - ends->startIndex;
   EditorLine& start = view.lines[ends->startIndex];
   const std::string& endText = view.lines[ends->endIndex].text;
-  std::size_t s = clampColumn(start.text, ends->start.column);
+  std::size_t s = char_start(start.text, ends->start.column);
   std::string joined =
-      start.text.substr(0, s) + endText.substr(clampColumn(endText, ends->end.column));
+      start.text.substr(0, s) + endText.substr(char_start(endText, ends->end.column));
   start.text = std::move(joined);
   retokenize(start);
   std::int32_t startNumber = start.line_number;

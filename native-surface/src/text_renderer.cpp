@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/core/buffer/display_cells.h"
+#include "native-surface/src/utf8.h"
 
 namespace korvane::editor::surface {
 
@@ -133,15 +134,6 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
 
 namespace {
 
-// Moves a byte offset back to the start of its UTF-8 character.
-std::size_t toCharStart(std::string_view text, std::size_t pos) {
-  pos = std::min(pos, text.size());
-  while (pos > 0 && pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) {
-    --pos;
-  }
-  return pos;
-}
-
 FontFace faceForStyle(std::string_view style) {
   if (style == "italic") return FontFace::Italic;
   if (style == "bold") return FontFace::Bold;
@@ -166,8 +158,8 @@ void draw_line_tokens(Painter& painter, std::string_view line,
     std::uint64_t end = std::min(token.e, length);
     if (token.s >= end) continue;
     // Bounds inside a multi-byte character move to its start, so no piece splits a character.
-    std::size_t start = toCharStart(line, static_cast<std::size_t>(token.s));
-    std::size_t stop = toCharStart(line, static_cast<std::size_t>(end));
+    std::size_t start = char_start(line, token.s);
+    std::size_t stop = char_start(line, end);
     if (start >= stop) continue;
     if (pos < start && !run(line.substr(pos, start - pos), FontFace::Normal, textColor)) return;
     const bool more =

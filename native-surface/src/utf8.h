@@ -1,7 +1,10 @@
-// UTF-8 encoding of one code point, shared by the surface's readers and editing.
+// UTF-8 helpers shared by the surface's readers, editing and drawing.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvane::editor::surface {
 
@@ -21,6 +24,13 @@ inline void append_utf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+// A byte offset clamped to the text and moved back to the start of the character it falls in.
+inline std::size_t char_start(std::string_view text, std::uint64_t pos) {
+  std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(pos, text.size()));
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
 }
 
 }  // namespace korvane::editor::surface

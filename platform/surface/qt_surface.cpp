@@ -15,7 +15,6 @@
 #include <array>
 #include <cmath>
 #include <iostream>
-#include <unordered_map>
 #include <utility>
 
 namespace korvane::platform::surface {
@@ -62,20 +61,8 @@ class QtFont final : public Font {
 
   double measure(FontFace face, std::string_view utf8) const override {
     if (utf8.empty()) return 0;
-    // Painting measures the same short tokens over and over; shaping them once is enough.
-    auto& cache = widths_[index(face)];
-    const bool cacheable = utf8.size() <= kCachedLength;
-    if (cacheable) {
-      auto it = cache.find(utf8);
-      if (it != cache.end()) return it->second;
-    }
-    double width = metricsOf(face).horizontalAdvance(
+    return metricsOf(face).horizontalAdvance(
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    if (cacheable) {
-      if (cache.size() >= kCacheEntries) cache.clear();
-      cache.emplace(std::string(utf8), width);
-    }
-    return width;
   }
 
   std::optional<FontMetrics> metrics() const override {
@@ -92,15 +79,7 @@ class QtFont final : public Font {
     return face == FontFace::Bold ? 1 : face == FontFace::Italic ? 2 : 0;
   }
 
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  static constexpr std::size_t kCachedLength = 64;
-  static constexpr std::size_t kCacheEntries = 8192;
-
   bool installed_ = false;
-  mutable std::array<std::unordered_map<std::string, double, Hash, std::equal_to<>>, 3> widths_;
   std::array<QFont, 3> faces_;
   std::array<std::unique_ptr<QFontMetricsF>, 3> metrics_;
 };

@@ -1,7 +1,5 @@
 #include "platform/ui/widget_registry.h"
 
-#include "platform/ui/control_colors.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,6 +15,7 @@
 #endif
 #include <unordered_map>
 
+#include "platform/ui/control_colors.h"
 #include "platform/ui/lazy_stack.h"
 
 namespace korvane::platform::detail {
@@ -223,15 +222,14 @@ void deferLayout(QWidget* parent) {
                               Qt::HighEventPriority);
 }
 
-bool holdForBatch(QWidget* parent) {
-  if (parent->isWindow() || !parent->isVisible()) return false;
+void holdForBatch(QWidget* parent) {
+  if (parent->isWindow() || !parent->isVisible()) return;
   QWidget* focus = QApplication::focusWidget();
-  if (focus && (focus == parent || parent->isAncestorOf(focus))) return false;
+  if (focus && (focus == parent || parent->isAncestorOf(focus))) return;
   auto& r = registry();
   r.heldParents.emplace_back(parent);
   parent->setVisible(false);
   deferLayout(parent);
-  return true;
 }
 
 void flushDeferredLayouts() {

@@ -59,8 +59,8 @@ void flushPendingFont(WidgetEntry& entry);
 // changes ends: at the next turn of the event loop, ahead of painting, or before inspection.
 void deferLayout(QWidget* parent);
 // Hides `parent` (shown, not a window, the keyboard focus not inside) until the current batch of
-// changes ends, when it shows again with its new children; answers whether it did.
-bool holdForBatch(QWidget* parent);
+// changes ends, when it shows again with its new children.
+void holdForBatch(QWidget* parent);
 // Lays out now whatever `deferLayout` left waiting.
 void flushDeferredLayouts();
 // Hands memory freed by deleted widgets back to the system soon after they go (a replaced list

@@ -1,6 +1,9 @@
 #include "src/workspace/document_json.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "src/workspace/document_scan.h"
 
 namespace korvane {
 
@@ -13,15 +16,7 @@ constexpr std::string_view kIdKey = "\"_id\":";
 // Position just past the string whose opening quote is at `i`, skipping escapes; text.size()
 // when it never closes.
 size_t pastString(std::string_view text, size_t i) {
-  size_t n = text.size();
-  for (++i; i < n; ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
-  }
-  return n;
+  return std::min(jsonStringEnd(text, i + 1) + 1, text.size());
 }
 
 // Position just past the object or array opening at `i`, strings skipped; npos when it never

@@ -1,15 +1,14 @@
 #include "src/workspace/document_scan.h"
 
 namespace korvane {
-namespace {
 
-// Position of the closing quote of a string whose first content byte is at `i`, skipping
-// backslash escapes; text.size() when it is not closed.
-size_t stringEnd(std::string_view text, size_t i) {
+size_t jsonStringEnd(std::string_view text, size_t i) {
   size_t n = text.size();
   while (i < n && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
   return i < n ? i : n;
 }
+
+namespace {
 
 // End (exclusive) of a bracketed value starting at `i`, counting only `open`/`close` outside
 // strings, so braces and quotes inside string contents do not count.
@@ -19,7 +18,7 @@ size_t nestedEnd(std::string_view text, size_t i, char open, char close) {
   while (i < n) {
     char c = text[i];
     if (c == '"') {
-      i = stringEnd(text, i + 1) + 1;
+      i = jsonStringEnd(text, i + 1) + 1;
       if (i > n) i = n;
       continue;
     }
@@ -37,7 +36,7 @@ size_t findKeyToken(std::string_view text, std::string_view key) {
   size_t i = 0;
   while ((i = text.find('"', i)) != std::string_view::npos) {
     if (text.substr(i, key.size()) == key) return i;
-    i = stringEnd(text, i + 1) + 1;
+    i = jsonStringEnd(text, i + 1) + 1;
   }
   return std::string_view::npos;
 }
@@ -49,7 +48,7 @@ std::string documentLabel(std::string_view text) {
   constexpr std::string_view kId = "\"_id\":\"";
   if (size_t p = findKeyToken(text, kOid); p != std::string_view::npos) {
     size_t start = p + kOid.size();
-    size_t end = stringEnd(text, start);
+    size_t end = jsonStringEnd(text, start);
     if (end < text.size()) {
       std::string_view id = text.substr(start, end - start);
       if (id.size() > 10) {
@@ -61,7 +60,7 @@ std::string documentLabel(std::string_view text) {
   if (size_t p = findKeyToken(text, kId); p != std::string_view::npos) {
     size_t start = p + kId.size();
     // An escaped quote belongs to the id; only the closing quote ends it.
-    size_t end = stringEnd(text, start);
+    size_t end = jsonStringEnd(text, start);
     if (end < text.size()) return std::string(text.substr(start, end - start));
   }
   return "?";
@@ -76,7 +75,7 @@ std::vector<FieldPair> splitTopLevelFields(std::string_view text) {
     if (i >= n || text[i] == '}') break;
     if (text[i] != '"') break;
     size_t keyStart = i + 1;
-    size_t j = stringEnd(text, keyStart);
+    size_t j = jsonStringEnd(text, keyStart);
     std::string key(text.substr(keyStart, j - keyStart));
     j = j + 1;
     if (j < n && text[j] == ':') ++j;
@@ -86,7 +85,7 @@ std::vector<FieldPair> splitTopLevelFields(std::string_view text) {
     char c = i < n ? text[i] : '\0';
     if (i < n && c == '"') {
       valueStart = i + 1;
-      size_t end = stringEnd(text, valueStart);
+      size_t end = jsonStringEnd(text, valueStart);
       value = std::string(text.substr(valueStart, end - valueStart));
       i = end + 1;
     } else if (i < n && (c == '{' || c == '[')) {

@@ -14,6 +14,10 @@ struct FieldPair {
   bool operator==(const FieldPair&) const = default;
 };
 
+// Position of the closing quote of a string whose first content byte is at `i`, skipping
+// backslash escapes; text.size() when it is not closed.
+size_t jsonStringEnd(std::string_view text, size_t i);
+
 // A short label from the document's object id or string id, or "?".
 std::string documentLabel(std::string_view text);
 

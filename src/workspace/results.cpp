@@ -1,5 +1,4 @@
 #include "src/workspace/results.h"
-#include "src/kit/palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,8 @@
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
+#include "src/kit/json_truth.h"
+#include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
 #include "src/workspace/document_editor.h"
@@ -27,18 +28,6 @@ namespace {
 void addMessageCard(const std::string& message) {
   UiHandle text = mutedText(message, 13);
   ui_widget_add_child(app().resultsList, card({text}, 4));
-}
-
-// JavaScript-like truthiness of the reply's error member.
-bool truthy(const Json& v) {
-  if (v.is_null() || v.is_discarded()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) {
-    double d = v.get<double>();
-    return d == d && d != 0;
-  }
-  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-  return true;
 }
 
 // The widgets one card's delete confirmation switches.
@@ -129,9 +118,7 @@ std::vector<std::pair<size_t, size_t>> arrayElements(const std::string& text) {
     }
     if (start == std::string::npos) start = i;
     if (c == '"') {
-      for (++i; i < n && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
+      i = jsonStringEnd(text, i + 1);
     } else if (c == '{' || c == '[') {
       ++depth;
     } else if (c == '}' || c == ']') {
@@ -152,9 +139,7 @@ double estimatedCardHeight(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
+      i = jsonStringEnd(text, i + 1);
     } else if (c == '{' || c == '[') {
       ++depth;
     } else if (c == '}' || c == ']') {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
@@ -34,6 +35,30 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
     QThread::msleep(1);
   }
   return true;
+}
+
+// The first x from `fromX` whose column holds the dark theme's caret bar through the first row
+// (`row` high); -1 when none does.
+int firstCaretBar(const QImage& image, int fromX, double row) {
+  const QRgb caretColor = QColor::fromRgbF(0.918f, 0.918f, 0.918f).rgb();
+  for (int x = fromX; x < image.width(); ++x) {
+    bool bar = true;
+    for (int y = 2; y < static_cast<int>(row) - 2 && bar; ++y) {
+      bar = image.pixel(x, y) == caretColor;
+    }
+    if (bar) return x;
+  }
+  return -1;
+}
+
+// Whether anything but the background is drawn in the first row between x `from` and `to`.
+bool inkedInFirstRow(const QImage& image, QRgb background, double row, double from, double to) {
+  for (int x = static_cast<int>(std::ceil(from)); x < static_cast<int>(to); ++x) {
+    for (int y = 0; y < static_cast<int>(row); ++y) {
+      if (image.pixel(x, y) != background) return true;
+    }
+  }
+  return false;
 }
 
 class EditorWidgetTest : public ::testing::Test {
@@ -174,25 +199,10 @@ TEST_F(EditorWidgetTest, CaretAndClicksMeetTheDrawnTextOnNonAsciiLines) {
   surface->repaint();
   const QImage image = surface->grab().toImage();
   const QRgb background = image.pixel(static_cast<int>(gutter + 40 * cw), 60);
-  const QRgb caretColor = QColor::fromRgbF(0.918f, 0.918f, 0.918f).rgb();
-  auto caretColumn = [&](int x) {
-    for (int y = 2; y < static_cast<int>(row) - 2; ++y) {
-      if (image.pixel(x, y) != caretColor) return false;
-    }
-    return true;
-  };
   auto inked = [&](double from, double to) {
-    for (int x = static_cast<int>(std::ceil(from)); x < static_cast<int>(to); ++x) {
-      for (int y = 0; y < static_cast<int>(row); ++y) {
-        if (image.pixel(x, y) != background) return true;
-      }
-    }
-    return false;
+    return inkedInFirstRow(image, background, row, from, to);
   };
-  int firstCaret = -1;
-  for (int x = static_cast<int>(gutter); x < image.width() && firstCaret < 0; ++x) {
-    if (caretColumn(x)) firstCaret = x;
-  }
+  const int firstCaret = firstCaretBar(image, static_cast<int>(gutter), row);
   EXPECT_NEAR(firstCaret, caretX, 1.0);
   EXPECT_TRUE(inked(gutter + 24 * cw + 1, caretX - 1));     // ö
   EXPECT_TRUE(inked(caretX + 2, gutter + 26 * cw));         // m
@@ -219,7 +229,6 @@ TEST_F(EditorWidgetTest, LongLinesScrollSidewaysToTheCaret) {
   const double cw = editor->editor().getCharWidth();
   const double gutter = editor->editor().viewModel().gutterWidth();
   const double row = 19.5;
-  const QRgb caretColor = QColor::fromRgbF(0.918f, 0.918f, 0.918f).rgb();
   struct Shot {
     QImage image;
     QRgb background;
@@ -230,23 +239,9 @@ TEST_F(EditorWidgetTest, LongLinesScrollSidewaysToTheCaret) {
     const QRgb background = image.pixel(static_cast<int>(gutter + 2), static_cast<int>(row * 3));
     return Shot{image, background};
   };
-  auto firstCaret = [&](const Shot& shot) {
-    for (int x = 0; x < shot.image.width(); ++x) {
-      bool bar = true;
-      for (int y = 2; y < static_cast<int>(row) - 2 && bar; ++y) {
-        bar = shot.image.pixel(x, y) == caretColor;
-      }
-      if (bar) return x;
-    }
-    return -1;
-  };
+  auto firstCaret = [&](const Shot& shot) { return firstCaretBar(shot.image, 0, row); };
   auto inked = [&](const Shot& shot, double from, double to) {
-    for (int x = static_cast<int>(std::ceil(from)); x < static_cast<int>(to); ++x) {
-      for (int y = 0; y < static_cast<int>(row); ++y) {
-        if (shot.image.pixel(x, y) != shot.background) return true;
-      }
-    }
-    return false;
+    return inkedInFirstRow(shot.image, shot.background, row, from, to);
   };
   // The drawn caret, once the core's caret and scroll reached the surface.
   auto caretSettles = [&](std::int64_t column) {
