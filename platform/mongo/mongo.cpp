@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 
 #include "platform/mongo/bson_json.h"
@@ -121,16 +122,6 @@ Promise<T> onClient(ClientPtr entry, Op op) {
   });
 }
 
-// The scoped libmongoc collection of one operation.
-struct Collection {
-  mongoc_collection_t* ptr;
-  Collection(mongoc_client_t* client, const CollTarget& t)
-      : ptr(mongoc_client_get_collection(client, t.db.c_str(), t.coll.c_str())) {}
-  ~Collection() { mongoc_collection_destroy(ptr); }
-  Collection(const Collection&) = delete;
-  Collection& operator=(const Collection&) = delete;
-};
-
 struct Bson {
   bson_t doc = BSON_INITIALIZER;
   ~Bson() { bson_destroy(&doc); }
@@ -189,6 +180,43 @@ bool parseObject(const std::string& text, bson_t* out, std::string& error) {
     return false;
   }
   return true;
+}
+
+// Whether an operation takes the empty text as the empty filter or refuses it.
+enum class EmptyFilter { MatchesAll, Refused };
+
+// Reads an operation's filter into `out`; the failure it answers when the text is not one
+// JSON object.
+std::optional<Failure> readFilter(const std::string& filter, EmptyFilter empty, Bson& out) {
+  if (filter.empty() && empty == EmptyFilter::MatchesAll) return std::nullopt;
+  std::string parseError;
+  if (parseObject(filter, &out.doc, parseError)) return std::nullopt;
+  return Failure{"Invalid filter JSON: " + parseError};
+}
+
+// The scoped libmongoc collection of one operation.
+struct Collection {
+  mongoc_collection_t* ptr;
+  Collection(mongoc_client_t* client, const CollTarget& t)
+      : ptr(mongoc_client_get_collection(client, t.db.c_str(), t.coll.c_str())) {}
+  ~Collection() { mongoc_collection_destroy(ptr); }
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+};
+
+// Runs `op` on a worker with the collection the handle names, opened on its locked client
+// (which asks nothing of the server). The handle is resolved here, on the calling thread.
+template <class T, class Op>
+Promise<T> onCollection(MongoHandle handle, Op op) {
+  CollTarget target;
+  if (!resolveCollection(handle, target)) return Promise<T>::rejected("Invalid collection handle");
+  ClientPtr client = target.client;
+  return onClient<T>(
+      std::move(client),
+      [target = std::move(target), op = std::move(op)](mongoc_client_t* c) -> Outcome<T> {
+        Collection coll(c, target);
+        return op(coll.ptr);
+      });
 }
 
 std::string namesToJson(char** names) {
@@ -294,28 +322,18 @@ MongoHandle mongo_db_collection(MongoHandle db, const std::string& name) {
 }
 
 std::string mongo_filter_error(const std::string& filter) {
-  if (filter.empty()) return "";
   Bson query;
-  std::string parseError;
-  if (parseObject(filter, &query.doc, parseError)) return "";
-  return "Invalid filter JSON: " + parseError;
+  auto bad = readFilter(filter, EmptyFilter::MatchesAll, query);
+  return bad ? bad->message : "";
 }
 
 Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter) {
-  CollTarget target;
-  if (!resolveCollection(collection, target)) {
-    return Promise<std::string>::rejected("Invalid collection handle");
-  }
-  return onClient<std::string>(
-      target.client, [target, filter](mongoc_client_t* client) -> Outcome<std::string> {
+  return onCollection<std::string>(
+      collection, [filter](mongoc_collection_t* coll) -> Outcome<std::string> {
         Bson query;
-        std::string parseError;
-        if (!filter.empty() && !parseObject(filter, &query.doc, parseError)) {
-          return Failure{"Invalid filter JSON: " + parseError};
-        }
-        Collection coll(client, target);
+        if (auto bad = readFilter(filter, EmptyFilter::MatchesAll, query)) return *bad;
         mongoc_cursor_t* cursor =
-            mongoc_collection_find_with_opts(coll.ptr, &query.doc, nullptr, nullptr);
+            mongoc_collection_find_with_opts(coll, &query.doc, nullptr, nullptr);
         std::string out;
         bool any = false;
         {
@@ -341,12 +359,8 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
 
 Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std::string& filter,
                                                const std::string& update) {
-  CollTarget target;
-  if (!resolveCollection(collection, target)) {
-    return Promise<UpdateCounts>::rejected("Invalid collection handle");
-  }
-  return onClient<UpdateCounts>(
-      target.client, [target, filter, update](mongoc_client_t* client) -> Outcome<UpdateCounts> {
+  return onCollection<UpdateCounts>(
+      collection, [filter, update](mongoc_collection_t* coll) -> Outcome<UpdateCounts> {
         Bson u, f;
         std::string parseError;
         if (!parseObject(update, &u.doc, parseError)) {
@@ -354,13 +368,10 @@ Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std
         }
         // libmongoc checks only the first key, and would send an empty update.
         if (bson_empty(&u.doc)) return Failure{"Update failed: update document is empty"};
-        if (!parseObject(filter, &f.doc, parseError)) {
-          return Failure{"Invalid filter JSON: " + parseError};
-        }
-        Collection coll(client, target);
+        if (auto bad = readFilter(filter, EmptyFilter::Refused, f)) return *bad;
         Bson reply;
         bson_error_t err;
-        bool ok = mongoc_collection_update_one(coll.ptr, &f.doc, &u.doc, nullptr, &reply.doc, &err);
+        bool ok = mongoc_collection_update_one(coll, &f.doc, &u.doc, nullptr, &reply.doc, &err);
         if (!ok) return Failure{std::string("Update failed: ") + err.message};
         return UpdateCounts{replyCount(&reply.doc, "matchedCount"),
                             replyCount(&reply.doc, "modifiedCount")};
@@ -377,22 +388,14 @@ Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& fil
 }
 
 Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::string& filter) {
-  CollTarget target;
-  if (!resolveCollection(collection, target)) {
-    return Promise<StoredDocument>::rejected("Invalid collection handle");
-  }
-  return onClient<StoredDocument>(
-      target.client, [target, filter](mongoc_client_t* client) -> Outcome<StoredDocument> {
+  return onCollection<StoredDocument>(
+      collection, [filter](mongoc_collection_t* coll) -> Outcome<StoredDocument> {
         Bson query;
-        std::string parseError;
-        if (!parseObject(filter, &query.doc, parseError)) {
-          return Failure{"Invalid filter JSON: " + parseError};
-        }
-        Collection coll(client, target);
+        if (auto bad = readFilter(filter, EmptyFilter::Refused, query)) return *bad;
         Bson opts;
         BSON_APPEND_INT64(&opts.doc, "limit", 1);
         mongoc_cursor_t* cursor =
-            mongoc_collection_find_with_opts(coll.ptr, &query.doc, &opts.doc, nullptr);
+            mongoc_collection_find_with_opts(coll, &query.doc, &opts.doc, nullptr);
         StoredDocument stored;
         const bson_t* doc;
         if (mongoc_cursor_next(cursor, &doc)) {
@@ -412,25 +415,16 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
 }
 
 Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& filter) {
-  CollTarget target;
-  if (!resolveCollection(collection, target)) {
-    return Promise<int64_t>::rejected("Invalid collection handle");
-  }
-  return onClient<int64_t>(
-      target.client, [target, filter](mongoc_client_t* client) -> Outcome<int64_t> {
-        Bson f;
-        std::string parseError;
-        if (!parseObject(filter, &f.doc, parseError)) {
-          return Failure{"Invalid filter JSON: " + parseError};
-        }
-        Collection coll(client, target);
-        Bson reply;
-        bson_error_t err;
-        if (!mongoc_collection_delete_one(coll.ptr, &f.doc, nullptr, &reply.doc, &err)) {
-          return Failure{std::string("Delete failed: ") + err.message};
-        }
-        return replyCount(&reply.doc, "deletedCount");
-      });
+  return onCollection<int64_t>(collection, [filter](mongoc_collection_t* coll) -> Outcome<int64_t> {
+    Bson f;
+    if (auto bad = readFilter(filter, EmptyFilter::Refused, f)) return *bad;
+    Bson reply;
+    bson_error_t err;
+    if (!mongoc_collection_delete_one(coll, &f.doc, nullptr, &reply.doc, &err)) {
+      return Failure{std::string("Delete failed: ") + err.message};
+    }
+    return replyCount(&reply.doc, "deletedCount");
+  });
 }
 
 Promise<std::string> mongo_list_databases(MongoHandle client) {
