@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/runtime/module_state.h"
 #include "platform/ui/widget_registry.h"
 
 namespace korvane::platform {
@@ -55,8 +56,7 @@ struct LazyState {
 };
 
 LazyState& lazy() {
-  static LazyState s;
-  return s;
+  return moduleState<LazyState>();
 }
 
 Watcher* watcher() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/prefs/prefs.h"
+#include "platform/runtime/module_state.h"
 #include "platform/ui/long_text.h"
 #include "platform/ui/painted_widgets.h"
 #include "platform/ui/stack_layout.h"
@@ -43,8 +44,7 @@ struct MainWindowState {
 };
 
 MainWindowState& mainWindow() {
-  static MainWindowState s;
-  return s;
+  return moduleState<MainWindowState>();
 }
 
 QBoxLayout* boxLayout(QWidget* w) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/protect/protect.h"
+#include "platform/runtime/module_state.h"
 #include "platform/runtime/runtime.h"
 
 namespace korvane {
@@ -394,25 +395,21 @@ struct StoreModule {
   bool initialised = false;
   ConnectionStore store;
 };
-StoreModule& storeModule() {
-  static StoreModule module;
-  return module;
-}
 }  // namespace
 
 void init_src_data_connection_store() {
-  StoreModule& m = storeModule();
+  StoreModule& m = platform::moduleState<StoreModule>();
   if (m.initialised) return;
   m.initialised = true;
   m.store.init();
 }
 
 ConnectionStore& connectionStore() {
-  return storeModule().store;
+  return platform::moduleState<StoreModule>().store;
 }
 
 void reset_src_data_connection_store() {
-  storeModule() = StoreModule{};
+  platform::resetModuleState<StoreModule>();
 }
 
 std::vector<SavedConnection> getConnections() {

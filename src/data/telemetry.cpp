@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/runtime/module_state.h"
 #include "src/data/connection_store.h"
 
 #ifndef KORVANE_TELEMETRY_URL_DEFAULT
@@ -55,14 +56,10 @@ namespace {
 struct TelemetryModule {
   std::unique_ptr<Telemetry> telemetry;
 };
-TelemetryModule& telemetryModule() {
-  static TelemetryModule module;
-  return module;
-}
 }  // namespace
 
 void init_src_data_telemetry() {
-  TelemetryModule& m = telemetryModule();
+  TelemetryModule& m = platform::moduleState<TelemetryModule>();
   if (m.telemetry) return;
   m.telemetry = std::make_unique<Telemetry>(
       Telemetry::Options{.endpoint = telemetryEndpointSetting(),
@@ -77,11 +74,11 @@ void init_src_data_telemetry() {
 
 Telemetry& telemetry() {
   init_src_data_telemetry();
-  return *telemetryModule().telemetry;
+  return *platform::moduleState<TelemetryModule>().telemetry;
 }
 
 void reset_src_data_telemetry() {
-  telemetryModule().telemetry.reset();
+  platform::resetModuleState<TelemetryModule>();
 }
 
 void trackAppLaunch() {
