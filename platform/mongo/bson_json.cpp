@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/mongo/json_write.h"
+#include "text/utf8.h"
 
 namespace korvane::platform {
 namespace {
@@ -56,13 +57,8 @@ void BsonJsonWriter::string(const char* s, size_t n) {
   ++end_;
   size_t i = 0;
   while (i < n) {
-    size_t piece = std::min(kStringPiece, n - i);
-    // A piece never ends inside a UTF-8 sequence: it takes the sequence's last bytes too.
-    for (int extra = 0;
-         extra < 3 && i + piece < n && (static_cast<unsigned char>(s[i + piece]) & 0xC0) == 0x80;
-         ++extra) {
-      ++piece;
-    }
+    // A piece never ends inside a UTF-8 character: it takes the character's last bytes too.
+    const size_t piece = text::boundaryAtOrAfter({s, n}, i + std::min(kStringPiece, n - i)) - i;
     wrote(detail::writeJsonStringBody(room(jsonStringRoom(piece)), s + i, piece));
     i += piece;
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/mongo/json_write.h"
+#include "text/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,31 +39,6 @@ bool plainWord(const unsigned char* s) {
   uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
   return !((w & kHigh) | below20 | hasZeroByte(w ^ (kOnes * '"')) |
            hasZeroByte(w ^ (kOnes * '\\')));
-}
-
-// Length of the valid UTF-8 sequence starting at s[0] (a byte >= 0x80), or 0 when invalid.
-size_t utf8SequenceLength(const unsigned char* s, size_t avail) {
-  unsigned char c = s[0];
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;  // overlong
-    if (c == 0xED) hi = 0x9F;  // surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;  // overlong
-    if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (avail < len || s[1] < lo || s[1] > hi) return 0;
-  for (size_t i = 2; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  return len;
 }
 
 }  // namespace
@@ -107,7 +83,7 @@ char* writeJsonStringBody(char* p, const char* text, size_t n) {
     if (i == stop) continue;
     unsigned char c = s[i];
     if (c >= 0x80) {
-      size_t len = utf8SequenceLength(s + i, n - i);
+      size_t len = text::wellFormedLengthAt(std::string_view(text, n), i);
       if (len) {
         std::memcpy(p, s + i, len);
         p += len;
@@ -231,11 +207,7 @@ void bson_json_append_string(std::string& out, std::string_view text) {
   while (i < text.size()) {
     size_t n = std::min(kPiece, text.size() - i);
     // A piece never ends inside a UTF-8 sequence: it takes the sequence's last bytes too.
-    for (int extra = 0; extra < 3 && i + n < text.size() &&
-                        (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80;
-         ++extra) {
-      ++n;
-    }
+    n = text::boundaryAtOrAfter(text, i + n) - i;
     out.resize(end + detail::jsonStringRoom(n));
     end = detail::writeJsonStringBody(out.data() + end, text.data() + i, n) - out.data();
     i += n;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace korvane {
 
 using Json = nlohmann::ordered_json;
@@ -23,8 +25,7 @@ std::string shortenLastRead(std::string message) {
   size_t to = message.find("'; ", from);
   if (to == std::string::npos) to = message.rfind('\'');
   if (to == std::string::npos || to < from || to - from <= kKept) return message;
-  size_t keep = to - kKept;
-  while (keep < to && (static_cast<unsigned char>(message[keep]) & 0xC0) == 0x80) ++keep;
+  const size_t keep = text::boundaryAtOrAfter(message, to - kKept);
   return message.substr(0, from) + "..." + message.substr(keep);
 }
 

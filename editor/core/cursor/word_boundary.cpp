@@ -2,47 +2,17 @@
 
 #include <algorithm>
 
+#include "text/utf8.h"
+
 namespace korvane::editor {
 namespace {
-
-bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-// Length a lead byte announces; 1 for ASCII and for bytes that cannot lead a sequence.
-std::int64_t announcedLength(unsigned char b) {
-  if ((b & 0xE0) == 0xC0) return 2;
-  if ((b & 0xF0) == 0xE0) return 3;
-  if ((b & 0xF8) == 0xF0) return 4;
-  return 1;
-}
 
 unsigned char byteAt(std::string_view line, std::int64_t i) {
   return static_cast<unsigned char>(line[static_cast<std::size_t>(i)]);
 }
 
-// Bytes of the character starting at i: the announced length when every continuation byte is
-// there, else 1.
-std::int64_t charLengthAt(std::string_view line, std::int64_t i) {
-  const auto n = static_cast<std::int64_t>(line.size());
-  const std::int64_t len = announcedLength(byteAt(line, i));
-  if (len == 1 || i + len > n) return 1;
-  for (std::int64_t k = 1; k < len; ++k) {
-    if (!isContinuation(byteAt(line, i + k))) return 1;
-  }
-  return len;
-}
-
-// Start of the character holding byte i (i itself unless i is a continuation byte of a
-// well-built sequence).
 std::int64_t charStartOf(std::string_view line, std::int64_t i) {
-  if (!isContinuation(byteAt(line, i))) return i;
-  for (std::int64_t k = 1; k <= 3 && i - k >= 0; ++k) {
-    const unsigned char b = byteAt(line, i - k);
-    if (isContinuation(b)) continue;
-    return charLengthAt(line, i - k) > k ? i - k : i;
-  }
-  return i;
+  return static_cast<std::int64_t>(text::charStart(line, static_cast<std::size_t>(i)));
 }
 
 // The class of byte i for word finding. A continuation byte belongs to its character, so a
@@ -50,7 +20,7 @@ std::int64_t charStartOf(std::string_view line, std::int64_t i) {
 CharClass classAt(std::string_view line, std::int64_t i) {
   if (i < 0 || i >= static_cast<std::int64_t>(line.size())) return CharClass::Other;
   const unsigned char b = byteAt(line, i);
-  if (isContinuation(b)) {
+  if (text::isContinuationByte(line[static_cast<std::size_t>(i)])) {
     const std::int64_t start = charStartOf(line, i);
     return start == i ? CharClass::Other : getCharClass(byteAt(line, start));
   }
@@ -138,8 +108,7 @@ std::int64_t nextCharColumn(std::string_view line, std::int64_t column) {
   const auto n = static_cast<std::int64_t>(line.size());
   if (column >= n) return n;
   if (column < 0) return 0;
-  const std::int64_t start = charStartOf(line, column);
-  return start + charLengthAt(line, start);
+  return static_cast<std::int64_t>(text::nextCharBoundary(line, static_cast<std::size_t>(column)));
 }
 
 std::int64_t prevCharColumn(std::string_view line, std::int64_t column) {

@@ -3,33 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace korvane::editor {
 namespace {
 
 constexpr std::size_t kSampleSize = 8192;
 constexpr int kMaxLineBreaks = 1000;
-constexpr char32_t kReplacement = 0xFFFD;
 
 unsigned char byteAt(std::string_view s, std::size_t i) {
   return static_cast<unsigned char>(s[i]);
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Strict UTF-8 decoding into code points; every maximal ill-formed subsequence becomes one
@@ -63,7 +46,7 @@ std::vector<char32_t> decodeUtf8(std::string_view s) {
       if (b == 0xF0) lo = 0x90;
       if (b == 0xF4) hi = 0x8F;
     } else {
-      out.push_back(kReplacement);
+      out.push_back(text::kReplacementCharacter);
       ++i;
       continue;
     }
@@ -83,7 +66,7 @@ std::vector<char32_t> decodeUtf8(std::string_view s) {
       }
       cp = (cp << 6) | (c & 0x3F);
     }
-    out.push_back(ok ? cp : kReplacement);
+    out.push_back(ok ? cp : text::kReplacementCharacter);
     i = j;
   }
   return out;
@@ -103,14 +86,14 @@ std::string decodeUtf16(std::string_view s, bool littleEndian) {
     if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
       const char32_t v = unitAt(k + 1);
       if (v >= 0xDC00 && v <= 0xDFFF) {
-        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        text::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
         ++k;
         continue;
       }
     }
-    appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
+    text::appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? text::kReplacementCharacter : u);
   }
-  if (s.size() % 2 != 0) appendUtf8(out, kReplacement);
+  if (s.size() % 2 != 0) text::appendUtf8(out, text::kReplacementCharacter);
   return out;
 }
 
@@ -118,7 +101,7 @@ std::string decodeUtf16(std::string_view s, bool littleEndian) {
 
 bool isValidUtf8(std::string_view bytes, std::size_t limit) {
   limit = std::min(limit, bytes.size());
-  auto continuation = [&](std::size_t k) { return (byteAt(bytes, k) & 0xC0) == 0x80; };
+  auto continuation = [&](std::size_t k) { return text::isContinuationByte(bytes[k]); };
   std::size_t i = 0;
   while (i < limit) {
     const unsigned char b = byteAt(bytes, i);
@@ -173,7 +156,7 @@ std::optional<std::string> decodeText(std::string_view bytes, std::string_view e
   if (encoding == "utf-8") {
     std::string out;
     out.reserve(bytes.size());
-    for (char32_t cp : decodeUtf8(bytes)) appendUtf8(out, cp);
+    for (char32_t cp : decodeUtf8(bytes)) text::appendUtf8(out, cp);
     return out;
   }
   if (encoding == "utf-16le") return decodeUtf16(bytes, true);
@@ -181,7 +164,7 @@ std::optional<std::string> decodeText(std::string_view bytes, std::string_view e
   if (encoding == "iso-8859-1") {
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) appendUtf8(out, byteAt(bytes, i));
+    for (std::size_t i = 0; i < bytes.size(); ++i) text::appendUtf8(out, byteAt(bytes, i));
     return out;
   }
   return std::nullopt;

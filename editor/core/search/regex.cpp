@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "text/utf8.h"
+
 namespace korvane::editor {
 
 namespace {
@@ -14,18 +16,12 @@ constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr std::size_t kJitStackMax = 4 * 1024 * 1024;
 
-bool isContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 std::int64_t nextCharStart(std::string_view text, std::int64_t offset) {
-  const auto size = static_cast<std::int64_t>(text.size());
-  std::int64_t next = offset + 1;
-  // A lead byte is followed by at most three continuation bytes.
-  while (next < size && next < offset + 4 && isContinuationByte(text[next])) ++next;
-  return next;
+  if (offset < 0 || offset >= static_cast<std::int64_t>(text.size())) return offset + 1;
+  return offset + static_cast<std::int64_t>(
+                      text::decodeUtf8At(text, static_cast<std::size_t>(offset)).length);
 }
 
 struct Regex::Impl {
@@ -95,7 +91,7 @@ Regex::Result Regex::exec(std::string_view text, Match& match) {
   const auto size = static_cast<std::int64_t>(text.size());
   std::int64_t start = lastIndex < 0 ? 0 : lastIndex;
   // A match can only begin on a character, and PCRE2 refuses a start inside one.
-  while (start < size && isContinuationByte(text[start])) ++start;
+  while (start < size && text::isContinuationByte(text[start])) ++start;
   if (start > size) return Result::NotFound;
 
   const int rc = pcre2_match(

@@ -47,8 +47,8 @@ class Regex {
   std::unique_ptr<Impl> _impl;
 };
 
-// Start of the UTF-8 character after the one at offset (offset + 1 past the end of a
-// malformed sequence).
+// Start of the UTF-8 character after the one at offset (a byte that starts no well-built sequence
+// is a character of its own; offset + 1 at or past the end).
 std::int64_t nextCharStart(std::string_view text, std::int64_t offset);
 
 }  // namespace korvane::editor

@@ -136,6 +136,10 @@ TEST(WordBoundaryTest, CharacterStepsNeverSplitASequence) {
   EXPECT_EQ(nextCharColumn(broken, 3), 4);
   EXPECT_EQ(prevCharColumn(broken, 5), 4);
   EXPECT_EQ(snapToCharStart(broken, 4), 4);
+  // C0 and F5 lead nothing: each byte is a character, as the editor's cells count them.
+  EXPECT_EQ(nextCharColumn("\xC0\x80", 0), 1);
+  EXPECT_EQ(snapToCharStart("\xC0\x80", 1), 1);
+  EXPECT_EQ(nextCharColumn("\xF5\x80\x80\x80", 0), 1);
 }
 
 }  // namespace
