@@ -1,8 +1,9 @@
 #include "native-surface/src/tokenizer.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
+
+#include "editor/core/buffer/display_cells.h"
 
 namespace korvane::editor::surface {
 namespace {
@@ -54,14 +55,6 @@ bool isKeyword(std::string_view word) {
     if (k.size() == word.size() && k == word) return true;
   }
   return false;
-}
-
-// Length of the UTF-8 sequence a lead byte starts; 1 for a stray byte.
-std::size_t sequenceLength(unsigned char c) {
-  if (c >= 0xF0 && c < 0xF8) return 4;
-  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
-  if (c >= 0xC0) return 2;
-  return 1;
 }
 
 }  // namespace
@@ -127,7 +120,8 @@ std::vector<RenderToken> tokenize_line(std::string_view line) {
     } else if (isPunctuation(c)) {
       tokens.push_back(make_token(i, end, kPlain, "normal"));
     } else {
-      end = c < 0x80 ? i + 1 : std::min(n, i + sequenceLength(c));
+      // A byte that starts no complete sequence is a character of its own.
+      end = i + decodeUtf8At(line, i).length;
       tokens.push_back(make_token(i, end, kPlain, "normal"));
     }
     i = end;

@@ -1,8 +1,12 @@
 #include "native-surface/src/tokenizer.h"
+#include "native-surface/src/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "editor/core/buffer/display_cells.h"
 
 namespace korvane::editor::surface {
 namespace {
@@ -55,6 +59,58 @@ TEST(NativeTokenizerTest, ClassesAndRuleOrder) {
       {"\xF0\x9F\x98\x80", {"\xF0\x9F\x98\x80:#d4d4d4"}},
   };
   for (const Case& c : cases) EXPECT_EQ(pieces(c.line), c.expected) << c.line;
+}
+
+// A byte that starts no complete sequence is one character of one byte, as the editor's UTF-8
+// reader has it: what follows is never swallowed or split.
+TEST(NativeTokenizerTest, BrokenUtf8IsOneByteACharacter) {
+  struct Case {
+    std::string_view line;
+    V expected;
+  };
+  const Case cases[] = {
+      {"\xE4"
+       "A\xC3\xA9",
+       {"\xE4:#d4d4d4", "A:#9cdcfe", "\xC3\xA9:#d4d4d4"}},
+      {"\xC3", {"\xC3:#d4d4d4"}},  // cut at the line end
+      {"\xF0\x9F\x98 x",
+       {"\xF0:#d4d4d4", "\x9F:#d4d4d4", "\x98:#d4d4d4", " :#d4d4d4", "x:#9cdcfe"}},  // cut emoji
+      {"\x80\xBF"
+       "a",
+       {"\x80:#d4d4d4", "\xBF:#d4d4d4", "a:#9cdcfe"}},                     // stray continuations
+      {"\xC0\x80\xFF", {"\xC0:#d4d4d4", "\x80:#d4d4d4", "\xFF:#d4d4d4"}},  // never valid
+      {"\xE4\xB8\xAD(", {"\xE4\xB8\xAD:#d4d4d4", "(:#d4d4d4"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pieces(c.line), c.expected) << testing::PrintToString(c.line);
+}
+
+// On random bytes, every token outside strings and comments that starts at a non-ASCII byte is
+// exactly the character the editor's reader finds there, and the surface's character starts are
+// the reader's.
+TEST(NativeTokenizerTest, NonAsciiTokensAreTheReadersCharacters) {
+  std::mt19937 rng(27);
+  const char alphabet[] = {'a',    ' ',    '(',    '\xC3', '\xA9', '\xE4', '\xB8', '\xAD',
+                           '\xF0', '\x9F', '\x98', '\x80', '\xFF', '\xC0', '1'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string line;
+    for (std::size_t k = rng() % 12; k > 0; --k) line += alphabet[rng() % sizeof alphabet];
+    pieces(line);  // covers the line without gaps
+    for (const RenderToken& t : tokenize_line(line)) {
+      if (static_cast<unsigned char>(line[t.s]) < 0x80) continue;
+      ASSERT_EQ(t.e - t.s, decodeUtf8At(line, t.s).length) << testing::PrintToString(line);
+    }
+    // The surface cuts tokens, places carets and draws at the same boundaries.
+    std::vector<std::size_t> starts(line.size() + 1, line.size());
+    for (std::size_t k = 0; k < line.size();) {
+      const std::size_t end = k + decodeUtf8At(line, k).length;
+      for (std::size_t j = k; j < end; ++j) starts[j] = k;
+      k = end;
+    }
+    for (std::size_t k = 0; k <= line.size(); ++k) {
+      ASSERT_EQ(char_start(line, k), starts[k]) << k << " " << testing::PrintToString(line);
+    }
+  }
 }
 
 TEST(NativeTokenizerTest, EveryKeywordAndNoOther) {
