@@ -67,7 +67,7 @@ int LineStateCache::stateAt(const TextBuffer& buffer, std::int64_t line) {
     std::int64_t i = d.from;
     while (i < d.to && i < target) {
       const auto at = static_cast<std::size_t>(i);
-      const auto next = static_cast<std::uint8_t>(_carry(reader.line(i), _states[at]));
+      const auto next = static_cast<std::int32_t>(_carry(reader.line(i), _states[at]));
       const bool changed = next != _states[at + 1];
       _states[at + 1] = next;
       ++i;
@@ -138,11 +138,12 @@ void LineStateCache::invalidateAll() {
 DirectSyntax::DirectSyntax()
     : _language(directLanguageFor("")),
       _palette(&darkDirectPalette()),
-      _blockStates(&nextBlockState),
+      _blockDepths(&nextBlockDepth),
       _fenceStates(&nextFenceState) {}
 
 void DirectSyntax::getDirectLanguageConfig(std::string_view languageId) {
-  // The carried states follow the same rule in every language, so the caches stay.
+  // The depths are carried the same way in every language, so the caches stay; python only reads
+  // them differently.
   _language = directLanguageFor(languageId);
 }
 
@@ -164,7 +165,8 @@ LineTokens DirectSyntax::tokenizeMarkdownLine(std::string_view text, int fenceSt
 }
 
 int DirectSyntax::blockStateAt(const TextBuffer& buffer, std::int64_t line) const {
-  return _blockStates.stateAt(buffer, line);
+  if (_language.languageId == "python") return 0;
+  return _blockDepths.stateAt(buffer, line) > 0 ? 1 : 0;
 }
 
 int DirectSyntax::fenceStateAt(const TextBuffer& buffer, std::int64_t line) const {
@@ -173,12 +175,12 @@ int DirectSyntax::fenceStateAt(const TextBuffer& buffer, std::int64_t line) cons
 
 void DirectSyntax::invalidate(std::int64_t startLine, std::int64_t removedLines,
                               std::int64_t addedLines) {
-  _blockStates.invalidate(startLine, removedLines, addedLines);
+  _blockDepths.invalidate(startLine, removedLines, addedLines);
   _fenceStates.invalidate(startLine, removedLines, addedLines);
 }
 
 void DirectSyntax::invalidateAll() {
-  _blockStates.invalidateAll();
+  _blockDepths.invalidateAll();
   _fenceStates.invalidateAll();
 }
 

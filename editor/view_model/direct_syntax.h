@@ -1,5 +1,6 @@
 // One editor's direct colouring state: its language, palette and switches, and the per-line
-// block-comment and fence states kept up to date edit by edit so a frame never rescans the text.
+// block-comment depths and fence states kept up to date edit by edit so a frame never rescans the
+// text.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class LineStateCache {
 
   explicit LineStateCache(Carry carry) : _carry(carry) {}
 
-  // The state at the start of `line` (0 at line 0). Lines past the end read as empty.
+  // The carried value at the start of `line` (0 at line 0). Lines past the end read as empty.
   int stateAt(const TextBuffer& buffer, std::int64_t line);
   void invalidate(std::int64_t startLine, std::int64_t removedLines, std::int64_t addedLines);
   void invalidateAll();
@@ -35,13 +36,13 @@ class LineStateCache {
   void resetFor(std::int64_t lineCount);
 
   Carry _carry;
-  std::vector<std::uint8_t> _states;  // start state of lines 0 .. lineCount
+  std::vector<std::int32_t> _states;  // start value of lines 0 .. lineCount
   std::vector<Dirty> _dirty;          // sorted, disjoint
   bool _valid = false;
 };
 
 // The direct path of one editor: its language, palette, flags and markdown state, and the cached
-// block-comment and fence states that the visible-line producer reads.
+// states the visible-line producer starts its first line with.
 class DirectSyntax {
  public:
   DirectSyntax();
@@ -72,9 +73,12 @@ class DirectSyntax {
   LineTokens tokenizeCodeLine(std::string_view text, int blockState) const;
   LineTokens tokenizeMarkdownLine(std::string_view text, int fenceState) const;
 
-  // State at the start of `line`, carried from line 0 by the same per-line rule the renderer
-  // applies inside the visible range, so it does not depend on where a frame starts.
+  // What directScanBlockState gives for `line` in this editor's language: the comment depth kept
+  // across every line above, 0 for python. Only the first line of a frame starts from it; the
+  // lines below carry one level at most (nextBlockState), so the state a line is drawn with can
+  // depend on where the frame starts.
   int blockStateAt(const TextBuffer& buffer, std::int64_t line) const;
+  // The fence state at the start of `line`, fence lines above turning it over.
   int fenceStateAt(const TextBuffer& buffer, std::int64_t line) const;
 
   // The edit changed `startLine` and replaced `removedLines` lines after it by `addedLines`.
@@ -87,7 +91,7 @@ class DirectSyntax {
   int _directTokensFlag = 0;
   int _directMarkdownFlag = 0;
   std::string _directFenceCache;
-  mutable LineStateCache _blockStates;
+  mutable LineStateCache _blockDepths;
   mutable LineStateCache _fenceStates;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "editor/core/buffer/text_buffer.h"
@@ -434,12 +435,17 @@ int nextBlockState(std::string_view text, int blockState) {
   return scanDepth(text, blockState) > 0 ? 1 : 0;
 }
 
+int nextBlockDepth(std::string_view text, int depth) {
+  return static_cast<int>(
+      std::min<std::int64_t>(scanDepth(text, depth), std::numeric_limits<int>::max()));
+}
+
 int directScanBlockState(const TextBuffer& buffer, std::int64_t line, std::string_view languageId) {
   if (languageId == "python") return 0;
   // Lines past the end read as empty and change nothing.
   line = std::min(line, buffer.getLineCount());
-  std::int64_t depth = 0;
-  for (std::int64_t i = 0; i < line; ++i) depth = scanDepth(buffer.getLine(i), depth);
+  int depth = 0;
+  for (std::int64_t i = 0; i < line; ++i) depth = nextBlockDepth(buffer.getLine(i), depth);
   return depth > 0 ? 1 : 0;
 }
 

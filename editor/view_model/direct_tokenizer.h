@@ -82,9 +82,13 @@ int nextFenceState(std::string_view text, int fenceState);
 // strings and "//" are skipped, "/*" and "*/" counted, and at most one level carries over.
 int nextBlockState(std::string_view text, int blockState);
 
+// The comment depth at the start of the next line, from the depth at the start of this one: the
+// same scan as nextBlockState, with the count kept across the line end (saturating).
+int nextBlockDepth(std::string_view text, int depth);
+
 // The state at the start of `line` by a full scan of the lines above, the comment depth kept
 // across line ends; 0 at once for "python". Costs every line above; the per-editor cache in
-// DirectSyntax is what the renderer uses.
+// DirectSyntax gives the same answer edit by edit, and is what the renderer uses.
 int directScanBlockState(const TextBuffer& buffer, std::int64_t line, std::string_view languageId);
 
 }  // namespace korvane::editor

@@ -20,8 +20,9 @@ std::vector<LineRenderData> EditorViewModel::visibleLines() const {
 
   const bool markdown = direct.directMarkdownFlag() == 1;
   const std::int64_t first = lineNumbers.empty() ? 0 : lineNumbers.front();
-  // The state the first line starts with comes from the per-editor cache, which carries it from
-  // line 0 by the same rule as below, so a line looks the same wherever the frame starts.
+  // The first line starts with what a scan of every line above gives (the comment depth kept
+  // across lines, none in python), from the per-editor cache; the lines below carry one level at
+  // most.
   int state = markdown ? direct.fenceStateAt(buffer, first) : direct.blockStateAt(buffer, first);
 
   std::vector<LineRenderData> result;

@@ -35,11 +35,13 @@ void expectSameAsFullRecompute(Editor& e, Reference& ref, const std::string& lan
   DirectSyntax fresh;
   fresh.getDirectLanguageConfig(language);
   e.vm->directSyntax().getDirectLanguageConfig(language);
+  // The block state is the full scan's, literally.
   for (std::int64_t line = 0; line < buffer.getLineCount(); ++line) {
     ASSERT_EQ(e.engine.getLineTokens(buffer, line, e.vm->theme()),
               ref.engine.getLineTokens(buffer, line, e.vm->theme()))
         << "step " << step << " line " << line;
-    ASSERT_EQ(e.vm->directSyntax().blockStateAt(buffer, line), fresh.blockStateAt(buffer, line))
+    ASSERT_EQ(e.vm->directSyntax().blockStateAt(buffer, line),
+              directScanBlockState(buffer, line, language))
         << "step " << step << " line " << line;
     ASSERT_EQ(e.vm->directSyntax().fenceStateAt(buffer, line), fresh.fenceStateAt(buffer, line))
         << "step " << step << " line " << line;

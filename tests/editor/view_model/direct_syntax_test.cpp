@@ -63,27 +63,33 @@ TEST(DirectSyntaxTest, LanguagePaletteAndFlagsBelongToOneEditor) {
   }
 }
 
-TEST(DirectSyntaxTest, StatesFollowTheSameRuleWhereverTheyAreAsked) {
-  const TextBuffer buffer("/* one\n/* two\n*/\nx\n```\ncode\n```\n");
+// The block state a frame starts with is the full scan's: the depth kept across lines, so two
+// openers need two closers, and none at all in python. The fence state turns over at each fence.
+TEST(DirectSyntaxTest, StatesAreTheFullScansWhereverTheyAreAsked) {
+  const TextBuffer buffer("/* one\n/* two\n*/\nx\n*/\ny\n```\ncode\n```\n");
   DirectSyntax syntax;
-  const std::vector<int> block = freshStates(buffer, &nextBlockState);
-  // Asked out of order, the cache gives the carried states; line 3 is outside the comment
-  // (two openers carry as one level), unlike the depth-keeping scan.
-  for (std::int64_t line : {3, 0, 6, 1, 2, 7, 40}) {
-    EXPECT_EQ(syntax.blockStateAt(buffer, line), block[std::min<std::int64_t>(line, 7)]) << line;
+  const int block[] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+  for (std::int64_t line : {3, 0, 6, 1, 2, 9, 4, 5, 40}) {
+    EXPECT_EQ(syntax.blockStateAt(buffer, line), block[std::min<std::int64_t>(line, 10)]) << line;
+    EXPECT_EQ(syntax.blockStateAt(buffer, line), directScanBlockState(buffer, line, "")) << line;
   }
-  EXPECT_EQ(syntax.blockStateAt(buffer, 3), 0);
-  EXPECT_EQ(directScanBlockState(buffer, 3, ""), 1);
-  EXPECT_EQ(syntax.fenceStateAt(buffer, 5), 1);
-  EXPECT_EQ(syntax.fenceStateAt(buffer, 7), 0);
+  EXPECT_EQ(syntax.fenceStateAt(buffer, 7), 1);
+  EXPECT_EQ(syntax.fenceStateAt(buffer, 9), 0);
+  syntax.getDirectLanguageConfig("python");
+  for (std::int64_t line = 0; line < 10; ++line) EXPECT_EQ(syntax.blockStateAt(buffer, line), 0);
+  EXPECT_EQ(syntax.fenceStateAt(buffer, 7), 1);
+  syntax.getDirectLanguageConfig("typescript");
+  EXPECT_EQ(syntax.blockStateAt(buffer, 4), 1);
 }
 
-// After random edits reported through invalidate, the cache answers what a fresh carry gives.
+// After random edits reported through invalidate, the cache answers what a full scan gives.
 TEST(DirectSyntaxTest, CachedStatesMatchAFreshScanAfterRandomEdits) {
   std::mt19937 rng(17);
   for (int doc = 0; doc < 40; ++doc) {
     TextBuffer buffer(randomText(rng, 200));
     DirectSyntax syntax;
+    const std::string language = doc % 5 == 4 ? "python" : "typescript";
+    syntax.getDirectLanguageConfig(language);
     for (int step = 0; step < 60; ++step) {
       // Ask for some lines first, so the edit meets a filled cache.
       const std::int64_t lines = buffer.getLineCount();
@@ -105,7 +111,9 @@ TEST(DirectSyntaxTest, CachedStatesMatchAFreshScanAfterRandomEdits) {
       } else {
         syntax.invalidate(startLine, countLineFeeds(removed), countLineFeeds(inserted));
       }
-      const std::vector<int> block = freshStates(buffer, &nextBlockState);
+      // The full scan of every line at once: depths carried from line 0.
+      std::vector<int> block = freshStates(buffer, &nextBlockDepth);
+      for (int& state : block) state = language != "python" && state > 0 ? 1 : 0;
       const std::vector<int> fence = freshStates(buffer, &nextFenceState);
       // A few lines, in random order, then every line.
       for (int q = 0; q < 3; ++q) {
@@ -132,10 +140,10 @@ TEST(DirectSyntaxTest, AnEditRescansOnlyUntilTheStatesMeet) {
   EXPECT_EQ(syntax.blockStateAt(buffer, 19990), 0);
   static int calls;
   calls = 0;
-  // Count carries through a cache of its own that wraps the block rule.
-  LineStateCache counted([](std::string_view line, int state) {
+  // Count carries through a cache of its own that wraps the depth rule.
+  LineStateCache counted([](std::string_view line, int depth) {
     ++calls;
-    return nextBlockState(line, state);
+    return nextBlockDepth(line, depth);
   });
   counted.stateAt(buffer, 19990);
   EXPECT_EQ(calls, 19990);
