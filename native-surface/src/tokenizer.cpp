@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "editor/core/buffer/display_cells.h"
+#include "text/utf8.h"
 
 namespace korvane::editor::surface {
 namespace {
@@ -121,7 +121,7 @@ std::vector<RenderToken> tokenize_line(std::string_view line) {
       tokens.push_back(make_token(i, end, kPlain, "normal"));
     } else {
       // A byte that starts no complete sequence is a character of its own.
-      end = i + decodeUtf8At(line, i).length;
+      end = i + text::decodeUtf8At(line, i).length;
       tokens.push_back(make_token(i, end, kPlain, "normal"));
     }
     i = end;

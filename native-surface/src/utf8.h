@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/core/buffer/display_cells.h"
+#include "text/utf8.h"
 
 namespace korvane::editor::surface {
 
@@ -29,19 +29,9 @@ inline void append_utf8(std::string& out, char32_t cp) {
 }
 
 // A byte offset clamped to the text and moved back to the start of the character it falls in,
-// the characters being those the editor's UTF-8 reader finds: a byte that starts no complete
-// sequence is a character of its own.
+// as the program's UTF-8 reader splits the text.
 inline std::size_t char_start(std::string_view text, std::uint64_t pos) {
-  const auto continuation = [&](std::size_t i) {
-    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-  };
-  std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(pos, text.size()));
-  if (at == text.size() || !continuation(at)) return at;
-  // A sequence has at most three continuation bytes: its lead is no further back.
-  std::size_t lead = at;
-  while (lead > 0 && at - lead < 3 && continuation(lead)) --lead;
-  if (continuation(lead)) return at;
-  return lead + decodeUtf8At(text, lead).length > at ? lead : at;
+  return text::charStart(text, static_cast<std::size_t>(std::min<std::uint64_t>(pos, text.size())));
 }
 
 }  // namespace korvane::editor::surface

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "editor/core/buffer/display_cells.h"
+#include "text/utf8.h"
 
 namespace korvane::editor::surface {
 namespace {
@@ -98,12 +98,12 @@ TEST(NativeTokenizerTest, NonAsciiTokensAreTheReadersCharacters) {
     pieces(line);  // covers the line without gaps
     for (const RenderToken& t : tokenize_line(line)) {
       if (static_cast<unsigned char>(line[t.s]) < 0x80) continue;
-      ASSERT_EQ(t.e - t.s, decodeUtf8At(line, t.s).length) << testing::PrintToString(line);
+      ASSERT_EQ(t.e - t.s, text::decodeUtf8At(line, t.s).length) << testing::PrintToString(line);
     }
     // The surface cuts tokens, places carets and draws at the same boundaries.
     std::vector<std::size_t> starts(line.size() + 1, line.size());
     for (std::size_t k = 0; k < line.size();) {
-      const std::size_t end = k + decodeUtf8At(line, k).length;
+      const std::size_t end = k + text::decodeUtf8At(line, k).length;
       for (std::size_t j = k; j < end; ++j) starts[j] = k;
       k = end;
     }
