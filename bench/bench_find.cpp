@@ -3,7 +3,7 @@
 // and with the least work that keeps the whole answer (each document's bytes copied into one
 // buffer), and with libbson's own JSON writer.
 // Both also report the whole process's CPU time (every thread), and their ratio is printed at the
-// end. Needs KORVANE_TEST_MONGO_URI.
+// end. The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
 #include <time.h>

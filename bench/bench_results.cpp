@@ -2,8 +2,9 @@
 // parsed and its cards built, laid out and painted once in a shown window (renderResults), next
 // to the find itself (findDocuments, wall and whole-process CPU) and plain libmongoc cursor
 // iteration of the same documents. Also the resident memory after showing 10,000 cards once and
-// after showing them five more times. Runs on the Qt platform of the environment (offscreen when
-// there is no display). Needs KORVANE_TEST_MONGO_URI.
+// after showing them five more times, and the cost of removing cards. Runs on the Qt platform of
+// the environment (offscreen when there is no display). The server is KORVANE_TEST_MONGO_URI's,
+// else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -106,10 +108,14 @@ void showResults(const std::string& answer) {
   }
 }
 
+// Mean whole-process CPU per run, by benchmark and document count, for the closing summary.
+std::map<std::string, std::map<int64_t, double>> cpuMs;
+double rssFirstMb = 0, rssLastMb = 0;
+
 // Wall time is the benchmark's time; whole-process CPU (every thread) is the counter.
 template <typename Body>
-void timed(benchmark::State& state, Body body) {
-  korvane::bench::timedProcessCpu(state, body);
+void timed(benchmark::State& state, const char* name, Body body) {
+  cpuMs[name][state.range(0)] = korvane::bench::timedProcessCpu(state, body);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -119,7 +125,7 @@ void BM_PlainCursor(benchmark::State& state) {
   mongoc_collection_t* coll = mongoc_client_get_collection(
       f.raw, f.db.c_str(), collectionFor(static_cast<int>(state.range(0))).c_str());
   bson_t filter = BSON_INITIALIZER;
-  timed(state, [&] {
+  timed(state, "plain cursor", [&] {
     mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
     const bson_t* doc;
     int64_t bytes = 0;
@@ -134,16 +140,37 @@ void BM_FindDocuments(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   std::string coll = collectionFor(static_cast<int>(state.range(0)));
-  timed(state, [&] { benchmark::DoNotOptimize(korvane::findDocuments(f.db, coll, "{}")); });
+  timed(state, "findDocuments",
+        [&] { benchmark::DoNotOptimize(korvane::findDocuments(f.db, coll, "{}")); });
 }
 
 void BM_ShowResults(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const std::string& answer = f.answers[static_cast<int>(state.range(0))];
-  timed(state, [&] { showResults(answer); });
+  timed(state, "show", [&] { showResults(answer); });
   korvane::renderResults("[]");
   korvane::platform::ui_inspect_process_events();
+}
+
+// Removing the cards alone: a showing of them replaced by an empty list, the window painted.
+void BM_RemoveResults(benchmark::State& state) {
+  auto& f = fixture();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+  const std::string& answer = f.answers[static_cast<int>(state.range(0))];
+  double cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    showResults(answer);
+    state.ResumeTiming();
+    double start = korvane::bench::processCpuMs();
+    showResults("[]");
+    cpu += korvane::bench::processCpuMs() - start;
+  }
+  double mean = cpu / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["process_cpu_ms"] = mean;
+  cpuMs["remove"][state.range(0)] = mean;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Resident memory after the first showing of 10,000 cards and after five more.
@@ -160,6 +187,8 @@ void BM_ResidentMemory(benchmark::State& state) {
   }
   korvane::renderResults("[]");
   korvane::platform::ui_inspect_process_events();
+  rssFirstMb = first;
+  rssLastMb = last;
   state.counters["rss_before_mb"] = before;
   state.counters["rss_first_mb"] = first;
   state.counters["rss_after_5_more_mb"] = last;
@@ -185,6 +214,32 @@ BENCHMARK(BM_ShowResults)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveResults)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The figures next to their baselines.
+void printSummary() {
+  for (int64_t n : {1000, 10000}) {
+    double cursor = cpuMs["plain cursor"][n], show = cpuMs["show"][n];
+    double find = cpuMs["findDocuments"][n], remove = cpuMs["remove"][n];
+    if (cursor <= 0) continue;
+    std::printf(
+        "%lld documents, process CPU: plain cursor %.1f ms; findDocuments %.1f ms (%.2fx); "
+        "showing the cards %.1f ms (%.2fx); removing them %.1f ms (%.2f us a card)\n",
+        static_cast<long long>(n), cursor, find, find / cursor, show, show / cursor, remove,
+        remove * 1000 / static_cast<double>(n));
+  }
+  if (rssFirstMb > 0) {
+    std::printf(
+        "resident memory: %.1f MB after the first showing of 10,000, %.1f MB after five "
+        "more (%+.1f%%)\n",
+        rssFirstMb, rssLastMb, (rssLastMb / rssFirstMb - 1) * 100);
+  }
+}
 
 }  // namespace
 
@@ -202,5 +257,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printSummary();
   return 0;
 }
