@@ -57,20 +57,16 @@ std::string TextSnapshot::getLine(std::int64_t line) const {
   return text_ ? text_->text.line(line) : std::string();
 }
 
-TextBuffer::TextBuffer(std::string_view text)
-    : _text(normaliseLineEndings(text)), _wholeText(_text) {}
+TextBuffer::TextBuffer(std::string_view text) : _text(normaliseLineEndings(text)) {}
 
 TextBuffer::~TextBuffer() = default;
 
-TextBuffer::TextBuffer(const TextBuffer& other)
-    : _text(other._text), _wholeText(other._wholeText), _lineIndex(other._lineIndex.clone()) {}
+TextBuffer::TextBuffer(const TextBuffer& other) : _text(other._text) {}
 
 TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
   if (this != &other) {
     _text = other._text;
-    _wholeText = other._wholeText;
     _rope.reset();
-    _lineIndex = other._lineIndex.clone();
   }
   return *this;
 }
@@ -130,6 +126,7 @@ std::int64_t TextBuffer::insert(std::int64_t offset, std::string_view text) {
   offset = clampTo(offset, 0, getLength());
   if (_observer) _observer(offset, 0, text, false);
   _text.insert(offset, text);
+  _rope.reset();
   return static_cast<std::int64_t>(text.size());
 }
 
@@ -145,6 +142,7 @@ std::string TextBuffer::delete_(std::int64_t offset, std::int64_t length) {
     if (_observer) _observer(a, b - a, {}, false);
     removed.reserve(static_cast<std::size_t>(b - a));
     _text.erase(a, b - a, &removed);
+    _rope.reset();
   }
   return removed;
 }
@@ -177,14 +175,20 @@ TextSnapshot TextBuffer::snapshot() const {
 void TextBuffer::restoreSnapshot(const TextSnapshot& snapshot) {
   if (_observer) _observer(0, getLength(), {}, true);
   _text = snapshot.text_ ? snapshot.text_->text : buffer_detail::TextTree();
-  _wholeText = _text;
   _rope.reset();
-  _lineIndex = LineIndex();
 }
 
 Rope& TextBuffer::rope() {
-  if (!_rope) _rope = std::make_shared<Rope>(std::make_shared<PieceTable>(_wholeText.text()));
+  if (!_rope) {
+    _rope = std::make_shared<Rope>(std::make_shared<PieceTable>(_text.text()));
+    _lineIndex.rebuild(*_rope);
+  }
   return *_rope;
+}
+
+LineIndex& TextBuffer::lineIndex() {
+  rope();
+  return _lineIndex;
 }
 
 }  // namespace korvane::editor

@@ -1,5 +1,6 @@
 // The document's text and the edits on it. The live text is stored in a TextTree (text_tree.h);
-// the piece table, rope and line index are reference structures the buffer's API also exposes.
+// the piece table, rope and line index are reference structures the buffer's API also exposes,
+// built from the live text when asked for.
 #pragma once
 
 #include <cstdint>
@@ -106,17 +107,17 @@ class TextBuffer {
   // Makes the snapshot's text the buffer's text, unchanged (no line-ending normalisation).
   void restoreSnapshot(const TextSnapshot& snapshot);
 
-  // A piece tree and a line index made whenever the buffer takes a whole new text (construction
-  // and restoreSnapshot); edits do not change them and no buffer operation reads them. The tree
-  // over the text of that moment is built on first use; a copied buffer builds its own.
+  // A piece tree and a line index over the current text. No buffer operation reads them, so they
+  // are built on first use after a change rather than kept up to date by every edit; what a
+  // caller does to them lasts until the next change of the text.
   Rope& rope();
-  LineIndex& lineIndex() { return _lineIndex; }
+  LineIndex& lineIndex();
 
  private:
   // The text with its line starts; shared with snapshots and copied on write, so edits cost
   // the size of the edit plus a tree descent, not a copy or rescan of the whole text.
   buffer_detail::TextTree _text;
-  buffer_detail::TextTree _wholeText;  // the text rope() is built from
+  // Both over _text; null after any change until rope() or lineIndex() builds them again.
   std::shared_ptr<Rope> _rope;
   LineIndex _lineIndex;
   ChangeObserver _observer;

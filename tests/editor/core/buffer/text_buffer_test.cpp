@@ -155,21 +155,38 @@ TEST(TextBufferTest, RestoreKeepsCrBytes) {
   EXPECT_EQ(b.getLineCount(), 2);
 }
 
-// The tree and the index follow only whole-text changes, never edits.
-TEST(TextBufferTest, TreeAndIndexHoldTheLastWholeText) {
+// The tree and the index answer for the text as it is now, after edits, restores and copies.
+TEST(TextBufferTest, TreeAndIndexFollowTheText) {
+  auto expectCurrent = [](TextBuffer& b) {
+    EXPECT_EQ(b.rope().getFullText(), b.getText());
+    EXPECT_EQ(b.rope().totalLineBreaks(), b.getLineCount() - 1);
+    std::vector<std::int64_t> starts;
+    for (std::int64_t line = 0; line < b.getLineCount(); ++line) {
+      starts.push_back(b.getLineOffset(line));
+    }
+    EXPECT_EQ(b.lineIndex().getLineStarts(), starts);
+  };
   TextBuffer b("a\r\nb");
+  expectCurrent(b);
   TextSnapshot s = b.snapshot();
   b.insert(0, "zz\n");
-  EXPECT_EQ(b.rope().getFullText(), "a\nb");
-  EXPECT_EQ(b.rope().totalLineBreaks(), 1);
-  EXPECT_EQ(b.lineIndex().getLineStarts(), (std::vector<std::int64_t>{0}));
+  expectCurrent(b);
+  b.delete_(1, 3);
+  expectCurrent(b);
+  b.applyEdits({{0, 1, "x\ny\n"}});
+  expectCurrent(b);
 
   TextBuffer other("q");
   other.restoreSnapshot(b.snapshot());
-  EXPECT_EQ(other.rope().getFullText(), "zz\na\nb");
+  expectCurrent(other);
   b.restoreSnapshot(s);
-  EXPECT_EQ(b.rope().getFullText(), "a\nb");
-  EXPECT_EQ(b.rope().pieceTable->addBuffer(), "");
+  expectCurrent(b);
+  TextBuffer copy(other);
+  copy.insert(copy.getLength(), "\nend");
+  expectCurrent(copy);
+  expectCurrent(other);
+  other = copy;
+  expectCurrent(other);
 }
 
 }  // namespace
