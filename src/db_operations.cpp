@@ -68,7 +68,7 @@ WriteResult writeOne(const char* prefix, Start start) {
 }
 
 // The web platform's paths: the companion server does the work. They never look at
-// `currentClient` and show nothing on the status line.
+// `currentClient`; only a failed write is shown on the status line.
 
 bool connectViaServer(const std::string& uri) {
   auto& s = app();
@@ -98,7 +98,10 @@ std::string findViaServer(const std::string& dbName, const std::string& collName
   }
 }
 
-WriteResult writeViaServer(const char* action, const nlohmann::ordered_json& params) {
+// A refused request (the companion's error, or no socket) is a failure like the client's own,
+// with its reason on the status line: it is not a document that was not there.
+WriteResult writeViaServer(const char* action, const char* prefix,
+                           const nlohmann::ordered_json& params) {
   WriteResult result;
   try {
     ServerReply data = waitFor(serverRequest(action, params));
@@ -109,8 +112,10 @@ WriteResult writeViaServer(const char* action, const nlohmann::ordered_json& par
     }
     // The companion server answers one count.
     result.matched = result.count;
-  } catch (const PromiseRejected&) {
-    // Counts as nothing changed.
+  } catch (const PromiseRejected& e) {
+    result.failed = true;
+    result.error = failureText(e.reason(), "unknown error");
+    setStatus(prefix + result.error, true);
   }
   return result;
 }
@@ -179,7 +184,7 @@ WriteResult updateDocument(const std::string& dbName, const std::string& collNam
                            const std::string& filter, const std::string& update) {
   if (isWeb()) {
     return writeViaServer(
-        "updateOne",
+        "updateOne", "Update failed: ",
         {{"dbName", dbName}, {"collName", collName}, {"filter", filter}, {"update", update}});
   }
   return writeOne("Update failed: ", [&] {
@@ -191,7 +196,7 @@ WriteResult updateDocument(const std::string& dbName, const std::string& collNam
 WriteResult deleteDocument(const std::string& dbName, const std::string& collName,
                            const std::string& filter) {
   if (isWeb()) {
-    return writeViaServer("deleteOne",
+    return writeViaServer("deleteOne", "Delete failed: ",
                           {{"dbName", dbName}, {"collName", collName}, {"filter", filter}});
   }
   return writeOne("Delete failed: ", [&] {

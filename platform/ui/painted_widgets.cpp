@@ -132,9 +132,18 @@ int TextWidget::textHeightFor(int width) const {
   return wrapHeight_;
 }
 
+void TextWidget::setSingleLine() {
+  singleLine_ = true;
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(false);
+  setSizePolicy(policy);
+  updateGeometry();
+}
+
 QSize TextWidget::sizeHint() const {
   measure();
   QMargins m = contentsMargins();
+  if (singleLine_) return QSize(naturalWidth_, lineHeight_).grownBy(m);
   return QSize(naturalWidth_, naturalHeight_).grownBy(m);
 }
 
@@ -144,12 +153,14 @@ QSize TextWidget::minimumSizeHint() const {
   // every text's width, and would otherwise cut a short one down to nothing.
   measure();
   QMargins m = contentsMargins();
+  if (singleLine_) return QSize(0, lineHeight_).grownBy(m);
   return QSize(std::min(naturalWidth_, minimumWidth_), std::min(naturalHeight_, lineHeight_))
       .grownBy(m);
 }
 
 int TextWidget::heightForWidth(int width) const {
   QMargins m = contentsMargins();
+  if (singleLine_) return lineHeight_ + m.top() + m.bottom();
   return textHeightFor(width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
@@ -162,6 +173,15 @@ void TextWidget::paintEvent(QPaintEvent*) {
   Qt::Alignment align = QStyle::visualAlignment(direction, alignment());
   QRect area = contentsRect();
   measure();
+  if (singleLine_) {
+    QString line = layoutText();
+    line.replace(QChar::LineSeparator, QLatin1Char(' '));
+    QPainter p(this);
+    p.setPen(textColor_ ? *textColor_ : palette().color(foregroundRole()));
+    p.drawText(area, static_cast<int>(align | Qt::AlignVCenter) | Qt::TextSingleLine,
+               fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
+    return;
+  }
   QTextLayout layout(layoutText(), font());
   // With room enough, the same unbroken lines that were measured; otherwise broken as
   // heightForWidth broke them.

@@ -69,8 +69,11 @@ class TextWidget : public QLabel, public Painted {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   int heightForWidth(int width) const override;
-  // Always, whatever the label's own word-wrap setting says (it resets the size policy's flag).
-  bool hasHeightForWidth() const override { return true; }
+  // Always, whatever the label's own word-wrap setting says (it resets the size policy's flag),
+  // but for a single line.
+  bool hasHeightForWidth() const override { return !singleLine_; }
+  // One line's height whatever the text, empty too; what does not fit is cut with an ellipsis.
+  void setSingleLine();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,6 +88,7 @@ class TextWidget : public QLabel, public Painted {
   // Height of the text laid out in lines at most `width` wide.
   int textHeightFor(int width) const;
   std::optional<QColor> textColor_;
+  bool singleLine_ = false;
   // Measurements of the text alone, margins excluded; kept until the text or font changes.
   mutable QString measuredText_;
   mutable QFont measuredFont_;

@@ -379,6 +379,12 @@ void ui_text_set_string(UiHandle text, const std::string& value) {
   }
 }
 
+void ui_text_set_single_line(UiHandle text) {
+  WidgetEntry* e = entryFor(text);
+  if (!e) return;
+  if (auto* label = dynamic_cast<TextWidget*>(e->widget.data())) label->setSingleLine();
+}
+
 UiHandle ui_image_create(const std::string& imagePath) {
   auto* w = new ImageWidget(QString::fromStdString(imagePath));
   UiHandle handle = registerWidget(UiKind::Image, w);

@@ -44,6 +44,9 @@ UiHandle ui_divider_create();
 
 UiHandle ui_text_create(const std::string& text);
 void ui_text_set_string(UiHandle text, const std::string& value);
+// The text keeps one line's height whatever it shows, empty too: a longer text is cut with an
+// ellipsis instead of wrapping, so nothing below it moves when it changes.
+void ui_text_set_single_line(UiHandle text);
 UiHandle ui_image_create(const std::string& imagePath);
 
 UiHandle ui_button_create(const std::string& label, std::function<void()> onClick);

@@ -26,11 +26,11 @@ void reconnectLastSession() {
     if (!s.lastConnectError.empty()) {
       setStatus("Reconnect failed: " + s.lastConnectError, true);
     } else {
-      hideStatus();
+      clearStatus();
     }
     return;
   }
-  hideStatus();
+  clearStatus();
 
   std::string label = name.empty() ? "Server" : name;
   s.currentConnectionName = label;

@@ -52,7 +52,7 @@ void connectSavedConnection(const CardEntry& entry, UiHandle title) {
     setStatus("Connection failed: " + maskUrisInText(s.lastConnectError), true);
     return;
   }
-  hideStatus();
+  clearStatus();
   std::string topBarName = connectionTopBarName(entry.name);
   s.currentConnectionName = topBarName;
   ui_text_set_string(s.connectionLabel, topBarName);

@@ -14,7 +14,7 @@ UiHandle createLabel() {
   UiHandle label = ui_text_create("");
   ui_widget_set_font_size(label, 12);
   ui_text_set_font_family(label, app().uiFontFamily);
-  ui_widget_set_hidden(label, true);
+  ui_text_set_single_line(label);
   return label;
 }
 
@@ -31,13 +31,11 @@ void setStatus(const std::string& text, bool isError) {
   for (UiHandle line : {app().statusLine, app().workspaceStatusLine}) {
     ui_text_set_string(line, text);
     ui_text_set_color(line, c.r, c.g, c.b, 1);
-    ui_widget_set_hidden(line, false);
   }
 }
 
-void hideStatus() {
-  ui_widget_set_hidden(app().statusLine, true);
-  ui_widget_set_hidden(app().workspaceStatusLine, true);
+void clearStatus() {
+  for (UiHandle line : {app().statusLine, app().workspaceStatusLine}) ui_text_set_string(line, "");
 }
 
 }  // namespace korvane

@@ -149,7 +149,7 @@ std::optional<std::string> idFilterFromJson(const std::string& documentText) {
   Json doc = Json::parse(documentText, nullptr, false);
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("_id");
-  if (it == doc.end() || it->is_null() || it->is_discarded()) return std::nullopt;
+  if (it == doc.end() || it->is_discarded()) return std::nullopt;
   Json filter = Json::object();
   filter["_id"] = *it;
   std::string text;

@@ -19,8 +19,9 @@ std::string formatJson(std::string_view text);
 std::string stripIdField(std::string_view text);
 
 // The filter {"_id":<value>} for the document text, built from the parsed document so its
-// content cannot reshape the filter. None when the text is not a JSON object or has no usable
-// _id (missing or null): such a document cannot be updated or deleted by id.
+// content cannot reshape the filter. A null _id is a value like any other ({"_id":null}). None
+// when the text is not a JSON object or has no _id: such a document cannot be updated or
+// deleted by id.
 std::optional<std::string> idFilterFromJson(const std::string& documentText);
 
 }  // namespace korvane

@@ -200,7 +200,7 @@ void selectCollection(const std::string& database, const std::string& collection
   ui_textfield_set_string(s.collectionField, collection);
   setStatus("Loading " + database + "." + collection + "...", false);
   runQuery(database, collection, "{}");
-  hideStatus();
+  clearStatus();
 }
 
 void refreshExplorer() {

@@ -30,14 +30,14 @@ std::string statusText() {
   return platform::ui_inspect_text(app().statusLine);
 }
 bool statusShown() {
-  return !platform::ui_inspect_hidden(app().statusLine);
+  return !platform::ui_inspect_text(app().statusLine).empty();
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Each test starts disconnected, with a hidden status line and a database of its own. Usage
+// Each test starts disconnected, with an empty status line and a database of its own. Usage
 // events are recorded here, never sent, and never read the store of the working directory.
 class DbOperationsTest : public ::testing::Test {
  protected:
@@ -76,10 +76,7 @@ class DbOperationsTest : public ::testing::Test {
       app().currentClient = kNoHandle;
     }
   }
-  void resetStatus() {
-    setStatus("", false);
-    platform::ui_widget_set_hidden(app().statusLine, true);
-  }
+  void resetStatus() { clearStatus(); }
   void connectToTestServer() {
     ASSERT_TRUE(connectMongo(testMongoUri())) << app().lastConnectError;
     mongoc_init();

@@ -394,8 +394,7 @@ class WebOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (app().statusLine == kNoHandle) createStatusLine();
-    setStatus("", false);
-    platform::ui_widget_set_hidden(app().statusLine, true);
+    clearStatus();
     app().currentClient = kNoHandle;
     app().serverConnectionOpen = false;
     app().lastConnectError.clear();
@@ -423,7 +422,7 @@ class WebOperationsTest : public ::testing::Test {
       return r;
     };
   }
-  bool statusShown() const { return !platform::ui_inspect_hidden(app().statusLine); }
+  bool statusShown() const { return !platform::ui_inspect_text(app().statusLine).empty(); }
 
   FakeSocketFactory sockets_;
   FakeTimer timer_;
@@ -505,31 +504,46 @@ TEST_F(WebOperationsTest, FindAnswersTextDataUnchangedAndFailuresAsItsErrorObjec
   EXPECT_EQ(findDocuments("db", "c", "{}"), R"({"error":"Not connected to server"})");
 }
 
-TEST_F(WebOperationsTest, WritesCountOnlyANumberAndFailQuietly) {
+TEST_F(WebOperationsTest, WritesCountOnlyANumberAndReportWhyTheyFailed) {
   struct Case {
     const char* reply;
     int64_t count;
+    const char* failure;  // "": not a failure
   } cases[] = {
-      {R"({"id":%,"data":1})", 1},
-      {R"({"id":%,"data":1.0})", 1},
-      {R"({"id":%,"data":1e300})", 0},
-      {R"({"id":%,"data":0})", 0},
-      {R"({"id":%,"data":"1"})", 0},
-      {R"({"id":%,"data":{"n":1}})", 0},
-      {R"({"id":%})", 0},
-      {R"({"id":%,"data":null})", 0},
-      {R"({"id":%,"error":"no"})", 0},
-      {R"({"id":%,"error":"no","data":1})", 0},
+      {R"({"id":%,"data":1})", 1, ""},
+      {R"({"id":%,"data":1.0})", 1, ""},
+      {R"({"id":%,"data":1e300})", 0, ""},
+      {R"({"id":%,"data":0})", 0, ""},
+      {R"({"id":%,"data":"1"})", 0, ""},
+      {R"({"id":%,"data":{"n":1}})", 0, ""},
+      {R"({"id":%})", 0, ""},
+      {R"({"id":%,"data":null})", 0, ""},
+      {R"({"id":%,"error":"not authorized on shop"})", 0, "not authorized on shop"},
+      {R"({"id":%,"error":"no","data":1})", 0, "no"},
   };
   for (const auto& c : cases) {
     answerWith(c.reply);
+    clearStatus();
     WriteResult u = updateDocument("db", "c", "{}", R"({"$set":{"a":1}})");
+    std::string afterUpdate = platform::ui_inspect_text(app().statusLine);
     WriteResult d = deleteDocument("db", "c", "{}");
     EXPECT_EQ(u.count, c.count) << c.reply;
     EXPECT_EQ(d.count, c.count) << c.reply;
-    EXPECT_FALSE(u.failed || d.failed) << c.reply;
+    const bool failure = *c.failure != 0;
+    EXPECT_EQ(u.failed, failure) << c.reply;
+    EXPECT_EQ(d.failed, failure) << c.reply;
+    EXPECT_EQ(u.error, c.failure);
+    EXPECT_EQ(afterUpdate, failure ? std::string("Update failed: ") + c.failure : "");
+    EXPECT_EQ(platform::ui_inspect_text(app().statusLine),
+              failure ? std::string("Delete failed: ") + c.failure : "");
   }
-  EXPECT_FALSE(statusShown());
+  // A closed socket is said as such.
+  sockets_.serverCloses();
+  WriteResult u = updateDocument("db", "c", "{}", R"({"$set":{"a":1}})");
+  EXPECT_TRUE(u.failed);
+  EXPECT_EQ(platform::ui_inspect_text(app().statusLine), "Update failed: Not connected to server");
+  EXPECT_EQ(platform::ui_inspect_text_color(app().statusLine),
+            (platform::UiColor{0.91, 0.341, 0.165, 1}));
 }
 
 TEST_F(WebOperationsTest, ListingsTakeAnArrayOrTheTextOfOne) {

@@ -39,7 +39,7 @@ TEST(StartupTest, WindowOpensOnTheConnectionsScreenAndClosingAnswersZero) {
     seen.connections = ui_inspect_visible(s.connectionsScreen);
     seen.workspace = ui_inspect_visible(s.workspaceScreen);
     seen.about = ui_inspect_visible(s.aboutScreen);
-    seen.status = ui_inspect_visible(s.statusLine);
+    seen.status = !ui_inspect_text(s.statusLine).empty();
     seen.rootBackground = ui_inspect_background(s.rootStack).value_or(UiColor{});
     inspected = true;
     ui_inspect_close_window(window);

@@ -91,13 +91,14 @@ TEST_F(ConnectionsScreenTest, TreeTextsAndStylesInBothModes) {
     EXPECT_FALSE(ui_inspect_bordered(s.connectionsAboutLink));
     EXPECT_EQ(ui_inspect_text_color(s.connectionsAboutLink), rgba(p.mutedText));
 
-    // Status line: 12 px in the UI family, hidden, taking no room.
+    // Status line: 12 px in the UI family, empty, its line's room kept above the list.
     EXPECT_EQ(ui_inspect_font(s.statusLine).size, 12);
     EXPECT_EQ(ui_inspect_font(s.statusLine).family, "Rubik");
-    EXPECT_TRUE(ui_inspect_hidden(s.statusLine));
+    EXPECT_EQ(ui_inspect_text(s.statusLine), "");
     UiRect contentBox = ui_inspect_geometry(s.connectionsContent);
-    EXPECT_EQ(ui_inspect_geometry(s.connectionsList).y, contentBox.y + 28)
-        << "the hidden status line left a gap";
+    UiRect statusBox = ui_inspect_geometry(s.statusLine);
+    EXPECT_GT(statusBox.height, 10);
+    EXPECT_EQ(ui_inspect_geometry(s.connectionsList).y, contentBox.y + 28 + statusBox.height + 16);
 
     EXPECT_TRUE(ui_inspect_visible(s.connectionsScreen));
     EXPECT_TRUE(ui_inspect_visible(s.connectionsList));

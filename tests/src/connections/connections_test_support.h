@@ -96,7 +96,7 @@ class ConnectionsScreenTest : public TempDirTest {
 
  protected:
   std::string statusText() const { return text(app().statusLine); }
-  bool statusShown() const { return !hidden(app().statusLine); }
+  bool statusShown() const { return !text(app().statusLine).empty(); }
 
   std::string storePath_, prefsPath_;
 };

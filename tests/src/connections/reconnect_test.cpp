@@ -42,7 +42,7 @@ TEST_F(ReconnectTest, NothingStoredOrAnUnusableUriOpensTheConnectionsScreen) {
     start(false);
     EXPECT_TRUE(onConnections());
     EXPECT_EQ(app().currentClient, kNoHandle);
-    EXPECT_TRUE(ui_inspect_hidden(app().statusLine));
+    EXPECT_EQ(ui_inspect_text(app().statusLine), "");
     EXPECT_EQ(ui_textfield_get_string(app().databaseField), "");
   }
 }
@@ -60,8 +60,8 @@ TEST_F(ReconnectTest, OpensTheWorkspaceWithTheLastCollectionQueried) {
   const auto& s = app();
   EXPECT_TRUE(onWorkspace());
   EXPECT_NE(s.currentClient, kNoHandle);
-  EXPECT_TRUE(ui_inspect_hidden(s.statusLine));
-  EXPECT_TRUE(ui_inspect_hidden(s.workspaceStatusLine));
+  EXPECT_EQ(ui_inspect_text(s.statusLine), "");
+  EXPECT_EQ(ui_inspect_text(s.workspaceStatusLine), "");
   EXPECT_EQ(ui_inspect_text(s.connectionLabel), "Local dev");
   EXPECT_EQ(s.currentConnectionName, "Local dev");
   const auto& dbs = s.explorerState.databases;

@@ -1,7 +1,11 @@
-// The status line: each message replaces the last in its colour, the line is shown even for an
-// empty text, the colours do not depend on the mode, and both views agree.
+// The status line: each message replaces the last in its colour, the colours do not depend on
+// the mode, both views agree, and the line keeps its place and height with or without a message.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
+#include "src/kit/navigation.h"
 #include "src/kit/status_line.h"
 #include "tests/src/app_test_support.h"
 
@@ -19,7 +23,7 @@ TEST_F(StatusLineTest, MessagesReplaceEachOtherInTheirColours) {
     start(dark);
     const auto& s = app();
     for (UiHandle line : {s.statusLine, s.workspaceStatusLine}) {
-      EXPECT_TRUE(ui_inspect_hidden(line));
+      EXPECT_EQ(ui_inspect_text(line), "");
       EXPECT_FALSE(ui_inspect_text_color(line).has_value()) << "no colour before the first";
     }
     setStatus("Document saved", false);
@@ -33,13 +37,43 @@ TEST_F(StatusLineTest, MessagesReplaceEachOtherInTheirColours) {
       EXPECT_EQ(ui_inspect_text(line), "Delete failed");
       EXPECT_EQ(ui_inspect_text_color(line), error);
     }
-    setStatus("", false);
-    EXPECT_FALSE(ui_inspect_hidden(s.statusLine));
-    EXPECT_EQ(ui_inspect_text(s.statusLine), "");
-    EXPECT_TRUE(ui_inspect_visible(s.statusLine));
-    hideStatus();
-    EXPECT_TRUE(ui_inspect_hidden(s.statusLine));
-    EXPECT_TRUE(ui_inspect_hidden(s.workspaceStatusLine));
+    clearStatus();
+    for (UiHandle line : {s.statusLine, s.workspaceStatusLine}) {
+      EXPECT_EQ(ui_inspect_text(line), "");
+      EXPECT_FALSE(ui_inspect_hidden(line));
+    }
+  }
+}
+
+// Nothing below the line moves when a message comes, goes, or is too long for one line: the
+// workspace's sidebar and results, and the connections screen's list, stay where they were.
+TEST_F(StatusLineTest, TheLineKeepsItsPlaceAndHeight) {
+  start(false);
+  const auto& s = app();
+  std::string longText = "Update failed: ";
+  while (longText.size() < 600) longText += "the server said something long about it; ";
+  struct Place {
+    UiRect status, below;
+  };
+  auto placeOf = [&](UiHandle line, UiHandle below) {
+    ui_inspect_process_events();
+    return Place{ui_inspect_geometry(line), ui_inspect_geometry(below)};
+  };
+  for (auto [screen, line, below] :
+       {std::tuple{kWorkspaceScreenNumber, s.workspaceStatusLine, s.workspaceBody},
+        std::tuple{kConnectionsScreenNumber, s.statusLine, s.connectionsList}}) {
+    SCOPED_TRACE(screen);
+    showScreen(screen);
+    clearStatus();
+    Place empty = placeOf(line, below);
+    EXPECT_GT(empty.status.height, 10) << "one line's room is kept";
+    for (const std::string& text : {std::string("Document saved"), longText, std::string()}) {
+      setStatus(text, true);
+      Place now = placeOf(line, below);
+      EXPECT_EQ(now.status.y, empty.status.y) << text.size();
+      EXPECT_EQ(now.status.height, empty.status.height) << text.size();
+      EXPECT_EQ(now.below.y, empty.below.y) << text.size();
+    }
   }
 }
 

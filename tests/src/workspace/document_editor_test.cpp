@@ -271,6 +271,30 @@ TEST_F(DocumentEditorTest, ADocumentDeletedElsewhereIsNeverReportedSaved) {
   EXPECT_TRUE(testing::showsTextContaining(app().resultsList, "No documents match the query."));
 }
 
+TEST_F(DocumentEditorTest, ANullIdIsAnIdLikeAnyOther) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", R"({"_id":null,"a":7})");
+  insert(db_, "items", seedDocument());
+  showResults();
+  auto storedNull = [&] {
+    MongoHandle coll = mongo_db_collection(mongo_client_db(app().currentClient, db_), "items");
+    StoredDocument doc = waitFor(mongo_find_one_exact(coll, R"({"_id":null})"));
+    return doc.found ? Json::parse(doc.shown) : Json();
+  };
+  clickEdit(0);
+  EXPECT_EQ(Json::parse(editorText()), Json::parse(R"({"a":7})"));
+  documentEditorWidget()->setContent(R"({"a":8})");
+  click("Save Changes");
+  EXPECT_EQ(status(), "Document saved");
+  EXPECT_EQ(storedNull(), Json::parse(R"({"_id":null,"a":8})"));
+
+  clickEdit(0);
+  click("Delete Document");
+  EXPECT_EQ(status(), "Document deleted");
+  EXPECT_TRUE(storedNull().is_null());
+  EXPECT_EQ(stored()["name"], "lamp");
+}
+
 // Types one character into the open editor through its window, as a key press does.
 void typeIntoEditor(char c) {
   editor::EditorComponent& component = documentEditorWidget()->editor();

@@ -94,6 +94,7 @@ TEST(DocumentJsonTest, IdFilterTable) {
        R"({"_id":{"$date":{"$numberLong":"-86400000"}}})"},
       {"{\"_id\":\"caf\xC3\xA9\",\"a\":1}", "{\"_id\":\"caf\xC3\xA9\"}"},
       // A nested _id is not the document's.
+      {R"({"a":7,"_id":null})", R"({"_id":null})"},
       {R"({"o":{"_id":5}})", std::nullopt},
       // Braces inside the id's string cannot widen the filter.
       {R"({"_id":"}","a":{"$ne":1}})", R"({"_id":"}"})"},

@@ -374,8 +374,8 @@ TEST_F(ExplorerTest, SelectingACollectionFillsTheFieldsAndRemembersIt) {
   EXPECT_EQ(app().currentCollection, "or.ders");
   EXPECT_EQ(getAppState("lastDb"), "shop");
   EXPECT_EQ(getAppState("lastColl"), "or.ders");
-  EXPECT_EQ(ui_inspect_text(app().statusLine), "Loading shop.or.ders...");
-  EXPECT_TRUE(ui_inspect_hidden(app().statusLine));
+  // The progress text is gone once the query has run.
+  EXPECT_EQ(ui_inspect_text(app().statusLine), "");
 }
 
 // ---- Against the test server, in the whole application ----
@@ -420,7 +420,7 @@ TEST_F(ExplorerServerTest, ListsTheServersDatabasesAndOpensACollection) {
   EXPECT_EQ(s.currentFilter, "{}");
   EXPECT_EQ(ui_inspect_text(s.resultTitle), db + ".beta");
   EXPECT_TRUE(korvane::testing::showsTextContaining(s.resultsList, "Solaris"));
-  EXPECT_TRUE(ui_inspect_hidden(s.workspaceStatusLine));
+  EXPECT_EQ(ui_inspect_text(s.workspaceStatusLine), "");
   EXPECT_FALSE(ui_inspect_hidden(s.explorerSidebar));
 
   if (const char* keep = std::getenv("KORVANE_SCREENSHOT_DIR")) {

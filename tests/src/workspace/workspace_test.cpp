@@ -51,7 +51,8 @@ TEST_F(WorkspaceTest, BuildsTheTopBarSidebarQueryCardAndResultsArea) {
             (std::vector<UiHandle>{s.topBar, ui_inspect_children(s.workspaceScreen)[1],
                                    s.workspaceStatusLine, s.workspaceBody}));
   EXPECT_EQ(ui_inspect_kind(ui_inspect_children(s.workspaceScreen)[1]), UiKind::Divider);
-  EXPECT_TRUE(ui_inspect_hidden(s.workspaceStatusLine));
+  EXPECT_FALSE(ui_inspect_hidden(s.workspaceStatusLine));
+  EXPECT_EQ(ui_inspect_text(s.workspaceStatusLine), "");
 
   // Top bar: logo and name at the left, then the label, About and Disconnect at the right.
   auto row = ui_inspect_children(ui_inspect_children(s.topBar).at(0));
@@ -126,7 +127,7 @@ TEST_F(WorkspaceTest, TreeInBothModes) {
                   "      button 'About' color=" + c(p.mutedText) + " bordered=0",
                   "      button 'Disconnect' color=0.91,0.341,0.165,1 bordered=0",
                   "  divider ''",
-                  "  text '' font=Rubik/12/-1 insets=8,24,0,24 hidden",  // the status line's view
+                  "  text '' font=Rubik/12/-1 insets=8,24,0,24",  // the status line's view
                   "  hstack '' spacing=0 hugging=1",
                   "    scrollview '' bg=" + c(p.sidebar) + " hugging=750",
                   "      vstack '' insets=8,8,8,8 spacing=2",
@@ -273,7 +274,7 @@ TEST_F(WorkspaceTest, ScreenshotsInBothModes) {
       }
       EXPECT_GT(strokes, 10);
     }
-    hideStatus();
+    clearStatus();
   }
 }
 
