@@ -8,33 +8,6 @@
 namespace korvane::editor::surface {
 namespace {
 
-// Length of the well-formed UTF-8 sequence that starts the text (no overlong forms, no
-// surrogates, nothing past U+10FFFF); 0 when it is malformed.
-std::size_t utf8SequenceLength(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // A strict reader over one JSON text (RFC 8259). Every read answers false on any fault; the
 // caller then drops the whole text.
 class Reader {
@@ -137,7 +110,7 @@ class Reader {
       if (c < 0x20) return false;
       if (c >= 0x80) {
         // A JSON text is UTF-8: a malformed sequence makes it unreadable.
-        std::size_t length = utf8SequenceLength(text_.substr(pos_ - 1));
+        const std::size_t length = text::wellFormedLengthAt(text_, pos_ - 1);
         if (length == 0) return false;
         out.append(text_.substr(pos_ - 1, length));
         pos_ += length - 1;
