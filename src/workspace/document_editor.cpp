@@ -1,5 +1,6 @@
 #include "src/workspace/document_editor.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,12 @@ struct Session {
   std::optional<std::string> idFilter;
   int connectionEpoch = 0;
   std::unique_ptr<editor::EditorWidget> editor;
+  // The editor's text as it opened: anything else is the user's unsaved work.
+  std::string openedText;
+  // The question about unsaved work takes the place of the buttons while it is asked, so
+  // nothing moves; `afterDiscard` is what asked.
+  UiHandle buttonRow = kNoHandle, questionRow = kNoHandle;
+  std::function<void()> afterDiscard;
 };
 
 // The open panel's session; kept only so its editor can be disposed when the panel closes or
@@ -46,6 +53,46 @@ void disposeOpenEditor() {
   auto& session = openSession();
   if (session && session->editor) session->editor->dispose();
   session.reset();
+}
+
+bool hasUnsavedEdits(const Session& session) {
+  return session.editor && !session.editor->editor().disposed() &&
+         session.editor->content() != session.openedText;
+}
+
+void showQuestion(Session& session, bool asking) {
+  ui_widget_set_hidden(session.buttonRow, asking);
+  ui_widget_set_hidden(session.questionRow, !asking);
+}
+
+void keepEditing(const std::shared_ptr<Session>& session) {
+  session->afterDiscard = nullptr;
+  showQuestion(*session, false);
+}
+
+void discardEdits(const std::shared_ptr<Session>& session) {
+  std::function<void()> action = std::move(session->afterDiscard);
+  closeDocumentEditor();
+  if (action) action();
+}
+
+// The row that asks before unsaved work is dropped.
+UiHandle buildQuestionRow(const std::shared_ptr<Session>& session) {
+  const Rgb& text = app().palette.text;
+  UiHandle question = uiFontText("Discard unsaved changes?", 13, 0.5, text);
+  std::weak_ptr<Session> weak = session;
+  UiHandle keep = plainButton("Keep editing", [weak] {
+    if (auto s = weak.lock()) keepEditing(s);
+  });
+  UiHandle discard = dangerButton("Discard", [weak] {
+    if (auto s = weak.lock()) discardEdits(s);
+  });
+  UiHandle row = ui_hstack_create(8);
+  for (UiHandle child : {question, ui_spacer_create(), keep, discard}) {
+    ui_widget_add_child(row, child);
+  }
+  ui_widget_set_hidden(row, true);
+  return row;
 }
 
 void refreshResults(const Session& session) {
@@ -176,12 +223,16 @@ void openDocumentEditor(const std::string& documentText) {
   for (UiHandle b : {deleteButton, ui_spacer_create(), backButton, saveButton}) {
     ui_widget_add_child(buttons, b);
   }
+  session->openedText = options.content;
+  session->buttonRow = buttons;
+  session->questionRow = buildQuestionRow(session);
 
   UiHandle card = ui_vstack_create(12);
   ui_widget_set_background(card, p.surface.r, p.surface.g, p.surface.b, 1);
   ui_widget_set_corner_radius(card, 12);
   ui_widget_set_edge_insets(card, 16, 20, 16, 20);
-  for (UiHandle child : {header, ui_divider_create(), caption, editorBox, buttons}) {
+  for (UiHandle child :
+       {header, ui_divider_create(), caption, editorBox, buttons, session->questionRow}) {
     ui_widget_add_child(card, child);
   }
   ui_widget_add_child(s.editorPanel, card);
@@ -199,7 +250,16 @@ void deleteEditedDocument() {
 }
 
 void backToResults() {
+  if (askBeforeDiscardingEdits(backToResults)) return;
   closeDocumentEditor();
+}
+
+bool askBeforeDiscardingEdits(std::function<void()> action) {
+  auto session = openSession();
+  if (!session || !hasUnsavedEdits(*session)) return false;
+  session->afterDiscard = std::move(action);
+  showQuestion(*session, true);
+  return true;
 }
 
 void closeDocumentEditor() {

@@ -2,6 +2,7 @@
 // editor, then saved back, deleted, or left.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace korvane {
@@ -13,10 +14,17 @@ class EditorWidget;
 // place of the results column. The editor of a document opened before is disposed first.
 void openDocumentEditor(const std::string& documentText);
 
-// The three buttons' actions on the open panel; nothing happens when none is open.
+// The three buttons' actions on the open panel; nothing happens when none is open. Back asks
+// first when there is unsaved work.
 void saveDocumentChanges();
 void deleteEditedDocument();
 void backToResults();
+
+// Unsaved work is never dropped silently. When the open panel's text differs from the text it
+// opened with, asks "Discard unsaved changes?" in the panel and answers true: `action` runs
+// later, after Discard has closed the panel, and not at all after Keep editing. Otherwise
+// answers false at once and the caller goes on.
+bool askBeforeDiscardingEdits(std::function<void()> action);
 
 // Closes the panel (its editor disposed) and shows the results column.
 void closeDocumentEditor();

@@ -7,6 +7,7 @@
 #include "src/db_operations.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
+#include "src/workspace/document_editor.h"
 #include "src/workspace/query.h"
 
 namespace korvane {
@@ -190,6 +191,7 @@ void toggleDatabase(int position) {
 }
 
 void selectCollection(const std::string& database, const std::string& collection) {
+  if (askBeforeDiscardingEdits([=] { selectCollection(database, collection); })) return;
   auto& s = app();
   s.currentDatabase = database;
   s.currentCollection = collection;

@@ -6,6 +6,7 @@
 #include "src/data/telemetry.h"
 #include "src/db_operations.h"
 #include "src/kit/screen_kit.h"
+#include "src/workspace/document_editor.h"
 #include "src/workspace/results.h"
 
 namespace korvane {
@@ -15,6 +16,7 @@ using namespace platform;
 void runQuery(const std::optional<std::string>& database,
               const std::optional<std::string>& collection,
               const std::optional<std::string>& filter) {
+  if (askBeforeDiscardingEdits([=] { runQuery(database, collection, filter); })) return;
   auto& s = app();
   ui_widget_clear_children(s.resultsList);
   if (s.currentClient == kNoHandle && !s.serverConnectionOpen) {

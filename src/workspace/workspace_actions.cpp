@@ -6,6 +6,7 @@
 #include "src/app_state.h"
 #include "src/data/connection_store.h"
 #include "src/kit/navigation.h"
+#include "src/workspace/document_editor.h"
 #include "src/workspace/explorer.h"
 #include "src/workspace/query.h"
 
@@ -26,6 +27,7 @@ void runQueryFromFields() {
 }
 
 void disconnect() {
+  if (askBeforeDiscardingEdits(disconnect)) return;
   auto& s = app();
   if (s.currentClient != kNoHandle) {
     try {

@@ -15,6 +15,7 @@
 #include "src/db_operations.h"
 #include "src/kit/navigation.h"
 #include "src/kit/status_line.h"
+#include "src/workspace/explorer.h"
 #include "src/workspace/query.h"
 #include "src/workspace/workspace_actions.h"
 #include "tests/src/server_app_test_support.h"
@@ -189,6 +190,7 @@ TEST_F(DocumentEditorTest, DeleteRemovesExactlyThatDocumentAndBackChangesNothing
   setStatus("before", false);
   size_t cards = ui_inspect_children(app().resultsList).size();
   click("Back to results");
+  click("Discard");
   EXPECT_FALSE(panelOpen());
   EXPECT_EQ(status(), "before");
   EXPECT_EQ(ui_inspect_children(app().resultsList).size(), cards);
@@ -226,6 +228,7 @@ TEST_F(DocumentEditorTest, RefusalsSendNothing) {
 
   // Opened under an earlier connection.
   runQuery(db_, "items", "{}");
+  click("Discard");
   clickEdit();
   ASSERT_TRUE(connectMongo(testing::testMongoUri()));
   documentEditorWidget()->setContent(R"({"name":"late"})");
@@ -295,6 +298,74 @@ TEST_F(DocumentEditorTest, ANullIdIsAnIdLikeAnyOther) {
   EXPECT_EQ(stored()["name"], "lamp");
 }
 
+// Back, a collection chosen in the sidebar, a new query and Disconnect ask before they drop
+// typed work: Keep editing leaves panel, text and everything else as they were; Discard goes on.
+TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  insert(db_, "other", R"({"_id":1,"name":"elsewhere"})");
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> happened;
+  };
+  const Row rows[] = {
+      {"Back", [&] { click("Back to results"); }, [&] { return !panelOpen(); }},
+      {"a collection in the sidebar", [&] { selectCollection(db_, "other"); },
+       [] { return app().currentCollection == "other"; }},
+      {"a new query", [&] { runQuery(db_, "other", "{}"); },
+       [] { return app().currentCollection == "other"; }},
+      {"Disconnect", [] { ui_inspect_click(app().disconnectButton); },
+       [] { return app().currentClient == kNoHandle; }},
+  };
+  auto asking = [] {
+    UiHandle question = findByText(app().editorPanel, "Discard unsaved changes?");
+    return question != kNoHandle && ui_inspect_visible(question);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    // Without edits (and with edits undone) nothing is asked.
+    showResults();
+    clickEdit();
+    std::string opened = editorText();
+    documentEditorWidget()->setContent(R"({"name":"x"})");
+    documentEditorWidget()->setContent(opened);
+    row.act();
+    EXPECT_FALSE(asking());
+    EXPECT_TRUE(row.happened());
+
+    showResults();
+    clickEdit();
+    const std::string typed = R"({"name":"typed but not saved"})";
+    documentEditorWidget()->setContent(typed);
+    setStatus("before", false);
+    row.act();
+    ASSERT_TRUE(asking());
+    EXPECT_FALSE(row.happened());
+    EXPECT_FALSE(ui_inspect_visible(findByText(app().editorPanel, "Save Changes")))
+        << "the question takes the buttons' place";
+
+    click("Keep editing");
+    EXPECT_FALSE(asking());
+    EXPECT_TRUE(panelOpen());
+    ASSERT_NE(documentEditorWidget(), nullptr);
+    EXPECT_EQ(editorText(), typed);
+    EXPECT_FALSE(row.happened());
+    EXPECT_EQ(status(), "before");
+    EXPECT_EQ(app().currentCollection, "items");
+    EXPECT_NE(app().currentClient, kNoHandle);
+    EXPECT_TRUE(ui_inspect_visible(findByText(app().editorPanel, "Save Changes")));
+    EXPECT_EQ(stored()["name"], "lamp") << "nothing was saved";
+
+    row.act();
+    ASSERT_TRUE(asking());
+    click("Discard");
+    EXPECT_TRUE(row.happened());
+    EXPECT_FALSE(panelOpen());
+    EXPECT_EQ(documentEditorWidget(), nullptr);
+  }
+}
+
 // Types one character into the open editor through its window, as a key press does.
 void typeIntoEditor(char c) {
   editor::EditorComponent& component = documentEditorWidget()->editor();
@@ -318,10 +389,14 @@ TEST_F(DocumentEditorTest, EveryOpeningGetsAWorkingEditor) {
     std::string before = editorText();
     typeIntoEditor('z');
     EXPECT_EQ(editorText(), "z" + before);
-    if (i == 2) click("Back to results");
+    if (i == 2) {
+      click("Back to results");
+      click("Discard");
+    }
   }
   // Closing by a new query disposes the editor too.
   runQuery(db_, "items", "{}");
+  click("Discard");
   EXPECT_EQ(documentEditorWidget(), nullptr);
 }
 
