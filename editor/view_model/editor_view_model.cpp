@@ -478,9 +478,9 @@ void EditorViewModel::_refreshScrollWidth() {
   const std::int64_t last = std::min(range.endLine, buffer.getLineCount());
   double widest = 0;
   for (std::int64_t line = std::max<std::int64_t>(0, range.startLine); line < last; ++line) {
-    // A line takes at most one cell per byte: most lines need no counting.
+    // A line takes at most one tab's cells per byte: short lines need no counting.
     const std::int64_t length = buffer.getLineLength(line);
-    if (static_cast<double>(length) * _charWidth <= widest) continue;
+    if (static_cast<double>(length * kTabCells) * _charWidth <= widest) continue;
     widest = std::max(widest,
                       static_cast<double>(cellsBefore(buffer.getLine(line), length)) * _charWidth);
   }

@@ -93,7 +93,7 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
         i = j;
       } else {
         const Utf8Char c = decodeUtf8At(text, i);
-        cell += codePointCells(c.codePoint);
+        cell = cellAfter(cell, c.codePoint);
         i += c.length;
       }
       continue;
@@ -122,11 +122,11 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
       if (codePointCells(next.codePoint) != 0) break;
       j += next.length;
     }
-    // Control characters (a tab) leave their cell blank.
+    // Control characters leave their cells blank; a tab reaches the next tab stop.
     if (c.codePoint >= 0x20 && c.codePoint != 0x7f) {
       draw_text(painter, renderer, text.substr(i, j - i), penAt(cell), y, face, color);
     }
-    cell += codePointCells(c.codePoint);
+    cell = cellAfter(cell, c.codePoint);
     i = j;
   }
   return cell;

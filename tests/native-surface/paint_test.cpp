@@ -110,6 +110,43 @@ TEST_F(NativePaintTest, ScrolledTextSlidesUnderAFixedGutter) {
   EXPECT_EQ(ops(v, PaintOp::Fill).size(), 1u);  // the gutter only
 }
 
+// A tab reaches the next multiple of four cells: the text after it is drawn there, and a click,
+// the caret, a drag's selection and the editor's caret pixel all meet it there.
+TEST_F(NativePaintTest, TabsReachTheNextTabStop) {
+  ViewHandle v = fx.create();
+  editor_begin_frame(v);
+  editor_add_line(v, 1, "a\tb\t\tc", "[]", 0);
+  editor_add_line(v, 2, "\xf0\x9f\x98\x80\tz", "[]", 21);  // an emoji, a tab, z
+  editor_add_line(v, 3, "\tx", R"([{"s":0,"e":2,"c":"#ff0000","st":"normal"}])", 42);
+  editor_end_frame(v);
+  std::vector<std::pair<std::string, double>> drawn;
+  for (const PaintOp& op : ops(v, PaintOp::Text)) {
+    if (op.x0 >= 52) drawn.emplace_back(op.text, op.x0);
+  }
+  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, double>>{{"a", 52},
+                                                                {"b", 52 + 4 * 8},
+                                                                {"c", 52 + 12 * 8},
+                                                                {"\xf0\x9f\x98\x80", 52},
+                                                                {"z", 52 + 4 * 8},
+                                                                {"x", 52 + 4 * 8}}));
+  EditorView& view = *view_for_handle(v);
+  on_mouse_down(view, 52 + 2.4 * 8, 1);  // in the tab's blank, nearer its start
+  EXPECT_EQ(view.caret_column, 1u);
+  EXPECT_EQ(view.caret->x, 52 + 8);
+  on_mouse_down(view, 52 + 2.6 * 8, 1);  // nearer its end: before the b
+  EXPECT_EQ(view.caret_column, 2u);
+  EXPECT_EQ(view.caret->x, 52 + 4 * 8);
+  on_mouse_drag(view, 52 + 12 * 8, 1);  // to before the c, across both tabs
+  EXPECT_EQ(view.caret_column, 5u);
+  ASSERT_EQ(view.selections.size(), 1u);
+  EXPECT_EQ(view.selections[0], (SelectionRegion{52 + 4 * 8, 0, 8 * 8, 21}));
+  on_mouse_down(view, 52 + 4 * 8, 22);  // after the emoji's tab
+  EXPECT_EQ(view.caret_column, 5u);
+  editor_clear_events(v);
+  editor_set_cursor_pixel(v, 52 + 8 * 8, 0, 0);  // the editor's caret after the second tab
+  EXPECT_EQ(view.caret_column, 4u);
+}
+
 TEST_F(NativePaintTest, DecorationsSelectionsGhostTextAndCarets) {
   ViewHandle v = fx.create();
   editor_begin_frame(v);

@@ -112,15 +112,21 @@ bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// Whether the kAsciiBlock bytes at `pos` are all ASCII: long lines are mostly that, and are
-// walked a block at a time.
+// Whether the kAsciiBlock bytes at `pos` are all ASCII other than tabs, one cell each: long lines
+// are mostly that, and are walked a block at a time.
 constexpr std::size_t kAsciiBlock = 32;
 bool asciiBlock(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   std::uint64_t words[kAsciiBlock / 8];
   std::memcpy(words, text.data() + pos, sizeof words);
-  std::uint64_t any = 0;
-  for (std::uint64_t word : words) any |= word;
-  return (any & 0x8080808080808080ULL) == 0;
+  std::uint64_t high = 0, tabs = 0;
+  for (std::uint64_t word : words) {
+    high |= word;
+    const std::uint64_t x = word ^ (kOnes * '\t');  // a zero byte where a tab was
+    tabs |= (x - kOnes) & ~x;
+  }
+  return ((high | tabs) & kHigh) == 0;
 }
 
 }  // namespace
@@ -171,13 +177,13 @@ std::int64_t cellsBefore(std::string_view line, std::int64_t column) {
     }
     const auto byte = static_cast<unsigned char>(line[pos]);
     if (byte < 0x80) {
-      ++cells;
+      cells = cellAfter(cells, byte);
       ++pos;
       continue;
     }
     const Utf8Char c = decodeUtf8At(line, pos);
     if (pos + c.length > end) break;
-    cells += codePointCells(c.codePoint);
+    cells = cellAfter(cells, c.codePoint);
     pos += c.length;
   }
   return cells;
@@ -188,30 +194,27 @@ std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie) {
   const double target = tie == CellTie::Even      ? std::nearbyint(cell)
                         : tie == CellTie::Earlier ? std::ceil(cell - 0.5)
                                                   : std::floor(cell + 0.5);
-  double at = 0;  // cells before `pos`
+  std::int64_t at = 0;  // cells before `pos`
   std::size_t pos = 0;
   while (pos < line.size()) {
-    if (line.size() - pos >= kAsciiBlock && at + kAsciiBlock <= target && asciiBlock(line, pos)) {
+    if (line.size() - pos >= kAsciiBlock && static_cast<double>(at) + kAsciiBlock <= target &&
+        asciiBlock(line, pos)) {
       at += kAsciiBlock;
       pos += kAsciiBlock;
       continue;
     }
-    if (static_cast<unsigned char>(line[pos]) < 0x80) {
-      if (at >= target) break;
-      ++at;
-      ++pos;
-      continue;
-    }
     const Utf8Char c = decodeUtf8At(line, pos);
-    const int width = codePointCells(c.codePoint);
-    if (width > 0 && at >= target) break;
-    if (at < target && target < at + width) {
-      // Inside a wide character: the nearer edge.
-      const double middle = at + width / 2.0;
+    const std::int64_t next = cellAfter(at, c.codePoint);
+    const auto width = static_cast<double>(next - at);
+    const auto from = static_cast<double>(at);
+    if (width > 0 && from >= target) break;
+    if (from < target && target < from + width) {
+      // Inside a wide character or a tab: the nearer edge.
+      const double middle = from + width / 2.0;
       const bool before = cell < middle || (cell == middle && tie != CellTie::Later);
       return static_cast<std::int64_t>(before ? pos : pos + c.length);
     }
-    at += width;
+    at = next;
     pos += c.length;
   }
   return static_cast<std::int64_t>(pos);

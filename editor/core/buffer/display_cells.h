@@ -1,5 +1,6 @@
 // Where the characters of a line sit on the editor's character grid. Every view draws a line one
-// character to a cell (two for East Asian wide characters and emoji, none for combining marks),
+// character to a cell (two for East Asian wide characters and emoji, none for combining marks, a
+// tab up to the next tab stop),
 // so carets, selections and clicks convert between byte columns and pixels by counting cells,
 // never by measuring glyphs: what is drawn and where positions land cannot disagree.
 #pragma once
@@ -20,8 +21,19 @@ struct Utf8Char {
 Utf8Char decodeUtf8At(std::string_view text, std::size_t pos);
 
 // 0 for combining marks and zero-width formatting, 2 for wide and fullwidth characters and emoji,
-// 1 for everything else (control characters included: a tab is one blank cell).
+// 1 for everything else (control characters included). A tab's width depends on where it starts:
+// see cellAfter.
 int codePointCells(char32_t cp);
+
+// Tab stops stand this many cells apart.
+inline constexpr std::int64_t kTabCells = 4;
+
+// The cell where the next character starts when `cp` starts at cell `at`: a tab reaches the next
+// tab stop, anything else takes its codePointCells. Every count of cells goes through here.
+inline std::int64_t cellAfter(std::int64_t at, char32_t cp) {
+  if (cp == '\t') return (at / kTabCells + 1) * kTabCells;
+  return at + codePointCells(cp);
+}
 
 // Cells taken by the characters before the byte column; a column inside a character counts up to
 // that character's start, a column past the end counts the whole line.

@@ -208,6 +208,40 @@ TEST(RenderCoordinatorTest, NonAsciiLinesPlaceCaretsAndSelectionsByCells) {
   EXPECT_EQ(num(ghost[0][2]), 52 + 16 * 8);
 }
 
+// A tab reaches the next multiple of four cells: carets, selections and ghost text after it sit
+// where the surface draws the text after it.
+TEST(RenderCoordinatorTest, TabsReachTheNextTabStop) {
+  Frame f("a\tb\n\t\tx\n\xe5\xb1\xb1\t!");  // tabs after a, at the start, after 山
+  f.vm->cursorManager().reset(0, 2);        // before the b
+  f.vm->cursorManager().addCursorAt(1, 2);  // before the x
+  f.vm->cursorManager().addCursorAt(2, 4);  // before the !
+  f.ffi.reset();
+  f.coordinator->render();
+  auto many = f.ffi.getCalls("setCursors");
+  ASSERT_EQ(many.size(), 1u);
+  EXPECT_EQ(text(many[0][1]),
+            R"([{"x":84,"y":0,"style":0},{"x":116,"y":21,"style":0},{"x":84,"y":42,"style":0}])");
+
+  f.vm->cursorManager().reset(0, 1);
+  f.vm->cursorManager().moveToPosition(1, 2, true);
+  f.ffi.reset();
+  f.coordinator->render();
+  std::vector<std::array<double, 4>> rects;
+  for (const auto& call : f.ffi.getCalls("addSelectionRect")) {
+    rects.push_back({num(call[1]), num(call[2]), num(call[3]), num(call[4])});
+  }
+  EXPECT_EQ(rects,
+            (std::vector<std::array<double, 4>>{{52 + 8, 0, 4 * 8, 21}, {52, 21, 8 * 8, 21}}));
+
+  f.vm->cursorManager().reset(1, 1);
+  f.vm->ghostText().show(1, 1, "x");
+  f.ffi.reset();
+  f.coordinator->render();
+  auto ghost = f.ffi.getCalls("renderGhostText");
+  ASSERT_EQ(ghost.size(), 1u);
+  EXPECT_EQ(num(ghost[0][2]), 52 + 4 * 8);
+}
+
 // A selection over the whole of a long text sends the lines a frame can show, and the lines
 // scrolled into view get theirs.
 TEST(RenderCoordinatorTest, LargeSelectionsSendTheShownLines) {

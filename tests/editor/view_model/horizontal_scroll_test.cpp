@@ -82,6 +82,27 @@ TEST_F(HorizontalScrollTest, SidewaysWheelIsBoundedByTheLinesInView) {
   EXPECT_EQ(small.vm->scrollState().scrollLeft, 0);
 }
 
+// A tab reaches the next multiple of four cells: a line of tabs is that wide to the scroll, the
+// caret's reveal and clicks.
+TEST(HorizontalScrollTabsTest, TabsWidenTheLineForScrollRevealAndClicks) {
+  Editor e("short\n" + std::string(100, '\t') + "x\nend");
+  e.vm->onResize(600, 200);
+  const double gutter = e.vm->gutterWidth();
+  e.vm->onScroll(EditorScrollEvent{1e9, 0});
+  EXPECT_EQ(e.vm->scrollState().scrollLeft, gutter + 401 * 8 + 2 * 8 - 600);
+  e.vm->onScroll(EditorScrollEvent{-1e9, 0});
+  e.caret(1, 0);
+  e.key("End");
+  ASSERT_EQ(e.primary().column, 101);
+  const double left = e.vm->scrollState().scrollLeft;
+  EXPECT_GT(left, 401 * 8 - 600);
+  EXPECT_LE(gutter + 401 * 8 - left, 600);
+  // A click in a tab's blank goes to its nearer edge.
+  e.vm->onScroll(EditorScrollEvent{-1e9, 0});
+  EXPECT_EQ(e.vm->pixelToPosition(gutter + 5.4 * 8, 21 + 1).column, 1);
+  EXPECT_EQ(e.vm->pixelToPosition(gutter + 6.6 * 8, 21 + 1).column, 2);
+}
+
 TEST_F(HorizontalScrollTest, DragPastTheRightEdgeScrollsAlong) {
   e.caret(1, 0);
   e.vm->onMouseDown(EditorMouseEvent{100, 21 + 1, 0, 1});

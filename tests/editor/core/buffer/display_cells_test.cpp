@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace korvane::editor {
 namespace {
@@ -46,7 +49,7 @@ TEST(DisplayCellsTest, CellsBeforeColumnsAndBackOnEveryBoundary) {
 }
 
 // Long ASCII stretches are counted a block at a time: the counts agree with one character at a
-// time at every boundary of a long mixed line.
+// time (a tab to the next multiple of four) at every boundary of a long mixed line.
 TEST(DisplayCellsTest, LongMixedLinesCountLikeOneCharacterAtATime) {
   const char* pieces[] = {"abcdefghijk", "\xc3\xab",         "0123456789012345678", "\xe5\xb1\xb1",
                           "xy",          "\xf0\x9f\x98\x80", "e\xcc\x81",           "\t"};
@@ -65,8 +68,86 @@ TEST(DisplayCellsTest, LongMixedLinesCountLikeOneCharacterAtATime) {
         ASSERT_EQ(columnAtCell(line, static_cast<double>(cells)), column) << k;
       }
     }
-    cells += codePointCells(c.codePoint);
+    cells = c.codePoint == '\t' ? (cells / 4 + 1) * 4 : cells + codePointCells(c.codePoint);
     k += c.length;
+  }
+}
+
+// A tab reaches the next multiple of four cells, wherever it starts; a click inside the blank
+// it leaves goes to its nearer edge.
+TEST(DisplayCellsTest, TabsReachTheNextTabStop) {
+  const struct {
+    std::string line;
+    std::int64_t column, cells;
+  } counts[] = {
+      {"\t", 1, 4},
+      {"a\tb", 2, 4},
+      {"a\tb", 3, 5},
+      {"abc\t", 4, 4},
+      {"abcd\t", 5, 8},
+      {"\t\t", 2, 8},
+      {"a\t\tb", 4, 9},
+      {"\xe5\xb1\xb1\t", 4, 4},
+      {"a\xe5\xb1\xb1\t", 5, 4},
+      {"ab\xe5\xb1\xb1\tx", 6, 8},
+      {"e\xcc\x81\t", 4, 4},
+      {"\x80\t", 2, 4},
+  };
+  for (const auto& c : counts) {
+    EXPECT_EQ(cellsBefore(c.line, c.column), c.cells) << testing::PrintToString(c.line);
+  }
+  const std::string line = "a\tb";  // the tab covers cells 1 to 4
+  const struct {
+    double cell;
+    std::int64_t column;
+  } clicks[] = {{0.4, 0}, {1.2, 1}, {2.4, 1}, {2.6, 2}, {3.9, 2}, {4.4, 2}, {4.6, 3}, {9, 3}};
+  for (const auto& c : clicks) EXPECT_EQ(columnAtCell(line, c.cell), c.column) << c.cell;
+  EXPECT_EQ(columnAtCell(line, 2.5, CellTie::Earlier), 1);
+  EXPECT_EQ(columnAtCell(line, 2.5, CellTie::Later), 2);
+}
+
+// Seeded random lines of tabs, wide, zero-width and broken characters: cellsBefore at every
+// offset is the plain count, and columnAtCell lands on a boundary nearest the point.
+TEST(DisplayCellsTest, RandomLinesMatchThePlainCount) {
+  std::mt19937 rng(4);
+  const char* pieces[] = {"a",
+                          "\t",
+                          "\xe5\xb1\xb1",
+                          "\xcc\x81",
+                          "\xf0\x9f\x98\x80",
+                          " ",
+                          "\x80",
+                          "abcdefghijklmnopqrstuvwxyz0123456789"};
+  for (int round = 0; round < 300; ++round) {
+    std::string line;
+    for (std::size_t k = rng() % 20; k > 0; --k) line += pieces[rng() % std::size(pieces)];
+    // The plain count, one character at a time.
+    std::vector<std::int64_t> at(line.size() + 1);
+    std::vector<std::int64_t> boundaries;
+    std::int64_t cells = 0;
+    for (std::size_t k = 0; k < line.size();) {
+      const Utf8Char c = decodeUtf8At(line, k);
+      boundaries.push_back(static_cast<std::int64_t>(k));
+      for (std::size_t j = k; j < k + c.length; ++j) at[j] = cells;
+      cells = c.codePoint == '\t' ? (cells / 4 + 1) * 4 : cells + codePointCells(c.codePoint);
+      k += c.length;
+    }
+    at[line.size()] = cells;
+    boundaries.push_back(static_cast<std::int64_t>(line.size()));
+    for (std::size_t k = 0; k <= line.size(); ++k) {
+      ASSERT_EQ(cellsBefore(line, static_cast<std::int64_t>(k)), at[k])
+          << k << " " << testing::PrintToString(line);
+    }
+    for (int q = 0; q < 20; ++q) {
+      const double point = std::uniform_real_distribution<double>(-1, cells + 2)(rng);
+      const std::int64_t column = columnAtCell(line, point);
+      ASSERT_TRUE(std::find(boundaries.begin(), boundaries.end(), column) != boundaries.end());
+      const double distance = std::abs(static_cast<double>(at[column]) - point);
+      for (std::int64_t b : boundaries) {
+        ASSERT_LE(distance, std::abs(static_cast<double>(at[b]) - point) + 1e-9)
+            << point << " " << testing::PrintToString(line);
+      }
+    }
   }
 }
 
