@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "platform/prefs/prefs.h"
 #include "platform/protect/protect.h"
@@ -61,25 +62,8 @@ TEST_F(ConnectionStoreTest, FirstCallInAnEmptyWorkingDirectoryCreatesTheFile) {
   const std::string file = dir_ + "/work/korvane.db";
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(modeOf(file), 0600u) << "saved connections are the user's own";
-  auto tables =
-      rawSql(file, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name");
-  ASSERT_EQ(tables.size(), 2u);
-  EXPECT_EQ(tables[0][0], "app_state");
-  EXPECT_EQ(tables[0][1], "CREATE TABLE app_state (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-  EXPECT_EQ(tables[1][0], "connections");
-  EXPECT_EQ(tables[1][1],
-            "CREATE TABLE connections (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
-            "host TEXT NOT NULL DEFAULT 'localhost', port INTEGER NOT NULL DEFAULT 27017, "
-            "use_connection_string INTEGER NOT NULL DEFAULT 0, "
-            "connection_string TEXT NOT NULL DEFAULT '', auth_enabled INTEGER NOT NULL DEFAULT 0, "
-            "username TEXT NOT NULL DEFAULT '', password TEXT NOT NULL DEFAULT '', "
-            "auth_database TEXT NOT NULL DEFAULT '', "
-            "auth_mechanism TEXT NOT NULL DEFAULT 'SCRAM-SHA-256', "
-            "tls_enabled INTEGER NOT NULL DEFAULT 0, tls_ca_file TEXT NOT NULL DEFAULT '', "
-            "tls_cert_file TEXT NOT NULL DEFAULT '', "
-            "tls_allow_invalid_certs INTEGER NOT NULL DEFAULT 0, "
-            "color TEXT NOT NULL DEFAULT '#FF9F1C', created_at INTEGER NOT NULL, "
-            "updated_at INTEGER NOT NULL)");
+  auto tables = rawSql(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  EXPECT_EQ(tables, (std::vector<std::vector<std::string>>{{"app_state"}, {"connections"}}));
 
   // The module's operations use the file of the working directory at each call.
   fs::current_path(dir_ + "/work");
@@ -92,6 +76,73 @@ TEST_F(ConnectionStoreTest, FirstCallInAnEmptyWorkingDirectoryCreatesTheFile) {
   EXPECT_EQ(modeOf(file), 0600u);
   fs::current_path(cwd);
   reset_src_data_connection_store();
+}
+
+// Whether SQL run on the file directly is accepted; the tables' constraints refuse some.
+bool accepted(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// The file is read by other versions of the program: every column is there under its name and
+// reads back as its field, a row written with the least a writer must give gets the documented
+// defaults, and nothing can store a missing value where a field must have one.
+TEST_F(ConnectionStoreTest, TablesKeepEveryColumnItsDefaultAndItsConstraints) {
+  const std::string uri = "mongodb://u:pw@h:1/", password = "pw";
+  rawSql(path_,
+         "INSERT INTO connections (id, name, host, port, use_connection_string, "
+         "connection_string, auth_enabled, username, password, auth_database, auth_mechanism, "
+         "tls_enabled, tls_ca_file, tls_cert_file, tls_allow_invalid_certs, color, created_at, "
+         "updated_at) VALUES ('full', 'Name', 'db.host', 27019, 1, '" +
+             platform::protect(uri) + "', 1, 'user', '" + platform::protect(password) +
+             "', 'admin', 'PLAIN', 1, '/ca.pem', '/cert.pem', 1, '#010203', 11, 12)");
+  auto list = store_.getConnections();
+  ASSERT_EQ(list.size(), 1u);
+  const SavedConnection& c = list[0];
+  EXPECT_EQ(std::tie(c.id, c.name, c.host, c.port, c.connectionString, c.username, c.password,
+                     c.authDatabase, c.authMechanism, c.tlsCaFile, c.tlsCertFile, c.color,
+                     c.createdAt, c.updatedAt),
+            std::make_tuple("full", "Name", "db.host", 27019, uri, "user", password, "admin",
+                            "PLAIN", "/ca.pem", "/cert.pem", "#010203", 11, 12));
+  EXPECT_TRUE(c.useConnectionString && c.authEnabled && c.tlsEnabled &&
+              c.tlsAllowInvalidCertificates);
+
+  rawSql(path_,
+         "INSERT INTO connections (id, name, created_at, updated_at) "
+         "VALUES ('least', 'n', 1, 1)");
+  EXPECT_EQ(
+      rawSql(path_,
+             "SELECT host, port, use_connection_string, connection_string, auth_enabled, "
+             "username, password, auth_database, auth_mechanism, tls_enabled, tls_ca_file, "
+             "tls_cert_file, tls_allow_invalid_certs, color FROM connections "
+             "WHERE id = 'least'"),
+      (std::vector<std::vector<std::string>>{{"localhost", "27017", "0", "", "0", "", "", "",
+                                              "SCRAM-SHA-256", "0", "", "", "0", "#FF9F1C"}}));
+
+  // A second row under a used key is refused, and so is a missing value in any column but id.
+  EXPECT_FALSE(accepted(path_,
+                        "INSERT INTO connections (id, name, created_at, updated_at) "
+                        "VALUES ('full', 'again', 1, 1)"));
+  EXPECT_FALSE(
+      accepted(path_, "INSERT INTO connections (id, name, updated_at) VALUES ('t', 't', 1)"));
+  EXPECT_FALSE(
+      accepted(path_, "INSERT INTO connections (id, name, created_at) VALUES ('t', 't', 1)"));
+  for (const char* column :
+       {"name", "host", "port", "use_connection_string", "connection_string", "auth_enabled",
+        "username", "password", "auth_database", "auth_mechanism", "tls_enabled", "tls_ca_file",
+        "tls_cert_file", "tls_allow_invalid_certs", "color", "created_at", "updated_at"}) {
+    EXPECT_FALSE(accepted(
+        path_, std::string("UPDATE connections SET ") + column + " = NULL WHERE id = 'full'"))
+        << column;
+  }
+  store_.setAppState("lastDb", "x");
+  EXPECT_FALSE(accepted(path_, "INSERT INTO app_state (key, value) VALUES ('lastDb', 'y')"));
+  EXPECT_FALSE(accepted(path_, "INSERT INTO app_state (key, value) VALUES ('other', NULL)"));
+  EXPECT_EQ(store_.getAppState("lastDb"), "x");
+  EXPECT_EQ(store_.getConnections().size(), 2u);
 }
 
 TEST_F(ConnectionStoreTest, TheFileAndItsJournalArePrivate) {
