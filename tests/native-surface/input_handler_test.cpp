@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "native-surface/src/editor_view.h"
 #include "native-surface/src/view.h"
 #include "native-surface/surface_fakes.h"
@@ -13,66 +18,108 @@ using platform::surface::KeyModifiers;
 using platform::surface::SurfaceKey;
 using testing::SurfaceFixture;
 
-TEST(InputHandlerTest, KeysToSelectors) {
-  struct Case {
-    SurfaceKey key;
-    bool shift, ctrl, alt;
-    const char* selector;  // null: not mapped
-  };
-  using K = SurfaceKey;
-  const Case cases[] = {
-      {K::A, false, true, false, "selectAll:"},
-      {K::C, true, true, false, "copy:"},
-      {K::V, false, true, false, "paste:"},
-      {K::X, false, true, false, "cut:"},
-      {K::Z, false, true, false, "undo:"},
-      {K::Z, true, true, false, "redo:"},
-      {K::Y, false, true, false, "redo:"},
-      {K::F, false, true, false, "find:"},
-      {K::H, false, true, false, "replace:"},
-      {K::G, false, true, false, "findNext:"},
-      {K::G, true, true, false, "findPrevious:"},
-      {K::D, false, true, false, "selectNextOccurrence:"},
-      {K::L, true, true, false, "selectAllOccurrences:"},
-      {K::L, false, true, false, nullptr},
-      {K::BracketLeft, true, true, false, "fold:"},
-      {K::BracketRight, true, true, false, "unfold:"},
-      {K::Left, false, true, false, "moveWordLeft:"},
-      {K::Right, true, true, false, "moveWordRightAndModifySelection:"},
-      {K::Home, false, true, false, "moveToBeginningOfDocument:"},
-      {K::End, true, true, false, "moveToEndOfDocumentAndModifySelection:"},
-      {K::Up, false, true, true, "addCursorAbove:"},
-      {K::Down, false, true, true, "addCursorBelow:"},
-      {K::Backspace, false, true, false, "deleteWordBackward:"},
-      {K::Other, false, true, false, nullptr},
-      {K::Backspace, true, false, false, "deleteBackward:"},
-      {K::Tab, false, false, false, "insertTab:"},
-      {K::Tab, true, false, false, "insertBacktab:"},
-      {K::Backtab, true, false, false, "insertBacktab:"},
-      {K::Return, true, false, false, "insertNewline:"},
-      {K::Escape, false, false, false, "cancelOperation:"},
-      {K::Home, true, false, false, "moveToBeginningOfLineAndModifySelection:"},
-      {K::End, false, false, false, "moveToEndOfLine:"},
-      {K::Left, false, false, false, "moveLeft:"},
-      {K::Up, true, false, false, "moveUpAndModifySelection:"},
-      {K::Right, true, false, false, "moveRightAndModifySelection:"},
-      {K::Down, false, false, false, "moveDown:"},
-      {K::Delete, true, false, false, "deleteForward:"},
-      {K::PageUp, false, false, false, "pageUp:"},
-      {K::PageDown, true, false, false, "pageDownAndModifySelection:"},
-      {K::F3, true, false, false, "findPrevious:"},
-      {K::A, false, false, false, nullptr},
-      {K::Left, false, false, true, nullptr},
-  };
-  for (const Case& c : cases) {
-    auto selector = key_to_selector(c.key, KeyModifiers{c.shift, c.ctrl, c.alt});
-    if (c.selector) {
-      ASSERT_TRUE(selector) << c.selector;
-      EXPECT_EQ(*selector, c.selector);
-      EXPECT_NE(action_code_for_selector(*selector), 0) << c.selector;
-    } else {
-      EXPECT_FALSE(selector) << static_cast<int>(c.key);
+struct Chord {
+  SurfaceKey key;
+  KeyModifiers modifiers;
+};
+
+// Every key the window reports, under every combination of Shift, Ctrl and Alt.
+std::vector<Chord> everyChord() {
+  std::vector<Chord> chords;
+  for (int k = static_cast<int>(SurfaceKey::Other); k <= static_cast<int>(SurfaceKey::BracketRight);
+       ++k) {
+    for (int m = 0; m < 8; ++m) {
+      chords.push_back(
+          {static_cast<SurfaceKey>(k), KeyModifiers{(m & 1) != 0, (m & 2) != 0, (m & 4) != 0}});
     }
+  }
+  return chords;
+}
+
+std::string describe(const Chord& c) {
+  return std::string(c.modifiers.ctrl ? "Ctrl+" : "") + (c.modifiers.alt ? "Alt+" : "") +
+         (c.modifiers.shift ? "Shift+" : "") + "key " + std::to_string(static_cast<int>(c.key));
+}
+
+bool isLetterKey(SurfaceKey key) {
+  return key >= SurfaceKey::A && key <= SurfaceKey::Z;
+}
+
+// A key that is taken must do something the editor knows, and everything the editor can do
+// from a key is reachable from the keyboard.
+TEST(InputHandlerTest, EveryChordReachesAnActionAndEveryActionHasAChord) {
+  std::set<std::string> reached;
+  for (const Chord& c : everyChord()) {
+    auto selector = key_to_selector(c.key, c.modifiers);
+    if (!selector) continue;
+    EXPECT_NE(action_code_for_selector(*selector), 0) << describe(c) << " " << *selector;
+    reached.insert(std::string(*selector));
+  }
+  for (int code = 1; !selector_for_action(code).empty(); ++code) {
+    EXPECT_TRUE(reached.count(std::string(selector_for_action(code))))
+        << selector_for_action(code) << " has no key";
+  }
+}
+
+// Shift turns every move into the same move extending the selection, and nothing else into one.
+TEST(InputHandlerTest, ShiftExtendsTheSelectionOfEveryMove) {
+  const std::string extend = "AndModifySelection:";
+  int moves = 0;
+  for (const Chord& c : everyChord()) {
+    if (c.modifiers.shift) continue;
+    auto plain = key_to_selector(c.key, c.modifiers);
+    KeyModifiers withShift = c.modifiers;
+    withShift.shift = true;
+    auto shifted = key_to_selector(c.key, withShift);
+    const bool isMove = plain && (plain->starts_with("move") || plain->starts_with("page"));
+    if (isMove) {
+      ++moves;
+      std::string expected(plain->substr(0, plain->size() - 1));
+      EXPECT_EQ(shifted.value_or(""), expected + extend) << describe(c);
+    } else if (shifted) {
+      EXPECT_FALSE(shifted->ends_with(extend)) << describe(c) << " " << *shifted;
+    }
+  }
+  EXPECT_GE(moves, 12);  // arrows, Home, End and pages, alone and with Ctrl
+}
+
+// Letters typed without Ctrl are text, not commands; Alt alone belongs to the window system.
+TEST(InputHandlerTest, TypedLettersAndAltChordsAreNotTaken) {
+  for (const Chord& c : everyChord()) {
+    const bool typed =
+        !c.modifiers.ctrl && (isLetterKey(c.key) || c.key == SurfaceKey::BracketLeft ||
+                              c.key == SurfaceKey::BracketRight);
+    const bool system = c.modifiers.alt && !c.modifiers.ctrl;
+    if (typed || system || c.key == SurfaceKey::Other) {
+      EXPECT_FALSE(key_to_selector(c.key, c.modifiers)) << describe(c);
+    }
+  }
+}
+
+// The chords users type without looking.
+TEST(InputHandlerTest, CommonChords) {
+  using K = SurfaceKey;
+  const KeyModifiers ctrl{false, true, false}, ctrlShift{true, true, false},
+      shift{true, false, false};
+  const std::pair<Chord, const char*> rows[] = {
+      {{K::C, ctrl}, "copy:"},
+      {{K::X, ctrl}, "cut:"},
+      {{K::V, ctrl}, "paste:"},
+      {{K::A, ctrl}, "selectAll:"},
+      {{K::Z, ctrl}, "undo:"},
+      {{K::Z, ctrlShift}, "redo:"},
+      {{K::Y, ctrl}, "redo:"},
+      {{K::F, ctrl}, "find:"},
+      {{K::Tab, {}}, "insertTab:"},
+      {{K::Tab, shift}, "insertBacktab:"},
+      {{K::Backtab, shift}, "insertBacktab:"},
+      {{K::Return, {}}, "insertNewline:"},
+      {{K::Backspace, {}}, "deleteBackward:"},
+      {{K::Delete, {}}, "deleteForward:"},
+  };
+  for (const auto& [chord, selector] : rows) {
+    EXPECT_EQ(key_to_selector(chord.key, chord.modifiers).value_or(""), std::string_view(selector))
+        << describe(chord);
   }
 }
 
