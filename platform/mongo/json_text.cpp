@@ -142,7 +142,7 @@ char* writeJsonDouble(char* p, double value) {
     return p + 4;
   }
   // Shortest round-trip digits, then laid out as JavaScript numbers are: fixed notation for
-  // 1e-7 <= |x| < 1e21, an exponent otherwise.
+  // 1e-6 <= |x| < 1e21, an exponent otherwise.
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   const char* at = buf;

@@ -1,12 +1,17 @@
-// The writer of the client's JSON form as it was before it wrote in place, kept as the reference
-// the current writer must match byte for byte, on random documents of every BSON type.
+// The client's JSON form checked against references that share nothing with its writer:
+// libbson's own canonical Extended JSON writer (read back and turned into the client's form),
+// its UTF-8 validator, and printf's digits, on random documents of every
+// BSON type, whole and damaged.
 #include <gtest/gtest.h>
 
-#include <charconv>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <string_view>
@@ -19,370 +24,230 @@ namespace {
 
 namespace reference {
 
-constexpr char kHex[] = "0123456789abcdef";
+using Json = nlohmann::ordered_json;
 
-// Whether none of the 8 bytes at `s` needs escaping or checking: each is printable ASCII and
-// neither a quote nor a backslash.
-bool plainWord(const unsigned char* s) {
-  uint64_t w;
-  std::memcpy(&w, s, 8);
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
-  return !((w & kHigh) | below20 | hasZeroByte(w ^ (kOnes * '"')) |
-           hasZeroByte(w ^ (kOnes * '\\')));
+// `text` with every byte that starts no valid UTF-8 character replaced by U+FFFD, one for each
+// such byte; which characters are valid is libbson's validator's call.
+std::string repairedUtf8(std::string_view text) {
+  if (bson_utf8_validate(text.data(), text.size(), true)) return std::string(text);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    size_t len = 0;
+    for (size_t n = 2; n <= 4 && i + n <= text.size() && !len; ++n) {
+      if (bson_utf8_validate(text.data() + i, n, false)) len = n;
+    }
+    if (len) {
+      out.append(text.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
 }
 
-// Length of the valid UTF-8 sequence starting at s[0] (a byte >= 0x80), or 0 when invalid.
-size_t utf8SequenceLength(const unsigned char* s, size_t avail) {
-  unsigned char c = s[0];
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;  // overlong
-    if (c == 0xED) hi = 0x9F;  // surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;  // overlong
-    if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
+// Appends to `out` what libbson's reader reads of the elements at `it`, up to a damaged one,
+// with texts and keys repaired as above, so that libbson's Extended JSON writer takes it.
+void copyReadable(bson_t* out, bson_iter_t* it) {
+  while (bson_iter_next(it)) {
+    const std::string key = repairedUtf8(bson_iter_key(it));
+    const char* k = key.c_str();
+    uint32_t len = 0;
+    switch (bson_iter_type(it)) {
+      case BSON_TYPE_UTF8: {
+        const char* s = bson_iter_utf8(it, &len);
+        std::string text = repairedUtf8({s, len});
+        bson_append_utf8(out, k, -1, text.data(), static_cast<int>(text.size()));
+        break;
+      }
+      case BSON_TYPE_SYMBOL: {
+        const char* s = bson_iter_symbol(it, &len);
+        std::string text = repairedUtf8({s, len});
+        bson_append_symbol(out, k, -1, text.data(), static_cast<int>(text.size()));
+        break;
+      }
+      case BSON_TYPE_CODE: {
+        const char* s = bson_iter_code(it, &len);
+        bson_append_code(out, k, -1, repairedUtf8({s, len}).c_str());
+        break;
+      }
+      case BSON_TYPE_REGEX: {
+        const char* options = nullptr;
+        const char* pattern = bson_iter_regex(it, &options);
+        bson_append_regex(out, k, -1, repairedUtf8(pattern ? pattern : "").c_str(),
+                          repairedUtf8(options ? options : "").c_str());
+        break;
+      }
+      case BSON_TYPE_DBPOINTER: {
+        const char* ns = nullptr;
+        const bson_oid_t* oid = nullptr;
+        bson_iter_dbpointer(it, &len, &ns, &oid);
+        bson_append_dbpointer(out, k, -1, repairedUtf8({ns ? ns : "", ns ? len : 0}).c_str(), oid);
+        break;
+      }
+      case BSON_TYPE_CODEWSCOPE: {
+        uint32_t scopeLen = 0;
+        const uint8_t* scopeData = nullptr;
+        const char* code = bson_iter_codewscope(it, &len, &scopeLen, &scopeData);
+        bson_t scope = BSON_INITIALIZER;
+        bson_iter_t inner;
+        if (scopeData && bson_iter_init_from_data(&inner, scopeData, scopeLen)) {
+          copyReadable(&scope, &inner);
+        }
+        bson_append_code_with_scope(out, k, -1, repairedUtf8({code, len}).c_str(), &scope);
+        bson_destroy(&scope);
+        break;
+      }
+      case BSON_TYPE_DOCUMENT:
+      case BSON_TYPE_ARRAY: {
+        const bool array = bson_iter_type(it) == BSON_TYPE_ARRAY;
+        bson_t child;
+        if (array) {
+          bson_append_array_begin(out, k, -1, &child);
+        } else {
+          bson_append_document_begin(out, k, -1, &child);
+        }
+        bson_iter_t inner;
+        if (bson_iter_recurse(it, &inner)) copyReadable(&child, &inner);
+        if (array) {
+          bson_append_array_end(out, &child);
+        } else {
+          bson_append_document_end(out, &child);
+        }
+        break;
+      }
+      default:
+        bson_append_iter(out, k, -1, it);
+    }
   }
-  if (avail < len || s[1] < lo || s[1] > hi) return 0;
-  for (size_t i = 2; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  return len;
 }
 
-void appendString(std::string& out, std::string_view text) {
-  out += '"';
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  size_t runStart = 0;
-  size_t i = 0;
-  auto flush = [&] { out.append(text.data() + runStart, i - runStart); };
-  while (i < n) {
-    // Eight plain characters at a time: long texts are mostly nothing to escape.
-    while (n - i >= 8 && plainWord(s + i)) i += 8;
-    if (i >= n) break;
-    unsigned char c = s[i];
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+std::vector<int> base64Bytes(const std::string& text) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<int> bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    bits = (bits << 6) | static_cast<uint32_t>(kAlphabet.find(c));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<int>((bits >> count) & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+// Canonical Extended JSON turned into the client's form: plain numbers, non-finite doubles as
+// null, binary subtype 0 as an array of bytes; the other wrappers are the same in both.
+Json clientForm(const Json& v) {
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (const Json& e : v) out.push_back(clientForm(e));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  if (v.size() == 1) {
+    const std::string& key = v.begin().key();
+    const Json& inner = v.begin().value();
+    if (key == "$numberInt" || key == "$numberLong") {
+      return Json(std::stoll(inner.get<std::string>()));
+    }
+    if (key == "$numberDouble") {
+      double d = std::strtod(inner.get<std::string>().c_str(), nullptr);
+      return std::isfinite(d) ? Json(d) : Json(nullptr);
+    }
+    if (key == "$binary" && inner.at("subType") == "00") {
+      return Json(base64Bytes(inner.at("base64").get<std::string>()));
+    }
+    for (const char* wrapper :
+         {"$date", "$oid", "$regularExpression", "$dbPointer", "$symbol", "$code", "$timestamp",
+          "$numberDecimal", "$minKey", "$maxKey", "$undefined", "$binary"}) {
+      if (key == wrapper) return v;
+    }
+  }
+  Json out = Json::object();
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    out[it.key()] = clientForm(it.value());  // a code's $scope is in the client's form too
+  }
+  return out;
+}
+
+// What the client's writer must write for `doc`, as a JSON value.
+Json expected(const bson_t* doc, bool asArray = false) {
+  bson_t readable = BSON_INITIALIZER;
+  bson_iter_t it;
+  if (doc && bson_iter_init(&it, doc)) copyReadable(&readable, &it);
+  char* text = bson_as_canonical_extended_json(&readable, nullptr);
+  bson_destroy(&readable);
+  EXPECT_NE(text, nullptr);
+  Json object = clientForm(Json::parse(text ? text : "{}"));
+  bson_free(text);
+  if (!asArray) return object;
+  Json values = Json::array();
+  for (const Json& v : object) values.push_back(v);
+  return values;
+}
+
+// Equal as JSON values, members in the same order, doubles bit for bit (so -0.0 is not 0.0)
+// and never equal to an integer (1.0 is a double, 1 an Int32 or Int64).
+bool same(const Json& a, const Json& b) {
+  if (a.is_number_float() || b.is_number_float()) {
+    return a.is_number_float() && b.is_number_float() &&
+           std::bit_cast<uint64_t>(a.get<double>()) == std::bit_cast<uint64_t>(b.get<double>());
+  }
+  if (a.is_structured() || b.is_structured()) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    auto x = a.begin();
+    for (auto y = b.begin(); y != b.end(); ++x, ++y) {
+      if (a.is_object() && x.key() != y.key()) return false;
+      if (!same(*x, *y)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+// The only escapes the client's form uses: \" \\ \b \t \n \f \r, and \u00xx (lower-case
+// hex) for the other characters below U+0020; everything else is written as itself.
+std::string badEscape(const std::string& json) {
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  for (size_t i = 0; i < json.size(); ++i) {
+    if (json[i] != '\\') continue;
+    const std::string seq = json.substr(i, 6);
+    if (seq.size() >= 2 && std::string_view("\"\\btnfr").find(seq[1]) != std::string_view::npos) {
       ++i;
       continue;
     }
-    if (c >= 0x80) {
-      size_t len = utf8SequenceLength(s + i, n - i);
-      if (len) {
-        i += len;
+    if (seq.size() == 6 && seq.compare(0, 4, "\\u00") == 0 && kHex.find(seq[4]) < 2 &&
+        kHex.find(seq[5]) != std::string_view::npos) {
+      const char code = static_cast<char>(kHex.find(seq[4]) * 16 + kHex.find(seq[5]));
+      if (std::string_view("\b\t\n\f\r").find(code) == std::string_view::npos) {
+        i += 5;
         continue;
       }
-      flush();
-      out += "\xEF\xBF\xBD";
-      runStart = ++i;
-      continue;
     }
-    flush();
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    runStart = ++i;
+    return seq;
   }
-  flush();
-  out += '"';
+  return "";
 }
 
-void appendDouble(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
+// Checks one written text against `want`; answers a description of the first difference.
+std::string compare(const std::string& written, const Json& want) {
+  Json got = Json::parse(written, nullptr, false);
+  if (got.is_discarded()) return "not JSON: " + written.substr(0, 200);
+  if (std::string bad = badEscape(written); !bad.empty()) return "escape " + bad;
+  if (!same(got, want)) {
+    return "wrote " + got.dump().substr(0, 300) + "\nwant  " + want.dump().substr(0, 300);
   }
-  // Shortest round-trip digits, then laid out as JavaScript numbers are: fixed notation for
-  // 1e-7 <= |x| < 1e21, an exponent otherwise.
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string_view sci(buf, r.ptr - buf);
-  bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
-  size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  int exponent = 0;
-  std::string_view expText = sci.substr(e + 1);
-  if (expText.front() == '+') expText.remove_prefix(1);
-  std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
-  int k = static_cast<int>(digits.size());
-  int point = exponent + 1;  // position of the decimal point within the digits
-
-  if (negative) out += '-';
-  if (k <= point && point <= 21) {
-    out += digits;
-    out.append(point - k, '0');
-    out += ".0";
-  } else if (0 < point && point <= 21) {
-    out.append(digits, 0, point);
-    out += '.';
-    out.append(digits, point);
-  } else if (-6 < point && point <= 0) {
-    out += "0.";
-    out.append(-point, '0');
-    out += digits;
-  } else {
-    out += digits[0];
-    if (k > 1) {
-      out += '.';
-      out.append(digits, 1);
-    }
-    out += exponent < 0 ? "e-" : "e+";
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
-  }
-}
-
-template <class Int>
-void appendInt(std::string& out, Int value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
-}
-
-void appendBase64(std::string& out, const uint8_t* data, uint32_t len) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  uint32_t i = 0;
-  for (; i + 2 < len; i += 3) {
-    uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (len - i == 1) {
-    uint32_t v = uint32_t{data[i]} << 16;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (len - i == 2) {
-    uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-}
-
-void appendOid(std::string& out, const bson_oid_t* oid) {
-  char hex[25];
-  bson_oid_to_string(oid, hex);
-  out += "{\"$oid\":\"";
-  out.append(hex, 24);
-  out += "\"}";
-}
-
-void appendContents(std::string& out, bson_iter_t* it, bool asArray);
-
-void appendValue(std::string& out, bson_iter_t* it) {
-  switch (bson_iter_type(it)) {
-    case BSON_TYPE_DOUBLE:
-      appendDouble(out, bson_iter_double(it));
-      break;
-    case BSON_TYPE_UTF8: {
-      uint32_t len = 0;
-      const char* s = bson_iter_utf8(it, &len);
-      appendString(out, std::string_view(s, len));
-      break;
-    }
-    case BSON_TYPE_DOCUMENT:
-    case BSON_TYPE_ARRAY: {
-      bson_iter_t child;
-      if (bson_iter_recurse(it, &child)) {
-        appendContents(out, &child, bson_iter_type(it) == BSON_TYPE_ARRAY);
-      } else {
-        out += bson_iter_type(it) == BSON_TYPE_ARRAY ? "[]" : "{}";
-      }
-      break;
-    }
-    case BSON_TYPE_BINARY: {
-      bson_subtype_t subtype;
-      uint32_t len = 0;
-      const uint8_t* data = nullptr;
-      bson_iter_binary(it, &subtype, &len, &data);
-      if (subtype == BSON_SUBTYPE_BINARY) {
-        out += '[';
-        for (uint32_t i = 0; i < len; ++i) {
-          if (i) out += ',';
-          appendInt(out, unsigned{data[i]});
-        }
-        out += ']';
-      } else {
-        out += "{\"$binary\":{\"base64\":\"";
-        if (data) appendBase64(out, data, len);
-        out += "\",\"subType\":\"";
-        out += kHex[(subtype >> 4) & 15];
-        out += kHex[subtype & 15];
-        out += "\"}}";
-      }
-      break;
-    }
-    case BSON_TYPE_UNDEFINED:
-      out += "{\"$undefined\":true}";
-      break;
-    case BSON_TYPE_OID:
-      appendOid(out, bson_iter_oid(it));
-      break;
-    case BSON_TYPE_BOOL:
-      out += bson_iter_bool(it) ? "true" : "false";
-      break;
-    case BSON_TYPE_DATE_TIME:
-      out += "{\"$date\":{\"$numberLong\":\"";
-      appendInt(out, bson_iter_date_time(it));
-      out += "\"}}";
-      break;
-    case BSON_TYPE_NULL:
-      out += "null";
-      break;
-    case BSON_TYPE_REGEX: {
-      const char* options = nullptr;
-      const char* pattern = bson_iter_regex(it, &options);
-      out += "{\"$regularExpression\":{\"pattern\":";
-      appendString(out, pattern ? pattern : "");
-      out += ",\"options\":";
-      appendString(out, options ? options : "");
-      out += "}}";
-      break;
-    }
-    case BSON_TYPE_DBPOINTER: {
-      uint32_t len = 0;
-      const char* ns = nullptr;
-      const bson_oid_t* oid = nullptr;
-      bson_iter_dbpointer(it, &len, &ns, &oid);
-      out += "{\"$dbPointer\":{\"$ref\":";
-      appendString(out, std::string_view(ns ? ns : "", ns ? len : 0));
-      out += ",\"$id\":";
-      appendOid(out, oid);
-      out += "}}";
-      break;
-    }
-    case BSON_TYPE_CODE: {
-      uint32_t len = 0;
-      const char* code = bson_iter_code(it, &len);
-      out += "{\"$code\":";
-      appendString(out, std::string_view(code, len));
-      out += '}';
-      break;
-    }
-    case BSON_TYPE_SYMBOL: {
-      uint32_t len = 0;
-      const char* symbol = bson_iter_symbol(it, &len);
-      out += "{\"$symbol\":";
-      appendString(out, std::string_view(symbol, len));
-      out += '}';
-      break;
-    }
-    case BSON_TYPE_CODEWSCOPE: {
-      uint32_t len = 0, scopeLen = 0;
-      const uint8_t* scope = nullptr;
-      const char* code = bson_iter_codewscope(it, &len, &scopeLen, &scope);
-      out += "{\"$code\":";
-      appendString(out, std::string_view(code, len));
-      out += ",\"$scope\":";
-      bson_iter_t child;
-      if (scope && bson_iter_init_from_data(&child, scope, scopeLen)) {
-        appendContents(out, &child, false);
-      } else {
-        out += "{}";
-      }
-      out += '}';
-      break;
-    }
-    case BSON_TYPE_INT32:
-      appendInt(out, bson_iter_int32(it));
-      break;
-    case BSON_TYPE_TIMESTAMP: {
-      uint32_t t = 0, i = 0;
-      bson_iter_timestamp(it, &t, &i);
-      out += "{\"$timestamp\":{\"t\":";
-      appendInt(out, t);
-      out += ",\"i\":";
-      appendInt(out, i);
-      out += "}}";
-      break;
-    }
-    case BSON_TYPE_INT64:
-      appendInt(out, bson_iter_int64(it));
-      break;
-    case BSON_TYPE_DECIMAL128: {
-      bson_decimal128_t dec;
-      char text[BSON_DECIMAL128_STRING];
-      bson_iter_decimal128(it, &dec);
-      bson_decimal128_to_string(&dec, text);
-      out += "{\"$numberDecimal\":\"";
-      out += text;
-      out += "\"}";
-      break;
-    }
-    case BSON_TYPE_MINKEY:
-      out += "{\"$minKey\":1}";
-      break;
-    case BSON_TYPE_MAXKEY:
-      out += "{\"$maxKey\":1}";
-      break;
-    default:
-      out += "null";
-      break;
-  }
-}
-
-void appendContents(std::string& out, bson_iter_t* it, bool asArray) {
-  out += asArray ? '[' : '{';
-  bool first = true;
-  while (bson_iter_next(it)) {
-    if (!first) out += ',';
-    first = false;
-    if (!asArray) {
-      appendString(out, bson_iter_key(it));
-      out += ':';
-    }
-    appendValue(out, it);
-  }
-  out += asArray ? ']' : '}';
-}
-
-void appendDocument(std::string& out, const bson_t* doc, bool asArray = false) {
-  bson_iter_t it;
-  if (!doc || !bson_iter_init(&it, doc)) {
-    out += asArray ? "[]" : "{}";
-    return;
-  }
-  appendContents(out, &it, asArray);
+  return "";
 }
 
 }  // namespace reference
@@ -391,14 +256,16 @@ void appendDocument(std::string& out, const bson_t* doc, bool asArray = false) {
 // (valid, cut and invalid), and texts long enough to be written in pieces.
 class RandomDocuments {
  public:
-  // `commonOnly`: the types most documents hold (numbers, texts, dates, ids, nesting).
+  // `commonOnly`: the types most documents hold (numbers, texts, dates, ids, nesting), with
+  // texts short enough that damage falls mostly on types, lengths and keys.
   explicit RandomDocuments(uint32_t seed, bool commonOnly = false)
       : rng_(seed), commonOnly_(commonOnly) {}
 
   void fill(bson_t* doc, int depth) {
     int fields = pick(0, depth == 0 ? 12 : 5);
     for (int i = 0; i < fields; ++i) {
-      std::string key = depth % 2 ? std::to_string(i) : text(pick(0, 6));
+      // Distinct keys, so that reading the text back as JSON keeps every member.
+      std::string key = std::to_string(i) + (depth % 2 ? "" : text(pick(0, 6)));
       append(doc, key, depth);
     }
   }
@@ -483,7 +350,7 @@ class RandomDocuments {
         break;
       case 1:
       case 2: {
-        std::string s = text(pick(0, 3) ? pick(0, 80) : pick(60000, 140000));
+        std::string s = text(commonOnly_ || pick(0, 3) ? pick(0, 80) : pick(60000, 140000));
         bson_append_utf8(doc, k, -1, s.data(), static_cast<int>(s.size()));
         break;
       }
@@ -589,49 +456,44 @@ class RandomDocuments {
   bool commonOnly_;
 };
 
-TEST(BsonJsonEqualityTest, RandomDocumentsAreWrittenAsTheReferenceWritesThem) {
+TEST(BsonJsonEqualityTest, RandomDocumentsAreWrittenAsLibbsonReadsThem) {
   RandomDocuments random(20261217);
-  std::string many, manyExpected = "[";
+  std::string many;
+  reference::Json manyExpected = reference::Json::array();
   {
     BsonJsonWriter writer(many);
     writer.text("[");
     for (int i = 0; i < 400; ++i) {
       bson_t doc = BSON_INITIALIZER;
       random.fill(&doc, 0);
-      std::string expected;
-      reference::appendDocument(expected, &doc);
-      ASSERT_EQ(bson_json_from_document(&doc), expected) << "document " << i;
-      std::string asArray, expectedArray = "prefix";
-      asArray = "prefix";
+      reference::Json want = reference::expected(&doc);
+      ASSERT_EQ(reference::compare(bson_json_from_document(&doc), want), "") << "document " << i;
+      std::string asArray = "[";
       bson_json_append_document(asArray, &doc, true);
-      reference::appendDocument(expectedArray, &doc, true);
-      ASSERT_EQ(asArray, expectedArray) << "document " << i;
+      asArray += "]";
+      reference::Json wantArray = reference::Json::array({reference::expected(&doc, true)});
+      ASSERT_EQ(reference::compare(asArray, wantArray), "") << "document " << i;
       if (i) writer.text(",");
-      if (i) manyExpected += ',';
       writer.document(&doc);
-      manyExpected += expected;
+      manyExpected.push_back(want);
       bson_destroy(&doc);
     }
     writer.text("]");
   }
-  manyExpected += ']';
-  EXPECT_EQ(many, manyExpected) << "many documents in one text";
+  EXPECT_EQ(reference::compare(many, manyExpected), "") << "many documents in one text";
 }
 
-// Strings and doubles alone, including texts cut into pieces at every kind of UTF-8 boundary.
 // Documents of common types, whole and then damaged byte by byte (length and terminator kept,
-// as libbson requires of a document): the same text as the reference, which reads them through
-// bson_iter, whatever the damage.
-TEST(BsonJsonEqualityTest, WellFormedAndDamagedDocumentsMatchTheReference) {
+// as libbson requires of a document): what libbson's reader reads of them, up to the damage.
+TEST(BsonJsonEqualityTest, WellFormedAndDamagedDocumentsAreWrittenAsLibbsonReadsThem) {
   RandomDocuments random(99, true);
   std::mt19937 rng(5);
   int damaged = 0;
   for (int i = 0; i < 300; ++i) {
     bson_t doc = BSON_INITIALIZER;
     random.fill(&doc, 0);
-    std::string expected;
-    reference::appendDocument(expected, &doc);
-    ASSERT_EQ(bson_json_from_document(&doc), expected) << "document " << i;
+    ASSERT_EQ(reference::compare(bson_json_from_document(&doc), reference::expected(&doc)), "")
+        << "document " << i;
     std::vector<uint8_t> bytes(bson_get_data(&doc), bson_get_data(&doc) + doc.len);
     bson_destroy(&doc);
     if (bytes.size() <= 5) continue;
@@ -645,46 +507,93 @@ TEST(BsonJsonEqualityTest, WellFormedAndDamagedDocumentsMatchTheReference) {
       }
       bson_t broken;
       ASSERT_TRUE(bson_init_static(&broken, copy.data(), copy.size()));
-      std::string want;
-      reference::appendDocument(want, &broken);
-      ASSERT_EQ(bson_json_from_document(&broken), want) << "document " << i << " round " << round;
+      ASSERT_EQ(reference::compare(bson_json_from_document(&broken), reference::expected(&broken)),
+                "")
+          << "document " << i << " round " << round;
       ++damaged;
     }
   }
   EXPECT_GT(damaged, 1000);
 }
 
-TEST(BsonJsonEqualityTest, StringsAndDoublesMatchTheReference) {
-  std::mt19937 rng(7);
+// Texts cut at every kind of UTF-8 boundary where the writer works in pieces: each valid
+// character kept, each other byte U+FFFD, only the form's escapes.
+TEST(BsonJsonEqualityTest, StringsReadBackAsTheirRepairedText) {
   for (size_t lead : {65534u, 65535u, 65536u, 65537u}) {
-    for (const char* tail :
-         {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE2\x82", "\x80\x80\x80\x80", "\"\n"}) {
+    for (const char* tail : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE2\x82",
+                             "\x80\x80\x80\x80", "\"\n\x01/\x7f", "\xED\xA0\x80\xC0\xAF"}) {
       std::string text(lead, 'q');
       text += tail;
       text += "end";
-      std::string got = "x", expected = "x";
-      bson_json_append_string(got, text);
-      reference::appendString(expected, text);
-      ASSERT_EQ(got, expected) << lead << " " << tail;
-      // The same text as a document's value.
+      const reference::Json want = reference::repairedUtf8(text);
+      std::string written;
+      bson_json_append_string(written, text);
+      ASSERT_EQ(reference::compare(written, want), "") << lead << " " << tail;
       bson_t doc = BSON_INITIALIZER;
       bson_append_utf8(&doc, "v", -1, text.data(), static_cast<int>(text.size()));
-      expected.clear();
-      reference::appendDocument(expected, &doc);
-      EXPECT_EQ(bson_json_from_document(&doc), expected) << lead << " " << tail;
+      EXPECT_EQ(reference::compare(bson_json_from_document(&doc), {{"v", want}}), "")
+          << lead << " " << tail;
       bson_destroy(&doc);
     }
   }
+}
+
+// Doubles read back exactly, with the fewest significant digits that do (printf finds them),
+// in fixed notation for 1e-6 <= |x| < 1e21 (".0" on whole numbers) and with an exponent
+// otherwise, as JavaScript writes numbers.
+TEST(BsonJsonEqualityTest, DoublesAreShortestAndLaidOutAsJavaScriptNumbers) {
+  std::mt19937 rng(7);
   for (int i = 0; i < 20000; ++i) {
-    uint64_t bits = (uint64_t{rng()} << 32) | rng();
     double d;
-    std::memcpy(&d, &bits, 8);
-    if (i % 2)
+    if (i % 2) {
       d = std::ldexp(static_cast<double>(rng() % 100000), static_cast<int>(rng() % 160) - 80);
-    std::string got, expected;
-    bson_json_append_double(got, d);
-    reference::appendDouble(expected, d);
-    ASSERT_EQ(got, expected) << bits;
+    } else {
+      d = std::bit_cast<double>((uint64_t{rng()} << 32) | rng());
+    }
+    std::string written;
+    bson_json_append_double(written, d);
+    if (!std::isfinite(d)) {
+      ASSERT_EQ(written, "null");
+      continue;
+    }
+    ASSERT_EQ(std::bit_cast<uint64_t>(std::strtod(written.c_str(), nullptr)),
+              std::bit_cast<uint64_t>(d))
+        << written;
+    // The shortest digits and the decimal exponent, from printf.
+    char sci[40];
+    for (int p = 1; p <= 17; ++p) {
+      std::snprintf(sci, sizeof sci, "%.*e", p - 1, std::fabs(d));
+      if (std::strtod(sci, nullptr) == std::fabs(d)) break;
+    }
+    std::string digits;
+    const char* e = std::strchr(sci, 'e');
+    for (const char* c = sci; c < e; ++c) {
+      if (*c != '.') digits += *c;
+    }
+    const int exponent = std::atoi(e + 1);
+    const bool fixed = d == 0 || (exponent >= -6 && exponent <= 20);
+
+    std::string body = written.substr(written[0] == '-' ? 1 : 0);
+    ASSERT_EQ(written[0] == '-', std::signbit(d)) << written;
+    const size_t ePos = body.find('e');
+    ASSERT_EQ(ePos == std::string::npos, fixed) << written;
+    if (fixed && d == std::trunc(d)) {
+      ASSERT_TRUE(body.ends_with(".0")) << written;
+    }
+    std::string mantissa = body.substr(0, ePos), writtenDigits;
+    for (char c : mantissa) {
+      if (c != '.') writtenDigits += c;
+    }
+    // Significant digits: without leading zeros, and without the zeros a fixed layout pads with.
+    writtenDigits.erase(0, std::min(writtenDigits.find_first_not_of('0'), writtenDigits.size()));
+    while (writtenDigits.size() > 1 && writtenDigits.back() == '0') writtenDigits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (d == 0) writtenDigits = writtenDigits.empty() ? "0" : writtenDigits;
+    ASSERT_EQ(writtenDigits, digits) << written;
+    if (!fixed) {
+      ASSERT_EQ(std::atoi(body.c_str() + ePos + 1), exponent) << written;
+      ASSERT_TRUE(body[ePos + 1] == '+' || body[ePos + 1] == '-') << written;
+    }
   }
 }
 
