@@ -1,0 +1,86 @@
+#include "editor/vexa/editor_slots.h"
+
+#include "platform/runtime/runtime.h"
+#include "platform/ui/ui.h"
+
+namespace korvane::editor {
+namespace {
+
+class RuntimePollTimer final : public PollTimer {
+ public:
+  void startRepeating(int periodMs, std::function<void()> tick) override {
+    platform::runtime_set_interval(periodMs, std::move(tick));
+  }
+};
+
+}  // namespace
+
+EditorModule& editorModule() {
+  static EditorModule module;
+  return module;
+}
+
+PollTimer& pollTimer() {
+  static RuntimePollTimer runtimeTimer;
+  EditorModule& m = editorModule();
+  return m.timer != nullptr ? *m.timer : runtimeTimer;
+}
+
+int registerEditorSlot(EditorComponent* component) {
+  auto& slots = editorModule().slots;
+  for (int i = 0; i < kEditorSlotCount; ++i) {
+    if (slots[i] == nullptr) {
+      slots[i] = component;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void unregisterEditorSlot(int slot) {
+  if (slot >= 0 && slot < kEditorSlotCount) editorModule().slots[slot] = nullptr;
+}
+
+void pollAllEditors() {
+  for (int i = 0; i < kEditorSlotCount; ++i) {
+    EditorComponent* component = editorModule().slots[i];
+    if (component == nullptr) continue;
+    try {
+      component->flushEvents();
+    } catch (...) {
+      // One editor's failing tick does not stop the others.
+    }
+  }
+}
+
+EditorComponent* editorInSlot(int slot) {
+  if (slot < 0 || slot >= kEditorSlotCount) return nullptr;
+  return editorModule().slots[slot];
+}
+
+int getNativeWidget() {
+  EditorModule& module = editorModule();
+  if (module.lastNativeHandle == 0 || module.lastNativeFFI == nullptr) return 0;
+  const std::uint64_t window = module.lastNativeFFI->getHwnd(module.lastNativeHandle);
+  if (window == 0) return 0;
+  return platform::ui_widget_wrap_native(static_cast<long long>(window));
+}
+
+void setDecorationsJson(std::string decorationsJson) {
+  editorModule().pendingDecorationsJson = std::move(decorationsJson);
+}
+
+void installPollTimer(PollTimer* timer) {
+  editorModule().timer = timer;
+  editorModule().pollTimerStarted = 0;
+}
+
+bool pollTimerStarted() {
+  return editorModule().pollTimerStarted > 0;
+}
+
+double measuredCharWidth() {
+  return editorModule().measuredCharWidth;
+}
+
+}  // namespace korvane::editor
