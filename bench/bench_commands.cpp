@@ -46,11 +46,13 @@ class BenchEditor : public CommandEditor {
   CursorManager& cursorManager() override { return cursors; }
   UndoManager& undoManager() override { return undo; }
   ViewportManager& viewport() override { return view; }
+  std::string& clipboardText() override { return clipboard; }
 
   Document doc;
   CursorManager cursors;
   UndoManager undo;
   ViewportManager view;
+  std::string clipboard;
   CommandRegistry registry;
 };
 

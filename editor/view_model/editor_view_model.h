@@ -64,6 +64,7 @@ class EditorViewModel : public CommandEditor {
   CursorManager& cursorManager() override { return _cursorManager; }
   UndoManager& undoManager() override { return _undoManager; }
   ViewportManager& viewport() override { return _viewport; }
+  std::string& clipboardText() override { return _clipboardText; }
   const Document& document() const { return *_document; }
   const CursorManager& cursorManager() const { return _cursorManager; }
   const ViewportManager& viewport() const { return _viewport; }

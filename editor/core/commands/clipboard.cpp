@@ -11,23 +11,19 @@ namespace korvane::editor {
 
 namespace {
 
-std::string& clipboardText() {
-  static std::string text;
-  return text;
-}
-
 int copyHandler(CommandContext& ctx, const CommandArgs&) {
   TextBuffer& buffer = ctx.editor.document().buffer;
   CursorManager& manager = ctx.editor.cursorManager();
   clampCursorsIntoText(manager);
   const Cursor& primary = manager.primary();
   if (!primary.selectionAnchor) {
-    setClipboardText(buffer.getLine(primary.line) + "\n");
+    ctx.editor.clipboardText() = buffer.getLine(primary.line) + "\n";
     return 0;
   }
   SelectionRange r = positionsToRange(*primary.selectionAnchor, primary);
-  setClipboardText(buffer.getTextRange(buffer.getLineOffset(r.startLine) + r.startColumn,
-                                       buffer.getLineOffset(r.endLine) + r.endColumn));
+  ctx.editor.clipboardText() =
+      buffer.getTextRange(buffer.getLineOffset(r.startLine) + r.startColumn,
+                          buffer.getLineOffset(r.endLine) + r.endColumn);
   return 0;
 }
 
@@ -61,14 +57,6 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 }  // namespace
 
-void setClipboardText(std::string text) {
-  clipboardText() = std::move(text);
-}
-
-const std::string& getClipboardText() {
-  return clipboardText();
-}
-
 void registerClipboardCommands(CommandRegistry& registry) {
   registry.registerCommand("editor.action.copy", copyHandler);
   registry.registerCommand("editor.action.cut",
@@ -83,7 +71,7 @@ void registerClipboardCommands(CommandRegistry& registry) {
                            });
   registry.registerCommand(
       "editor.action.paste", [&registry](CommandContext& ctx, const CommandArgs&) {
-        const std::string text = wellFormedUtf8(getClipboardText());
+        const std::string text = wellFormedUtf8(ctx.editor.clipboardText());
         if (text.empty()) return 0;
         const std::vector<std::string> pieces = splitLines(text);
         const std::size_t count = ctx.editor.cursorManager().cursors().size();

@@ -1,4 +1,4 @@
-// Copy, cut and paste, and the editor's own clipboard text they share.
+// Copy, cut and paste over the editor's own clipboard text (CommandEditor::clipboardText).
 #pragma once
 
 #include <string>
@@ -6,11 +6,6 @@
 #include "editor/core/commands/registry.h"
 
 namespace korvane::editor {
-
-// The editor's own clipboard text, shared by every editor of the program. The system clipboard
-// is the surface's matter.
-void setClipboardText(std::string text);
-const std::string& getClipboardText();
 
 // Registers copy, cut and paste, in this order. Cut and paste run further commands through
 // this same registry.

@@ -26,6 +26,9 @@ class CommandEditor {
   virtual CursorManager& cursorManager() = 0;
   virtual UndoManager& undoManager() = 0;
   virtual ViewportManager& viewport() = 0;
+  // The editor's own clipboard text: copy and cut write it, paste reads it. Every editor has its
+  // own; the system clipboard is the surface's matter.
+  virtual std::string& clipboardText() = 0;
 
  protected:
   ~CommandEditor() = default;

@@ -201,7 +201,6 @@ TEST(ClipboardTest, Table) {
        "x\ny"},
   };
   for (const Row& row : rows) runRow(row);
-  setClipboardText("");
 }
 
 TEST(ClipboardTest, CutRunsCopyAndDeleteLeftInsideOneExecute) {
@@ -222,9 +221,27 @@ TEST(ClipboardTest, CutRunsCopyAndDeleteLeftInsideOneExecute) {
   EXPECT_TRUE(editor.registry.execute("editor.action.cut", ctx));
   EXPECT_EQ(calls, (std::vector<std::string>{"editor.action.copy", "editor.action.deleteLeft"}));
   EXPECT_EQ(editor.text(), "c");
-  EXPECT_EQ(getClipboardText(), "ab");
+  EXPECT_EQ(editor.clipboard, "ab");
   EXPECT_EQ(editor.undo.undoStack().size(), 1u);
-  setClipboardText("");
+}
+
+// Each editor has its own clipboard: a copy in one is not what another pastes.
+TEST(ClipboardTest, EachEditorPastesWhatItCopied) {
+  testing::TestEditor first("first");
+  testing::TestEditor second("second");
+  testing::setCursors(first, {"0:0>0:5"});
+  testing::setCursors(second, {"0:0>0:6"});
+  EXPECT_TRUE(first.run("copy"));
+  EXPECT_TRUE(second.run("copy"));
+  testing::setCursors(first, {"0:5"});
+  EXPECT_TRUE(first.run("paste"));
+  EXPECT_EQ(first.text(), "firstfirst");
+  EXPECT_EQ(second.clipboard, "second");
+
+  testing::TestEditor fresh("x");
+  testing::setCursors(fresh, {"0:1"});
+  EXPECT_TRUE(fresh.run("paste"));
+  EXPECT_EQ(fresh.text(), "x");  // nothing copied here yet
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class TestEditor : public CommandEditor {
   CursorManager& cursorManager() override { return cursors; }
   UndoManager& undoManager() override { return undo; }
   ViewportManager& viewport() override { return view; }
+  std::string& clipboardText() override { return clipboard; }
 
   bool run(std::string_view id, const CommandArgs& args = {}) {
     CommandContext ctx{*this};
@@ -52,6 +53,7 @@ class TestEditor : public CommandEditor {
   std::int64_t now = 1'000'000;
   UndoManager undo;
   ViewportManager view;
+  std::string clipboard;
   CommandRegistry registry;
 };
 
@@ -149,7 +151,7 @@ inline void runRow(const Row& row) {
   SCOPED_TRACE(row.name);
   TestEditor editor(row.text);
   setCursors(editor, row.before);
-  if (row.clipboardBefore) setClipboardText(*row.clipboardBefore);
+  if (row.clipboardBefore) editor.clipboard = *row.clipboardBefore;
   CommandArgs args;
   if (row.typed) args = TypeArgs{*row.typed};
   EXPECT_TRUE(editor.run(row.command, args));
@@ -158,7 +160,7 @@ inline void runRow(const Row& row) {
   EXPECT_EQ(editor.undo.undoStack().size(), row.entry.empty() ? 0u : 1u);
   EXPECT_EQ(newestEntry(editor.undo), row.entry);
   if (row.clipboardAfter) {
-    EXPECT_EQ(getClipboardText(), *row.clipboardAfter);
+    EXPECT_EQ(editor.clipboard, *row.clipboardAfter);
   }
   if (row.entry.empty()) return;
   EXPECT_TRUE(editor.run("undo"));

@@ -916,7 +916,6 @@ TEST(EditingTest, UndoEntriesOfQuickRepeats) {
     while (editor.undo.canUndo()) editor.run("undo");
     EXPECT_EQ(editor.text(), c.text);
   }
-  setClipboardText("");
 }
 
 }  // namespace

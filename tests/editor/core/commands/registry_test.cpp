@@ -17,6 +17,7 @@ class NoEditor : public CommandEditor {
   CursorManager& cursorManager() override { std::abort(); }
   UndoManager& undoManager() override { std::abort(); }
   ViewportManager& viewport() override { std::abort(); }
+  std::string& clipboardText() override { std::abort(); }
 };
 
 class CommandRegistryTest : public ::testing::Test {
