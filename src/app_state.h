@@ -56,6 +56,8 @@ struct AppState {
   std::string currentFilter = "{}";
   ExplorerState explorerState;
   std::string lastConnectError;
+  // Web platform: the companion server's socket is open (told by the transport).
+  bool serverStatusConnected = false;
   // Bumped on every connect and disconnect: cards and panels built under an earlier connection
   // compare it and refuse to act.
   int connectionEpoch = 0;
@@ -95,6 +97,8 @@ struct AppState {
   double aboutSideInset = 0;
   UiHandle aboutScreen = kNoHandle;
   UiHandle connectionsAboutLink = kNoHandle;
+  // Web platform only: the companion server's state on the connections screen.
+  UiHandle serverStatusLabel = kNoHandle;
   UiHandle rootStack = kNoHandle;
 };
 

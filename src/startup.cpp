@@ -7,10 +7,12 @@
 #include "src/connections/connections_screen.h"
 #include "src/connections/reconnect.h"
 #include "src/connections/saved_connections.h"
+#include "src/connections/server_status.h"
 #include "src/data/connection_store.h"
 #include "src/data/telemetry.h"
 #include "src/kit/palette.h"
 #include "src/kit/status_line.h"
+#include "src/server_transport.h"
 #include "src/workspace/workspace.h"
 
 namespace korvane {
@@ -49,10 +51,14 @@ UiHandle buildApplication() {
 
   resetModuleState();
   createStatusLine();
+  if (isWeb()) createServerStatusLabel();
   buildConnectionsScreen();
   buildWorkspace();
   buildAboutScreen();
   addConnectionsAboutLink();
+  // The web platform reaches the database through the companion server: its state is shown
+  // from the first open or close of the socket on.
+  if (isWeb()) startServerConnection();
 
   // Its waits block, so the window opens on its outcome. A failure inside ends the reconnect
   // only: start-up goes on.

@@ -39,6 +39,9 @@ void buildConnectionsScreen() {
   ui_widget_set_edge_insets(s.connectionsHeader, 44, 380, 36, 380);
 
   s.connectionsContent = ui_vstack_create(16);
+  // Web platform only: whether the companion server is there, above everything else.
+  if (s.serverStatusLabel != kNoHandle)
+    ui_widget_add_child(s.connectionsContent, s.serverStatusLabel);
   ui_widget_add_child(s.connectionsContent, s.statusLine);
   ui_widget_add_child(s.connectionsContent, s.connectionsList);
   ui_widget_add_child(s.connectionsContent, s.connectionFormPanel);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/vexa/widget.h"
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
@@ -114,6 +116,15 @@ bool refused(const Session& session, const std::string& prefix) {
 }
 
 constexpr const char* kGone = "Save failed: the document is no longer on the server";
+constexpr const char* kChanged =
+    "Save failed: the document was changed on the server since it was opened";
+
+// Whether the document the panel opened is still in its collection (by _id).
+bool stillStored(const Session& session) {
+  auto found = nlohmann::json::parse(
+      findDocuments(session.database, session.collection, *session.idFilter), nullptr, false);
+  return found.is_array() && !found.empty();
+}
 
 void saveOpened(const std::shared_ptr<Session>& session) {
   if (!session->editor || session->editor->editor().disposed()) return;
@@ -144,12 +155,14 @@ void saveOpened(const std::shared_ptr<Session>& session) {
     }
   }
   if (!plan.update.empty()) {
-    WriteResult result =
-        updateDocument(session->database, session->collection, *session->idFilter, plan.update);
+    WriteResult result = updateDocument(session->database, session->collection,
+                                        guardedFilter(*session->idFilter, plan), plan.update);
     // A failure is on the status line already; the panel stays with the user's text.
     if (result.failed) return;
     if (result.matched == 0) {
-      setStatus(kGone, true);
+      // The filter also holds the opened values of what the update changes: another client got
+      // there first, or the document went.
+      setStatus(stillStored(*session) ? kChanged : kGone, true);
       return;
     }
   }

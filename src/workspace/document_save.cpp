@@ -299,6 +299,24 @@ Json rebuild(const Json& opened, const Json& edited, const Json& stored) {
 struct UpdateBuilder {
   Json set = Json::object();
   Json unset = Json::object();
+  // Per path the update sets or unsets, the value it had when opened (or that it had none): the
+  // update applies only while each is still so, so a change made elsewhere meanwhile is never
+  // overwritten.
+  Json guards = Json::object();
+
+  void add(const std::string& path, const Json& edited) {
+    set[path] = convert(edited, nullptr);
+    guards[path] = Json{{"$exists", false}};
+  }
+  void replace(const std::string& path, const Json& opened, const Json& edited,
+               const Json& stored) {
+    set[path] = rebuild(opened, edited, stored);
+    guards[path] = Json{{"$eq", stored}};
+  }
+  void remove(const std::string& path, const Json& stored) {
+    unset[path] = "";
+    guards[path] = Json{{"$eq", stored}};
+  }
 
   // Records the change from `opened` to `edited` at `path`; `stored` is the canonical form
   // of `opened`.
@@ -313,15 +331,22 @@ struct UpdateBuilder {
         if (o != opened.end() && s != stored.end()) {
           diff(child, *o, it.value(), *s);
         } else {
-          set[child] = convert(it.value(), nullptr);
+          add(child, it.value());
         }
       }
       for (auto it = opened.begin(); it != opened.end(); ++it) {
-        if (!edited.contains(it.key())) unset[path + "." + it.key()] = "";
+        if (!edited.contains(it.key())) removeMember(path + "." + it.key(), it.key(), *it, stored);
       }
       return;
     }
-    set[path] = rebuild(opened, edited, stored);
+    replace(path, opened, edited, stored);
+  }
+
+  // `opened` member `key` at `path` is gone from the edited text; `stored` holds its parent.
+  void removeMember(const std::string& path, const std::string& key, const Json& opened,
+                    const Json& storedParent) {
+    auto s = storedParent.find(key);
+    remove(path, s != storedParent.end() ? *s : convert(opened, nullptr));
   }
 };
 
@@ -381,7 +406,7 @@ SavePlan planDocumentSave(const std::string& openedText, const std::string& edit
     if (o != opened.end() && s != stored.end()) {
       builder.diff(it.key(), *o, it.value(), *s);
     } else {
-      builder.set[it.key()] = convert(it.value(), nullptr);
+      builder.add(it.key(), it.value());
     }
   }
   for (auto it = opened.begin(); it != opened.end(); ++it) {
@@ -390,14 +415,21 @@ SavePlan planDocumentSave(const std::string& openedText, const std::string& edit
       refuseName(it.key());
       return plan;
     }
-    builder.unset[it.key()] = "";
+    builder.removeMember(it.key(), it.key(), it.value(), stored);
   }
   if (builder.set.empty() && builder.unset.empty()) return plan;
   Json update = Json::object();
   if (!builder.set.empty()) update["$set"] = std::move(builder.set);
   if (!builder.unset.empty()) update["$unset"] = std::move(builder.unset);
   plan.update = update.dump(-1, ' ', false, Json::error_handler_t::replace);
+  plan.guards = builder.guards.dump(-1, ' ', false, Json::error_handler_t::replace);
   return plan;
+}
+
+std::string guardedFilter(const std::string& idFilter, const SavePlan& plan) {
+  if (plan.guards.size() <= 2 || idFilter.size() < 2 || idFilter.back() != '}') return idFilter;
+  // Both are compact objects: {"_id":...} and {"path":...,...} become one.
+  return idFilter.substr(0, idFilter.size() - 1) + "," + plan.guards.substr(1);
 }
 
 }  // namespace korvane

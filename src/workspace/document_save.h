@@ -12,6 +12,9 @@ struct SavePlan {
   std::string error;
   // {"$set":{...},"$unset":{...}} in canonical Extended JSON; empty when nothing changed.
   std::string update;
+  // For every path the update sets or unsets, the condition that it still holds the value the
+  // user opened ({"$eq":...}, or {"$exists":false} for a member the user added), as one object.
+  std::string guards;
 };
 
 // The update that turns the opened document into the edited one.
@@ -27,5 +30,9 @@ struct SavePlan {
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
                           const std::optional<std::string>& storedExact);
+
+// The filter Save's update uses: the document's _id filter and the plan's guards together, so
+// the update changes nothing once another client has changed what it would overwrite.
+std::string guardedFilter(const std::string& idFilter, const SavePlan& plan);
 
 }  // namespace korvane

@@ -15,6 +15,8 @@
 #include "src/db_operations.h"
 #include "src/kit/navigation.h"
 #include "src/kit/status_line.h"
+#include "src/workspace/document_json.h"
+#include "src/workspace/document_save.h"
 #include "src/workspace/explorer.h"
 #include "src/workspace/query.h"
 #include "src/workspace/workspace_actions.h"
@@ -363,6 +365,66 @@ TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
     EXPECT_TRUE(row.happened());
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(documentEditorWidget(), nullptr);
+  }
+}
+
+// Save plans its update from a read of the stored document; another client's change that lands
+// between that read and the update survives it, while a change to a member the update does not
+// touch neither stops it nor is lost.
+TEST_F(DocumentEditorTest, AChangeBetweenTheReadAndTheUpdateIsNeverOverwritten) {
+  REQUIRE_TEST_MONGO();
+  start(true);
+  ASSERT_TRUE(connectMongo(testing::testMongoUri())) << app().lastConnectError;
+  MongoHandle coll = mongo_db_collection(mongo_client_db(app().currentClient, db_), "items");
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> mine;
+    const char* theirs;
+    int64_t matched;
+    std::function<void(Json&)> expected;  // on the canonical form, after theirs and mine
+  };
+  const Row rows[] = {
+      {"the same member", [](Json& d) { d["name"] = "mine"; }, R"({"$set":{"name":"theirs"}})", 0,
+       [](Json& d) { d["name"] = "theirs"; }},
+      {"a nested leaf", [](Json& d) { d["nested"]["n"] = 6; },
+       R"({"$set":{"nested.n":{"$numberInt":"7"}}})", 0,
+       [](Json& d) {
+         d["nested"]["n"] = {{"$numberInt", "7"}};
+       }},
+      {"an array the update rebuilds", [](Json& d) { d["tags"].push_back("mine"); },
+       R"({"$push":{"tags":"theirs"}})", 0, [](Json& d) { d["tags"].push_back("theirs"); }},
+      {"a member the user removed", [](Json& d) { d.erase("name"); },
+       R"({"$set":{"name":"theirs"}})", 0, [](Json& d) { d["name"] = "theirs"; }},
+      {"a member the user added", [](Json& d) { d["added"] = 1; }, R"({"$set":{"added":"theirs"}})",
+       0, [](Json& d) { d["added"] = "theirs"; }},
+      {"another member", [](Json& d) { d["name"] = "mine"; }, R"({"$set":{"tags":["theirs"]}})", 1,
+       [](Json& d) {
+         d["name"] = "mine";
+         d["tags"] = Json::array({"theirs"});
+       }},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string oid = std::string(kOid).substr(0, 22) + "1" + std::to_string(n++);
+    insert(db_, "items", seedDocument(oid));
+    const std::string id = std::string(R"({"_id":{"$oid":")") + oid + R"("}})";
+    Json before = stored(oid);
+
+    StoredLookup read = fetchStoredDocument(db_, "items", id);
+    ASSERT_TRUE(read.found);
+    std::string card = Json::parse(read.shown).dump();
+    Json edited = Json::parse(formatJson(stripIdField(card)));
+    r.mine(edited);
+    SavePlan plan = planDocumentSave(card, edited.dump(), read.shown, read.exact);
+    ASSERT_EQ(plan.error, "");
+    waitFor(mongo_update_one(coll, id, r.theirs));
+    WriteResult result = updateDocument(db_, "items", guardedFilter(id, plan), plan.update);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.matched, r.matched);
+    Json want = before;
+    r.expected(want);
+    EXPECT_EQ(stored(oid), want);
   }
 }
 

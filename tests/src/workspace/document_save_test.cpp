@@ -257,6 +257,48 @@ TEST(DocumentSaveTest, WithoutTheStoredDocumentOnlyChangedMembersAreSentToo) {
   EXPECT_EQ(u.keys("$unset"), std::set<std::string>{"re"});
 }
 
+// Every path the update sets or unsets carries, in the filter, the value it was opened with (in
+// its stored form), or that it was absent; nothing else is guarded.
+TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
+  StoredDoc s;
+  const Json exact = Json::parse(bson_json_exact_from_document(&s.doc));
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> edit;
+    Json guards;
+  };
+  const Row rows[] = {
+      {"a top-level value", [](Json& d) { d["name"] = "desk"; }, {{"name", {{"$eq", "lamp"}}}}},
+      {"a nested leaf",
+       [](Json& d) { d["nested"]["n"] = 6; },
+       {{"nested.n", {{"$eq", exact["nested"]["n"]}}}}},
+      {"a rebuilt array",
+       [](Json& d) { d["arr"][3]["x"] = 2; },
+       {{"arr", {{"$eq", exact["arr"]}}}}},
+      {"an added member and a removed one",
+       [](Json& d) {
+         d["added"] = true;
+         d.erase("re");
+         d["nested"].erase("d");
+       },
+       {{"added", {{"$exists", false}}},
+        {"nested.d", {{"$eq", exact["nested"]["d"]}}},
+        {"re", {{"$eq", exact["re"]}}}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    SavePlan plan = planFor(s, r.edit);
+    ASSERT_EQ(plan.error, "");
+    Json guards = Json::parse(plan.guards);
+    EXPECT_EQ(nlohmann::json(guards), nlohmann::json(r.guards)) << plan.guards;
+    const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"}})";
+    Json filter = Json::parse(guardedFilter(id, plan));
+    EXPECT_EQ(filter.begin().key(), "_id");
+    EXPECT_EQ(filter.size(), 1 + guards.size());
+  }
+  EXPECT_EQ(guardedFilter(R"({"_id":1})", SavePlan{}), R"({"_id":1})");
+}
+
 TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
   StoredDoc s;
   std::string card = s.cardText();

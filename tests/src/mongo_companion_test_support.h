@@ -1,0 +1,133 @@
+// A companion server for the web platform's tests: it listens on a free loopback port and does
+// each request on the test server through libmongoc, as the real companion does. A write can be
+// made to fail with a text of the test's choosing.
+#pragma once
+
+#include <bson/bson.h>
+#include <mongoc/mongoc.h>
+
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "src/server_transport.h"
+#include "support/mongo_test_server.h"
+
+namespace korvane::testing {
+
+class MongoCompanion {
+ public:
+  MongoCompanion() : server_("companion", QWebSocketServer::NonSecureMode) {
+    QObject::connect(&server_, &QWebSocketServer::newConnection, [this] { accept(); });
+    mongoc_init();
+    client_ = mongoc_client_new(testMongoUri().c_str());
+  }
+  ~MongoCompanion() {
+    dropClients();
+    if (client_) mongoc_client_destroy(client_);
+  }
+  MongoCompanion(const MongoCompanion&) = delete;
+  MongoCompanion& operator=(const MongoCompanion&) = delete;
+
+  bool listen(quint16 port = 0) { return server_.listen(QHostAddress::LocalHost, port); }
+  quint16 port() const { return server_.serverPort(); }
+  PageLocation location() const { return {"http:", "127.0.0.1:" + std::to_string(port())}; }
+  // Closes every open socket and refuses new ones.
+  void goAway() {
+    server_.close();
+    dropClients();
+  }
+
+  // Not empty: updates and deletes answer this error and change nothing.
+  std::string writeError;
+
+ private:
+  using json = nlohmann::json;
+
+  void dropClients() {
+    for (QWebSocket* c : clients_) {
+      c->close();
+      c->deleteLater();
+    }
+    clients_.clear();
+  }
+
+  void accept() {
+    while (QWebSocket* client = server_.nextPendingConnection()) {
+      clients_.push_back(client);
+      QObject::connect(
+          client, &QWebSocket::textMessageReceived, [this, client](const QString& text) {
+            client->sendTextMessage(QString::fromStdString(answer(text.toStdString())));
+          });
+    }
+  }
+
+  static bson_t* parsed(const json& params, const char* name) {
+    std::string text = params.contains(name) ? params[name].get<std::string>() : "{}";
+    return bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
+                              static_cast<ssize_t>(text.size()), nullptr);
+  }
+
+  std::string answer(const std::string& text) {
+    json request = json::parse(text);
+    const std::string action = request["action"];
+    const json& params = request["params"];
+    json reply{{"id", request["id"]}};
+    if (action == "connect") {
+      reply["data"] = true;
+      return reply.dump();
+    }
+    if ((action == "updateOne" || action == "deleteOne") && !writeError.empty()) {
+      reply["error"] = writeError;
+      return reply.dump();
+    }
+    mongoc_collection_t* coll =
+        mongoc_client_get_collection(client_, params["dbName"].get<std::string>().c_str(),
+                                     params["collName"].get<std::string>().c_str());
+    bson_t* filter = parsed(params, "filter");
+    bson_t* update = action == "updateOne" ? parsed(params, "update") : nullptr;
+    bson_error_t error{};
+    bson_t result = BSON_INITIALIZER;
+    bool ok = filter && (action != "updateOne" || update);
+    if (ok && action == "find") {
+      std::string out = "[";
+      mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, filter, nullptr, nullptr);
+      const bson_t* doc = nullptr;
+      while (mongoc_cursor_next(cursor, &doc)) {
+        char* one = bson_as_relaxed_extended_json(doc, nullptr);
+        out += (out.size() > 1 ? "," : "") + std::string(one);
+        bson_free(one);
+      }
+      ok = !mongoc_cursor_error(cursor, &error);
+      mongoc_cursor_destroy(cursor);
+      if (ok) reply["data"] = out + "]";
+    } else if (ok && action == "updateOne") {
+      ok = mongoc_collection_update_one(coll, filter, update, nullptr, &result, &error);
+      bson_iter_t it;
+      if (ok && bson_iter_init_find(&it, &result, "modifiedCount")) {
+        reply["data"] = bson_iter_as_int64(&it);
+      }
+    } else if (ok && action == "deleteOne") {
+      ok = mongoc_collection_delete_one(coll, filter, nullptr, &result, &error);
+      bson_iter_t it;
+      if (ok && bson_iter_init_find(&it, &result, "deletedCount")) {
+        reply["data"] = bson_iter_as_int64(&it);
+      }
+    }
+    if (!ok) reply["error"] = *error.message ? error.message : "unreadable request";
+    bson_destroy(&result);
+    if (update) bson_destroy(update);
+    if (filter) bson_destroy(filter);
+    mongoc_collection_destroy(coll);
+    return reply.dump();
+  }
+
+  QWebSocketServer server_;
+  std::vector<QWebSocket*> clients_;
+  mongoc_client_t* client_ = nullptr;
+};
+
+}  // namespace korvane::testing
