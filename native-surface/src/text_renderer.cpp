@@ -122,11 +122,19 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
       if (codePointCells(next.codePoint) != 0) break;
       j += next.length;
     }
-    // Control characters leave their cells blank; a tab reaches the next tab stop.
+    // Control characters leave their cells blank; a tab reaches the next tab stop. Anything
+    // else stays within its cells, however wide the font draws it.
+    const std::int64_t next = cellAfter(cell, c.codePoint);
     if (c.codePoint >= 0x20 && c.codePoint != 0x7f) {
-      draw_text(painter, renderer, text.substr(i, j - i), penAt(cell), y, face, color);
+      const std::string_view glyph = text.substr(i, j - i);
+      if (next > cell) {
+        painter.drawTextInCells(renderer.font(), face, penAt(cell), y, glyph,
+                                static_cast<double>(next - cell) * cw, color);
+      } else {
+        draw_text(painter, renderer, glyph, penAt(cell), y, face, color);
+      }
     }
-    cell = cellAfter(cell, c.codePoint);
+    cell = next;
     i = j;
   }
   return cell;

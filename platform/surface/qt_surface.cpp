@@ -15,6 +15,8 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace korvane::platform::surface {
@@ -61,8 +63,19 @@ class QtFont final : public Font {
 
   double measure(FontFace face, std::string_view utf8) const override {
     if (utf8.empty()) return 0;
-    return metricsOf(face).horizontalAdvance(
+    // Single characters are measured on every paint that draws them on their own: keep those.
+    const bool small = utf8.size() <= kCachedBytes;
+    auto& cache = advances_[index(face)];
+    if (small) {
+      if (auto it = cache.find(std::string(utf8)); it != cache.end()) return it->second;
+    }
+    const double advance = metricsOf(face).horizontalAdvance(
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    if (small) {
+      if (cache.size() >= kCachedTexts) cache.clear();
+      cache.emplace(std::string(utf8), advance);
+    }
+    return advance;
   }
 
   std::optional<FontMetrics> metrics() const override {
@@ -79,9 +92,13 @@ class QtFont final : public Font {
     return face == FontFace::Bold ? 1 : face == FontFace::Italic ? 2 : 0;
   }
 
+  static constexpr std::size_t kCachedBytes = 32;
+  static constexpr std::size_t kCachedTexts = 8192;
+
   bool installed_ = false;
   std::array<QFont, 3> faces_;
   std::array<std::unique_ptr<QFontMetricsF>, 3> metrics_;
+  mutable std::array<std::unordered_map<std::string, double>, 3> advances_;
 };
 
 class QtPainter final : public Painter {
@@ -118,6 +135,21 @@ class QtPainter final : public Painter {
     }
     // One line, the common case: the baseline sits one ascent below y.
     p_.drawText(QPointF(x, y + qtFont->metricsOf(face).ascent()), text);
+  }
+
+  void drawTextInCells(const Font& font, FontFace face, double x, double y, std::string_view utf8,
+                       double width, Rgba color) override {
+    auto* qtFont = dynamic_cast<const QtFont*>(&font);
+    if (!qtFont || utf8.empty()) return;
+    const double advance = qtFont->measure(face, utf8);
+    if (!(width > 0) || !(advance > width)) return drawText(font, face, x, y, utf8, color);
+    p_.setFont(qtFont->font(face));
+    p_.setPen(toQColor(color));
+    p_.save();
+    p_.translate(x, y + qtFont->metricsOf(face).ascent());
+    p_.scale(width / advance, 1);
+    p_.drawText(QPointF(0, 0), QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    p_.restore();
   }
 
  private:

@@ -52,6 +52,11 @@ class Painter {
   // One run of text with its top-left corner at (x, y); nothing for an empty text.
   virtual void drawText(const Font& font, FontFace face, double x, double y, std::string_view utf8,
                         Rgba color) = 0;
+  // One line of text the character grid gives `width` pixels: drawn as by drawText when its
+  // advance fits, squeezed sideways to `width` when it is wider (an emoji or a fallback glyph
+  // wider than its cells), so it never runs into the next cell.
+  virtual void drawTextInCells(const Font& font, FontFace face, double x, double y,
+                               std::string_view utf8, double width, Rgba color) = 0;
 };
 
 // Our own key codes for the keys the surface maps; everything else is `Other`.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "native-surface/src/editor_view.h"
 #include "native-surface/src/view.h"
 #include "native-surface/surface_fakes.h"
@@ -145,6 +147,34 @@ TEST_F(NativePaintTest, TabsReachTheNextTabStop) {
   editor_clear_events(v);
   editor_set_cursor_pixel(v, 52 + 8 * 8, 0, 0);  // the editor's caret after the second tab
   EXPECT_EQ(view.caret_column, 4u);
+}
+
+// A character drawn on its own is given the width of its cells, so a font that draws it wider
+// (an emoji, a fallback glyph) cannot run into the next character or the caret after it.
+TEST_F(NativePaintTest, CharactersDrawnOnTheirOwnAreHeldToTheirCells) {
+  ViewHandle v = fx.create();
+  editor_begin_frame(v);
+  editor_add_line(v, 1,
+                  "a\xf0\x9f\x98\x80"
+                  "b\xe5\xb1\xb1\xc3\xa9\xcc\x81!",
+                  "[]", 0);
+  editor_end_frame(v);
+  std::vector<std::array<double, 2>> cells;
+  std::vector<std::string> texts;
+  for (const PaintOp& op : ops(v, PaintOp::Text)) {
+    if (op.x0 < 52) continue;  // the line number
+    texts.push_back(op.text);
+    cells.push_back({op.x0, op.x1});
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "\xf0\x9f\x98\x80", "b", "\xe5\xb1\xb1",
+                                             "\xc3\xa9\xcc\x81", "!"}));
+  EXPECT_EQ(cells,
+            (std::vector<std::array<double, 2>>{{52, 0},  // a run of ASCII, on the grid itself
+                                                {52 + 8, 52 + 3 * 8},
+                                                {52 + 3 * 8, 0},
+                                                {52 + 4 * 8, 52 + 6 * 8},
+                                                {52 + 6 * 8, 52 + 7 * 8},
+                                                {52 + 7 * 8, 0}}));
 }
 
 TEST_F(NativePaintTest, DecorationsSelectionsGhostTextAndCarets) {

@@ -45,6 +45,9 @@ class RecordingPainter final : public Painter {
   void drawLine(double x0, double y0, double x1, double y1, double width, Rgba color) override;
   void drawText(const Font& font, FontFace face, double x, double y, std::string_view utf8,
                 Rgba color) override;
+  // Recorded as a text whose x1 is the right edge of its cells.
+  void drawTextInCells(const Font& font, FontFace face, double x, double y, std::string_view utf8,
+                       double width, Rgba color) override;
 
   std::vector<PaintOp> ops;
   std::vector<PaintOp> texts() const;

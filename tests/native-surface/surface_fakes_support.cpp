@@ -47,6 +47,11 @@ void RecordingPainter::drawText(const Font&, FontFace face, double x, double y,
   ops.push_back({PaintOp::Text, x, y, 0, 0, std::string(utf8), face, color});
 }
 
+void RecordingPainter::drawTextInCells(const Font&, FontFace face, double x, double y,
+                                       std::string_view utf8, double width, Rgba color) {
+  ops.push_back({PaintOp::Text, x, y, x + width, 0, std::string(utf8), face, color});
+}
+
 std::vector<PaintOp> RecordingPainter::texts() const {
   std::vector<PaintOp> out;
   for (const PaintOp& op : ops) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleHints>
 #include <QTest>
 #include <QThread>
@@ -263,6 +264,41 @@ TEST_F(SurfaceWidgetTest, DefaultMenuRunnerIsReplaceable) {
   EXPECT_EQ(window->runContextMenu(1, 1, {{"Cut", 7}, {"", 0}}), 7);
   EXPECT_EQ(seen, "Cut");
   set_context_menu_runner({});
+}
+
+// Text held to its cells is squeezed sideways when the font draws it wider, and drawn as it is
+// when it fits.
+TEST(QtSurfacePlatformTest, TextInCellsStaysInItsCells) {
+  auto font = qt_surface_platform().openFont("No Such Family", 14);
+  const double advance = font->measure(FontFace::Normal, "WWW");
+  ASSERT_GT(advance, 12);
+  // The rightmost column with ink, -1 for none.
+  const auto inkRight = [&](double width, bool inCells) {
+    QImage image(200, 30, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+      QPainter qp(&image);
+      auto painter = make_qt_painter(qp);
+      if (inCells) {
+        painter->drawTextInCells(*font, FontFace::Normal, 10, 5, "WWW", width, Rgba{1, 1, 1, 1});
+      } else {
+        painter->drawText(*font, FontFace::Normal, 10, 5, "WWW", Rgba{1, 1, 1, 1});
+      }
+    }
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) > 60) right = std::max(right, x);
+      }
+    }
+    return right;
+  };
+  const int natural = inkRight(0, false);
+  EXPECT_GT(natural, 10 + advance - 4);
+  EXPECT_EQ(inkRight(advance + 20, true), natural);  // room enough: drawn as it is
+  const int squeezed = inkRight(12, true);
+  EXPECT_GT(squeezed, 10 + 6);
+  EXPECT_LE(squeezed, 10 + 12);
 }
 
 TEST(QtSurfacePlatformTest, ClipboardAndFonts) {
