@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "editor/native/ffi_bridge.h"
+#include "editor/native/recording_editor_ffi.h"
 #include "editor/vexa/editor_component.h"
 
 namespace korvane::editor::testing {
