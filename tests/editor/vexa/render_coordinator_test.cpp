@@ -157,6 +157,32 @@ TEST(RenderCoordinatorTest, SelectionRectanglesPerLine) {
   EXPECT_EQ(num(begin[0][1]), 0);
 }
 
+using Rects = std::vector<std::array<double, 4>>;
+
+// The rectangles one frame sends for a selection from `from` to `to`.
+Rects selectionRects(Frame& f, Position from, Position to) {
+  f.vm->cursorManager().reset(from.line, from.column);
+  f.vm->cursorManager().moveToPosition(to.line, to.column, true);
+  f.ffi.reset();
+  f.coordinator->render();
+  Rects out;
+  for (const auto& call : f.ffi.getCalls("addSelectionRect")) {
+    out.push_back({num(call[1]), num(call[2]), num(call[3]), num(call[4])});
+  }
+  return out;
+}
+
+// The x one frame sends ghost text at, shown at a lone caret.
+double ghostTextX(Frame& f, Position at) {
+  f.vm->cursorManager().reset(at.line, at.column);
+  f.vm->ghostText().show(at.line, at.column, "x");
+  f.ffi.reset();
+  f.coordinator->render();
+  auto ghost = f.ffi.getCalls("renderGhostText");
+  EXPECT_EQ(ghost.size(), 1u);
+  return ghost.empty() ? -1 : num(ghost[0][2]);
+}
+
 // The surface draws a line one character to a cell (two for wide ones): carets, selections and
 // ghost text count cells, so they sit on the characters drawn, whatever their byte length.
 TEST(RenderCoordinatorTest, NonAsciiLinesPlaceCaretsAndSelectionsByCells) {
@@ -183,29 +209,10 @@ TEST(RenderCoordinatorTest, NonAsciiLinesPlaceCaretsAndSelectionsByCells) {
             R"([{"x":244,"y":0,"style":0},{"x":84,"y":21,"style":0},{"x":76,"y":42,"style":0}])");
 
   // From "Ångström" on line 0 to after the emoji on line 2, then "田" alone.
-  const auto rectsOf = [&](Position from, Position to) {
-    f.vm->cursorManager().reset(from.line, from.column);
-    f.vm->cursorManager().moveToPosition(to.line, to.column, true);
-    f.ffi.reset();
-    f.coordinator->render();
-    std::vector<std::array<double, 4>> out;
-    for (const auto& call : f.ffi.getCalls("addSelectionRect")) {
-      out.push_back({num(call[1]), num(call[2]), num(call[3]), num(call[4])});
-    }
-    return out;
-  };
-  using Rects = std::vector<std::array<double, 4>>;
-  EXPECT_EQ(rectsOf({0, 18}, {2, 5}),
+  EXPECT_EQ(selectionRects(f, {0, 18}, {2, 5}),
             (Rects{{52 + 17 * 8, 0, 9 * 8, 21}, {52, 21, 7 * 8, 21}, {52, 42, 3 * 8, 21}}));
-  EXPECT_EQ(rectsOf({1, 3}, {1, 6}), (Rects{{52 + 2 * 8, 21, 2 * 8, 21}}));
-
-  f.vm->cursorManager().reset(0, 17);
-  f.vm->ghostText().show(0, 17, "x");
-  f.ffi.reset();
-  f.coordinator->render();
-  auto ghost = f.ffi.getCalls("renderGhostText");
-  ASSERT_EQ(ghost.size(), 1u);
-  EXPECT_EQ(num(ghost[0][2]), 52 + 16 * 8);
+  EXPECT_EQ(selectionRects(f, {1, 3}, {1, 6}), (Rects{{52 + 2 * 8, 21, 2 * 8, 21}}));
+  EXPECT_EQ(ghostTextX(f, {0, 17}), 52 + 16 * 8);
 }
 
 // A tab reaches the next multiple of four cells: carets, selections and ghost text after it sit
@@ -222,24 +229,9 @@ TEST(RenderCoordinatorTest, TabsReachTheNextTabStop) {
   EXPECT_EQ(text(many[0][1]),
             R"([{"x":84,"y":0,"style":0},{"x":116,"y":21,"style":0},{"x":84,"y":42,"style":0}])");
 
-  f.vm->cursorManager().reset(0, 1);
-  f.vm->cursorManager().moveToPosition(1, 2, true);
-  f.ffi.reset();
-  f.coordinator->render();
-  std::vector<std::array<double, 4>> rects;
-  for (const auto& call : f.ffi.getCalls("addSelectionRect")) {
-    rects.push_back({num(call[1]), num(call[2]), num(call[3]), num(call[4])});
-  }
-  EXPECT_EQ(rects,
-            (std::vector<std::array<double, 4>>{{52 + 8, 0, 4 * 8, 21}, {52, 21, 8 * 8, 21}}));
-
-  f.vm->cursorManager().reset(1, 1);
-  f.vm->ghostText().show(1, 1, "x");
-  f.ffi.reset();
-  f.coordinator->render();
-  auto ghost = f.ffi.getCalls("renderGhostText");
-  ASSERT_EQ(ghost.size(), 1u);
-  EXPECT_EQ(num(ghost[0][2]), 52 + 4 * 8);
+  EXPECT_EQ(selectionRects(f, {0, 1}, {1, 2}),
+            (Rects{{52 + 8, 0, 4 * 8, 21}, {52, 21, 8 * 8, 21}}));
+  EXPECT_EQ(ghostTextX(f, {1, 1}), 52 + 4 * 8);
 }
 
 // A selection over the whole of a long text sends the lines a frame can show, and the lines
