@@ -90,7 +90,9 @@ UiHandle buildQuestionRow(const std::shared_ptr<Session>& session) {
     if (auto s = weak.lock()) discardEdits(s);
   });
   UiHandle row = ui_hstack_create(8);
-  for (UiHandle child : {question, ui_spacer_create(), keep, discard}) {
+  // Keep editing stands where Save was and nothing stands where Back was, so a second click
+  // meant for either never discards.
+  for (UiHandle child : {question, discard, ui_spacer_create(), keep}) {
     ui_widget_add_child(row, child);
   }
   ui_widget_set_hidden(row, true);
