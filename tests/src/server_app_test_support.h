@@ -64,6 +64,29 @@ inline void collectTexts(platform::UiHandle w, std::vector<std::string>& out) {
   for (auto c : platform::ui_inspect_children(w)) collectTexts(c, out);
 }
 
+// The first widget under `root` (itself included) whose text is `text`, depth first.
+inline platform::UiHandle findByText(platform::UiHandle root, const std::string& text) {
+  if (platform::ui_inspect_text(root) == text) return root;
+  for (auto c : platform::ui_inspect_children(root)) {
+    if (platform::UiHandle found = findByText(c, text); found != platform::kNoHandle) return found;
+  }
+  return platform::kNoHandle;
+}
+
+// Clicks the button labelled `label` under `root`.
+inline void clickButton(platform::UiHandle root, const std::string& label) {
+  platform::UiHandle button = findByText(root, label);
+  ASSERT_NE(button, platform::kNoHandle) << label;
+  platform::ui_inspect_click(button);
+}
+
+// Clicks Edit on the n-th card of the results list (the header row comes first).
+inline void clickEditOfCard(size_t n) {
+  auto cards = platform::ui_inspect_children(app().resultsList);
+  ASSERT_GT(cards.size(), n + 1);
+  clickButton(cards[n + 1], "Edit");
+}
+
 inline bool showsTextContaining(platform::UiHandle w, const std::string& needle) {
   std::vector<std::string> texts;
   collectTexts(w, texts);

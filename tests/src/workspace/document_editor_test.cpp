@@ -45,14 +45,6 @@ std::string seedDocument(const std::string& oid = kOid) {
          R"({"x":{"$numberInt":"1"}}],"tags":["a","b"]})";
 }
 
-UiHandle findByText(UiHandle root, const std::string& text) {
-  if (ui_inspect_text(root) == text) return root;
-  for (UiHandle c : ui_inspect_children(root)) {
-    if (UiHandle found = findByText(c, text); found != kNoHandle) return found;
-  }
-  return kNoHandle;
-}
-
 class DocumentEditorTest : public testing::ServerAppTest {
  protected:
   void SetUp() override {
@@ -70,19 +62,10 @@ class DocumentEditorTest : public testing::ServerAppTest {
 
   // Clicks Edit on the n-th result card.
   void clickEdit(size_t n = 0) {
-    auto cards = ui_inspect_children(app().resultsList);
-    ASSERT_GT(cards.size(), n + 1);  // the header row comes first
-    UiHandle edit = findByText(cards[n + 1], "Edit");
-    ASSERT_NE(edit, kNoHandle);
-    ui_inspect_click(edit);
+    testing::clickEditOfCard(n);
     ASSERT_NE(documentEditorWidget(), nullptr);
   }
-
-  void click(const std::string& label) {
-    UiHandle button = findByText(app().editorPanel, label);
-    ASSERT_NE(button, kNoHandle) << label;
-    ui_inspect_click(button);
-  }
+  void click(const std::string& label) { testing::clickButton(app().editorPanel, label); }
 
   // The stored document in canonical Extended JSON, or null when it is gone.
   Json stored(const std::string& oid = kOid) {
@@ -321,7 +304,7 @@ TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
        [] { return app().currentClient == kNoHandle; }},
   };
   auto asking = [] {
-    UiHandle question = findByText(app().editorPanel, "Discard unsaved changes?");
+    UiHandle question = testing::findByText(app().editorPanel, "Discard unsaved changes?");
     return question != kNoHandle && ui_inspect_visible(question);
   };
   for (const auto& row : rows) {
@@ -344,7 +327,7 @@ TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
     row.act();
     ASSERT_TRUE(asking());
     EXPECT_FALSE(row.happened());
-    EXPECT_FALSE(ui_inspect_visible(findByText(app().editorPanel, "Save Changes")))
+    EXPECT_FALSE(ui_inspect_visible(testing::findByText(app().editorPanel, "Save Changes")))
         << "the question takes the buttons' place";
 
     click("Keep editing");
@@ -356,7 +339,7 @@ TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
     EXPECT_EQ(status(), "before");
     EXPECT_EQ(app().currentCollection, "items");
     EXPECT_NE(app().currentClient, kNoHandle);
-    EXPECT_TRUE(ui_inspect_visible(findByText(app().editorPanel, "Save Changes")));
+    EXPECT_TRUE(ui_inspect_visible(testing::findByText(app().editorPanel, "Save Changes")));
     EXPECT_EQ(stored()["name"], "lamp") << "nothing was saved";
 
     row.act();

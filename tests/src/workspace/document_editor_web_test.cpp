@@ -28,14 +28,6 @@ using Json = nlohmann::json;
 
 constexpr const char* kId = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"}})";
 
-UiHandle findByText(UiHandle root, const std::string& text) {
-  if (ui_inspect_text(root) == text) return root;
-  for (UiHandle c : ui_inspect_children(root)) {
-    if (UiHandle found = findByText(c, text); found != kNoHandle) return found;
-  }
-  return kNoHandle;
-}
-
 bool waitUntil(const std::function<bool()>& done) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
@@ -119,18 +111,10 @@ class DocumentEditorWebTest : public WebStartTest {
     runQuery(db_, "items", "{}");
   }
   void clickEdit() {
-    auto cards = ui_inspect_children(app().resultsList);
-    ASSERT_GT(cards.size(), 1u);
-    UiHandle edit = findByText(cards[1], "Edit");
-    ASSERT_NE(edit, kNoHandle);
-    ui_inspect_click(edit);
+    testing::clickEditOfCard(0);
     ASSERT_NE(documentEditorWidget(), nullptr);
   }
-  void click(const std::string& label) {
-    UiHandle button = findByText(app().editorPanel, label);
-    ASSERT_NE(button, kNoHandle) << label;
-    ui_inspect_click(button);
-  }
+  void click(const std::string& label) { testing::clickButton(app().editorPanel, label); }
   // What another client does to the document, straight through the driver.
   void otherClientSets(const std::string& update) {
     mongoc_collection_t* c = mongoc_client_get_collection(raw_, db_.c_str(), "items");
