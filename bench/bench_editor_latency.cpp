@@ -1,8 +1,13 @@
 // Keystroke latency of the whole editor in an offscreen window: a key pressed on the native
-// surface, the run time's 8 ms poll handing it to the view model, the frame sent back, and the
-// surface painting the editor core's line. Median and 99th percentile over 1,000 keystrokes on
-// JSON documents of 1 KB, 1 MB and 16 MB. Next to it, in the same run and window, the surface's
-// own echo: the same key from press to the paint of the surface's local copy.
+// surface, the pump handing it to the view model, the frame sent back, and the surface laying out
+// and painting the editor core's line. One row per document and caret place: pretty-printed JSON
+// of 1 KB, 1 MB and 16 MB, a 15 MB string value, and minified JSON of 4 MB and 15 MB on one line,
+// with the caret at the start, the middle or the end of its line. Next to it, in the same run and
+// window, the surface's own echo: the same key from press to the paint of the surface's local
+// copy. Also per row: a repaint where the caret is (frame), the time from construction to the
+// first painted frame (open) and the peak memory the row added over the process before it.
+//
+// The number of keys per row is 200; KORVANE_LATENCY_KEYS sets another (a slow build's figures).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +16,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -30,37 +37,117 @@ using namespace korvane;
 using namespace korvane::editor;
 using Clock = std::chrono::steady_clock;
 
-std::string jsonText(std::int64_t bytes) {
-  return bench::jsonArrayText(static_cast<std::size_t>(bytes), "  {}\n]", bench::itemRecord);
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Notes each paint of the surface and whether the core's text of the watched line was on it.
+// ---- documents ----
+
+std::string minifiedRecord(std::mt19937& rng) {
+  return "{\"_id\":\"" + std::to_string(rng()) +
+         "\",\"name\":\"item /* not a comment */\",\"tags\":[\"a\",\"b\"],\"qty\":" +
+         std::to_string(rng() % 1000) + "},";
+}
+
+// One JSON array on a single line.
+std::string minifiedText(std::size_t bytes) {
+  std::string text = bench::jsonArrayText(bytes, "{}]", minifiedRecord);
+  text.erase(1, 1);  // the generator's line break after "["
+  return text;
+}
+
+// A document whose one value is a long string of words.
+std::string stringValueText(std::size_t bytes) {
+  std::string text = "{\n  \"_id\": \"65f1c0ffee\",\n  \"value\": \"";
+  static const char* const words[] = {"lorem ", "ipsum ", "dolor ", "sit ", "amet, ", "value "};
+  std::mt19937 rng(42);
+  while (text.size() < bytes) text += words[rng() % 6];
+  text += "\"\n}\n";
+  return text;
+}
+
+std::string prettyText(std::size_t bytes) {
+  return bench::jsonArrayText(bytes, "  {}\n]", bench::itemRecord);
+}
+
+enum Document { kPretty1k, kPretty1m, kPretty16m, kString15m, kMinified4m, kMinified15m };
+enum Caret { kStart, kMiddle, kEnd };
+
+std::string documentText(int document) {
+  switch (document) {
+    case kPretty1k:
+      return prettyText(1 << 10);
+    case kPretty1m:
+      return prettyText(1 << 20);
+    case kPretty16m:
+      return prettyText(16 << 20);
+    case kString15m:
+      return stringValueText(15 << 20);
+    case kMinified4m:
+      return minifiedText(4 << 20);
+    default:
+      return minifiedText(15 << 20);
+  }
+}
+
+// ---- memory ----
+
+// A /proc/self/status field in kB.
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long kb = 0;
+  while (status >> name) {
+    if (name == field) {
+      status >> kb;
+      return kb;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+// Restarts the peak resident size count (VmHWM) from the present size.
+void resetPeakRss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// ---- painting ----
+
+// Counts the surface's paints, and notes the first one that showed the key on the core's copy of
+// the watched line: the line the view model sent has the key's byte at the caret and the length
+// of the core's line.
 class PaintWatch : public QObject {
  public:
-  PaintWatch(NativeViewHandle handle, std::int32_t lineNumber)
-      : handle_(handle), lineNumber_(lineNumber) {}
+  explicit PaintWatch(NativeViewHandle handle) : handle_(handle) {}
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
     ++paints;
+    if (corePainted || lineNumber == 0) return false;
     if (auto* view = surface::view_for_handle(handle_)) {
-      auto it = view->line_cache.find(lineNumber_);
-      if (it != view->line_cache.end() && it->second.text == expected) corePainted = true;
+      auto it = view->line_cache.find(lineNumber);
+      if (it != view->line_cache.end() && it->second.text.size() == expectedSize &&
+          it->second.text.compare(column, 1, "x") == 0) {
+        corePainted = true;
+      }
     }
     return false;
   }
-  std::string expected;
+  std::int32_t lineNumber = 0;  // 1-based, as the surface numbers lines
+  std::size_t expectedSize = 0;
+  std::size_t column = 0;
   int paints = 0;
   bool corePainted = false;
 
  private:
   NativeViewHandle handle_;
-  std::int32_t lineNumber_;
 };
 
 struct Percentiles {
   double median = 0, p99 = 0;
 };
 Percentiles percentiles(std::vector<double> ms) {
+  if (ms.empty()) return {};
   std::sort(ms.begin(), ms.end());
   auto at = [&](double q) {
     return ms[std::min(ms.size() - 1,
@@ -69,54 +156,107 @@ Percentiles percentiles(std::vector<double> ms) {
   return {at(0.5), at(0.99)};
 }
 
-void runLoopUntil(const std::function<bool()>& done) {
+bool runLoopUntil(const std::function<bool()>& done, int limitMs = 60000) {
   QElapsedTimer guard;
   guard.start();
-  while (!done() && guard.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents);
+  while (!done()) {
+    if (guard.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents);
+  }
+  return true;
 }
 
-void BM_EditorLatency(benchmark::State& state) {
+// The caret's line: the text's long line where it has one, else the first, middle or last line.
+std::int64_t caretLine(const TextBuffer& buffer, int caret) {
+  const std::int64_t count = buffer.getLineCount();
+  for (std::int64_t line = 0; line < std::min<std::int64_t>(count, 8); ++line) {
+    if (buffer.getLineLength(line) > 100000) return line;
+  }
+  if (caret == kStart) return 0;
+  if (caret == kMiddle) return count / 2;
+  return count - 1;
+}
+
+std::int64_t caretColumn(const TextBuffer& buffer, std::int64_t line, int caret) {
+  const std::int64_t length = buffer.getLineLength(line);
+  if (caret == kStart) return 0;
+  if (caret == kEnd) return length;
+  // The middle, moved back to a character's start.
+  std::int64_t column = length / 2;
+  const std::int64_t start = buffer.getLineOffset(line);
+  while (column > 0 &&
+         (static_cast<unsigned char>(buffer.getTextRange(start + column, start + column + 1)[0]) &
+          0xC0) == 0x80) {
+    --column;
+  }
+  return column;
+}
+
+void BM_EditorLatency(benchmark::State& state, int document, int caret) {
+  const long rssBeforeKb = statusKb("VmRSS:");
+  resetPeakRss();
   EditorOptions options;
-  options.content = jsonText(state.range(0));
+  options.content = documentText(document);
   options.language = "json";
   options.fontSize = 13;
+  const double textMb = static_cast<double>(options.content.size()) / (1 << 20);
+
+  // Open: construction to the first painted frame.
   const auto openStart = Clock::now();
   EditorWidget editor(600, 400, options);
+  options.content.clear();
+  options.content.shrink_to_fit();
   const platform::UiHandle stack = platform::ui_vstack_create(0);
   platform::ui_widget_add_child(stack, editor.widget);
   const platform::UiHandle window = platform::ui_app_create("Latency", 700, 500);
   platform::ui_app_set_body(window, stack);
-  platform::ui_inspect_show_window(window);
-  platform::ui_inspect_process_events();
   EditorComponent& component = editor.editor();
   const NativeViewHandle handle = component.nativeHandle();
   auto* surfaceWidget =
       reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(surfaceEditorFFI().getHwnd(handle)));
+  PaintWatch watch(handle);
+  surfaceWidget->installEventFilter(&watch);
+  platform::ui_inspect_show_window(window);
+  const bool opened = runLoopUntil([&] {
+    auto* view = surface::view_for_handle(handle);
+    return view && view->line_cache.contains(1) && watch.paints > 0;
+  });
+  const double openMs = msSince(openStart);
+  if (!opened) state.SkipWithError("the first frame never arrived");
   surfaceWidget->setFocus();
 
-  // The caret in the middle of a line in the middle of the text, on screen.
   EditorViewModel& vm = component.viewModel();
-  const std::int64_t line = component.document().buffer.getLineCount() / 2 + 1;
-  vm.cursorManager().reset(line, 6);
-  vm.viewport().revealLine(line, "center");
-  vm.afterEdit();
+  const TextBuffer& buffer = component.document().buffer;
+  const std::int64_t line = caretLine(buffer, caret);
+  const std::int64_t column = caretColumn(buffer, line, caret);
+  auto placeCaret = [&] {
+    vm.cursorManager().reset(line, column);
+    vm.revealCaret();
+    vm.afterEdit();
+    runLoopUntil([&] { return surface::view_for_handle(handle)->events.empty(); });
+  };
+  placeCaret();
   runLoopUntil([&] {
     auto* view = surface::view_for_handle(handle);
-    return view && view->line_cache.contains(static_cast<std::int32_t>(line + 1));
+    return view->line_cache.contains(static_cast<std::int32_t>(line + 1));
   });
-  const double openMs = std::chrono::duration<double, std::milli>(Clock::now() - openStart).count();
 
-  PaintWatch watch(handle, static_cast<std::int32_t>(line + 1));
-  surfaceWidget->installEventFilter(&watch);
+  // A repaint where the caret is, laid out and painted.
+  std::vector<double> frames;
+  for (int i = 0; i < 30; ++i) {
+    const auto start = Clock::now();
+    surfaceWidget->repaint();
+    frames.push_back(msSince(start));
+  }
+
+  watch.lineNumber = static_cast<std::int32_t>(line + 1);
+  watch.column = static_cast<std::size_t>(column);
   // Keys come at any moment of the poll's period, as a user's do.
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> phaseUs(0, 8000);
   std::vector<double> latency, echo;
-  latency.reserve(1000);
-  echo.reserve(1000);
   for (auto _ : state) {
-    watch.expected = vm.document().buffer.getLine(line);
-    watch.expected.insert(6, "x");
+    watch.expectedSize = static_cast<std::size_t>(buffer.getLineLength(line)) + 1;
     watch.corePainted = false;
     const auto phaseEnd = Clock::now() + std::chrono::microseconds(phaseUs(rng));
     runLoopUntil([&] { return Clock::now() >= phaseEnd; });
@@ -127,22 +267,18 @@ void BM_EditorLatency(benchmark::State& state) {
     QApplication::sendEvent(surfaceWidget, &press);
     while (!watch.corePainted) {
       QApplication::processEvents(QEventLoop::AllEvents);
-      if (echoMs < 0 && watch.paints > paintsBefore) {
-        echoMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      }
-      if (Clock::now() - start > std::chrono::seconds(5)) {
+      if (echoMs < 0 && watch.paints > paintsBefore) echoMs = msSince(start);
+      if (Clock::now() - start > std::chrono::seconds(60)) {
         state.SkipWithError("the frame never arrived");
         break;
       }
     }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = msSince(start);
     state.SetIterationTime(ms / 1000);
     latency.push_back(ms);
     echo.push_back(echoMs < 0 ? ms : echoMs);
     // Back to the same caret for the next key, outside the measured time.
-    vm.cursorManager().reset(line, 6);
-    vm.afterEdit();
-    runLoopUntil([&] { return surface::view_for_handle(handle)->events.empty(); });
+    placeCaret();
   }
   surfaceWidget->removeEventFilter(&watch);
   const Percentiles p = percentiles(latency);
@@ -151,19 +287,36 @@ void BM_EditorLatency(benchmark::State& state) {
   state.counters["p99_ms"] = p.p99;
   state.counters["echo_median_ms"] = e.median;
   state.counters["echo_p99_ms"] = e.p99;
+  state.counters["frame_ms"] = percentiles(frames).median;
   state.counters["open_ms"] = openMs;
+  state.counters["peak_rss_mb"] = static_cast<double>(statusKb("VmHWM:") - rssBeforeKb) / 1024;
+  state.counters["text_mb"] = textMb;
   editor.dispose();
   platform::ui_inspect_close_window(window);
   platform::ui_inspect_process_events();
 }
 
-BENCHMARK(BM_EditorLatency)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(16 << 20)
-    ->Iterations(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+int keysPerRow() {
+  const char* keys = std::getenv("KORVANE_LATENCY_KEYS");
+  const int n = keys != nullptr ? std::atoi(keys) : 0;
+  return n > 0 ? n : 200;
+}
+
+void registerRows() {
+  static const char* const documents[] = {"pretty_1k",  "pretty_1m",   "pretty_16m",
+                                          "string_15m", "minified_4m", "minified_15m"};
+  static const char* const carets[] = {"start", "middle", "end"};
+  for (int d = 0; d < 6; ++d) {
+    for (int c = 0; c < 3; ++c) {
+      benchmark::RegisterBenchmark(
+          (std::string("BM_EditorLatency/") + documents[d] + '/' + carets[c]).c_str(),
+          BM_EditorLatency, d, c)
+          ->Iterations(keysPerRow())
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
 
 }  // namespace
 
@@ -175,6 +328,7 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {name, nullptr};
   QApplication app(qtArgc, qtArgv);
   platform::runtime_attach_qt();
+  registerRows();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
