@@ -171,7 +171,8 @@ std::size_t blockCommentEnd(std::string_view text, std::size_t from) {
 
 // One pass of the block-comment rules over a line: strings skipped, "//" ends the line, "/*"
 // raises and "*/" lowers the depth (never below 0).
-std::int64_t scanDepth(std::string_view text, std::int64_t depth) {
+std::int64_t scanDepth(std::string_view line, std::int64_t depth) {
+  const std::string_view text = directColouredPart(line);
   const std::size_t n = text.size();
   std::size_t j = 0;
   while (j < n) {
@@ -192,6 +193,9 @@ std::int64_t scanDepth(std::string_view text, std::int64_t depth) {
   }
   return depth;
 }
+
+LineTokens tokenizeCodeRun(std::string_view text, int blockState, const DirectLanguage& language,
+                           const DirectPalette& palette);
 
 std::size_t indentOf(std::string_view text) {
   std::size_t f = 0;
@@ -238,8 +242,26 @@ bool isDirectKeyword(std::string_view keywordList, std::string_view word) {
   return false;
 }
 
+std::string_view directColouredPart(std::string_view text) {
+  if (text.size() <= kDirectColourCap) return text;
+  std::size_t end = kDirectColourCap;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 LineTokens directTokenizeCodeLine(std::string_view text, int blockState,
                                   const DirectLanguage& language, const DirectPalette& palette) {
+  const std::string_view coloured = directColouredPart(text);
+  LineTokens out = tokenizeCodeRun(coloured, blockState, language, palette);
+  if (coloured.size() < text.size())
+    emit(out, coloured.size(), text.size(), palette.plainColor, "normal");
+  return out;
+}
+
+namespace {
+
+LineTokens tokenizeCodeRun(std::string_view text, int blockState, const DirectLanguage& language,
+                           const DirectPalette& palette) {
   LineTokens out;
   const std::size_t n = text.size();
   if (n == 0) return out;
@@ -340,6 +362,8 @@ LineTokens directTokenizeCodeLine(std::string_view text, int blockState,
   }
   return out;
 }
+
+}  // namespace
 
 bool isFenceLine(std::string_view text) {
   const std::size_t f = indentOf(text);

@@ -63,7 +63,15 @@ DirectLanguage directLanguageFor(std::string_view languageId);
 // Whether `word` is in a "|a|b|" keyword list; the empty word never is.
 bool isDirectKeyword(std::string_view keywordList, std::string_view word);
 
+// A line longer than this is coloured over its first bytes only, the rest plain, as editors
+// commonly do: a key on a line of megabytes then costs what a screenful does, not the line.
+inline constexpr std::size_t kDirectColourCap = 10000;
+// What of a line the code tokenizer and the block-comment carry read: all of it up to the cap,
+// else the cap's bytes cut back to a character's start.
+std::string_view directColouredPart(std::string_view text);
+
 // Tokens that cover the whole non-empty line; blockState 1: the line starts inside "/* */".
+// Past the coloured part one plain token.
 LineTokens directTokenizeCodeLine(std::string_view text, int blockState,
                                   const DirectLanguage& language, const DirectPalette& palette);
 
@@ -79,7 +87,8 @@ LineTokens directTokenizeMarkdownLine(std::string_view text, int fenceState,
 int nextFenceState(std::string_view text, int fenceState);
 
 // The block-comment state at the start of the next line, from the state at the start of this one:
-// strings and "//" are skipped, "/*" and "*/" counted, and at most one level carries over.
+// strings and "//" are skipped, "/*" and "*/" counted over the coloured part, and at most one
+// level carries over.
 int nextBlockState(std::string_view text, int blockState);
 
 // The comment depth at the start of the next line, from the depth at the start of this one: the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "editor/core/buffer/display_cells.h"
 #include "editor/core/commands/char_rules.h"
@@ -22,7 +23,55 @@ namespace korvane::editor {
 namespace {
 // Past this many edits between two after-edit runs, one full parse is cheaper than following them.
 constexpr std::size_t kMaxPendingSplices = 256;
+// From this size on, opening parses on a worker: the whole-text scans take longer than a frame.
+constexpr std::int64_t kBackgroundParseBytes = 1 << 20;
 }  // namespace
+
+struct EditorViewModel::BackgroundParse {
+  struct Result {
+    KeywordSyntaxEngine engine;
+    FoldTracker folds;
+  };
+  // The text as it was opened: it shares the buffer's storage, which later edits copy before
+  // changing, so the worker reads it while the buffer is edited. Freed on the UI thread.
+  TextBuffer text;
+  std::uint64_t generation = 0;  // the engine's when the worker began
+  std::future<std::unique_ptr<Result>> result;
+};
+
+void EditorViewModel::_startBackgroundParse() {
+  auto job = std::make_unique<BackgroundParse>();
+  job->text.restoreSnapshot(_document->buffer.snapshot());
+  job->generation = static_cast<KeywordSyntaxEngine*>(_syntaxEngine)->parseGeneration();
+  job->result =
+      std::async(std::launch::async, [text = &job->text, language = _document->languageId] {
+        auto result = std::make_unique<BackgroundParse::Result>();
+        result->engine.setLanguage(language);
+        result->engine.parse(*text);
+        result->folds.rebuild(*text);
+        return result;
+      });
+  _background = std::move(job);
+}
+
+void EditorViewModel::_awaitBackgroundParse() {
+  if (!_background) return;
+  const std::unique_ptr<BackgroundParse> job = std::move(_background);
+  std::unique_ptr<BackgroundParse::Result> result = job->result.get();
+  auto* keyword = static_cast<KeywordSyntaxEngine*>(_syntaxEngine);
+  // Parsed again or given another language since the worker began: the result describes nothing
+  // current, and the next run starts over.
+  if (keyword->parseGeneration() != job->generation ||
+      keyword->languageId() != result->engine.languageId()) {
+    _pending->stale = true;
+    return;
+  }
+  keyword->adoptParse(std::move(result->engine));
+  _engineGeneration = keyword->parseGeneration();
+  *_folds = std::move(result->folds);
+  _foldState.setAvailableRanges(_folds->ranges());
+  _viewport.setHiddenLines(_foldState.getHiddenLines());
+}
 
 EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
                                  SyntaxEngine* syntaxEngine)
@@ -45,13 +94,18 @@ EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
   _cursorManager.setPageSize(_viewport.getLinesPerPage());
   if (!document.languageId.empty() && _syntaxEngine->hasLanguage(document.languageId)) {
     _syntaxEngine->setLanguage(document.languageId);
-    _syntaxEngine->parse(document.buffer);
-    updateFoldRanges();
+    if (_foldsFollowEdits && document.buffer.getLength() >= kBackgroundParseBytes) {
+      _startBackgroundParse();
+    } else {
+      _syntaxEngine->parse(document.buffer);
+      updateFoldRanges();
+    }
   }
   if (const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(_syntaxEngine)) {
     _engineGeneration = keyword->parseGeneration();
   }
   _tokenProvider = [this](std::int64_t line) {
+    _awaitBackgroundParse();
     return _syntaxEngine->getLineTokens(_document->buffer, line, _theme);
   };
   _foldStateProvider = [this](std::int64_t line) { return _foldState.getFoldState(line); };
@@ -64,6 +118,7 @@ EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
 }
 
 EditorViewModel::~EditorViewModel() {
+  if (_background) _background->result.wait();
   _document->buffer.clearChangeObserver(this);
   _cursorBlink.destroy();
 }
@@ -102,10 +157,12 @@ void EditorViewModel::setDirectTokens(int value) {
 }
 
 LineTokens EditorViewModel::tokenizeLine(std::int64_t line) {
+  _awaitBackgroundParse();
   return tokenizeBufferLine(*_syntaxEngine, _document->buffer, line, _theme);
 }
 
 void EditorViewModel::refreshTokenProvider() {
+  _awaitBackgroundParse();
   SyntaxEngine* engine = _syntaxEngine;
   const TextBuffer* buffer = &_document->buffer;
   _tokenProvider = [engine, buffer, theme = _theme](std::int64_t line) {
@@ -296,6 +353,7 @@ bool EditorViewModel::executeCommand(std::string_view id, const CommandArgs& arg
     return true;
   }
   if (id == "editor.action.fold" || id == "editor.action.unfold") {
+    _awaitBackgroundParse();
     const std::int64_t line = _cursorManager.primary().line;
     if (id == "editor.action.fold") {
       _foldState.fold(line);
@@ -437,6 +495,7 @@ void EditorViewModel::_bringParseUpToDate() {
 }
 
 void EditorViewModel::afterEdit() {
+  _awaitBackgroundParse();
   const TextBuffer& buffer = _document->buffer;
   _viewport.setTotalLines(buffer.getLineCount());
   if (_syntaxEngine->hasLanguage(_document->languageId)) {
@@ -489,6 +548,7 @@ void EditorViewModel::_refreshScrollWidth() {
 }
 
 void EditorViewModel::updateFoldRanges() {
+  _awaitBackgroundParse();
   const TextBuffer& buffer = _document->buffer;
   if (_foldsFollowEdits) {
     _folds->rebuild(buffer);

@@ -69,9 +69,15 @@ class EditorViewModel : public CommandEditor {
   const CursorManager& cursorManager() const { return _cursorManager; }
   const ViewportManager& viewport() const { return _viewport; }
   CommandRegistry& commandRegistry() { return _commandRegistry; }
-  SyntaxEngine& syntaxEngine() { return *_syntaxEngine; }
+  SyntaxEngine& syntaxEngine() {
+    _awaitBackgroundParse();
+    return *_syntaxEngine;
+  }
   IncrementalTokenizer& tokenCache() { return _tokenCache; }
-  FoldState& foldState() { return _foldState; }
+  FoldState& foldState() {
+    _awaitBackgroundParse();
+    return _foldState;
+  }
   const FoldState& foldState() const { return _foldState; }
   FindWidget& findWidget() { return _findWidget; }
   GhostText& ghostText() { return _ghostText; }
@@ -192,6 +198,12 @@ class EditorViewModel : public CommandEditor {
   void _onBufferChange(std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
                        bool wholeText);
   void _bringParseUpToDate();
+  // A large text is parsed and its folds found on a worker, off the way to the first frame; what
+  // reads the engine or the folds takes the result first (waiting for it if need be), and edits
+  // made meanwhile are followed from it as from any parse.
+  struct BackgroundParse;
+  void _startBackgroundParse();
+  void _awaitBackgroundParse();
 
   Document* _document;
   CursorManager _cursorManager;
@@ -228,6 +240,7 @@ class EditorViewModel : public CommandEditor {
   // The keyword engine's parse generation as the view model last left it; another value means
   // someone else parsed or changed the language since, and the next run starts from scratch.
   std::uint64_t _engineGeneration = 0;
+  std::unique_ptr<BackgroundParse> _background;
 };
 
 }  // namespace korvane::editor

@@ -37,8 +37,13 @@ std::optional<std::size_t> indexOf(const EditorView& view, std::int32_t number) 
   return std::nullopt;
 }
 
+// As in the editor's own colouring, a long line is coloured over its first bytes only and drawn
+// plain after them, so the echo of a key on a line of megabytes costs what a screenful does.
+constexpr std::size_t kColourCap = 10000;
+
 void retokenize(EditorLine& line) {
-  line.tokens = tokenize_line(line.text);
+  const std::string_view text = line.text;
+  line.tokens = tokenize_line(text.substr(0, char_start(text, kColourCap)));
 }
 
 // The code points of a UTF-8 text; a malformed byte reads as U+FFFD.

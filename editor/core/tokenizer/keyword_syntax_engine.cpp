@@ -60,6 +60,15 @@ void KeywordSyntaxEngine::parse(const TextBuffer& buffer) {
   }
 }
 
+void KeywordSyntaxEngine::adoptParse(KeywordSyntaxEngine&& other) {
+  _parsed = other._parsed;
+  ++_parseGeneration;
+  _blockDepthCache = std::move(other._blockDepthCache);
+  _blockDepthLineCount = other._blockDepthLineCount;
+  _mdFenceCache = std::move(other._mdFenceCache);
+  _mdFenceLineCount = other._mdFenceLineCount;
+}
+
 const std::vector<std::string_view>& KeywordSyntaxEngine::getSupportedLanguages() const {
   return languageTables().supportedLanguages;
 }

@@ -68,6 +68,10 @@ class KeywordSyntaxEngine : public SyntaxEngine {
                    std::int64_t addedLines) override;
   void reparseLines(const TextBuffer& buffer, std::int64_t fromLine, std::int64_t toLine) override;
 
+  // Takes the parse another engine of the same language made (of this text, or of an earlier
+  // version that edits spliced since), as if this engine had made it.
+  void adoptParse(KeywordSyntaxEngine&& other);
+
   // Whether `line` begins inside a block comment opened on an earlier line.
   bool isInsideBlockComment(const TextBuffer& buffer, std::int64_t line) const;
   // Rebuilds the fence marks unless they were built for the buffer's current line count.

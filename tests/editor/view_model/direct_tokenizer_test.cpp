@@ -374,6 +374,22 @@ TEST(DirectBlockStateTest, NextLineStateCarriesAtMostOneLevel) {
   EXPECT_EQ(state, 0);
 }
 
+TEST(DirectTokenizerTest, LongLineIsColouredUpToTheCapThenPlain) {
+  // A string opened before the cap runs to the cap; what follows is one plain token, and a comment
+  // opener past the cap neither colours nor carries.
+  std::string line = "x = \"" + std::string(kDirectColourCap, 'a') + "\" /* y";
+  EXPECT_EQ(code(line), "V0-1 O2-3 S4-" + std::to_string(kDirectColourCap) + " P" +
+                            std::to_string(kDirectColourCap) + "-" + std::to_string(line.size()));
+  EXPECT_EQ(nextBlockState(line, 0), 0);
+  EXPECT_EQ(nextBlockState("/*" + line, 0), 1);
+  // The cap never splits a character: "é" straddling it stays whole in the plain part.
+  std::string wide(kDirectColourCap - 1, ' ');
+  wide += "\xC3\xA9 z";
+  EXPECT_EQ(directColouredPart(wide).size(), kDirectColourCap - 1);
+  EXPECT_EQ(directTokenizeCodeLine(wide, 0, directLanguageFor("json"), kLetters).back().startColumn,
+            static_cast<int>(kDirectColourCap - 1));
+}
+
 // Bytes that matter to the tokenizers, mixed with multi-byte characters.
 std::string randomLine(std::mt19937& rng, std::size_t length) {
   static const char* const pieces[] = {"/*",
