@@ -378,7 +378,7 @@ TEST(DirectTokenizerTest, LongLineIsColouredUpToTheCapThenPlain) {
   // A string opened before the cap runs to the cap; what follows is one plain token, and a comment
   // opener past the cap neither colours nor carries.
   std::string line = "x = \"" + std::string(kDirectColourCap, 'a') + "\" /* y";
-  EXPECT_EQ(code(line), "V0-1 O2-3 S4-" + std::to_string(kDirectColourCap) + " P" +
+  EXPECT_EQ(code(line), "V0-1 P1-2 O2-3 P3-4 S4-" + std::to_string(kDirectColourCap) + " P" +
                             std::to_string(kDirectColourCap) + "-" + std::to_string(line.size()));
   EXPECT_EQ(nextBlockState(line, 0), 0);
   EXPECT_EQ(nextBlockState("/*" + line, 0), 1);
