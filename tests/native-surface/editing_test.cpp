@@ -286,7 +286,10 @@ TEST_F(NativeEditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(texts(v), (std::vector<std::string>{"xa", "bcy", "z[\xC3\xA9" + longRun, "\"k\": 1"}));
   EXPECT_EQ(v.caret_line, 4);
   EXPECT_EQ(v.caret_column, 6u);
-  for (int i : {2, 3}) EXPECT_EQ(v.lines[i].tokens, tokenize_line(v.lines[i].text));
+  // The long line is coloured over its first 10,000 bytes only; the rest draws plain.
+  for (int i : {2, 3}) {
+    EXPECT_EQ(v.lines[i].tokens, tokenize_line(std::string_view(v.lines[i].text).substr(0, 10000)));
+  }
 
   fx.platform.clipboard.reset();
   int before = repaints();
