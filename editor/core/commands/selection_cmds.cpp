@@ -33,6 +33,8 @@ int selectWord(CommandContext& ctx, const CommandArgs&) {
   primary.selectionAnchor = Position{primary.line, start};
   primary.column = end;
   primary.desiredColumn = end;
+  // Carets the new selection covers join it: selections never overlap.
+  manager.mergeCursors();
   return 0;
 }
 
@@ -49,6 +51,7 @@ int selectLine(CommandContext& ctx, const CommandArgs&) {
     primary.column = buffer.getLineLength(primary.line);
   }
   primary.desiredColumn = primary.column;
+  manager.mergeCursors();
   return 0;
 }
 

@@ -61,6 +61,17 @@ TEST(SelectionCommandsTest, Table) {
        {"0:1", "2:0"},
        "selectLine",
        {"0:0>1:0", "2:0"}},
+      // A selection that covers other carets takes them in: no two selections overlap.
+      {"line takes in the carets it covers",
+       "ab cd\nef",
+       {"0:1", "0:4", "1:1"},
+       "selectLine",
+       {"0:0>1:0", "1:1"}},
+      {"word takes in a caret inside it",
+       "abc def",
+       {"0:1", "0:2", "0:6"},
+       "selectWord",
+       {"0:0>0:3", "0:6"}},
   });
 }
 
