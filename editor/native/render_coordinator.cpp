@@ -70,7 +70,7 @@ void RenderCoordinator::attach(EditorViewModel& viewModel) {
   detach();
   _viewModel = &viewModel;
   viewModel.setCharWidth(_charWidth);
-  _unsubscribe = viewModel.onChange([this] { render(); });
+  _unsubscribe = viewModel.onChange([this] { _frameDue = true; });
   render();
 }
 
@@ -89,15 +89,20 @@ void RenderCoordinator::render() {
   const NativeViewHandle h = _handle;
   _ffi.beginFrame(h);
   ++_frames;
+  _frameDue = false;
+  _caretInFrame.reset();
   const ScrollState scroll = vm.scrollState();
   const std::vector<LineRenderData> lines = vm.visibleLines();
   for (const LineRenderData& line : lines) {
     const std::int64_t n = line.lineNumber;
-    auto content = _lineCacheContent.find(n);
-    const bool changed = content == _lineCacheContent.end() || content->second != line.content ||
-                         !_lineCacheTokens.contains(n);
-    if (!changed) continue;
+    // Colours and backgrounds change on lines whose text did not ("/*" above them, a fence
+    // opened): a line goes again when any of the three changed.
     std::string packed = packLine(line.tokens, line.lineBg);
+    const auto content = _lineCacheContent.find(n);
+    const auto tokens = _lineCacheTokens.find(n);
+    const bool changed = content == _lineCacheContent.end() || content->second != line.content ||
+                         tokens == _lineCacheTokens.end() || tokens->second != packed;
+    if (!changed) continue;
     _ffi.cacheLine(h, static_cast<double>(n + 1), line.content, packed);
     _lineCacheContent[n] = line.content;
     _lineCacheTokens[n] = std::move(packed);
@@ -203,8 +208,10 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
   _lastCursorKey = std::move(key);
   if (cursors.size() == 1) {
     if (!keyChanged) return;
-    _ffi.setCursor(handle, computeCursorX(cursors.front(), vm),
-                   computeYOffset(cursors.front().line, scrollTop), style);
+    const double x = computeCursorX(cursors.front(), vm);
+    const double y = computeYOffset(cursors.front().line, scrollTop);
+    _ffi.setCursor(handle, x, y, style);
+    if (style == CursorStyle::Line) _caretInFrame = std::make_pair(x, y);
     return;
   }
   // The view empties its caret list when a frame begins, so several carets go in every frame.

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "editor/core/tokenizer/colored_token.h"
 #include "editor/native/ffi_bridge.h"
@@ -38,11 +40,16 @@ class RenderCoordinator {
   // Releases the native view (when there is one) and forgets everything sent.
   void destroy();
 
-  // Binds the view model, renders on each of its changes and renders one frame now.
+  // Binds the view model and renders one frame now. A change of the view model marks the next
+  // frame as due; the event pump draws it, once per tick however many changes came.
   void attach(EditorViewModel& viewModel);
   void detach();
   // One frame.
   void render();
+  // Whether the view model changed since the last frame.
+  bool frameDue() const { return _frameDue; }
+  // Where the last frame put the single caret, when it placed one.
+  const std::optional<std::pair<double, double>>& caretSentInFrame() const { return _caretInFrame; }
   // Forgets everything sent, repaints, renders.
   void invalidate();
   void clearLineCache();
@@ -91,6 +98,8 @@ class RenderCoordinator {
   std::string _lastSelectionKey;
   double _lastScrollLeft = 0;
   std::uint64_t _frames = 0;  // a new view starts unscrolled
+  bool _frameDue = false;
+  std::optional<std::pair<double, double>> _caretInFrame;
   std::unordered_map<std::int64_t, std::string> _lineCacheContent;
   std::unordered_map<std::int64_t, std::string> _lineCacheTokens;
 };

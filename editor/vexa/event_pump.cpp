@@ -50,8 +50,9 @@ void EditorComponent::flushEvents() {
     _ffi->setGutterWidth(h, kDirectGutter);
     _directRenderText(_lastDirectText);
   } else {
+    // One frame a tick: the view model's changes only mark it due, however many came.
     const double r = _ffi->needsRender(h);
-    if (e > 0 || scrolled || resized || initial || r > 0) {
+    if (e > 0 || scrolled || resized || initial || r > 0 || _coordinator->frameDue()) {
       _ffi->setGutterWidth(h, _vm->gutterWidth());
       _coordinator->render();
       rendered = true;
@@ -160,6 +161,12 @@ bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm, 
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
   const bool moved = _lastCaretSent != std::make_pair(x, y);
   const bool framed = _coordinator->frameCount() != _framesAtCaret;
+  if (framed && _coordinator->caretSentInFrame() == std::make_pair(x, y)) {
+    // The frame placed this very caret already.
+    _lastCaretSent = std::make_pair(x, y);
+    _framesAtCaret = _coordinator->frameCount();
+    return false;
+  }
   if (!force && !moved && !framed) return false;
   _ffi->setCursor(handle, x, y, CursorStyle::Line);
   _lastCaretSent = std::make_pair(x, y);

@@ -138,6 +138,39 @@ TEST_F(EditorComponentTest, QuietTicksSendNothing) {
   EXPECT_EQ(ffi.getCalls("setCursor").size(), 1u);
 }
 
+// One frame a tick, however many changes the tick's events made, and the caret goes once.
+TEST_F(EditorComponentTest, OneFramePerTick) {
+  EditorComponent c(600, 200, options("abc"));
+  c.flushEvents();
+  queue({typed('x')});
+  ffi.reset();
+  c.flushEvents();
+  EXPECT_EQ(c.content(), "xabc");
+  EXPECT_EQ(ffi.getCalls("beginFrame").size(), 1u);
+  EXPECT_EQ(ffi.getCalls("setCursor").size(), 1u);
+  EXPECT_EQ(ffi.getCalls("invalidate").size(), 1u);
+
+  queue({typed('1'), typed('2'), typed('3'), action(2), typed('4'), typed('5')});
+  ffi.reset();
+  c.flushEvents();
+  EXPECT_EQ(c.content(), "x123a45bc");
+  EXPECT_EQ(ffi.getCalls("beginFrame").size(), 1u);
+  EXPECT_EQ(ffi.getCalls("setCursor").size(), 1u);
+
+  // A change made between ticks is drawn by the next tick, once.
+  ffi.reset();
+  c.executeCommand("editor.action.selectAll");
+  c.onTextInput("z");
+  EXPECT_TRUE(ffi.getCalls("beginFrame").empty());
+  c.flushEvents();
+  EXPECT_EQ(ffi.getCalls("beginFrame").size(), 1u);
+  EXPECT_EQ(ffi.getCalls("cacheLine").size(), 1u);
+  EXPECT_EQ(text(ffi.getCalls("cacheLine")[0][2]), "z");
+  ffi.reset();
+  c.flushEvents();
+  EXPECT_TRUE(ffi.getCalls("beginFrame").empty());
+}
+
 TEST_F(EditorComponentTest, PendingDecorationsGoWithRenderedFramesOnly) {
   EditorComponent c(600, 200, options("abc"));
   setDecorationsJson(R"([{"x":0,"y":0,"width":8,"height":21,"type":"background"}])");

@@ -71,6 +71,10 @@ TEST(RenderCoordinatorTest, FirstFrameSendsEveryVisibleLineThenOnlyEditedOnes) {
   f.ffi.reset();
   f.vm->cursorManager().reset(5, 0);
   f.vm->onTextInput("x");
+  EXPECT_TRUE(f.ffi.calls().empty());  // a change marks the frame due; the pump draws it
+  EXPECT_TRUE(f.coordinator->frameDue());
+  f.coordinator->render();
+  EXPECT_FALSE(f.coordinator->frameDue());
   lines = f.ffi.getCalls("cacheLine");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(num(lines[0][1]), 6);
@@ -83,19 +87,63 @@ TEST(RenderCoordinatorTest, FirstFrameSendsEveryVisibleLineThenOnlyEditedOnes) {
   EXPECT_EQ(f.ffi.getCalls("setViewport").size(), 1u);
 }
 
-TEST(RenderCoordinatorTest, TokenOnlyChangesWaitForInvalidate) {
-  Frame f("a\nb\nc");
+// What is drawn follows the text: lines whose colours or background changed go again in the
+// frame of the edit, though their text did not change.
+TEST(RenderCoordinatorTest, LinesWhoseColoursChangedGoAgain) {
+  Frame f("a\nb\nc\nd");
+  const auto packedOf = [&](std::int64_t line) {
+    for (const LineRenderData& l : f.vm->visibleLines()) {
+      if (l.lineNumber == line) return RenderCoordinator::packLine(l.tokens, l.lineBg);
+    }
+    return std::string();
+  };
+  f.ffi.reset();
+  f.vm->cursorManager().reset(1, 0);
+  f.vm->onTextInput("/*");  // the lines below turn into comment, their text unchanged
+  f.coordinator->render();
+  auto lines = f.ffi.getCalls("cacheLine");
+  ASSERT_EQ(lines.size(), 3u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(num(lines[i][1]), static_cast<double>(i + 2));
+    EXPECT_EQ(text(lines[i][3]), packedOf(static_cast<std::int64_t>(i + 1)));
+  }
+  EXPECT_EQ(text(lines[1][2]), "c");
+
+  // Closing the comment: line 2 keeps its text and colour; the lines after it change colour.
+  f.ffi.reset();
+  f.vm->cursorManager().reset(2, 1);
+  f.vm->onTextInput("*/");
+  f.coordinator->render();
+  lines = f.ffi.getCalls("cacheLine");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(num(lines[0][1]), 3);
+  EXPECT_EQ(num(lines[1][1]), 4);
+  EXPECT_EQ(text(lines[1][3]), packedOf(3));
+
+  // Nothing changed: nothing goes.
+  f.ffi.reset();
+  f.coordinator->render();
+  EXPECT_TRUE(f.ffi.getCalls("cacheLine").empty());
+}
+
+// A markdown fence opened above lines gives them the code background in the same frame.
+TEST(RenderCoordinatorTest, LinesWhoseBackgroundChangedGoAgain) {
+  Frame f("text\ncode\nmore");
+  f.vm->setDirectTokens(1);
+  f.vm->directSyntax().getDirectLanguageConfig("markdown");
+  f.vm->directSyntax().setDirectMarkdownState(1, "");
+  f.coordinator->invalidate();
   f.ffi.reset();
   f.vm->cursorManager().reset(0, 0);
-  f.vm->onTextInput("/*");  // lines below turn into comment, their text unchanged
-  auto lines = f.ffi.getCalls("cacheLine");
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(num(lines[0][1]), 1);
-
-  f.ffi.reset();
-  f.coordinator->invalidate();
-  EXPECT_EQ(f.ffi.getCalls("invalidate").size(), 1u);
-  EXPECT_EQ(f.ffi.getCalls("cacheLine").size(), 3u);
+  f.vm->onTextInput("```\n");
+  f.coordinator->render();
+  bool backgroundSent = false;
+  std::string sent;
+  for (const auto& call : f.ffi.getCalls("cacheLine")) {
+    sent += text(call[2]) + " => " + text(call[3]) + "\n";
+    if (text(call[2]) == "code") backgroundSent = text(call[3]).starts_with("BG:");
+  }
+  EXPECT_TRUE(backgroundSent) << sent << f.doc.buffer.getText();
 }
 
 TEST(RenderCoordinatorTest, CaretGeometryAndKey) {
@@ -239,6 +287,7 @@ TEST(RenderCoordinatorTest, TabsReachTheNextTabStop) {
 TEST(RenderCoordinatorTest, LargeSelectionsSendTheShownLines) {
   Frame f(numberedLines(1000));
   f.vm->executeCommand("editor.action.selectAll");
+  f.coordinator->render();
   const LineRange shown = f.vm->viewport().getVisibleRange();
   auto rects = f.ffi.getCalls("addSelectionRect");
   ASSERT_EQ(rects.size(), static_cast<std::size_t>(shown.endLine - shown.startLine));
@@ -383,7 +432,8 @@ TEST(RenderCoordinatorTest, HorizontalScrollShiftsEveryXAndReachesTheView) {
   f.vm->cursorManager().cursors().front().selectionAnchor = Position{0, 5};
   f.vm->ghostText().show(0, 20, "foo");
   f.ffi.reset();
-  f.vm->onScroll(EditorScrollEvent{100, 0});  // renders
+  f.vm->onScroll(EditorScrollEvent{100, 0});
+  f.coordinator->render();
   ASSERT_EQ(f.vm->scrollState().scrollLeft, 100);
   const auto order = methods(f.ffi);
   const auto scroll = std::find(order.begin(), order.end(), "scroll");
@@ -414,6 +464,7 @@ TEST(RenderCoordinatorTest, HorizontalScrollShiftsEveryXAndReachesTheView) {
 
   f.ffi.reset();
   f.vm->onScroll(EditorScrollEvent{-1000, 0});
+  f.coordinator->render();
   ASSERT_EQ(f.ffi.getCalls("scroll").size(), 1u);
   EXPECT_EQ(num(f.ffi.getCalls("scroll")[0][1]), 0);
   EXPECT_EQ(num(f.ffi.getCalls("setCursor")[0][1]), 52 + 2 * 8);
