@@ -387,9 +387,25 @@ bool EditorViewModel::executeCommand(std::string_view id, const CommandArgs& arg
     if (id == "editor.action.paste") return _directPaste();
   }
 
-  // Stage 3: the command registry.
+  // Stage 3: the command registry. On the direct path its edits join the one history the direct
+  // bodies keep: the text before them becomes an undo step once they changed it.
   CommandContext ctx{*this};
+  std::optional<DirectSnapshot> before;
+  if (_vexaMode && !_cursorManager.cursors().empty()) {
+    const Cursor& p = _cursorManager.cursors().front();
+    before = DirectSnapshot{_document->buffer.snapshot(), p.line, p.column};
+  }
+  const BufferChanges changesBefore = _bufferChanges;
   if (_commandRegistry.execute(id, ctx, args)) {
+    if (before && _bufferChanges.count != changesBefore.count) {
+      // One character deleted merges like delete-left does, so holding Delete is one step.
+      const bool oneChar =
+          _bufferChanges.count == changesBefore.count + 1 && _bufferChanges.lastWasOneCharDelete;
+      _direct.pushDirectUndo(std::move(before->text), before->line, before->col, oneChar ? 1 : 0,
+                             0);
+      // The registry's own history is not the editor's on this path.
+      _undoManager.clear();
+    }
     afterEdit();
     return true;
   }
@@ -404,6 +420,8 @@ bool EditorViewModel::executeCommand(std::string_view id, const CommandArgs& arg
 void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCount,
                                       std::string_view insertText, bool wholeText) {
   PendingEdits& pending = *_pending;
+  ++_bufferChanges.count;
+  _bufferChanges.lastWasOneCharDelete = false;
   if (wholeText) {
     pending.whole = true;
     pending.splices.clear();
@@ -417,6 +435,8 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
   if (deleteCount > 0) {
     const std::string gone = buffer.getTextRange(offset, offset + deleteCount);
     removed = static_cast<std::int64_t>(std::count(gone.begin(), gone.end(), '\n'));
+    _bufferChanges.lastWasOneCharDelete =
+        insertText.empty() && removed == 0 && decodeUtf8At(gone, 0).length == gone.size();
   }
   const auto added =
       static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));

@@ -231,6 +231,12 @@ class EditorViewModel : public CommandEditor {
   int _langIsMarkdown = 0;
   std::string _fenceCache;
   DirectState _direct;
+  // Counts the buffer's changes, so a registry command's edits can be told from its moves.
+  struct BufferChanges {
+    std::uint64_t count = 0;
+    bool lastWasOneCharDelete = false;
+  };
+  BufferChanges _bufferChanges;
   DirectSyntax _directSyntax;
   // Line edits made since the last after-edit run, and the fold ranges kept up to date with them.
   std::unique_ptr<PendingEdits> _pending;

@@ -530,7 +530,8 @@ void perform_selector(EditorView& view, std::string_view selector) {
         show = true;
       }
     }
-  } else if (selector == "deleteBackward:") {
+  } else if (selector == "deleteBackward:" || selector == "deleteWordBackward:") {
+    // The editor deletes one character for Ctrl+Backspace too; the copy shows the same.
     if (!view.read_only) show = deleteBackward(view);
   } else if (selector == "moveToBeginningOfLine:") {
     view.anchor.reset();

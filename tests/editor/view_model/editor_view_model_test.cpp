@@ -256,7 +256,8 @@ TEST(EditorViewModelTest, RegistryServesUndoWhenTheDirectPathIsOffAndDeleteRight
   e.caret(0, 0);
   EXPECT_TRUE(e.run("editor.action.deleteRight"));
   EXPECT_EQ(e.text(), "bc");
-  EXPECT_EQ(e.vm->direct().undoCount(), 0);
+  // On the direct path the registry's edits are steps of the editor's one history.
+  EXPECT_EQ(e.vm->direct().undoCount(), 1);
   // Direct edits never reach the registry's history, so leaving the direct path drops it rather
   // than let its offsets land in a changed text.
   e.type("x");
@@ -683,7 +684,8 @@ TEST(EditorViewModelTest, UndoAndRedoStepThroughMergedSnapshots) {
 
 // ---- The two edit paths side by side ----
 
-TEST(EditorViewModelTest, RegistryEditsAreTakenBackWithTheDirectEditBeforeThem) {
+// One history in the order the edits happened, whichever path made them.
+TEST(EditorViewModelTest, RegistryEditsAreStepsOfTheOneHistory) {
   Editor e("ab");
   e.caret(0, 2);
   e.type("c");
@@ -691,13 +693,28 @@ TEST(EditorViewModelTest, RegistryEditsAreTakenBackWithTheDirectEditBeforeThem) 
   e.key("Tab");
   const std::string indented = e.text();
   ASSERT_NE(indented, "abc");
-  // The registry's own history took the indent; the direct one knows only the typing.
-  EXPECT_EQ(e.vm->undoManager().undoStack().size(), 1u);
-  EXPECT_EQ(e.vm->direct().undoCount(), 1);
+  EXPECT_EQ(e.vm->direct().undoCount(), 2);
+  EXPECT_FALSE(e.vm->undoManager().canUndo());
+  e.key("z", "c");
+  EXPECT_EQ(e.text(), "abc");
   e.key("z", "c");
   EXPECT_EQ(e.text(), "ab");
   e.key("y", "c");
+  EXPECT_EQ(e.text(), "abc");
+  e.key("y", "c");
   EXPECT_EQ(e.text(), indented);
+  // An outdent after an undo is an edit: it clears the redo side.
+  e.key("z", "c");
+  e.key("Tab", "s");
+  EXPECT_EQ(e.text(), "abc");  // nothing to outdent: no edit, the redo side stays
+  e.key("y", "c");
+  EXPECT_EQ(e.text(), indented);
+  e.key("z", "c");
+  e.key("Home");
+  e.type(" ");
+  e.key("Tab", "s");
+  e.key("y", "c");
+  EXPECT_EQ(e.text(), "abc");
 }
 
 TEST(EditorViewModelTest, DirectEditsMoveOrDropTheOtherCursors) {
