@@ -10,6 +10,7 @@
 // The number of keys per row is 200; KORVANE_LATENCY_KEYS sets another (a slow build's figures).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -193,6 +194,8 @@ std::int64_t caretColumn(const TextBuffer& buffer, std::int64_t line, int caret)
 }
 
 void BM_EditorLatency(benchmark::State& state, int document, int caret) {
+  // What earlier rows freed goes back to the system first, so the row's own peak shows.
+  malloc_trim(0);
   const long rssBeforeKb = statusKb("VmRSS:");
   resetPeakRss();
   EditorOptions options;

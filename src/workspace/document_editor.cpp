@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/vexa/widget.h"
+#include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
@@ -128,13 +129,29 @@ bool stillStored(const Session& session) {
   return found.is_array() && !found.empty();
 }
 
+// Reading and comparing a document of megabytes takes a good part of a second: it is done on a
+// worker while the window keeps painting (the wait takes no input, so nothing changes meanwhile).
+SavePlan planOnWorker(const std::string& opened, const std::string& edited,
+                      const std::optional<std::string>& storedShown,
+                      const std::optional<std::string>& storedExact) {
+  try {
+    return waitFor(runtime_async<SavePlan>([&]() -> Outcome<SavePlan> {
+      return planDocumentSave(opened, edited, storedShown, storedExact);
+    }));
+  } catch (const PromiseRejected& e) {
+    SavePlan failed;
+    failed.error = std::string("Save failed: ") + e.what();
+    return failed;
+  }
+}
+
 void saveOpened(const std::shared_ptr<Session>& session) {
   if (!session->editor || session->editor->editor().disposed()) return;
   setStatus("Saving...", false);
   if (refused(*session, "Save failed: ")) return;
   std::string text = session->editor->content();
   // What can be told without the server (unreadable JSON, a changed _id) is told first.
-  SavePlan plan = planDocumentSave(session->documentText, text, std::nullopt, std::nullopt);
+  SavePlan plan = planOnWorker(session->documentText, text, std::nullopt, std::nullopt);
   if (!plan.error.empty()) {
     setStatus(plan.error, true);
     return;
@@ -150,7 +167,7 @@ void saveOpened(const std::shared_ptr<Session>& session) {
       setStatus(kGone, true);
       return;
     }
-    plan = planDocumentSave(session->documentText, text, stored.shown, stored.exact);
+    plan = planOnWorker(session->documentText, text, stored.shown, stored.exact);
     if (!plan.error.empty()) {
       setStatus(plan.error, true);
       return;
