@@ -112,22 +112,36 @@ bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// Whether the kAsciiBlock bytes at `pos` are all ASCII other than tabs, one cell each: long lines
-// are mostly that, and are walked a block at a time.
+// Whether the kAsciiBlock bytes at `pos` are all ASCII: long lines are mostly that, and are walked
+// a block at a time where no tab falls in the block.
 constexpr std::size_t kAsciiBlock = 32;
 bool asciiBlock(std::string_view text, std::size_t pos) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   std::uint64_t words[kAsciiBlock / 8];
   std::memcpy(words, text.data() + pos, sizeof words);
-  std::uint64_t high = 0, tabs = 0;
-  for (std::uint64_t word : words) {
-    high |= word;
-    const std::uint64_t x = word ^ (kOnes * '\t');  // a zero byte where a tab was
-    tabs |= (x - kOnes) & ~x;
-  }
-  return ((high | tabs) & kHigh) == 0;
+  std::uint64_t any = 0;
+  for (std::uint64_t word : words) any |= word;
+  return (any & 0x8080808080808080ULL) == 0;
 }
+
+// Whether the block at `pos` holds no tab. Tabs are looked for a window ahead at a time, so the
+// search costs what the walk does.
+class TabFreeBlocks {
+ public:
+  explicit TabFreeBlocks(std::string_view line) : _line(line) {}
+  bool at(std::size_t pos) {
+    if (pos + kAsciiBlock > _clearTo) {
+      const std::size_t to = std::min(_line.size(), pos + kWindow);
+      const void* tab = std::memchr(_line.data() + pos, '\t', to - pos);
+      _clearTo = tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - _line.data()) : to;
+    }
+    return pos + kAsciiBlock <= _clearTo;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 4096;
+  std::string_view _line;
+  std::size_t _clearTo = 0;  // no tab before this
+};
 
 }  // namespace
 
@@ -169,8 +183,9 @@ std::int64_t cellsBefore(std::string_view line, std::int64_t column) {
       std::clamp<std::int64_t>(column, 0, static_cast<std::int64_t>(line.size())));
   std::int64_t cells = 0;
   std::size_t pos = 0;
+  TabFreeBlocks tabFree(line);
   while (pos < end) {
-    if (end - pos >= kAsciiBlock && asciiBlock(line, pos)) {
+    if (end - pos >= kAsciiBlock && tabFree.at(pos) && asciiBlock(line, pos)) {
       cells += kAsciiBlock;
       pos += kAsciiBlock;
       continue;
@@ -196,9 +211,10 @@ std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie) {
                                                   : std::floor(cell + 0.5);
   std::int64_t at = 0;  // cells before `pos`
   std::size_t pos = 0;
+  TabFreeBlocks tabFree(line);
   while (pos < line.size()) {
     if (line.size() - pos >= kAsciiBlock && static_cast<double>(at) + kAsciiBlock <= target &&
-        asciiBlock(line, pos)) {
+        tabFree.at(pos) && asciiBlock(line, pos)) {
       at += kAsciiBlock;
       pos += kAsciiBlock;
       continue;
