@@ -209,9 +209,30 @@ void ui_app_set_icon(const std::string& imagePath) {
   if (WidgetEntry* a = entryFor(mainWindow().app)) a->widget->setWindowIcon(icon);
 }
 
+namespace {
+
+// For start-up measurements: ends the loop once the window's first frame is painted (the whole
+// frame is painted in one pass, so a call queued from its first paint runs after it).
+class FirstFrameExit : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      QCoreApplication::instance()->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 int ui_app_run(UiHandle app) {
   WidgetEntry* a = entryFor(app);
   if (!a) return 1;
+  if (!qEnvironmentVariableIsEmpty("KORVANE_EXIT_AFTER_FIRST_FRAME")) {
+    QCoreApplication::instance()->installEventFilter(new FirstFrameExit());
+  }
   showWindow(*a);
   return QApplication::exec();
 }
@@ -322,6 +343,16 @@ void ui_widget_clear_children(UiHandle parent) {
         break;
       }
     }
+  }
+  // Taken out of view as one: hiding each child of a shown parent repaints and re-lays around it.
+  if (doomed.size() > 1) detail::holdForBatch(p->widget);
+  // A child leaving its parent is looked for from the front of the parent's children, and the
+  // front one leaves at no cost: the children go first to last, with the layout (created first)
+  // moved behind them, so removing n children costs n, not n squared.
+  std::reverse(doomed.begin(), doomed.end());
+  if (QLayout* layout = p->widget->layout(); layout && doomed.size() > 1) {
+    layout->setParent(nullptr);
+    layout->setParent(p->widget);
   }
   for (QWidget* w : doomed) {
     if (p->kind == UiKind::ScrollView) p->scrollHolder->layout()->removeWidget(w);

@@ -11,7 +11,9 @@ namespace korvane::platform {
 using UiHandle = int;
 constexpr UiHandle kNoHandle = -1;
 
-// Main window. Created hidden; `ui_app_run` shows it and runs the loop until it is closed.
+// Main window. Created hidden; `ui_app_run` shows it and runs the loop until it is closed (or,
+// with KORVANE_EXIT_AFTER_FIRST_FRAME set, for start-up measurements, until its first frame is
+// painted).
 UiHandle ui_app_create(const std::string& title, int width, int height);
 void ui_app_set_body(UiHandle app, UiHandle body);
 void ui_app_set_icon(const std::string& imagePath);
