@@ -1,6 +1,7 @@
 #include "platform/http/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "platform/runtime/runtime.h"
 
@@ -40,9 +42,44 @@ Lane& lane() {
   return l;
 }
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, and the many libraries it needs, load with the first request rather than at
+// start-up (most runs make none).
+struct Curl {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_perform) easy_perform;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_strerror) easy_strerror;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+};
+
+// Null when libcurl cannot be loaded. Loaded once; never unloaded.
+const Curl* curl() {
+  static const Curl* loaded = []() -> const Curl* {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static Curl c;
+    bool ok = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      ok = ok && fn;
+    };
+    bind(c.global_init, "curl_global_init");
+    bind(c.easy_init, "curl_easy_init");
+    bind(c.easy_cleanup, "curl_easy_cleanup");
+    bind(c.easy_setopt, "curl_easy_setopt");
+    bind(c.easy_perform, "curl_easy_perform");
+    bind(c.easy_getinfo, "curl_easy_getinfo");
+    bind(c.easy_strerror, "curl_easy_strerror");
+    bind(c.slist_append, "curl_slist_append");
+    bind(c.slist_free_all, "curl_slist_free_all");
+    if (!ok || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &c;
+  }();
+  return loaded;
 }
 
 bool validHeaderName(const std::string& name) {
@@ -91,48 +128,52 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 Outcome<HttpResponse> perform(const Request& r) {
-  globalInit();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return Failure{"Cannot start an HTTP request"};
+  const Curl* api = curl();
+  if (!api) return Failure{"Cannot start an HTTP request: libcurl is not available"};
+  std::unique_ptr<CURL, decltype(api->easy_cleanup)> easy(api->easy_init(), api->easy_cleanup);
+  if (!easy) return Failure{"Cannot start an HTTP request"};
   curl_slist* rawHeaders = nullptr;
-  for (const auto& line : r.headerLines) rawHeaders = curl_slist_append(rawHeaders, line.c_str());
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(rawHeaders,
-                                                                      curl_slist_free_all);
+  for (const auto& line : r.headerLines) {
+    rawHeaders = api->slist_append(rawHeaders, line.c_str());
+  }
+  std::unique_ptr<curl_slist, decltype(api->slist_free_all)> headers(rawHeaders,
+                                                                     api->slist_free_all);
   HttpResponse response;
   char error[CURL_ERROR_SIZE] = {0};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!r.options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, r.options.caFile.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, r.options.connectTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, r.options.totalTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  CURL* c = easy.get();
+  auto setopt = api->easy_setopt;
+  setopt(c, CURLOPT_URL, r.url.c_str());
+  setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  setopt(c, CURLOPT_NOSIGNAL, 1L);
+  setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!r.options.caFile.empty()) setopt(c, CURLOPT_CAINFO, r.options.caFile.c_str());
+  setopt(c, CURLOPT_CONNECTTIMEOUT_MS, r.options.connectTimeoutMs);
+  setopt(c, CURLOPT_TIMEOUT_MS, r.options.totalTimeoutMs);
+  setopt(c, CURLOPT_ERRORBUFFER, error);
   if (r.body) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, r.body->data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body->size()));
+    setopt(c, CURLOPT_POSTFIELDS, r.body->data());
+    setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body->size()));
   }
   if (r.method == "HEAD") {
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    setopt(c, CURLOPT_NOBODY, 1L);
   } else if (r.method == "GET" && !r.body) {
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    setopt(c, CURLOPT_HTTPGET, 1L);
   } else {
     // Also how a GET carries a body: the body is posted, the request line names the method.
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    setopt(c, CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
+  setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  setopt(c, CURLOPT_WRITEDATA, &response.body);
+  setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  setopt(c, CURLOPT_HEADERDATA, &response);
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = api->easy_perform(c);
   if (rc != CURLE_OK) {
-    return Failure{error[0] ? std::string(error) : std::string(curl_easy_strerror(rc))};
+    return Failure{error[0] ? std::string(error) : std::string(api->easy_strerror(rc))};
   }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/process/process.h"
 
-#include <curl/curl.h>
 #include <mongoc/mongoc.h>
 
 #include <QApplication>
@@ -21,9 +20,9 @@ void process_start(const char* programName) {
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
   runtime_attach_qt();
-  // Both are safe against the lazy initialisation the client layers also do.
+  // Safe against the lazy initialisation the client layer also does. libcurl is initialised
+  // when it loads, with the first request.
   mongoc_init();
-  curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 void process_exit(int code) {

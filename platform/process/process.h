@@ -5,7 +5,7 @@
 namespace korvane::platform {
 
 // Creates the application object with only `programName` (command-line arguments never reach
-// Qt), attaches the run time to its loop and initialises libmongoc and libcurl. Call once,
+// Qt), attaches the run time to its loop and initialises libmongoc. Call once,
 // first, on the thread that becomes the UI thread.
 void process_start(const char* programName);
 
