@@ -1,5 +1,6 @@
 #include "editor/vexa/editor_slots.h"
 
+#include "editor/vexa/caught_failures.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 
@@ -49,6 +50,7 @@ void pollAllEditors() {
       component->flushEvents();
     } catch (...) {
       // One editor's failing tick does not stop the others.
+      reportCaughtFailure("editor tick");
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "editor/core/buffer/display_cells.h"
+#include "editor/vexa/caught_failures.h"
 #include "editor/vexa/editor_actions.h"
 #include "editor/vexa/editor_component.h"
 #include "editor/vexa/editor_slots.h"
@@ -81,6 +82,7 @@ int EditorComponent::_pollEvents() {
     try {
       handEventToCore(*_vm, kind, h, i, changed);
     } catch (...) {
+      reportCaughtFailure("editor command");
     }
     if (live() == 0) return changed ? 2 : 1;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "editor/vexa/caught_failures.h"
 #include "editor/view_model/direct_tokenizer.h"
 #include "tests/editor/vexa/bridge_fakes.h"
 
@@ -338,7 +339,13 @@ TEST_F(EditorComponentTest, FailingCommandEndsThatCommandOnly) {
     if (++calls == 1) throw std::runtime_error("listener failed");
   });
   queue({typed('a'), typed('b')});
+  const int caught = caughtFailureCount();
+  ::testing::internal::CaptureStderr();
   c.flushEvents();
+  // Ended, but seen: counted and written to stderr.
+  EXPECT_EQ(caughtFailureCount(), caught + 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "korvane: editor command failed: listener failed\n");
   EXPECT_EQ(c.content(), "ab");
   EXPECT_TRUE(ffi.events.empty());
   EXPECT_EQ(methods(ffi).back(), "invalidate");
@@ -363,7 +370,14 @@ TEST_F(EditorComponentTest, AFailingTickEndsThatEditorsTickOnly) {
   broken.failing = true;
   broken.events.push_back(typed('!'));
   queue({typed('?')});
+  const int caught = caughtFailureCount();
+  ::testing::internal::CaptureStderr();
   ASSERT_NO_THROW(timer.timer.tick());
+  // Ended, but seen: the tick's failure (and the failing event's own) counted and written.
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("korvane: editor tick failed: frame failed\n"), std::string::npos)
+      << written;
+  EXPECT_EQ(caughtFailureCount() - caught, std::count(written.begin(), written.end(), '\n'));
   EXPECT_EQ(first.content(), "!abc");
   EXPECT_TRUE(broken.events.empty());  // the failing event is not handled again next tick
   EXPECT_EQ(second.content(), "?xyz");
