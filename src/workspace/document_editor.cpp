@@ -2,9 +2,8 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "editor/vexa/widget.h"
 #include "platform/runtime/runtime.h"
