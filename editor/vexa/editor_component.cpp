@@ -6,6 +6,7 @@
 #include "editor/core/buffer/display_cells.h"
 #include "editor/vexa/editor_slots.h"
 #include "editor/view_model/theme.h"
+#include "native-surface/src/editor_view.h"
 #include "platform/ui/ui.h"
 
 namespace korvane::editor {
@@ -83,6 +84,8 @@ EditorComponent::EditorComponent(double width, double height, const EditorOption
   if (module.pollTimerStarted < 1) {
     module.pollTimerStarted = 1;
     pollTimer().startRepeating(kPollPeriodMs, [] { pollAllEditors(); });
+    // Input is taken as soon as the surface queues it, not up to a poll period later.
+    surface::editor_set_input_hook([] { pollTimer().runSoon([] { pollAllEditors(); }); });
   }
 }
 

@@ -40,6 +40,9 @@ class PollTimer {
  public:
   virtual ~PollTimer() = default;
   virtual void startRepeating(int periodMs, std::function<void()> tick) = 0;
+  // Runs `tick` once as soon as the UI thread is free; a timer that cannot does nothing, and the
+  // repeating tick serves.
+  virtual void runSoon(std::function<void()> /*tick*/) {}
 };
 
 // Modifiers held with a key given to `onKeyDown`.

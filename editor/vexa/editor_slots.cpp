@@ -12,6 +12,18 @@ class RuntimePollTimer final : public PollTimer {
   void startRepeating(int periodMs, std::function<void()> tick) override {
     platform::runtime_set_interval(periodMs, std::move(tick));
   }
+  void runSoon(std::function<void()> tick) override {
+    // One pending run at a time: a burst of keys is taken by one pump.
+    if (_pending) return;
+    _pending = true;
+    platform::runtime_set_timeout(0, [this, tick = std::move(tick)] {
+      _pending = false;
+      tick();
+    });
+  }
+
+ private:
+  bool _pending = false;
 };
 
 }  // namespace

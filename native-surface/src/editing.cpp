@@ -59,6 +59,7 @@ std::vector<char32_t> codePoints(std::string_view text) {
 
 void pushEvent(EditorView& view, EditorEvent event) {
   view.events.push_back(event);
+  notify_input_queued();
 }
 
 double dpiScale(const EditorView& view) {

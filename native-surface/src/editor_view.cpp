@@ -189,6 +189,21 @@ int action_code_for_selector(std::string_view selector) {
   return 0;
 }
 
+namespace {
+std::function<void()>& inputHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void editor_set_input_hook(std::function<void()> hook) {
+  inputHook() = std::move(hook);
+}
+
+void notify_input_queued() {
+  if (inputHook()) inputHook()();
+}
+
 void set_surface_platform(platform::surface::SurfacePlatform* platform) {
   installedPlatform = platform;
 }

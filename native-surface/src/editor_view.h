@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -190,6 +191,10 @@ double editor_event_command(ViewHandle view, double index);
 double editor_event_x(ViewHandle view, double index);
 double editor_event_y(ViewHandle view, double index);
 void editor_clear_events(ViewHandle view);
+
+// Called whenever a view queues an event, so its owner can take the queue at once instead of at
+// its next poll; an empty function removes it.
+void editor_set_input_hook(std::function<void()> hook);
 
 // The platform new views use (windows, fonts, clipboard); none restores the Qt one. For tests.
 void set_surface_platform(platform::surface::SurfacePlatform* platform);

@@ -124,6 +124,9 @@ double line_height(const EditorView& view);
 double row_height(const EditorView& view);
 EditorLine* find_line(EditorView& view, std::int32_t lineNumber);
 
+// Tells the input hook, when one is set, that a view queued an event.
+void notify_input_queued();
+
 // Repaints when the view has a window.
 void repaint(EditorView& view);
 void sync_caret_pixel(EditorView& view);
