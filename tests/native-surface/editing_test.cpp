@@ -265,6 +265,18 @@ TEST_F(NativeEditingTest, CrossLineDeletionRenumbersTheLinesBelow) {
   EXPECT_EQ(commands(v), (std::vector<int>{10}));
 }
 
+TEST_F(NativeEditingTest, EveryQueuedEventTellsTheInputHook) {
+  EditorView& v = load({"ab"});
+  int told = 0;
+  editor_set_input_hook([&told] { ++told; });
+  caretAt(v, 1, 1);
+  insert_text(v, "x");
+  perform_selector(v, "moveLeft:");
+  editor_set_input_hook(nullptr);
+  EXPECT_EQ(static_cast<int>(v.events.size()), told);
+  EXPECT_GE(told, 2);
+}
+
 TEST_F(NativeEditingTest, PasteSplitsLinesAndDropsCarriageReturns) {
   EditorView& v = load({"xy", "z"});
   caretAt(v, 1, 1);
