@@ -1,8 +1,8 @@
 // Where the characters of a line sit on the editor's character grid. Every view draws a line one
 // character to a cell (two for East Asian wide characters and emoji, none for combining marks, a
-// tab up to the next tab stop),
-// so carets, selections and clicks convert between byte columns and pixels by counting cells,
-// never by measuring glyphs: what is drawn and where positions land cannot disagree.
+// tab up to the next tab stop), so carets, selections and clicks convert between byte columns and
+// pixels by counting cells, never by measuring glyphs: what is drawn and where positions land
+// cannot disagree.
 #pragma once
 
 #include <cstddef>
