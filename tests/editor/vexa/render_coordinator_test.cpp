@@ -135,7 +135,7 @@ TEST(RenderCoordinatorTest, LinesWhoseBackgroundChangedGoAgain) {
   f.coordinator->invalidate();
   f.ffi.reset();
   f.vm->cursorManager().reset(0, 0);
-  f.vm->onTextInput("```\n");
+  f.vm->onTextInput("```");  // opens a fence; the lines below keep their text
   f.coordinator->render();
   bool backgroundSent = false;
   std::string sent;
