@@ -1,5 +1,6 @@
 #include "platform/mongo/mongo.h"
 
+#include <dlfcn.h>
 #include <mongoc/mongoc.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/mongo/bson_json.h"
@@ -19,13 +21,86 @@ namespace {
 
 constexpr int32_t kDefaultServerSelectionTimeoutMs = 5000;
 
+// libmongoc initialises itself, with OpenSSL and every SASL plug-in, as soon as it is loaded:
+// it is loaded with the first connection rather than at start-up. (libbson is small and is
+// linked as usual.)
+struct Driver {
+  decltype(&::mongoc_client_destroy) client_destroy;
+  decltype(&::mongoc_log_level_str) log_level_str;
+  decltype(&::mongoc_log_set_handler) log_set_handler;
+  decltype(&::mongoc_log_trace_disable) log_trace_disable;
+  decltype(&::mongoc_init) init;
+  decltype(&::mongoc_client_get_collection) client_get_collection;
+  decltype(&::mongoc_collection_destroy) collection_destroy;
+  decltype(&::mongoc_uri_new_with_error) uri_new_with_error;
+  decltype(&::mongoc_uri_has_option) uri_has_option;
+  decltype(&::mongoc_uri_set_option_as_int32) uri_set_option_as_int32;
+  decltype(&::mongoc_uri_destroy) uri_destroy;
+  decltype(&::mongoc_client_new_from_uri_with_error) client_new_from_uri_with_error;
+  decltype(&::mongoc_client_set_error_api) client_set_error_api;
+  decltype(&::mongoc_collection_find_with_opts) collection_find_with_opts;
+  decltype(&::mongoc_cursor_next) cursor_next;
+  decltype(&::mongoc_cursor_error) cursor_error;
+  decltype(&::mongoc_cursor_destroy) cursor_destroy;
+  decltype(&::mongoc_collection_update_one) collection_update_one;
+  decltype(&::mongoc_collection_delete_one) collection_delete_one;
+  decltype(&::mongoc_client_get_database_names_with_opts) client_get_database_names_with_opts;
+  decltype(&::mongoc_client_get_database) client_get_database;
+  decltype(&::mongoc_database_get_collection_names_with_opts)
+      database_get_collection_names_with_opts;
+  decltype(&::mongoc_database_destroy) database_destroy;
+};
+
+Driver loadedDriver;
+
+const Driver& driver() {
+  return loadedDriver;
+}
+
+// Loads libmongoc; answers whether every function is there. Every other use of the driver follows a
+// connection, so it comes after this.
+bool loadDriver() {
+  void* lib = dlopen("libmongoc-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return false;
+  Driver& d = loadedDriver;
+  bool ok = true;
+  auto bind = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+    ok = ok && fn;
+  };
+  bind(d.client_destroy, "mongoc_client_destroy");
+  bind(d.log_level_str, "mongoc_log_level_str");
+  bind(d.log_set_handler, "mongoc_log_set_handler");
+  bind(d.log_trace_disable, "mongoc_log_trace_disable");
+  bind(d.init, "mongoc_init");
+  bind(d.client_get_collection, "mongoc_client_get_collection");
+  bind(d.collection_destroy, "mongoc_collection_destroy");
+  bind(d.uri_new_with_error, "mongoc_uri_new_with_error");
+  bind(d.uri_has_option, "mongoc_uri_has_option");
+  bind(d.uri_set_option_as_int32, "mongoc_uri_set_option_as_int32");
+  bind(d.uri_destroy, "mongoc_uri_destroy");
+  bind(d.client_new_from_uri_with_error, "mongoc_client_new_from_uri_with_error");
+  bind(d.client_set_error_api, "mongoc_client_set_error_api");
+  bind(d.collection_find_with_opts, "mongoc_collection_find_with_opts");
+  bind(d.cursor_next, "mongoc_cursor_next");
+  bind(d.cursor_error, "mongoc_cursor_error");
+  bind(d.cursor_destroy, "mongoc_cursor_destroy");
+  bind(d.collection_update_one, "mongoc_collection_update_one");
+  bind(d.collection_delete_one, "mongoc_collection_delete_one");
+  bind(d.client_get_database_names_with_opts, "mongoc_client_get_database_names_with_opts");
+  bind(d.client_get_database, "mongoc_client_get_database");
+  bind(d.database_get_collection_names_with_opts, "mongoc_database_get_collection_names_with_opts");
+  bind(d.database_destroy, "mongoc_database_destroy");
+  return ok;
+}
+
 // One libmongoc client; `mu` serialises every use of it, whichever worker runs the operation.
 // Destroyed with the last reference: the handle table's, or that of an operation in flight.
 struct ClientEntry {
   std::mutex mu;
   mongoc_client_t* client = nullptr;
   ~ClientEntry() {
-    if (client) mongoc_client_destroy(client);
+    if (client) driver().client_destroy(client);
   }
 };
 using ClientPtr = std::shared_ptr<ClientEntry>;
@@ -76,16 +151,19 @@ void logHandler(mongoc_log_level_t level, const char* domain, const char* messag
   }
   if (!mask) return;
   std::string line = mask(std::string(domain ? domain : "") + ": " + (message ? message : ""));
-  std::fprintf(stderr, "%s %s\n", mongoc_log_level_str(level), line.c_str());
+  std::fprintf(stderr, "%s %s\n", driver().log_level_str(level), line.c_str());
 }
 
-void ensureInit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mongoc_log_set_handler(logHandler, nullptr);
-    mongoc_log_trace_disable();
-    mongoc_init();
-  });
+// Loads and initialises libmongoc once; answers whether it is there.
+bool ensureInit() {
+  static const bool loaded = [] {
+    if (!loadDriver()) return false;
+    driver().log_set_handler(logHandler, nullptr);
+    driver().log_trace_disable();
+    driver().init();
+    return true;
+  }();
+  return loaded;
 }
 
 struct CollTarget {
@@ -198,8 +276,8 @@ std::optional<Failure> readFilter(const std::string& filter, EmptyFilter empty, 
 struct Collection {
   mongoc_collection_t* ptr;
   Collection(mongoc_client_t* client, const CollTarget& t)
-      : ptr(mongoc_client_get_collection(client, t.db.c_str(), t.coll.c_str())) {}
-  ~Collection() { mongoc_collection_destroy(ptr); }
+      : ptr(driver().client_get_collection(client, t.db.c_str(), t.coll.c_str())) {}
+  ~Collection() { driver().collection_destroy(ptr); }
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
 };
@@ -246,19 +324,23 @@ void mongo_set_log_masker(std::function<std::string(const std::string&)> mask) {
 }
 
 Promise<MongoHandle> mongo_connect(const std::string& uri) {
-  ensureInit();
+  if (!ensureInit()) {
+    return Promise<MongoHandle>::rejected(
+        "Failed to connect: the MongoDB driver (libmongoc) "
+        "cannot be loaded");
+  }
   return runtime_async<MongoHandle>([uri]() -> Outcome<MongoHandle> {
     bson_error_t err;
-    mongoc_uri_t* parsed = mongoc_uri_new_with_error(uri.c_str(), &err);
+    mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), &err);
     if (!parsed) return Failure{std::string("Failed to parse URI: ") + err.message};
-    if (!mongoc_uri_has_option(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS)) {
-      mongoc_uri_set_option_as_int32(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
-                                     kDefaultServerSelectionTimeoutMs);
+    if (!driver().uri_has_option(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS)) {
+      driver().uri_set_option_as_int32(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
+                                       kDefaultServerSelectionTimeoutMs);
     }
-    mongoc_client_t* client = mongoc_client_new_from_uri_with_error(parsed, &err);
-    mongoc_uri_destroy(parsed);
+    mongoc_client_t* client = driver().client_new_from_uri_with_error(parsed, &err);
+    driver().uri_destroy(parsed);
     if (!client) return Failure{std::string("Failed to connect: ") + err.message};
-    mongoc_client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
+    driver().client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
     auto entry = std::make_shared<ClientEntry>();
     entry->client = client;
     auto& r = registry();
@@ -333,14 +415,14 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
         Bson query;
         if (auto bad = readFilter(filter, EmptyFilter::MatchesAll, query)) return *bad;
         mongoc_cursor_t* cursor =
-            mongoc_collection_find_with_opts(coll, &query.doc, nullptr, nullptr);
+            driver().collection_find_with_opts(coll, &query.doc, nullptr, nullptr);
         std::string out;
         bool any = false;
         {
           BsonJsonWriter writer(out);
           writer.text("[");
           const bson_t* doc;
-          while (mongoc_cursor_next(cursor, &doc)) {
+          while (driver().cursor_next(cursor, &doc)) {
             if (any) writer.text(",");
             any = true;
             writer.document(doc);
@@ -348,11 +430,11 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
           writer.text("]");
         }
         bson_error_t err;
-        if (mongoc_cursor_error(cursor, &err)) {
-          mongoc_cursor_destroy(cursor);
+        if (driver().cursor_error(cursor, &err)) {
+          driver().cursor_destroy(cursor);
           return Failure{std::string(any ? "Cursor error: " : "Find failed: ") + err.message};
         }
-        mongoc_cursor_destroy(cursor);
+        driver().cursor_destroy(cursor);
         return out;
       });
 }
@@ -371,7 +453,7 @@ Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std
         if (auto bad = readFilter(filter, EmptyFilter::Refused, f)) return *bad;
         Bson reply;
         bson_error_t err;
-        bool ok = mongoc_collection_update_one(coll, &f.doc, &u.doc, nullptr, &reply.doc, &err);
+        bool ok = driver().collection_update_one(coll, &f.doc, &u.doc, nullptr, &reply.doc, &err);
         if (!ok) return Failure{std::string("Update failed: ") + err.message};
         return UpdateCounts{replyCount(&reply.doc, "matchedCount"),
                             replyCount(&reply.doc, "modifiedCount")};
@@ -395,17 +477,17 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
         Bson opts;
         BSON_APPEND_INT64(&opts.doc, "limit", 1);
         mongoc_cursor_t* cursor =
-            mongoc_collection_find_with_opts(coll, &query.doc, &opts.doc, nullptr);
+            driver().collection_find_with_opts(coll, &query.doc, &opts.doc, nullptr);
         StoredDocument stored;
         const bson_t* doc;
-        if (mongoc_cursor_next(cursor, &doc)) {
+        if (driver().cursor_next(cursor, &doc)) {
           stored.found = true;
           stored.shown = bson_json_from_document(doc);
           stored.exact = bson_json_exact_from_document(doc);
         }
         bson_error_t err;
-        bool failed = mongoc_cursor_error(cursor, &err);
-        mongoc_cursor_destroy(cursor);
+        bool failed = driver().cursor_error(cursor, &err);
+        driver().cursor_destroy(cursor);
         if (failed) return Failure{std::string("Find failed: ") + err.message};
         if (stored.found && stored.exact.empty()) {
           return Failure{"Find failed: the stored document cannot be written as JSON"};
@@ -420,7 +502,7 @@ Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& fil
     if (auto bad = readFilter(filter, EmptyFilter::Refused, f)) return *bad;
     Bson reply;
     bson_error_t err;
-    if (!mongoc_collection_delete_one(coll, &f.doc, nullptr, &reply.doc, &err)) {
+    if (!driver().collection_delete_one(coll, &f.doc, nullptr, &reply.doc, &err)) {
       return Failure{std::string("Delete failed: ") + err.message};
     }
     return replyCount(&reply.doc, "deletedCount");
@@ -436,7 +518,7 @@ Promise<std::string> mongo_list_databases(MongoHandle client) {
   if (!entry) return Promise<std::string>::rejected("Invalid client handle");
   return onClient<std::string>(entry, [](mongoc_client_t* c) -> Outcome<std::string> {
     bson_error_t err;
-    char** names = mongoc_client_get_database_names_with_opts(c, nullptr, &err);
+    char** names = driver().client_get_database_names_with_opts(c, nullptr, &err);
     if (!names) return Failure{std::string("List databases failed: ") + err.message};
     std::string out = namesToJson(names);
     bson_strfreev(names);
@@ -458,10 +540,10 @@ Promise<std::string> mongo_list_collections(MongoHandle db) {
   }
   if (!entry) return Promise<std::string>::rejected("Invalid database handle");
   return onClient<std::string>(entry, [dbName](mongoc_client_t* c) -> Outcome<std::string> {
-    mongoc_database_t* database = mongoc_client_get_database(c, dbName.c_str());
+    mongoc_database_t* database = driver().client_get_database(c, dbName.c_str());
     bson_error_t err;
-    char** names = mongoc_database_get_collection_names_with_opts(database, nullptr, &err);
-    mongoc_database_destroy(database);
+    char** names = driver().database_get_collection_names_with_opts(database, nullptr, &err);
+    driver().database_destroy(database);
     if (!names) return Failure{std::string("List collections failed: ") + err.message};
     std::string out = namesToJson(names);
     bson_strfreev(names);

@@ -1,7 +1,5 @@
 #include "platform/process/process.h"
 
-#include <mongoc/mongoc.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +18,9 @@ void process_start(const char* programName) {
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
   runtime_attach_qt();
-  // Safe against the lazy initialisation the client layer also does. libcurl is initialised
-  // when it loads, with the first request.
-  mongoc_init();
+  // libmongoc (with OpenSSL and the SASL plug-ins it starts) and libcurl are loaded and
+  // initialised by the client layers with the first connection and the first request: the first
+  // frame needs neither.
 }
 
 void process_exit(int code) {

@@ -5,8 +5,8 @@
 namespace korvane::platform {
 
 // Creates the application object with only `programName` (command-line arguments never reach
-// Qt), attaches the run time to its loop and initialises libmongoc. Call once,
-// first, on the thread that becomes the UI thread.
+// Qt) and attaches the run time to its loop. Call once, first, on the thread that becomes the UI
+// thread.
 void process_start(const char* programName);
 
 // Stops the run time within a bounded grace period, even while a request is still under way,
