@@ -36,9 +36,7 @@ set(sees_src editor/vexa ${sees_editor/vexa})
 set(standard_only text editor/core editor/view_model)
 
 # Known exceptions, each "<including layer>|<included file>", to be removed with their cause.
-# The native surface still measures display cells with the editor core's rules until they move
-# into the text layer below both.
-set(allowed_exceptions "native-surface/src|editor/core/buffer/display_cells.h")
+set(allowed_exceptions "")
 
 # Libraries above the standard library, and where each may be included.
 set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|libbson|curl/|openssl/)")

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "editor/core/buffer/display_cells.h"
 #include "editor/view_model/editor_view_model.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor {
 namespace {
@@ -182,7 +182,7 @@ std::int64_t RenderCoordinator::cellsBeforeColumn(const TextBuffer& buffer, std:
                                                   std::int64_t column) {
   const std::int64_t start = buffer.getLineOffset(line);
   const std::int64_t end = std::clamp<std::int64_t>(column, 0, buffer.getLineLength(line));
-  return cellsBefore(buffer.getTextRange(start, start + end), column);
+  return text::cellsBefore(buffer.getTextRange(start, start + end), column);
 }
 
 double RenderCoordinator::xOfCells(std::int64_t cells, const EditorViewModel& viewModel) {
@@ -264,8 +264,8 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
       const std::int64_t c0 = line == s.startLine ? s.startColumn : 0;
       const std::int64_t c1 =
           line == s.endLine ? s.endColumn : static_cast<std::int64_t>(text.size());
-      const auto x0 = static_cast<double>(cellsBefore(text, c0));
-      const auto x1 = static_cast<double>(cellsBefore(text, c1));
+      const auto x0 = static_cast<double>(text::cellsBefore(text, c0));
+      const auto x1 = static_cast<double>(text::cellsBefore(text, c1));
       const double width = vm.getCharWidth();
       double left = x0 * width + gutter - scroll.scrollLeft;
       double right = x1 * width + gutter - scroll.scrollLeft;

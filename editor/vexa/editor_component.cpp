@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/core/buffer/display_cells.h"
 #include "editor/vexa/editor_slots.h"
 #include "editor/view_model/theme.h"
 #include "native-surface/src/editor_view.h"
 #include "platform/ui/ui.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor {
 namespace {
@@ -129,8 +129,8 @@ void EditorComponent::_syncSelections(NativeViewHandle handle, EditorViewModel& 
     const std::string text = vm.document().buffer.getLine(l);
     const std::int64_t a = l == l0 ? col0 : 0;
     const std::int64_t b = l == l1 ? col1 : static_cast<std::int64_t>(text.size());
-    const auto x0 = static_cast<double>(cellsBefore(text, a));
-    const auto x1 = static_cast<double>(cellsBefore(text, b));
+    const auto x0 = static_cast<double>(text::cellsBefore(text, a));
+    const auto x1 = static_cast<double>(text::cellsBefore(text, b));
     _ffi->addSelectionRect(handle, x0 * cw + g, static_cast<double>(l) * lh - scrollTop,
                            (x1 - x0) * cw, lh);
   }

@@ -1,11 +1,10 @@
 #include <cmath>
 
-#include "editor/core/buffer/display_cells.h"
 #include "editor/vexa/caught_failures.h"
 #include "editor/vexa/editor_actions.h"
 #include "editor/vexa/editor_component.h"
 #include "editor/vexa/editor_slots.h"
-#include "native-surface/src/utf8.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 std::string utf8Of(std::uint32_t c) {
   std::string out;
   if (c > 0x10FFFF) return out;
-  surface::append_utf8(out, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+  text::appendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? text::kReplacementCharacter : c);
   return out;
 }
 
@@ -126,7 +125,8 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
         const double lh = _coordinator->lineHeight();
         std::int64_t line = static_cast<std::int64_t>(std::floor((y + scrollTop) / lh));
         line = std::max<std::int64_t>(0, std::min(line, buffer.getLineCount() - 1));
-        const std::int64_t column = columnAtCell(buffer.getLine(line), (x - kDirectGutter) / cw);
+        const std::int64_t column =
+            text::columnAtCell(buffer.getLine(line), (x - kDirectGutter) / cw);
         vm.cursorManager().reset(line, column);
         vm.direct().setDirectCursor(line, column);
         vm.notifyChange();

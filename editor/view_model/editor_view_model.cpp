@@ -4,7 +4,6 @@
 #include <cmath>
 #include <future>
 
-#include "editor/core/buffer/display_cells.h"
 #include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/clipboard.h"
 #include "editor/core/commands/edit_frame.h"
@@ -17,6 +16,7 @@
 #include "editor/view_model/null_syntax_engine.h"
 #include "editor/view_model/theme.h"
 #include "editor/view_model/view_model_detail.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor {
 
@@ -312,7 +312,7 @@ Position EditorViewModel::pixelToPosition(double x, double y) const {
   lineValue = std::max(0.0, std::min(static_cast<double>(lineCount - 1), lineValue));
   const auto line = static_cast<std::int64_t>(lineValue);
   // The text is drawn on the character grid: the boundary nearest the point, counted in cells.
-  return Position{line, columnAtCell(buffer.getLine(line), rawCell)};
+  return Position{line, text::columnAtCell(buffer.getLine(line), rawCell)};
 }
 
 // ---- Commands ----
@@ -436,7 +436,7 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
     const std::string gone = buffer.getTextRange(offset, offset + deleteCount);
     removed = static_cast<std::int64_t>(std::count(gone.begin(), gone.end(), '\n'));
     _bufferChanges.lastWasOneCharDelete =
-        insertText.empty() && removed == 0 && decodeUtf8At(gone, 0).length == gone.size();
+        insertText.empty() && removed == 0 && text::decodeUtf8At(gone, 0).length == gone.size();
   }
   const auto added =
       static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));
@@ -544,7 +544,7 @@ void EditorViewModel::revealCaret() {
   const std::int64_t column =
       std::clamp<std::int64_t>(caret.col, 0, buffer.getLineLength(caret.line));
   const std::string prefix = buffer.getTextRange(start, start + column);
-  const double x = static_cast<double>(cellsBefore(prefix, column)) * _charWidth;
+  const double x = static_cast<double>(text::cellsBefore(prefix, column)) * _charWidth;
   _refreshScrollWidth();
   _viewport.scroll.ensureColumnVisible(x, _charWidth,
                                        std::max(0.0, _viewport.widthPx() - gutterWidth()));
@@ -559,9 +559,9 @@ void EditorViewModel::_refreshScrollWidth() {
   for (std::int64_t line = std::max<std::int64_t>(0, range.startLine); line < last; ++line) {
     // A line takes at most one tab's cells per byte: short lines need no counting.
     const std::int64_t length = buffer.getLineLength(line);
-    if (static_cast<double>(length * kTabCells) * _charWidth <= widest) continue;
-    widest = std::max(widest,
-                      static_cast<double>(cellsBefore(buffer.getLine(line), length)) * _charWidth);
+    if (static_cast<double>(length * text::kTabCells) * _charWidth <= widest) continue;
+    widest = std::max(
+        widest, static_cast<double>(text::cellsBefore(buffer.getLine(line), length)) * _charWidth);
   }
   // Room for the caret after the last character, as the reveal's margin keeps.
   _viewport.scroll.setMaxScrollWidth(gutterWidth() + widest + 2 * _charWidth);

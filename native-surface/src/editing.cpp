@@ -4,31 +4,13 @@
 #include <cmath>
 #include <utility>
 
-#include "editor/core/buffer/display_cells.h"
 #include "native-surface/src/tokenizer.h"
 #include "native-surface/src/utf8.h"
 #include "native-surface/src/view.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor::surface {
 namespace {
-
-bool isContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::size_t previousBoundary(std::string_view text, std::size_t pos) {
-  if (pos == 0) return 0;
-  --pos;
-  while (pos > 0 && isContinuation(text[pos])) --pos;
-  return pos;
-}
-
-std::size_t nextBoundary(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return text.size();
-  ++pos;
-  while (pos < text.size() && isContinuation(text[pos])) ++pos;
-  return pos;
-}
 
 std::optional<std::size_t> indexOf(const EditorView& view, std::int32_t number) {
   for (std::size_t i = 0; i < view.lines.size(); ++i) {
@@ -50,7 +32,7 @@ void retokenize(EditorLine& line) {
 std::vector<char32_t> codePoints(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char c = decodeUtf8At(text, i);
+    const text::Utf8Char c = text::decodeUtf8At(text, i);
     out.push_back(c.codePoint);
     i += c.length;
   }
@@ -82,7 +64,8 @@ Hit hitTest(const EditorView& view, double x, double y) {
   // on a tie.
   const double cw = view.text_renderer->char_width;
   const double cell = cw > 0 ? std::max(0.0, x - text_origin(view)) / cw : 0;
-  const auto column = static_cast<std::size_t>(columnAtCell(line.text, cell, CellTie::Earlier));
+  const auto column =
+      static_cast<std::size_t>(text::columnAtCell(line.text, cell, text::CellTie::Earlier));
   return Hit{best, column};
 }
 
@@ -159,7 +142,7 @@ bool stepLeft(EditorView& view) {
   if (view.caret_column > 0) {
     if (index) {
       const std::string& text = view.lines[*index].text;
-      view.caret_column = previousBoundary(text, char_start(text, view.caret_column));
+      view.caret_column = text::previousCharBoundary(text, char_start(text, view.caret_column));
     }
     return true;
   }
@@ -177,7 +160,7 @@ bool stepRight(EditorView& view) {
   if (!index) return false;
   const std::string& text = view.lines[*index].text;
   if (view.caret_column < text.size()) {
-    view.caret_column = nextBoundary(text, char_start(text, view.caret_column));
+    view.caret_column = text::nextCharBoundary(text, char_start(text, view.caret_column));
     return true;
   }
   if (*index + 1 >= view.lines.size()) return false;
@@ -203,7 +186,7 @@ bool deleteBackward(EditorView& view) {
   if (view.caret_column > line.text.size()) return false;
   if (view.caret_column > 0) {
     std::size_t end = char_start(line.text, view.caret_column);
-    std::size_t start = previousBoundary(line.text, end);
+    std::size_t start = text::previousCharBoundary(line.text, end);
     line.text.erase(start, end - start);
     view.caret_column = start;
     retokenize(line);
@@ -279,7 +262,7 @@ double text_origin(const EditorView& view) {
 
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
   const auto k = static_cast<std::int64_t>(char_start(line.text, column));
-  return view.text_renderer->char_width * static_cast<double>(cellsBefore(line.text, k));
+  return view.text_renderer->char_width * static_cast<double>(text::cellsBefore(line.text, k));
 }
 
 double line_height(const EditorView& view) {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <map>
 
-#include "editor/core/buffer/display_cells.h"
 #include "native-surface/src/input_handler.h"
 #include "native-surface/src/view.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor::surface {
 namespace {
@@ -354,7 +354,7 @@ void editor_set_cursor_pixel(ViewHandle handle, double x, double y, double style
     view->caret_line = nearest->line_number;
     // The caret's x counts cells of the grid the line is drawn on.
     view->caret_column =
-        static_cast<std::uint64_t>(columnAtCell(nearest->text, cell, CellTie::Later));
+        static_cast<std::uint64_t>(text::columnAtCell(nearest->text, cell, text::CellTie::Later));
   }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/core/buffer/display_cells.h"
 #include "native-surface/src/utf8.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor::surface {
 
@@ -92,8 +92,8 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
         cell += static_cast<std::int64_t>(j - i);
         i = j;
       } else {
-        const Utf8Char c = decodeUtf8At(text, i);
-        cell = cellAfter(cell, c.codePoint);
+        const text::Utf8Char c = text::decodeUtf8At(text, i);
+        cell = text::cellAfter(cell, c.codePoint);
         i += c.length;
       }
       continue;
@@ -106,7 +106,7 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
       std::size_t j = i;
       while (j < text.size() && j - i < limit && printableAscii(text[j])) ++j;
       // The last character goes with the marks that follow it.
-      if (j < text.size() && codePointCells(decodeUtf8At(text, j).codePoint) == 0) --j;
+      if (j < text.size() && text::codePointCells(text::decodeUtf8At(text, j).codePoint) == 0) --j;
       if (j > i) {
         draw_text(painter, renderer, text.substr(i, j - i), penAt(cell), y, face, color);
         cell += static_cast<std::int64_t>(j - i);
@@ -115,16 +115,16 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
       }
     }
     // One character at its own cell, with the zero-width marks that follow it.
-    const Utf8Char c = decodeUtf8At(text, i);
+    const text::Utf8Char c = text::decodeUtf8At(text, i);
     std::size_t j = i + c.length;
     while (j < text.size()) {
-      const Utf8Char next = decodeUtf8At(text, j);
-      if (codePointCells(next.codePoint) != 0) break;
+      const text::Utf8Char next = text::decodeUtf8At(text, j);
+      if (text::codePointCells(next.codePoint) != 0) break;
       j += next.length;
     }
     // Control characters leave their cells blank; a tab reaches the next tab stop. Anything
     // else stays within its cells, however wide the font draws it.
-    const std::int64_t next = cellAfter(cell, c.codePoint);
+    const std::int64_t next = text::cellAfter(cell, c.codePoint);
     if (c.codePoint >= 0x20 && c.codePoint != 0x7f) {
       const std::string_view glyph = text.substr(i, j - i);
       if (next > cell) {

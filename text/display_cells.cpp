@@ -1,11 +1,11 @@
-#include "editor/core/buffer/display_cells.h"
+#include "text/display_cells.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
-namespace korvane::editor {
+namespace korvane::text {
 namespace {
 
 struct Range {
@@ -108,10 +108,6 @@ bool inTable(const Range (&table)[N], char32_t cp) {
   return it != std::begin(table) && cp <= std::prev(it)->last;
 }
 
-bool isContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
 // Whether the kAsciiBlock bytes at `pos` are all ASCII: long lines are mostly that, and are walked
 // a block at a time where no tab falls in the block.
 constexpr std::size_t kAsciiBlock = 32;
@@ -144,32 +140,6 @@ class TabFreeBlocks {
 };
 
 }  // namespace
-
-Utf8Char decodeUtf8At(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return {0xFFFD, 1};
-  }
-  if (text.size() - pos < length) return {0xFFFD, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[pos + i]);
-    if (!isContinuation(byte)) return {0xFFFD, 1};
-    cp = (cp << 6) | (byte & 0x3F);
-  }
-  return {cp, length};
-}
 
 int codePointCells(char32_t cp) {
   if (cp < 0x300) return 1;
@@ -236,4 +206,4 @@ std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie) {
   return static_cast<std::int64_t>(pos);
 }
 
-}  // namespace korvane::editor
+}  // namespace korvane::text

@@ -1,4 +1,4 @@
-#include "editor/core/buffer/display_cells.h"
+#include "text/display_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::editor {
+namespace korvane::text {
 namespace {
 
 TEST(DisplayCellsTest, CellsOfCodePoints) {
@@ -175,4 +175,4 @@ TEST(DisplayCellsTest, TiesAndMalformedBytes) {
 }
 
 }  // namespace
-}  // namespace korvane::editor
+}  // namespace korvane::text

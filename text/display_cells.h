@@ -2,23 +2,16 @@
 // character to a cell (two for East Asian wide characters and emoji, none for combining marks, a
 // tab up to the next tab stop), so carets, selections and clicks convert between byte columns and
 // pixels by counting cells, never by measuring glyphs: what is drawn and where positions land
-// cannot disagree.
+// cannot disagree. The characters are those the UTF-8 reader (text/utf8.h) finds.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace korvane::editor {
+#include "text/utf8.h"
 
-struct Utf8Char {
-  char32_t codePoint = 0;
-  std::size_t length = 1;
-};
-
-// The character starting at `pos` (< text.size()); a malformed or cut sequence reads as one byte
-// of U+FFFD.
-Utf8Char decodeUtf8At(std::string_view text, std::size_t pos);
+namespace korvane::text {
 
 // 0 for combining marks and zero-width formatting, 2 for wide and fullwidth characters and emoji,
 // 1 for everything else (control characters included). A tab's width depends on where it starts:
@@ -47,4 +40,4 @@ enum class CellTie { Even, Earlier, Later };
 // goes to the nearer edge.
 std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie = CellTie::Even);
 
-}  // namespace korvane::editor
+}  // namespace korvane::text
