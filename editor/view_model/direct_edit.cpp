@@ -10,27 +10,22 @@
 #include "editor/core/cursor/word_boundary.h"
 #include "editor/view_model/editor_view_model.h"
 #include "editor/view_model/view_model_detail.h"
+#include "text/utf8.h"
 
 namespace korvane::editor {
 
 namespace {
 
-bool isContinuation(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 // Start of the character before `column` (a character boundary).
 std::int64_t previousCharStart(std::string_view line, std::int64_t column) {
-  std::int64_t i = column - 1;
-  while (i > 0 && isContinuation(line[static_cast<std::size_t>(i)])) --i;
-  return std::max<std::int64_t>(i, 0);
+  const auto at = static_cast<std::size_t>(std::max<std::int64_t>(column, 0));
+  return static_cast<std::int64_t>(text::previousCharBoundary(line, at));
 }
 
 // End of the character that starts at `column`.
 std::int64_t nextCharEnd(std::string_view line, std::int64_t column) {
-  auto i = static_cast<std::size_t>(column) + 1;
-  while (i < line.size() && isContinuation(line[i])) ++i;
-  return static_cast<std::int64_t>(std::min(i, line.size()));
+  const auto at = static_cast<std::size_t>(std::max<std::int64_t>(column, 0));
+  return static_cast<std::int64_t>(text::nextCharBoundary(line, at));
 }
 
 // Control characters other than line feed and tab never reach the text.
@@ -364,8 +359,9 @@ bool EditorViewModel::_directSelect(std::string_view id) {
     std::int64_t s = word.start;
     std::int64_t e = word.end;
     // Whole characters only: a lone non-ASCII byte widens to its character.
-    while (s > 0 && s < static_cast<std::int64_t>(line.size()) && isContinuation(line[s])) --s;
-    while (e < static_cast<std::int64_t>(line.size()) && isContinuation(line[e])) ++e;
+    const auto size = static_cast<std::int64_t>(line.size());
+    if (s > 0 && s < size) s = static_cast<std::int64_t>(text::charStart(line, s));
+    if (e > 0 && e < size) e = static_cast<std::int64_t>(text::boundaryAtOrAfter(line, e));
     p.selectionAnchor = Position{p.line, s};
     p.column = e;
     p.desiredColumn = e;

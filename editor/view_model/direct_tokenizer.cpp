@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "editor/core/buffer/text_buffer.h"
+#include "text/utf8.h"
 
 namespace korvane::editor {
 
@@ -244,9 +245,8 @@ bool isDirectKeyword(std::string_view keywordList, std::string_view word) {
 
 std::string_view directColouredPart(std::string_view text) {
   if (text.size() <= kDirectColourCap) return text;
-  std::size_t end = kDirectColourCap;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  // Cut where the surface's echo cuts, so both colour the same bytes.
+  return text.substr(0, text::charStart(text, kDirectColourCap));
 }
 
 LineTokens directTokenizeCodeLine(std::string_view text, int blockState,
