@@ -131,16 +131,18 @@ bool editsText(int code) {
   }
 }
 
+EditorKeyEvent keyEventFor(const KeyAction& key) {
+  EditorKeyEvent event;
+  event.key = key.key;
+  event.code = key.key;
+  event.ctrlKey = key.ctrl;
+  event.shiftKey = key.shift;
+  event.altKey = key.alt;
+  return event;
+}
+
 bool EditorComponent::_dispatchAction(EditorViewModel& vm, int code) {
-  if (auto key = keyForAction(code)) {
-    EditorKeyEvent event;
-    event.key = key->key;
-    event.code = key->key;
-    event.ctrlKey = key->ctrl;
-    event.shiftKey = key->shift;
-    event.altKey = key->alt;
-    return vm.onKeyDown(event);
-  }
+  if (auto key = keyForAction(code)) return vm.onKeyDown(keyEventFor(*key));
   const char* id = commandForAction(code);
   if (id == nullptr) return false;
   const NativeViewHandle h = live();

@@ -67,12 +67,7 @@ class KeyChainTest : public ::testing::Test {
     const int code = surface::action_code_for_selector(*selector);
     if (code == 0) return {0, "(no action code for " + std::string(*selector) + ")"};
     if (const auto key = keyForAction(code)) {
-      EditorKeyEvent event;
-      event.key = key->key;
-      event.code = key->key;
-      event.ctrlKey = key->ctrl;
-      event.shiftKey = key->shift;
-      event.altKey = key->alt;
+      const EditorKeyEvent event = keyEventFor(*key);
       const auto command = resolveKeyBinding(event, ghostText);
       return {code, command ? std::string(*command) : "(no binding for " + event.key + ")"};
     }
