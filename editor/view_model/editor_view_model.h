@@ -225,6 +225,8 @@ class EditorViewModel : public CommandEditor {
   std::string _clipboardText;
   Listener _listener;
   TokenProvider _tokenProvider;
+  // Kept by their setters, as the view model's interface has them; nothing reads these five (the
+  // direct syntax's own flag decides the direct colouring).
   DecorationProvider _decorationProvider;
   FoldStateProvider _foldStateProvider;
   int _useDirectTokens = 0;

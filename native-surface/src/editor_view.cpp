@@ -478,54 +478,29 @@ void editor_set_selection_color(ViewHandle handle, double r, double g, double b,
   repaint(*view);
 }
 
-void editor_set_startup_flag(ViewHandle handle, double flag) {
-  if (EditorView* view = view_for_handle(handle)) view->startup_flag = flag;
-}
+// The startup flag, find highlights, diagnostics, breakpoints, fold ranges and line backgrounds
+// have no defined format and nothing here draws them, so the view keeps none of them.
+void editor_set_startup_flag(ViewHandle, double) {}
 
 void editor_set_read_only(ViewHandle handle, double flag) {
   if (EditorView* view = view_for_handle(handle)) view->read_only = flag > 0;
 }
 
-void editor_set_find_highlights(ViewHandle handle, NativeText highlights) {
-  if (EditorView* view = view_for_handle(handle)) {
-    view->find_highlights = std::string(textOr(highlights, ""));
-  }
-}
+void editor_set_find_highlights(ViewHandle, NativeText) {}
 
-void editor_clear_find_highlights(ViewHandle handle) {
-  if (EditorView* view = view_for_handle(handle)) view->find_highlights.clear();
-}
+void editor_clear_find_highlights(ViewHandle) {}
 
-void editor_set_line_diagnostics(ViewHandle handle, NativeText diagnostics) {
-  if (EditorView* view = view_for_handle(handle)) {
-    view->line_diagnostics = std::string(textOr(diagnostics, ""));
-  }
-}
+void editor_set_line_diagnostics(ViewHandle, NativeText) {}
 
-void editor_clear_diagnostics(ViewHandle handle) {
-  if (EditorView* view = view_for_handle(handle)) view->line_diagnostics.clear();
-}
+void editor_clear_diagnostics(ViewHandle) {}
 
-void editor_set_breakpoints(ViewHandle handle, NativeText breakpoints) {
-  if (EditorView* view = view_for_handle(handle)) {
-    view->breakpoints = std::string(textOr(breakpoints, ""));
-  }
-}
+void editor_set_breakpoints(ViewHandle, NativeText) {}
 
-void editor_set_fold_ranges(ViewHandle handle, NativeText foldRanges) {
-  if (EditorView* view = view_for_handle(handle)) {
-    view->fold_ranges = std::string(textOr(foldRanges, ""));
-  }
-}
+void editor_set_fold_ranges(ViewHandle, NativeText) {}
 
-void editor_set_line_background(ViewHandle handle, double a, double b, double c, double d,
-                                double e) {
-  if (EditorView* view = view_for_handle(handle)) view->line_backgrounds.push_back({a, b, c, d, e});
-}
+void editor_set_line_background(ViewHandle, double, double, double, double, double) {}
 
-void editor_clear_line_backgrounds(ViewHandle handle) {
-  if (EditorView* view = view_for_handle(handle)) view->line_backgrounds.clear();
-}
+void editor_clear_line_backgrounds(ViewHandle) {}
 
 double editor_get_view_width(ViewHandle handle) {
   EditorView* view = view_for_handle(handle);

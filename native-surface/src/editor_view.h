@@ -151,7 +151,7 @@ void editor_set_gutter_fg_color(ViewHandle view, double r, double g, double b);
 void editor_set_cursor_color(ViewHandle view, double r, double g, double b);
 void editor_set_selection_color(ViewHandle view, double r, double g, double b, double a);
 
-// ---- state kept for the adapter ----
+// ---- what the adapter tells the view ----
 void editor_set_startup_flag(ViewHandle view, double flag);
 // While set, the view's own copy is not edited by typing, deleting or pasting; events are still
 // queued (the adapter drops the edits).

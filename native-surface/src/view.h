@@ -2,7 +2,6 @@
 // the flat interface share.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,9 +105,6 @@ struct EditorView {
   double scroll_delta = 0;
   bool needs_render = false;
   bool read_only = false;
-  double startup_flag = 0;
-  std::string find_highlights, line_diagnostics, breakpoints, fold_ranges;
-  std::vector<std::array<double, 5>> line_backgrounds;
 };
 
 // The live view of a handle; null for 0 and for destroyed or foreign handles.
