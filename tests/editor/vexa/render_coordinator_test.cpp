@@ -363,14 +363,71 @@ TEST(RenderCoordinatorTest, NothingWithoutHandleOrViewModel) {
   EXPECT_TRUE(ffi.calls().empty());
 }
 
+// A view whose cell width follows its font (half the size), unlike the recorder's fixed 8, so
+// a width that never reaches the editor shows. A font it cannot measure answers 0.
+class FontMeasuringFFI : public RecordingEditorFFI {
+ public:
+  void setFont(NativeViewHandle h, std::string_view family, double size) override {
+    RecordingEditorFFI::setFont(h, family, size);
+    measurable = family != "Unmeasurable";
+    fontSize = size;
+  }
+  double measureText(NativeViewHandle h, std::string_view text) override {
+    RecordingEditorFFI::measureText(h, text);
+    return measurable ? 0.5 * fontSize * static_cast<double>(text.size()) : 0;
+  }
+  double fontSize = 14;
+  bool measurable = true;
+};
+
+// After a font change carets, selections, ghost text and clicks use the new cell width, and every
+// line, the caret and the selection go to the view again without an edit.
 TEST(RenderCoordinatorTest, SetFontRemeasuresAndResendsEverything) {
-  Frame f("abc\ndef");
-  f.ffi.reset();
-  f.coordinator->setFont("Mono", 20);
-  EXPECT_EQ(testing::methods(f.ffi).front(), "setFont");
-  EXPECT_EQ(f.ffi.getCalls("measureText").size(), 1u);
-  EXPECT_EQ(f.vm->getCharWidth(), 8);  // the recorder measures "M" as 8
-  EXPECT_EQ(f.ffi.getCalls("cacheLine").size(), 2u);
+  Document doc("untitled", "abcdef\nxyz", "typescript");
+  KeywordSyntaxEngine engine;
+  EditorViewModel vm(doc, nullptr, &engine);
+  RenderConfig config{"Menlo", 14, 1.5};
+  FontMeasuringFFI ffi;
+  RenderCoordinator coordinator(ffi, config);
+  coordinator.create(800, 600);
+  coordinator.attach(vm);
+  ASSERT_EQ(vm.getCharWidth(), 7);
+  vm.cursorManager().reset(0, 2);
+  vm.cursorManager().moveToPosition(0, 4, true);
+  vm.ghostText().show(0, 4, "g");
+  coordinator.render();
+
+  ffi.reset();
+  coordinator.setFont("Mono", 20);
+  ASSERT_EQ(ffi.getCalls("setFont").size(), 1u);
+  EXPECT_EQ(text(ffi.getCalls("setFont")[0][1]), "Mono");
+  EXPECT_EQ(num(ffi.getCalls("setFont")[0][2]), 20);
+  EXPECT_EQ(config.fontSize, 20);
+  EXPECT_EQ(vm.getCharWidth(), 10);
+  // The gutter holds two digits of the new width and its 36 pixels of margins.
+  const double gutter = 2 * 10 + 36;
+  EXPECT_EQ(vm.gutterWidth(), gutter);
+  auto lines = ffi.getCalls("cacheLine");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(text(lines[0][2]), "abcdef");
+  EXPECT_EQ(text(lines[1][2]), "xyz");
+  auto caret = ffi.getCalls("setCursor");
+  ASSERT_EQ(caret.size(), 1u);
+  EXPECT_EQ(num(caret[0][1]), gutter + 4 * 10);
+  auto rects = ffi.getCalls("addSelectionRect");
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(num(rects[0][1]), gutter + 2 * 10);
+  EXPECT_EQ(num(rects[0][3]), 2 * 10);
+  EXPECT_EQ(num(ffi.getCalls("renderGhostText")[0][2]), gutter + 4 * 10);
+  EXPECT_EQ(vm.pixelToPosition(gutter + 5 * 10 + 1, 1).column, 5);
+
+  // A font the view cannot measure keeps the last width rather than collapsing every caret
+  // onto the gutter.
+  ffi.reset();
+  coordinator.setFont("Unmeasurable", 16);
+  EXPECT_EQ(ffi.getCalls("measureText").size(), 1u);
+  EXPECT_EQ(vm.getCharWidth(), 10);
+  EXPECT_EQ(num(ffi.getCalls("setCursor")[0][1]), gutter + 4 * 10);
 }
 
 TEST(RenderCoordinatorTest, PackedLineTokens) {
