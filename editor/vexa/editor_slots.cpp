@@ -1,6 +1,7 @@
 #include "editor/vexa/editor_slots.h"
 
 #include "editor/vexa/caught_failures.h"
+#include "platform/runtime/module_state.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 
@@ -29,14 +30,12 @@ class RuntimePollTimer final : public PollTimer {
 }  // namespace
 
 EditorModule& editorModule() {
-  static EditorModule module;
-  return module;
+  return platform::moduleState<EditorModule>();
 }
 
 PollTimer& pollTimer() {
-  static RuntimePollTimer runtimeTimer;
   EditorModule& m = editorModule();
-  return m.timer != nullptr ? *m.timer : runtimeTimer;
+  return m.timer != nullptr ? *m.timer : platform::moduleState<RuntimePollTimer>();
 }
 
 int registerEditorSlot(EditorComponent* component) {
