@@ -203,7 +203,9 @@ TEST_F(EditorComponentTest, ResizeThresholds) {
     c.flushEvents();
     EXPECT_EQ(c.width() == k.w && c.height() == k.h, k.resizes) << k.w << "x" << k.h;
     EXPECT_EQ(!ffi.getCalls("beginFrame").empty(), k.resizes) << k.w << "x" << k.h;
-    if (k.resizes) EXPECT_EQ(c.viewModel().viewport().widthPx(), k.w);
+    if (k.resizes) {
+      EXPECT_EQ(c.viewModel().viewport().widthPx(), k.w);
+    }
   }
 }
 

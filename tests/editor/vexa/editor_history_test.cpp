@@ -87,7 +87,9 @@ void run(const Case& c) {
     const Step& step = c.steps[i];
     SCOPED_TRACE("step " + std::to_string(i) + " " + step.action);
     perform(s, step.action);
-    if (step.expected) EXPECT_EQ(s.text(), *step.expected);
+    if (step.expected) {
+      EXPECT_EQ(s.text(), *step.expected);
+    }
     EXPECT_EQ(s.cacheMismatch(), "");
   }
 }

@@ -825,7 +825,9 @@ TEST(EditorViewModelTest, TheDirectCaretFollowsThePrimaryCursorWhateverPathMoved
                                                         {"a", "c"},
                                                         {"Home", ""}}) {
     e.key(keyText, mods);
-    if (keyText != "a") EXPECT_TRUE(synced()) << keyText;
+    if (keyText != "a") {
+      EXPECT_TRUE(synced()) << keyText;
+    }
   }
   // The caret is clamped into the text before a direct body uses it.
   e.vm->cursors()[0] = Cursor{40, 90, Position{-3, 2}, 90};

@@ -48,7 +48,9 @@ class WebStartTest : public testing::ServerAppTest {
     store_.reset();
   }
   void startOnTheWeb(bool companionUp, bool dark = false) {
-    if (companionUp) ASSERT_TRUE(companion_.listen());
+    if (companionUp) {
+      ASSERT_TRUE(companion_.listen());
+    }
     store_.emplace();
     telemetry_.emplace();
     setServerTransport(std::make_unique<ServerTransport>(ServerTransport::Options{

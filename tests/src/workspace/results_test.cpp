@@ -210,7 +210,9 @@ TEST_F(ResultsTest, KeysOfWrappedValuesStayBesideTheirFirstLine) {
     UiRect key = ui_inspect_geometry(row[0]), value = ui_inspect_geometry(row[2]);
     EXPECT_EQ(key.y, value.y) << i;
     EXPECT_EQ(key.height, shortKey.height) << i << ": one line tall";
-    if (i > 1) EXPECT_GT(value.height, 10 * key.height) << i << ": wrapped";
+    if (i > 1) {
+      EXPECT_GT(value.height, 10 * key.height) << i << ": wrapped";
+    }
   }
   ui_inspect_close_window(window);
   ui_inspect_process_events();
