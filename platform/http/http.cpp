@@ -1,7 +1,6 @@
 #include "platform/http/http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <type_traits>
 
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/shared_library.h"
 
 namespace korvane::platform {
 namespace {
@@ -59,24 +58,18 @@ struct Curl {
 // Null when libcurl cannot be loaded. Loaded once; never unloaded.
 const Curl* curl() {
   static const Curl* loaded = []() -> const Curl* {
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return nullptr;
+    SharedLibrary lib("libcurl.so.4");
     static Curl c;
-    bool ok = true;
-    auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-      ok = ok && fn;
-    };
-    bind(c.global_init, "curl_global_init");
-    bind(c.easy_init, "curl_easy_init");
-    bind(c.easy_cleanup, "curl_easy_cleanup");
-    bind(c.easy_setopt, "curl_easy_setopt");
-    bind(c.easy_perform, "curl_easy_perform");
-    bind(c.easy_getinfo, "curl_easy_getinfo");
-    bind(c.easy_strerror, "curl_easy_strerror");
-    bind(c.slist_append, "curl_slist_append");
-    bind(c.slist_free_all, "curl_slist_free_all");
-    if (!ok || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    lib.bind(c.global_init, "curl_global_init");
+    lib.bind(c.easy_init, "curl_easy_init");
+    lib.bind(c.easy_cleanup, "curl_easy_cleanup");
+    lib.bind(c.easy_setopt, "curl_easy_setopt");
+    lib.bind(c.easy_perform, "curl_easy_perform");
+    lib.bind(c.easy_getinfo, "curl_easy_getinfo");
+    lib.bind(c.easy_strerror, "curl_easy_strerror");
+    lib.bind(c.slist_append, "curl_slist_append");
+    lib.bind(c.slist_free_all, "curl_slist_free_all");
+    if (!lib.complete() || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     return &c;
   }();
   return loaded;

@@ -1,6 +1,5 @@
 #include "platform/mongo/mongo.h"
 
-#include <dlfcn.h>
 #include <mongoc/mongoc.h>
 
 #include <cctype>
@@ -10,11 +9,11 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "platform/mongo/bson_json.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/shared_library.h"
 
 namespace korvane::platform {
 namespace {
@@ -60,38 +59,33 @@ const Driver& driver() {
 // Loads libmongoc; answers whether every function is there. Every other use of the driver follows a
 // connection, so it comes after this.
 bool loadDriver() {
-  void* lib = dlopen("libmongoc-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return false;
+  SharedLibrary lib("libmongoc-1.0.so.0");
   Driver& d = loadedDriver;
-  bool ok = true;
-  auto bind = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-    ok = ok && fn;
-  };
-  bind(d.client_destroy, "mongoc_client_destroy");
-  bind(d.log_level_str, "mongoc_log_level_str");
-  bind(d.log_set_handler, "mongoc_log_set_handler");
-  bind(d.log_trace_disable, "mongoc_log_trace_disable");
-  bind(d.init, "mongoc_init");
-  bind(d.client_get_collection, "mongoc_client_get_collection");
-  bind(d.collection_destroy, "mongoc_collection_destroy");
-  bind(d.uri_new_with_error, "mongoc_uri_new_with_error");
-  bind(d.uri_has_option, "mongoc_uri_has_option");
-  bind(d.uri_set_option_as_int32, "mongoc_uri_set_option_as_int32");
-  bind(d.uri_destroy, "mongoc_uri_destroy");
-  bind(d.client_new_from_uri_with_error, "mongoc_client_new_from_uri_with_error");
-  bind(d.client_set_error_api, "mongoc_client_set_error_api");
-  bind(d.collection_find_with_opts, "mongoc_collection_find_with_opts");
-  bind(d.cursor_next, "mongoc_cursor_next");
-  bind(d.cursor_error, "mongoc_cursor_error");
-  bind(d.cursor_destroy, "mongoc_cursor_destroy");
-  bind(d.collection_update_one, "mongoc_collection_update_one");
-  bind(d.collection_delete_one, "mongoc_collection_delete_one");
-  bind(d.client_get_database_names_with_opts, "mongoc_client_get_database_names_with_opts");
-  bind(d.client_get_database, "mongoc_client_get_database");
-  bind(d.database_get_collection_names_with_opts, "mongoc_database_get_collection_names_with_opts");
-  bind(d.database_destroy, "mongoc_database_destroy");
-  return ok;
+  lib.bind(d.client_destroy, "mongoc_client_destroy");
+  lib.bind(d.log_level_str, "mongoc_log_level_str");
+  lib.bind(d.log_set_handler, "mongoc_log_set_handler");
+  lib.bind(d.log_trace_disable, "mongoc_log_trace_disable");
+  lib.bind(d.init, "mongoc_init");
+  lib.bind(d.client_get_collection, "mongoc_client_get_collection");
+  lib.bind(d.collection_destroy, "mongoc_collection_destroy");
+  lib.bind(d.uri_new_with_error, "mongoc_uri_new_with_error");
+  lib.bind(d.uri_has_option, "mongoc_uri_has_option");
+  lib.bind(d.uri_set_option_as_int32, "mongoc_uri_set_option_as_int32");
+  lib.bind(d.uri_destroy, "mongoc_uri_destroy");
+  lib.bind(d.client_new_from_uri_with_error, "mongoc_client_new_from_uri_with_error");
+  lib.bind(d.client_set_error_api, "mongoc_client_set_error_api");
+  lib.bind(d.collection_find_with_opts, "mongoc_collection_find_with_opts");
+  lib.bind(d.cursor_next, "mongoc_cursor_next");
+  lib.bind(d.cursor_error, "mongoc_cursor_error");
+  lib.bind(d.cursor_destroy, "mongoc_cursor_destroy");
+  lib.bind(d.collection_update_one, "mongoc_collection_update_one");
+  lib.bind(d.collection_delete_one, "mongoc_collection_delete_one");
+  lib.bind(d.client_get_database_names_with_opts, "mongoc_client_get_database_names_with_opts");
+  lib.bind(d.client_get_database, "mongoc_client_get_database");
+  lib.bind(d.database_get_collection_names_with_opts,
+           "mongoc_database_get_collection_names_with_opts");
+  lib.bind(d.database_destroy, "mongoc_database_destroy");
+  return lib.complete();
 }
 
 // One libmongoc client; `mu` serialises every use of it, whichever worker runs the operation.
