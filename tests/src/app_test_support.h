@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/mongo/mongo.h"
 #include "platform/prefs/prefs.h"
 #include "platform/protect/protect.h"
+#include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
 #include "src/app_state.h"
@@ -46,6 +48,17 @@ class WorkingDirectory {
 
 inline void setDarkMode(bool dark) {
   setenv("KORVANE_DARK", dark ? "1" : "0", 1);
+}
+
+// Closes the client a test left open in the application state; a close that fails is not the
+// test's failure.
+inline void closeAppClient() {
+  if (app().currentClient == kNoHandle) return;
+  try {
+    platform::waitFor(platform::mongo_client_close(app().currentClient));
+  } catch (const platform::PromiseRejected&) {
+  }
+  app().currentClient = kNoHandle;
 }
 
 // A test that builds the application (state reset first) and shows it in a 1100 x 750 window.

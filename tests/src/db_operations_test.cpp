@@ -16,6 +16,7 @@
 #include "src/data/telemetry.h"
 #include "src/kit/status_line.h"
 #include "support/mongo_test_server.h"
+#include "tests/src/app_test_support.h"
 
 namespace korvane {
 namespace {
@@ -68,13 +69,7 @@ class DbOperationsTest : public ::testing::Test {
       }
       mongoc_client_destroy(raw_);
     }
-    if (app().currentClient != kNoHandle) {
-      try {
-        platform::waitFor(platform::mongo_client_close(app().currentClient));
-      } catch (const platform::PromiseRejected&) {
-      }
-      app().currentClient = kNoHandle;
-    }
+    testing::closeAppClient();
   }
   void resetStatus() { clearStatus(); }
   void connectToTestServer() {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/mongo/mongo.h"
-#include "platform/runtime/runtime.h"
 #include "platform/ui/ui_inspect.h"
 #include "support/mongo_test_server.h"
 #include "tests/src/app_test_support.h"
@@ -19,13 +17,7 @@ namespace korvane::testing {
 class ServerAppTest : public AppTest {
  protected:
   void TearDown() override {
-    if (app().currentClient != kNoHandle) {
-      try {
-        platform::waitFor(platform::mongo_client_close(app().currentClient));
-      } catch (const platform::PromiseRejected&) {
-      }
-      app().currentClient = kNoHandle;
-    }
+    closeAppClient();
     for (const auto& name : databases_) {
       mongoc_database_t* db = mongoc_client_get_database(raw_, name.c_str());
       mongoc_database_drop(db, nullptr);

@@ -231,6 +231,19 @@ double ghostTextX(Frame& f, Position at) {
   return ghost.empty() ? -1 : num(ghost[0][2]);
 }
 
+// The caret list one frame sends for carets at `at` (the first one primary).
+std::string caretsSent(Frame& f, const std::vector<Position>& at) {
+  f.vm->cursorManager().reset(at.front().line, at.front().column);
+  for (std::size_t i = 1; i < at.size(); ++i) {
+    f.vm->cursorManager().addCursorAt(at[i].line, at[i].column);
+  }
+  f.ffi.reset();
+  f.coordinator->render();
+  auto many = f.ffi.getCalls("setCursors");
+  EXPECT_EQ(many.size(), 1u);
+  return many.empty() ? std::string() : text(many[0][1]);
+}
+
 // The surface draws a line one character to a cell (two for wide ones): carets, selections and
 // ghost text count cells, so they sit on the characters drawn, whatever their byte length.
 TEST(RenderCoordinatorTest, NonAsciiLinesPlaceCaretsAndSelectionsByCells) {
@@ -246,14 +259,8 @@ TEST(RenderCoordinatorTest, NonAsciiLinesPlaceCaretsAndSelectionsByCells) {
   ASSERT_EQ(caret.size(), 1u);
   EXPECT_EQ(num(caret[0][1]), 52 + 16 * 8);
 
-  f.vm->cursorManager().reset(0, 27);       // after "ö"
-  f.vm->cursorManager().addCursorAt(1, 6);  // after 山田
-  f.vm->cursorManager().addCursorAt(2, 5);  // after the emoji
-  f.ffi.reset();
-  f.coordinator->render();
-  auto many = f.ffi.getCalls("setCursors");
-  ASSERT_EQ(many.size(), 1u);
-  EXPECT_EQ(text(many[0][1]),
+  // After "ö", after 山田, after the emoji.
+  EXPECT_EQ(caretsSent(f, {{0, 27}, {1, 6}, {2, 5}}),
             R"([{"x":244,"y":0,"style":0},{"x":84,"y":21,"style":0},{"x":76,"y":42,"style":0}])");
 
   // From "Ångström" on line 0 to after the emoji on line 2, then "田" alone.
@@ -267,14 +274,8 @@ TEST(RenderCoordinatorTest, NonAsciiLinesPlaceCaretsAndSelectionsByCells) {
 // where the surface draws the text after it.
 TEST(RenderCoordinatorTest, TabsReachTheNextTabStop) {
   Frame f("a\tb\n\t\tx\n\xe5\xb1\xb1\t!");  // tabs after a, at the start, after 山
-  f.vm->cursorManager().reset(0, 2);        // before the b
-  f.vm->cursorManager().addCursorAt(1, 2);  // before the x
-  f.vm->cursorManager().addCursorAt(2, 4);  // before the !
-  f.ffi.reset();
-  f.coordinator->render();
-  auto many = f.ffi.getCalls("setCursors");
-  ASSERT_EQ(many.size(), 1u);
-  EXPECT_EQ(text(many[0][1]),
+  // Before the b, the x and the !.
+  EXPECT_EQ(caretsSent(f, {{0, 2}, {1, 2}, {2, 4}}),
             R"([{"x":84,"y":0,"style":0},{"x":116,"y":21,"style":0},{"x":84,"y":42,"style":0}])");
 
   EXPECT_EQ(selectionRects(f, {0, 1}, {1, 2}),

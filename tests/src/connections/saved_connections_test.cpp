@@ -5,9 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/mongo/mongo.h"
 #include "platform/protect/protect.h"
-#include "platform/runtime/runtime.h"
 #include "src/connections/connection_form.h"
 #include "src/kit/palette.h"
 #include "support/mongo_test_server.h"
@@ -25,13 +23,7 @@ const std::string kDots = "\u2022\u2022\u2022\u2022\u2022\u2022";
 class SavedConnectionsTest : public testing::ConnectionsScreenTest {
  protected:
   void TearDown() override {
-    if (app().currentClient != kNoHandle) {
-      try {
-        platform::waitFor(platform::mongo_client_close(app().currentClient));
-      } catch (const platform::PromiseRejected&) {
-      }
-      app().currentClient = kNoHandle;
-    }
+    testing::closeAppClient();
     ConnectionsScreenTest::TearDown();
   }
 
