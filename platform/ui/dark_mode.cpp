@@ -1,12 +1,18 @@
 #include "platform/ui/dark_mode.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
+
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -47,7 +53,100 @@ std::string readFile(const QString& path) {
   return file.read(1 << 20).toStdString();
 }
 
+// One line of a fingerprint: what stat says of `path` (inode, size, modification time).
+void addFileState(std::string& out, const std::string& path) {
+  struct stat st {};
+  out += path;
+  if (::stat(path.c_str(), &st) == 0) {
+    out += ' ' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+  } else {
+    out += " -";
+  }
+  out += '\n';
+}
+
+std::string environmentValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string gnomeDarkModeCacheFile() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (dir.isEmpty()) return "";
+  return (dir + QStringLiteral("/korvane/gnome-dark-mode")).toStdString();
+}
+
 }  // namespace
+
+std::string gnomeSettingsFingerprint() {
+  std::string out;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                           "GSETTINGS_BACKEND", "GSETTINGS_SCHEMA_DIR", "DCONF_PROFILE"}) {
+    out += std::string(name) + '=' + environmentValue(name) + '\n';
+  }
+  std::string program = QStandardPaths::findExecutable(QStringLiteral("gsettings")).toStdString();
+  addFileState(out, program.empty() ? "(no gsettings)" : program);
+  // dconf: the user's database, the profile naming the databases and the system's databases.
+  std::string home = environmentValue("HOME");
+  std::string configHome = environmentValue("XDG_CONFIG_HOME");
+  if (configHome.empty()) configHome = home + "/.config";
+  addFileState(out, configHome + "/dconf/user");
+  std::string profile = environmentValue("DCONF_PROFILE");
+  addFileState(out, profile.empty()          ? "/etc/dconf/profile/user"
+                    : profile.front() == '/' ? profile
+                                             : "/etc/dconf/profile/" + profile);
+  addFileState(out, "/etc/dconf/db");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/etc/dconf/db", ec)) {
+    addFileState(out, entry.path().string());
+  }
+  // The schemas that give the defaults.
+  std::string dataHome = environmentValue("XDG_DATA_HOME");
+  if (dataHome.empty()) dataHome = home + "/.local/share";
+  std::string dataDirs = environmentValue("XDG_DATA_DIRS");
+  if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
+  std::vector<std::string> schemaDirs{dataHome + "/glib-2.0/schemas"};
+  std::istringstream dirs(dataDirs);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty()) schemaDirs.push_back(dir + "/glib-2.0/schemas");
+  }
+  if (std::string own = environmentValue("GSETTINGS_SCHEMA_DIR"); !own.empty()) {
+    schemaDirs.push_back(own);
+  }
+  for (const std::string& dir : schemaDirs) addFileState(out, dir + "/gschemas.compiled");
+  return out;
+}
+
+std::optional<bool> cachedGnomeDarkMode(const std::string& cacheFile,
+                                        const std::string& fingerprint,
+                                        const std::function<std::optional<bool>()>& ask) {
+  static const char* const kAnswers[] = {"light", "dark", "none"};
+  if (!cacheFile.empty()) {
+    std::string text = readFile(QString::fromStdString(cacheFile));
+    size_t eol = text.find('\n');
+    if (eol != std::string::npos && text.compare(eol + 1, std::string::npos, fingerprint) == 0) {
+      std::string answer = text.substr(0, eol);
+      if (answer == kAnswers[0]) return false;
+      if (answer == kAnswers[1]) return true;
+      if (answer == kAnswers[2]) return std::nullopt;
+    }
+  }
+  std::optional<bool> answer = ask();
+  if (!cacheFile.empty()) {
+    std::filesystem::path path(cacheFile);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    QSaveFile file(QString::fromStdString(cacheFile));
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(kAnswers[answer ? (*answer ? 1 : 0) : 2]);
+      file.write("\n");
+      file.write(fingerprint.data(), static_cast<qint64>(fingerprint.size()));
+      file.commit();
+    }
+  }
+  return answer;
+}
 
 std::optional<bool> darkModeFromOverride(const char* value) {
   if (!value) return std::nullopt;
@@ -104,8 +203,10 @@ bool ui_system_is_dark_mode() {
   if (desktop.find("kde") != std::string::npos) {
     if (auto v = kde()) return *v;
   }
-  if (auto v =
-          darkModeFromGnomeSetting(gsettingsValue("color-scheme"), gsettingsValue("gtk-theme"))) {
+  auto gnome = [] {
+    return darkModeFromGnomeSetting(gsettingsValue("color-scheme"), gsettingsValue("gtk-theme"));
+  };
+  if (auto v = cachedGnomeDarkMode(gnomeDarkModeCacheFile(), gnomeSettingsFingerprint(), gnome)) {
     return *v;
   }
   if (auto v = kde()) return *v;

@@ -1,7 +1,10 @@
 // Reading the desktop's dark-mode setting, and the KORVANE_DARK override.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/ui/dark_mode.h"
 #include "platform/ui/ui.h"
@@ -56,6 +59,63 @@ TEST(DarkModeTest, KdeGlobals) {
             true);
   EXPECT_EQ(darkModeFromKdeGlobals("[Colors:Window]\nBackgroundNormal=239,240,241\n"), false);
   EXPECT_FALSE(darkModeFromKdeGlobals("").has_value());
+}
+
+// gsettings runs again only when what it reads from has changed; any answer, "none" included, is
+// kept; a damaged cache file or none at all means asking.
+TEST(DarkModeTest, GnomeAnswerCachedUnderItsFingerprint) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (std::optional<bool> answer :
+       {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+    std::string file = dir.filePath("cache/gnome-dark-mode").toStdString();
+    std::filesystem::remove(file);
+    int asked = 0;
+    auto ask = [&] {
+      ++asked;
+      return answer;
+    };
+    EXPECT_EQ(cachedGnomeDarkMode(file, "files A\n", ask), answer);
+    EXPECT_EQ(cachedGnomeDarkMode(file, "files A\n", ask), answer);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(cachedGnomeDarkMode(file, "files B\n", ask), answer);
+    EXPECT_EQ(cachedGnomeDarkMode(file, "files A\n", ask), answer);
+    EXPECT_EQ(asked, 3);
+    std::ofstream(file) << "maybe\nfiles A\n";
+    EXPECT_EQ(cachedGnomeDarkMode(file, "files A\n", ask), answer);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(cachedGnomeDarkMode("", "files A\n", ask), answer);
+    EXPECT_EQ(cachedGnomeDarkMode("", "files A\n", ask), answer);
+    EXPECT_EQ(asked, 6);
+  }
+}
+
+// A setting changed through dconf rewrites its database: the fingerprint changes with it.
+TEST(DarkModeTest, FingerprintFollowsTheUsersDconfDatabase) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  std::string before = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
+  std::filesystem::path db = dir.filePath("dconf/user").toStdString();
+  std::string none = gnomeSettingsFingerprint();
+  EXPECT_EQ(gnomeSettingsFingerprint(), none);
+  std::filesystem::create_directories(db.parent_path());
+  std::ofstream(db) << "light";
+  std::string light = gnomeSettingsFingerprint();
+  EXPECT_NE(light, none);
+  EXPECT_EQ(gnomeSettingsFingerprint(), light);
+  // dconf writes a new file and renames it over the old one; same size here.
+  std::filesystem::path fresh = db;
+  fresh += ".new";
+  std::ofstream(fresh) << "dark!";
+  std::filesystem::rename(fresh, db);
+  EXPECT_NE(gnomeSettingsFingerprint(), light);
+  if (saved) {
+    setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 }  // namespace
