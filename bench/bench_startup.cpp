@@ -2,8 +2,9 @@
 // against a bare Qt window program built with it, both child processes on the offscreen platform,
 // run alternately. Rows: the median wall time from start to exit (median_ms) and the median CPU
 // time of the child (cpu_ms, user and system).
-// The program runs in a fresh temporary directory (its store, preferences and keys there, the
-// logo linked in), so no saved session reconnects.
+// The program runs in a fresh temporary directory (its store, preferences, keys and caches
+// there, the logo linked in), so no saved session reconnects. The unmeasured first run of each
+// fills the caches as a user's first start does; the figures are those of the starts after it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -77,14 +78,14 @@ struct Results {
   std::string error;
 };
 
-// The environment of both: this one's, on the offscreen platform, with the data and
-// configuration directories inside `dir`.
+// The environment of both: this one's, on the offscreen platform, with the data, configuration
+// and cache directories inside `dir`.
 std::vector<std::string> childEnvironment(const std::string& dir) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     for (const char* dropped : {"QT_QPA_PLATFORM=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=",
-                                "KORVANE_EXIT_AFTER_FIRST_FRAME="}) {
+                                "XDG_CACHE_HOME=", "KORVANE_EXIT_AFTER_FIRST_FRAME="}) {
       if (entry.rfind(dropped, 0) == 0) entry.clear();
     }
     if (!entry.empty()) env.push_back(entry);
@@ -92,6 +93,7 @@ std::vector<std::string> childEnvironment(const std::string& dir) {
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("XDG_DATA_HOME=" + dir + "/data");
   env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
+  env.push_back("XDG_CACHE_HOME=" + dir + "/cache");
   env.push_back("KORVANE_EXIT_AFTER_FIRST_FRAME=1");
   return env;
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/image_cache.h"
+
 namespace korvane::platform::detail {
 QColor toQColor(const UiColor& c) {
   auto channel = [](double v) {
@@ -199,7 +201,7 @@ void TextWidget::paintEvent(QPaintEvent*) {
   layout.draw(&p, QPointF(area.left(), top));
 }
 
-ImageWidget::ImageWidget(const QString& path) : pixmap_(path) {}
+ImageWidget::ImageWidget(const QString& path) : pixmap_(loadPixmap(path)) {}
 
 QSize ImageWidget::sizeHint() const {
   return pixmap_.isNull() ? QSize(0, 0) : pixmap_.size();

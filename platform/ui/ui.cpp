@@ -18,6 +18,7 @@
 
 #include "platform/prefs/prefs.h"
 #include "platform/runtime/module_state.h"
+#include "platform/ui/image_cache.h"
 #include "platform/ui/long_text.h"
 #include "platform/ui/painted_widgets.h"
 #include "platform/ui/stack_layout.h"
@@ -203,7 +204,7 @@ void ui_app_set_body(UiHandle app, UiHandle body) {
 }
 
 void ui_app_set_icon(const std::string& imagePath) {
-  QIcon icon(QString::fromStdString(imagePath));
+  QIcon icon(detail::loadPixmap(QString::fromStdString(imagePath)));
   mainWindow().icon = icon;
   QApplication::setWindowIcon(icon);
   if (WidgetEntry* a = entryFor(mainWindow().app)) a->widget->setWindowIcon(icon);

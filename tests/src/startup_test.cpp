@@ -75,6 +75,7 @@ TEST(StartupTest, CommandLineArgumentsHaveNoEffect) {
   env.insert("KORVANE_TELEMETRY_URL", "");
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.path() + "/config"));
   env.insert("XDG_DATA_HOME", QString::fromStdString(dir.path() + "/data"));
+  env.insert("XDG_CACHE_HOME", QString::fromStdString(dir.path() + "/cache"));
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(QString::fromStdString(dir.path()));
   program.start(KORVANE_BINARY, {"-platform", "no-such-platform", "--help", "-style", "none",
