@@ -127,8 +127,11 @@ class PaintWatch : public QObject {
     if (corePainted || lineNumber == 0) return false;
     if (auto* view = surface::view_for_handle(handle_)) {
       auto it = view->line_cache.find(lineNumber);
-      if (it != view->line_cache.end() && it->second.text.size() == expectedSize &&
-          it->second.text.compare(column, 1, "x") == 0) {
+      if (it == view->line_cache.end()) return false;
+      // A long line is held as the part around the caret.
+      const surface::CachedLine& cached = it->second;
+      if (cached.start + cached.text.size() + cached.tail == expectedSize &&
+          column >= cached.start && cached.text.compare(column - cached.start, 1, "x") == 0) {
         corePainted = true;
       }
     }

@@ -148,10 +148,10 @@ int codePointCells(char32_t cp) {
   return 1;
 }
 
-std::int64_t cellsBefore(std::string_view line, std::int64_t column) {
+std::int64_t cellsBefore(std::string_view line, std::int64_t column, std::int64_t fromCell) {
   const std::size_t end = static_cast<std::size_t>(
       std::clamp<std::int64_t>(column, 0, static_cast<std::int64_t>(line.size())));
-  std::int64_t cells = 0;
+  std::int64_t cells = fromCell;
   std::size_t pos = 0;
   TabFreeBlocks tabFree(line);
   while (pos < end) {
@@ -174,12 +174,12 @@ std::int64_t cellsBefore(std::string_view line, std::int64_t column) {
   return cells;
 }
 
-std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie) {
+std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie, std::int64_t fromCell) {
   if (!(cell > 0)) cell = 0;  // NaN included
   const double target = tie == CellTie::Even      ? std::nearbyint(cell)
                         : tie == CellTie::Earlier ? std::ceil(cell - 0.5)
                                                   : std::floor(cell + 0.5);
-  std::int64_t at = 0;  // cells before `pos`
+  std::int64_t at = fromCell;  // cells before `pos`
   std::size_t pos = 0;
   TabFreeBlocks tabFree(line);
   while (pos < line.size()) {

@@ -29,8 +29,10 @@ inline std::int64_t cellAfter(std::int64_t at, char32_t cp) {
 }
 
 // Cells taken by the characters before the byte column; a column inside a character counts up to
-// that character's start, a column past the end counts the whole line.
-std::int64_t cellsBefore(std::string_view line, std::int64_t column);
+// that character's start, a column past the end counts the whole line. A piece of a line that
+// starts at cell `fromCell` answers the cell its column reaches (tabs stop where they would on the
+// whole line).
+std::int64_t cellsBefore(std::string_view line, std::int64_t column, std::int64_t fromCell = 0);
 
 // How a point exactly halfway between two boundaries resolves.
 enum class CellTie { Even, Earlier, Later };
@@ -38,6 +40,8 @@ enum class CellTie { Even, Earlier, Later };
 // The character boundary nearest to `cell` (a fractional cell count from the line start). A
 // boundary shared with zero-width characters lands after them; a point inside a wide character
 // goes to the nearer edge.
-std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie = CellTie::Even);
+// For a piece of a line starting at cell `fromCell`, `cell` still counts from the line start.
+std::int64_t columnAtCell(std::string_view line, double cell, CellTie tie = CellTie::Even,
+                          std::int64_t fromCell = 0);
 
 }  // namespace korvane::text

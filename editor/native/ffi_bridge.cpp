@@ -28,6 +28,13 @@ class SurfaceEditorFFI final : public NativeEditorFFI {
     surface::editor_cache_line(h, lineNumber, surface::NativeText(text),
                                surface::NativeText(packedTokens));
   }
+  void cacheLinePart(NativeViewHandle h, double lineNumber, std::string_view text,
+                     std::string_view packedTokens, double startColumn, double startCell,
+                     double lineLength) override {
+    surface::editor_cache_line_part(h, lineNumber, surface::NativeText(text),
+                                    surface::NativeText(packedTokens), startColumn, startCell,
+                                    lineLength);
+  }
   void setViewport(NativeViewHandle h, double firstLine, double lastLine, double scrollTop,
                    double lineCount, double lineHeight) override {
     surface::editor_set_viewport(h, firstLine, lastLine, scrollTop, lineCount, lineHeight);

@@ -39,6 +39,12 @@ class NativeEditorFFI {
   virtual void endFrame(NativeViewHandle h) = 0;
   virtual void cacheLine(NativeViewHandle h, double lineNumber, std::string_view text,
                          std::string_view packedTokens) = 0;
+  // A part of a long line: its text from byte column `startColumn`, which sits at cell
+  // `startCell`, of a line `lineLength` bytes long; the tokens' columns count from the part's
+  // start.
+  virtual void cacheLinePart(NativeViewHandle h, double lineNumber, std::string_view text,
+                             std::string_view packedTokens, double startColumn, double startCell,
+                             double lineLength) = 0;
   virtual void setViewport(NativeViewHandle h, double firstLine, double lastLine, double scrollTop,
                            double lineCount, double lineHeight) = 0;
   virtual void clearLineCache(NativeViewHandle h) = 0;

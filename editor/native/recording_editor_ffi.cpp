@@ -70,6 +70,13 @@ void RecordingEditorFFI::cacheLine(NativeViewHandle h, double lineNumber, std::s
          {static_cast<double>(h), lineNumber, std::string(text), std::string(packedTokens)});
 }
 
+void RecordingEditorFFI::cacheLinePart(NativeViewHandle h, double lineNumber, std::string_view text,
+                                       std::string_view packedTokens, double startColumn,
+                                       double startCell, double lineLength) {
+  record("cacheLinePart", {static_cast<double>(h), lineNumber, std::string(text),
+                           std::string(packedTokens), startColumn, startCell, lineLength});
+}
+
 void RecordingEditorFFI::setViewport(NativeViewHandle h, double firstLine, double lastLine,
                                      double scrollTop, double lineCount, double lineHeight) {
   record("setViewport",

@@ -58,6 +58,9 @@ class RecordingEditorFFI : public NativeEditorFFI {
   void endFrame(NativeViewHandle h) override;
   void cacheLine(NativeViewHandle h, double lineNumber, std::string_view text,
                  std::string_view packedTokens) override;
+  void cacheLinePart(NativeViewHandle h, double lineNumber, std::string_view text,
+                     std::string_view packedTokens, double startColumn, double startCell,
+                     double lineLength) override;
   void setViewport(NativeViewHandle h, double firstLine, double lastLine, double scrollTop,
                    double lineCount, double lineHeight) override;
   void clearLineCache(NativeViewHandle h) override;

@@ -98,14 +98,25 @@ void RenderCoordinator::render() {
     // Colours and backgrounds change on lines whose text did not ("/*" above them, a fence
     // opened): a line goes again when any of the three changed.
     std::string packed = packLine(line.tokens, line.lineBg);
-    const auto content = _lineCacheContent.find(n);
-    const auto tokens = _lineCacheTokens.find(n);
-    const bool changed = content == _lineCacheContent.end() || content->second != line.content ||
-                         tokens == _lineCacheTokens.end() || tokens->second != packed;
+    const auto [at, fresh] = _lineCache.try_emplace(n);
+    SentLine& sent = at->second;
+    const bool changed = fresh || sent.content != line.content || sent.tokens != packed ||
+                         sent.start != line.contentStart || sent.cell != line.contentCell ||
+                         sent.length != line.lineLength;
     if (!changed) continue;
-    _ffi.cacheLine(h, static_cast<double>(n + 1), line.content, packed);
-    _lineCacheContent[n] = line.content;
-    _lineCacheTokens[n] = std::move(packed);
+    if (line.isPart()) {
+      _ffi.cacheLinePart(h, static_cast<double>(n + 1), line.content, packed,
+                         static_cast<double>(line.contentStart),
+                         static_cast<double>(line.contentCell),
+                         static_cast<double>(line.lineLength));
+    } else {
+      _ffi.cacheLine(h, static_cast<double>(n + 1), line.content, packed);
+    }
+    sent.content = line.content;
+    sent.tokens = std::move(packed);
+    sent.start = line.contentStart;
+    sent.cell = line.contentCell;
+    sent.length = line.lineLength;
   }
   if (!lines.empty()) {
     _ffi.setViewport(h, static_cast<double>(lines.front().lineNumber + 1),
@@ -132,8 +143,7 @@ void RenderCoordinator::invalidate() {
 }
 
 void RenderCoordinator::clearLineCache() {
-  _lineCacheContent.clear();
-  _lineCacheTokens.clear();
+  _lineCache.clear();
 }
 
 void RenderCoordinator::setFont(std::string_view family, double size) {
@@ -172,17 +182,8 @@ double RenderCoordinator::computeYOffset(std::int64_t line, double scrollTop) co
 
 double RenderCoordinator::computeCursorX(const Cursor& cursor,
                                          const EditorViewModel& viewModel) const {
-  return xOfCells(cellsBeforeColumn(viewModel.document().buffer, cursor.line, cursor.column),
-                  viewModel);
-}
-
-// The surface draws the line on the character grid, so the caret counts cells, not bytes; only
-// the text before the caret is read.
-std::int64_t RenderCoordinator::cellsBeforeColumn(const TextBuffer& buffer, std::int64_t line,
-                                                  std::int64_t column) {
-  const std::int64_t start = buffer.getLineOffset(line);
-  const std::int64_t end = std::clamp<std::int64_t>(column, 0, buffer.getLineLength(line));
-  return text::cellsBefore(buffer.getTextRange(start, start + end), column);
+  // The surface draws the line on the character grid, so the caret counts cells, not bytes.
+  return xOfCells(viewModel.cellsBefore(cursor.line, cursor.column), viewModel);
 }
 
 double RenderCoordinator::xOfCells(std::int64_t cells, const EditorViewModel& viewModel) {
@@ -260,12 +261,10 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
     const std::int64_t first = std::max(s.startLine, shown.startLine);
     const std::int64_t last = std::min(s.endLine, shown.endLine - 1);
     for (std::int64_t line = first; line <= last; ++line) {
-      const std::string text = buffer.getLine(line);
       const std::int64_t c0 = line == s.startLine ? s.startColumn : 0;
-      const std::int64_t c1 =
-          line == s.endLine ? s.endColumn : static_cast<std::int64_t>(text.size());
-      const auto x0 = static_cast<double>(text::cellsBefore(text, c0));
-      const auto x1 = static_cast<double>(text::cellsBefore(text, c1));
+      const std::int64_t c1 = line == s.endLine ? s.endColumn : buffer.getLineLength(line);
+      const auto x0 = static_cast<double>(vm.cellsBefore(line, c0));
+      const auto x1 = static_cast<double>(vm.cellsBefore(line, c1));
       const double width = vm.getCharWidth();
       double left = x0 * width + gutter - scroll.scrollLeft;
       double right = x1 * width + gutter - scroll.scrollLeft;

@@ -64,9 +64,6 @@ class RenderCoordinator {
   double computeYOffset(std::int64_t line, double scrollTop) const;
   // The caret's x in the view: after the gutter, less the horizontal scroll.
   double computeCursorX(const Cursor& cursor, const EditorViewModel& viewModel) const;
-  // Cells before `column` on `line`: the caret's place on the character grid.
-  static std::int64_t cellsBeforeColumn(const TextBuffer& buffer, std::int64_t line,
-                                        std::int64_t column);
   // The view x of a caret `cells` cells into its line.
   static double xOfCells(std::int64_t cells, const EditorViewModel& viewModel);
 
@@ -100,8 +97,13 @@ class RenderCoordinator {
   std::uint64_t _frames = 0;  // a new view starts unscrolled
   bool _frameDue = false;
   std::optional<std::pair<double, double>> _caretInFrame;
-  std::unordered_map<std::int64_t, std::string> _lineCacheContent;
-  std::unordered_map<std::int64_t, std::string> _lineCacheTokens;
+  // What each line number was last sent as.
+  struct SentLine {
+    std::string content;
+    std::string tokens;
+    std::int64_t start = 0, cell = 0, length = 0;
+  };
+  std::unordered_map<std::int64_t, SentLine> _lineCache;
 };
 
 }  // namespace korvane::editor

@@ -126,11 +126,10 @@ void EditorComponent::_syncSelections(NativeViewHandle handle, EditorViewModel& 
   const double scrollTop = vm.viewport().scroll.scrollTop();
   const double lh = _coordinator->lineHeight();
   for (std::int64_t l = l0; l <= l1; ++l) {
-    const std::string text = vm.document().buffer.getLine(l);
     const std::int64_t a = l == l0 ? col0 : 0;
-    const std::int64_t b = l == l1 ? col1 : static_cast<std::int64_t>(text.size());
-    const auto x0 = static_cast<double>(text::cellsBefore(text, a));
-    const auto x1 = static_cast<double>(text::cellsBefore(text, b));
+    const std::int64_t b = l == l1 ? col1 : vm.document().buffer.getLineLength(l);
+    const auto x0 = static_cast<double>(vm.cellsBefore(l, a));
+    const auto x1 = static_cast<double>(vm.cellsBefore(l, b));
     _ffi->addSelectionRect(handle, x0 * cw + g, static_cast<double>(l) * lh - scrollTop,
                            (x1 - x0) * cw, lh);
   }

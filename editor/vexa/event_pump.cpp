@@ -125,8 +125,7 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
         const double lh = _coordinator->lineHeight();
         std::int64_t line = static_cast<std::int64_t>(std::floor((y + scrollTop) / lh));
         line = std::max<std::int64_t>(0, std::min(line, buffer.getLineCount() - 1));
-        const std::int64_t column =
-            text::columnAtCell(buffer.getLine(line), (x - kDirectGutter) / cw);
+        const std::int64_t column = vm.columnAtCell(line, (x - kDirectGutter) / cw);
         vm.cursorManager().reset(line, column);
         vm.direct().setDirectCursor(line, column);
         vm.notifyChange();
@@ -156,7 +155,7 @@ bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm, 
   const std::array<std::int64_t, 4> key{c.line, c.col, buffer.getLineLength(c.line),
                                         buffer.getLength()};
   if (key != _caretCellsKey) {
-    _caretCells = RenderCoordinator::cellsBeforeColumn(buffer, c.line, c.col);
+    _caretCells = vm.cellsBefore(c.line, c.col);
     _caretCellsKey = key;
   }
   const double x = RenderCoordinator::xOfCells(_caretCells, vm);

@@ -218,19 +218,22 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(
   // selected text.
   const std::int64_t removed = _removePrimarySelection(p);
 
-  const std::string line = buffer.getLine(p.line);
   const std::int64_t start = buffer.getLineOffset(p.line);
   const std::int64_t offset = start + p.column;
   if (text.size() == 1) {
+    // Only the bytes either side of the caret are read: the line may be megabytes long.
+    const std::int64_t from = std::max<std::int64_t>(0, p.column - 1);
+    const std::string near = buffer.getTextRange(
+        start + from, start + std::min(p.column + 1, buffer.getLineLength(p.line)));
+    const auto byteAt = [&](std::int64_t column) { return editor::byteAt(near, column - from); };
     // Stepping over a closer only when no text went: a replaced selection keeps what was typed.
-    if (removed == 0 && (isClosingBracket(text) || isQuoteChar(text)) &&
-        byteAt(line, p.column) == text) {
+    if (removed == 0 && (isClosingBracket(text) || isQuoteChar(text)) && byteAt(p.column) == text) {
       placeCaret(p, Position{p.line, p.column + 1});
       return DirectSpan{offset, 0, 0, true};
     }
     const std::string_view close = getClosingBracket(text);
-    const bool quoteTouchesWord = isQuoteChar(text) && (isWordChar(byteAt(line, p.column)) ||
-                                                        isWordChar(byteAt(line, p.column - 1)));
+    const bool quoteTouchesWord =
+        isQuoteChar(text) && (isWordChar(byteAt(p.column)) || isWordChar(byteAt(p.column - 1)));
     if (!close.empty() && !quoteTouchesWord) {
       buffer.insert(offset, text + std::string(close));
       placeCaret(p, Position{p.line, p.column + 1});

@@ -63,9 +63,7 @@ DirectLanguage directLanguageFor(std::string_view languageId);
 // Whether `word` is in a "|a|b|" keyword list; the empty word never is.
 bool isDirectKeyword(std::string_view keywordList, std::string_view word);
 
-// A line longer than this is coloured over its first bytes only, the rest plain, as editors
-// commonly do: a key on a line of megabytes then costs what a screenful does, not the line.
-inline constexpr std::size_t kDirectColourCap = 10000;
+inline constexpr std::size_t kDirectColourCap = kColourCap;
 // What of a line the code tokenizer and the block-comment carry read: all of it up to the cap,
 // else the cap's bytes cut back to a character's start.
 std::string_view directColouredPart(std::string_view text);

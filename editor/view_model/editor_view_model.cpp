@@ -312,7 +312,7 @@ Position EditorViewModel::pixelToPosition(double x, double y) const {
   lineValue = std::max(0.0, std::min(static_cast<double>(lineCount - 1), lineValue));
   const auto line = static_cast<std::int64_t>(lineValue);
   // The text is drawn on the character grid: the boundary nearest the point, counted in cells.
-  return Position{line, text::columnAtCell(buffer.getLine(line), rawCell)};
+  return Position{line, _lineCells.columnAtCell(buffer, line, rawCell)};
 }
 
 // ---- Commands ----
@@ -427,6 +427,7 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
     pending.splices.clear();
     _tokenCache.invalidateAll();
     _directSyntax.invalidateAll();
+    _lineCells.clear();
     return;
   }
   const TextBuffer& buffer = _document->buffer;
@@ -442,6 +443,8 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
       static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));
   _tokenCache.invalidate(startLine, removed, added);
   _directSyntax.invalidate(startLine, removed, added);
+  _lineCells.onChange(offset, deleteCount, static_cast<std::int64_t>(insertText.size()), startLine,
+                      removed, added, buffer);
   if (pending.whole) return;
   if (pending.splices.size() >= kMaxPendingSplices) {
     pending.whole = true;
@@ -539,12 +542,7 @@ void EditorViewModel::revealCaret() {
   _viewport.ensureLineVisible(caret.line);
   const TextBuffer& buffer = _document->buffer;
   if (caret.line < 0 || caret.line >= buffer.getLineCount()) return;
-  // Only the text before the caret is read.
-  const std::int64_t start = buffer.getLineOffset(caret.line);
-  const std::int64_t column =
-      std::clamp<std::int64_t>(caret.col, 0, buffer.getLineLength(caret.line));
-  const std::string prefix = buffer.getTextRange(start, start + column);
-  const double x = static_cast<double>(text::cellsBefore(prefix, column)) * _charWidth;
+  const double x = static_cast<double>(cellsBefore(caret.line, caret.col)) * _charWidth;
   _refreshScrollWidth();
   _viewport.scroll.ensureColumnVisible(x, _charWidth,
                                        std::max(0.0, _viewport.widthPx() - gutterWidth()));
@@ -560,11 +558,19 @@ void EditorViewModel::_refreshScrollWidth() {
     // A line takes at most one tab's cells per byte: short lines need no counting.
     const std::int64_t length = buffer.getLineLength(line);
     if (static_cast<double>(length * text::kTabCells) * _charWidth <= widest) continue;
-    widest = std::max(
-        widest, static_cast<double>(text::cellsBefore(buffer.getLine(line), length)) * _charWidth);
+    widest = std::max(widest, static_cast<double>(_lineCells.lineCells(buffer, line)) * _charWidth);
   }
   // Room for the caret after the last character, as the reveal's margin keeps.
   _viewport.scroll.setMaxScrollWidth(gutterWidth() + widest + 2 * _charWidth);
+}
+
+std::int64_t EditorViewModel::cellsBefore(std::int64_t line, std::int64_t column) const {
+  return _lineCells.cellsBefore(_document->buffer, line, column);
+}
+
+std::int64_t EditorViewModel::columnAtCell(std::int64_t line, double cell,
+                                           text::CellTie tie) const {
+  return _lineCells.columnAtCell(_document->buffer, line, cell, tie);
 }
 
 void EditorViewModel::updateFoldRanges() {

@@ -28,6 +28,7 @@
 #include "editor/view_model/ghost_text.h"
 #include "editor/view_model/gutter.h"
 #include "editor/view_model/input_events.h"
+#include "editor/view_model/line_cells.h"
 #include "editor/view_model/line_layout.h"
 #include "editor/view_model/overlays.h"
 
@@ -148,6 +149,11 @@ class EditorViewModel : public CommandEditor {
   void onCompositionEnd(std::string_view text);
   // Whole lines from the base line height; columns on character boundaries (never inside one).
   Position pixelToPosition(double x, double y) const;
+  // Cells before the byte column on the line's character grid, and the boundary nearest a cell:
+  // text::cellsBefore and text::columnAtCell on the line, kept cheap on lines of megabytes.
+  std::int64_t cellsBefore(std::int64_t line, std::int64_t column) const;
+  std::int64_t columnAtCell(std::int64_t line, double cell,
+                            text::CellTie tie = text::CellTie::Even) const;
 
   // ---- Commands ----
   std::optional<std::string_view> resolveKeybinding(const EditorKeyEvent& event) const;
@@ -164,6 +170,11 @@ class EditorViewModel : public CommandEditor {
  private:
   // The horizontal scroll limit from the lines in view (not the whole document).
   void _refreshScrollWidth();
+  // Lines longer than this are sent as the part around what the view shows.
+  static constexpr std::int64_t kPartLength = LineCells::kIndexedLength;
+  // Fills `record` with that part of a long line and its colours; answers the next line's
+  // block-comment state.
+  int _visiblePart(std::int64_t line, int state, LineRenderData& record) const;
   struct PendingEdits;
 
   // Direct bodies; edits run at every caret, the rest work on the primary cursor.
@@ -240,6 +251,8 @@ class EditorViewModel : public CommandEditor {
   };
   BufferChanges _bufferChanges;
   DirectSyntax _directSyntax;
+  // Filled by queries that are const to callers.
+  mutable LineCells _lineCells;
   // Line edits made since the last after-edit run, and the fold ranges kept up to date with them.
   std::unique_ptr<PendingEdits> _pending;
   std::unique_ptr<FoldTracker> _folds;

@@ -17,7 +17,7 @@ void FoldTracker::rebuild(const TextBuffer& buffer) {
   _indent.assign(static_cast<std::size_t>(count), -1);
   _header.assign(static_cast<std::size_t>(count), 0);
   for (std::int64_t i = 0; i < count; ++i) {
-    const FoldLineInfo info = foldLineInfo(buffer.getLine(i));
+    const FoldLineInfo info = foldLineInfoAt(buffer, i);
     _indent[i] = info.indent;
     _header[i] = info.header ? 1 : 0;
   }
@@ -139,7 +139,7 @@ bool FoldTracker::update(const TextBuffer& buffer) {
   const std::int64_t hi = std::clamp<std::int64_t>(_dirtyTo, lo, count);
   bool changed = _rangesShifted;
   for (std::int64_t i = lo; i < hi; ++i) {
-    const FoldLineInfo info = foldLineInfo(buffer.getLine(i));
+    const FoldLineInfo info = foldLineInfoAt(buffer, i);
     _indent[i] = info.indent;
     _header[i] = info.header ? 1 : 0;
   }

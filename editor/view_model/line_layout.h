@@ -41,6 +41,16 @@ struct LineRenderData {
   std::string foldState = "none";
   std::vector<GutterItem> gutterItems = {};
   std::string lineBg = {};  // "" for none
+  // A long line's content is only the part around what the view can show: the column and cell
+  // where that part starts, and the whole line's length (0 when the content is the whole line).
+  // The tokens count from the part's start.
+  std::int64_t contentStart = 0;
+  std::int64_t contentCell = 0;
+  std::int64_t lineLength = 0;
+  bool isPart() const {
+    return contentStart > 0 ||
+           lineLength > contentStart + static_cast<std::int64_t>(content.size());
+  }
 
   friend bool operator==(const LineRenderData&, const LineRenderData&) = default;
 };

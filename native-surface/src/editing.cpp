@@ -24,6 +24,12 @@ std::optional<std::size_t> indexOf(const EditorView& view, std::int32_t number) 
 constexpr std::size_t kColourCap = 10000;
 
 void retokenize(EditorLine& line) {
+  // A part of a long line that starts past its first byte is plain but for what lies below the
+  // cap, whose colours depend on the text before the part: the editor's next frame brings them.
+  if (line.start > 0) {
+    line.tokens.clear();
+    return;
+  }
   const std::string_view text = line.text;
   line.tokens = tokenize_line(text.substr(0, char_start(text, kColourCap)));
 }
@@ -64,8 +70,8 @@ Hit hitTest(const EditorView& view, double x, double y) {
   // on a tie.
   const double cw = view.text_renderer->char_width;
   const double cell = cw > 0 ? std::max(0.0, x - text_origin(view)) / cw : 0;
-  const auto column =
-      static_cast<std::size_t>(text::columnAtCell(line.text, cell, text::CellTie::Earlier));
+  const auto column = static_cast<std::size_t>(
+      line.start + text::columnAtCell(line.text, cell, text::CellTie::Earlier, line.start_cell));
   return Hit{best, column};
 }
 
@@ -86,9 +92,17 @@ std::pair<double, double> placeCaretAt(EditorView& view, double x, double y) {
 void splitAtCaret(EditorView& view, std::size_t index) {
   double height = line_height(view);
   EditorLine& line = view.lines[index];
-  std::size_t at = char_start(line.text, view.caret_column);
-  EditorLine rest{line.text.substr(at), {}, line.line_number + 1, line.y + height, std::nullopt};
+  std::size_t at = char_start(line.text, local_column(line, view.caret_column).value_or(0));
+  EditorLine rest{line.text.substr(at),
+                  {},
+                  line.line_number + 1,
+                  line.y + height,
+                  std::nullopt,
+                  0,
+                  0,
+                  line.tail};
   line.text.erase(at);
+  line.tail = 0;
   retokenize(line);
   retokenize(rest);
   for (std::size_t i = index + 1; i < view.lines.size(); ++i) {
@@ -119,6 +133,24 @@ std::optional<Ends> selectionEnds(const EditorView& view) {
   return Ends{caret, *view.anchor, *c, *a};
 }
 
+// Whether the copy holds the text at the caret and at the selection's other end, so that an edit
+// there can be shown before the editor's frame. A long line's copy is only the part in view.
+bool canEcho(const EditorView& view) {
+  const auto holds = [&](std::int32_t number, std::uint64_t column) {
+    const auto index = indexOf(view, number);
+    return index && local_column(view.lines[*index], column).has_value();
+  };
+  return holds(view.caret_line, view.caret_column) &&
+         (!view.anchor || holds(view.anchor->line, view.anchor->column));
+}
+
+// A column moved onto a character boundary of the line, as far as the copy holds it.
+std::uint64_t snapColumn(const EditorLine& line, std::uint64_t column) {
+  if (const auto local = local_column(line, column))
+    return line.start + char_start(line.text, *local);
+  return std::min(column, line_length(line));
+}
+
 void setCaretY(EditorView& view, double y) {
   if (view.caret) view.caret->y = y;
 }
@@ -131,7 +163,7 @@ bool moveVertically(EditorView& view, int direction) {
   if (direction > 0 && *index + 1 >= view.lines.size()) return false;
   const EditorLine& target = view.lines[direction < 0 ? *index - 1 : *index + 1];
   view.caret_line = target.line_number;
-  view.caret_column = char_start(target.text, view.caret_column);
+  view.caret_column = snapColumn(target, view.caret_column);
   setCaretY(view, target.y);
   return true;
 }
@@ -141,15 +173,19 @@ bool stepLeft(EditorView& view) {
   auto index = indexOf(view, view.caret_line);
   if (view.caret_column > 0) {
     if (index) {
-      const std::string& text = view.lines[*index].text;
-      view.caret_column = text::previousCharBoundary(text, char_start(text, view.caret_column));
+      const EditorLine& line = view.lines[*index];
+      const auto local = local_column(line, view.caret_column);
+      view.caret_column =
+          local && *local > 0
+              ? line.start + text::previousCharBoundary(line.text, char_start(line.text, *local))
+              : view.caret_column - 1;  // the copy does not hold it: a byte, till the frame
     }
     return true;
   }
   if (!index || *index == 0) return false;
   const EditorLine& previous = view.lines[*index - 1];
   view.caret_line = previous.line_number;
-  view.caret_column = previous.text.size();
+  view.caret_column = line_length(previous);
   setCaretY(view, previous.y);
   return true;
 }
@@ -158,9 +194,13 @@ bool stepLeft(EditorView& view) {
 bool stepRight(EditorView& view) {
   auto index = indexOf(view, view.caret_line);
   if (!index) return false;
-  const std::string& text = view.lines[*index].text;
-  if (view.caret_column < text.size()) {
-    view.caret_column = text::nextCharBoundary(text, char_start(text, view.caret_column));
+  const EditorLine& line = view.lines[*index];
+  if (view.caret_column < line_length(line)) {
+    const auto local = local_column(line, view.caret_column);
+    view.caret_column =
+        local && *local < line.text.size()
+            ? line.start + text::nextCharBoundary(line.text, char_start(line.text, *local))
+            : view.caret_column + 1;
     return true;
   }
   if (*index + 1 >= view.lines.size()) return false;
@@ -183,20 +223,24 @@ bool deleteBackward(EditorView& view) {
   auto index = indexOf(view, view.caret_line);
   if (!index) return false;
   EditorLine& line = view.lines[*index];
-  if (view.caret_column > line.text.size()) return false;
+  if (view.caret_column > line_length(line)) return false;
   if (view.caret_column > 0) {
-    std::size_t end = char_start(line.text, view.caret_column);
+    const auto local = local_column(line, view.caret_column);
+    if (!local || *local == 0) return false;  // not held: the editor's frame shows it
+    std::size_t end = char_start(line.text, *local);
     std::size_t start = text::previousCharBoundary(line.text, end);
     line.text.erase(start, end - start);
-    view.caret_column = start;
+    view.caret_column = line.start + start;
     retokenize(line);
     return true;
   }
   if (*index == 0) return false;
   const double step = line_height(view);
   EditorLine& previous = view.lines[*index - 1];
-  std::size_t joinAt = previous.text.size();
+  if (previous.tail > 0 || line.start > 0) return false;
+  std::size_t joinAt = previous.start + previous.text.size();
   previous.text += line.text;
+  previous.tail = line.tail;
   retokenize(previous);
   std::int32_t previousNumber = previous.line_number;
   view.lines.erase(view.lines.begin() + static_cast<std::ptrdiff_t>(*index));
@@ -210,6 +254,7 @@ bool deleteBackward(EditorView& view) {
 }
 
 void paste(EditorView& view, std::string_view text) {
+  if (!canEcho(view)) return;
   delete_selection(view);
   // Each run between line breaks goes in at once and its line is tokenized once: a character at
   // a time, a pasted megabyte tokenized its line a million times.
@@ -219,9 +264,11 @@ void paste(EditorView& view, std::string_view text) {
     if (!index) return std::optional<std::size_t>();
     if (!run.empty()) {
       EditorLine& line = view.lines[*index];
-      std::size_t at = char_start(line.text, view.caret_column);
+      const auto local = local_column(line, view.caret_column);
+      if (!local) return std::optional<std::size_t>();
+      std::size_t at = char_start(line.text, *local);
       line.text.insert(at, run);
-      view.caret_column = at + run.size();
+      view.caret_column = line.start + at + run.size();
       run.clear();
       if (tokenize) retokenize(line);
     }
@@ -261,8 +308,30 @@ double text_origin(const EditorView& view) {
 }
 
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column) {
-  const auto k = static_cast<std::int64_t>(char_start(line.text, column));
-  return view.text_renderer->char_width * static_cast<double>(text::cellsBefore(line.text, k));
+  const double cw = view.text_renderer->char_width;
+  if (column < line.start) {
+    // Left of the part held: a cell a byte, till the editor's frame places it.
+    const auto before = static_cast<std::int64_t>(line.start - column);
+    return cw * static_cast<double>(std::max<std::int64_t>(0, line.start_cell - before));
+  }
+  const std::uint64_t end = line.start + line.text.size();
+  const auto k = static_cast<std::int64_t>(char_start(line.text, column - line.start));
+  std::int64_t cells = text::cellsBefore(line.text, k, line.start_cell);
+  if (column > end) cells += static_cast<std::int64_t>(std::min(column - end, line.tail));
+  return cw * static_cast<double>(cells);
+}
+
+std::uint64_t line_length(const EditorLine& line) {
+  return line.start + line.text.size() + line.tail;
+}
+
+std::optional<std::size_t> local_column(const EditorLine& line, std::uint64_t column) {
+  if (column < line.start) return std::nullopt;
+  const std::uint64_t local = column - line.start;
+  if (local <= line.text.size()) return static_cast<std::size_t>(local);
+  // Past the end of a line held to its end: its end, as for a whole line.
+  if (line.tail == 0) return line.text.size();
+  return std::nullopt;
 }
 
 double line_height(const EditorView& view) {
@@ -318,14 +387,15 @@ void on_mouse_drag(EditorView& view, double x, double y) {
 
 void insert_text(EditorView& view, std::string_view text) {
   std::vector<char32_t> points = codePoints(text);
-  if (!view.read_only && find_line(view, view.caret_line)) {
+  if (!view.read_only && canEcho(view)) {
     delete_selection(view);
     if (EditorLine* line = find_line(view, view.caret_line)) {
       std::string bytes;
       for (char32_t cp : points) append_utf8(bytes, cp);
-      const std::size_t at = char_start(line->text, view.caret_column);
+      const std::size_t at =
+          char_start(line->text, local_column(*line, view.caret_column).value_or(0));
       line->text.insert(at, bytes);
-      view.caret_column = at + bytes.size();
+      view.caret_column = line->start + at + bytes.size();
       retokenize(*line);
     }
     sync_caret_pixel(view);
@@ -338,21 +408,27 @@ void insert_text(EditorView& view, std::string_view text) {
 
 std::string selection_text(const EditorView& view) {
   auto ends = selectionEnds(view);
-  if (!ends) return {};
-  const std::string& first = view.lines[ends->startIndex].text;
-  std::size_t s = char_start(first, ends->start.column);
+  if (!ends || !canEcho(view)) return {};
+  const EditorLine& firstLine = view.lines[ends->startIndex];
+  const std::string& first = firstLine.text;
+  std::size_t s = char_start(first, *local_column(firstLine, ends->start.column));
   if (ends->startIndex == ends->endIndex) {
-    std::size_t e = char_start(first, ends->end.column);
+    std::size_t e = char_start(first, *local_column(firstLine, ends->end.column));
     return s < e ? first.substr(s, e - s) : std::string();
   }
+  // A line between the ends that is held only in part cannot be copied from here.
+  if (firstLine.tail > 0) return {};
   std::string out = first.substr(s);
   for (std::size_t i = ends->startIndex + 1; i < ends->endIndex; ++i) {
+    if (view.lines[i].start > 0 || view.lines[i].tail > 0) return {};
     out += '\n';
     out += view.lines[i].text;
   }
-  const std::string& last = view.lines[ends->endIndex].text;
+  const EditorLine& lastLine = view.lines[ends->endIndex];
+  if (lastLine.start > 0) return {};
+  const std::string& last = lastLine.text;
   out += '\n';
-  out += last.substr(0, char_start(last, ends->end.column));
+  out += last.substr(0, char_start(last, *local_column(lastLine, ends->end.column)));
   return out;
 }
 
@@ -363,26 +439,32 @@ void delete_selection(EditorView& view) {
   if (!hadAnchor) return;
   view.selections.clear();
   if (!ends) return;
+  const auto localStart = local_column(view.lines[ends->startIndex], ends->start.column);
+  const auto localEnd = local_column(view.lines[ends->endIndex], ends->end.column);
+  // Callers ask canEcho first; a selection reaching past what the copy holds is left to the
+  // editor's frame.
+  if (!localStart || !localEnd) return;
   if (ends->startIndex == ends->endIndex) {
     EditorLine& line = view.lines[ends->startIndex];
-    std::size_t s = char_start(line.text, ends->start.column);
-    std::size_t e = char_start(line.text, ends->end.column);
+    std::size_t s = char_start(line.text, *localStart);
+    std::size_t e = char_start(line.text, *localEnd);
     if (s < e) {
       line.text.erase(s, e - s);
       retokenize(line);
     }
     view.caret_line = line.line_number;
-    view.caret_column = s;
+    view.caret_column = line.start + s;
     return;
   }
   double height = line_height(view);
   std::size_t n = ends->endIndex - ends->startIndex;
   EditorLine& start = view.lines[ends->startIndex];
-  const std::string& endText = view.lines[ends->endIndex].text;
-  std::size_t s = char_start(start.text, ends->start.column);
-  std::string joined =
-      start.text.substr(0, s) + endText.substr(char_start(endText, ends->end.column));
+  const EditorLine& endLine = view.lines[ends->endIndex];
+  const std::string& endText = endLine.text;
+  std::size_t s = char_start(start.text, *localStart);
+  std::string joined = start.text.substr(0, s) + endText.substr(char_start(endText, *localEnd));
   start.text = std::move(joined);
+  start.tail = endLine.tail;
   retokenize(start);
   std::int32_t startNumber = start.line_number;
   auto from = view.lines.begin() + static_cast<std::ptrdiff_t>(ends->startIndex) + 1;
@@ -392,7 +474,7 @@ void delete_selection(EditorView& view) {
     view.lines[i].y -= static_cast<double>(n) * height;
   }
   view.caret_line = startNumber;
-  view.caret_column = s;
+  view.caret_column = start.start + s;
 }
 
 void update_selection_rects(EditorView& view) {
@@ -408,7 +490,7 @@ void update_selection_rects(EditorView& view) {
     double x0 = origin + (i == ends->startIndex ? prefix_width(view, line, ends->start.column) : 0);
     double x1 = i == ends->endIndex
                     ? origin + prefix_width(view, line, ends->end.column)
-                    : origin + prefix_width(view, line, line.text.size()) + charWidth;
+                    : origin + prefix_width(view, line, line_length(line)) + charWidth;
     double w = x1 - x0;
     w = std::isnan(w) ? charWidth : std::max(charWidth, w);
     // Text scrolled off to the left takes its selection with it; the gutter stays clear.
@@ -460,13 +542,13 @@ void perform_selector(EditorView& view, std::string_view selector) {
   const int code = action_code_for_selector(selector);
   bool show = false;
   if (selector == "cut:") {
-    if (view.anchor && !view.read_only) {
+    if (view.anchor && !view.read_only && canEcho(view)) {
       write_clipboard(view, selection_text(view));
       delete_selection(view);
       show = true;
     }
   } else if (selector == "copy:") {
-    if (view.anchor) write_clipboard(view, selection_text(view));
+    if (view.anchor && canEcho(view)) write_clipboard(view, selection_text(view));
   } else if (selector == "paste:") {
     if (!view.read_only) {
       std::string text = read_clipboard(view);
@@ -500,13 +582,13 @@ void perform_selector(EditorView& view, std::string_view selector) {
     if (!view.lines.empty()) {
       view.anchor = Anchor{view.lines.front().line_number, 0};
       view.caret_line = view.lines.back().line_number;
-      view.caret_column = view.lines.back().text.size();
+      view.caret_column = line_length(view.lines.back());
       setCaretY(view, view.lines.back().y);
       update_selection_rects(view);
       show = true;
     }
   } else if (selector == "insertNewline:") {
-    if (!view.read_only) {
+    if (!view.read_only && canEcho(view)) {
       delete_selection(view);
       if (auto index = indexOf(view, view.caret_line)) {
         splitAtCaret(view, *index);
@@ -516,7 +598,7 @@ void perform_selector(EditorView& view, std::string_view selector) {
     }
   } else if (selector == "deleteBackward:" || selector == "deleteWordBackward:") {
     // The editor deletes one character for Ctrl+Backspace too; the copy shows the same.
-    if (!view.read_only) show = deleteBackward(view);
+    if (!view.read_only && (!view.anchor || canEcho(view))) show = deleteBackward(view);
   } else if (selector == "moveToBeginningOfLine:") {
     view.anchor.reset();
     view.selections.clear();
@@ -526,7 +608,7 @@ void perform_selector(EditorView& view, std::string_view selector) {
     view.anchor.reset();
     view.selections.clear();
     if (EditorLine* line = find_line(view, view.caret_line)) {
-      view.caret_column = line->text.size();
+      view.caret_column = line_length(*line);
       show = true;
     }
   } else if (selector == "moveUpAndModifySelection:" || selector == "moveDownAndModifySelection:") {
@@ -549,7 +631,7 @@ void perform_selector(EditorView& view, std::string_view selector) {
   } else if (selector == "moveToEndOfLineAndModifySelection:") {
     anchorAtCaretIfNone(view);
     if (EditorLine* line = find_line(view, view.caret_line)) {
-      view.caret_column = line->text.size();
+      view.caret_column = line_length(*line);
       update_selection_rects(view);
       show = true;
     }

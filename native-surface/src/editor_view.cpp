@@ -300,6 +300,21 @@ void editor_cache_line(ViewHandle handle, double lineNumber, NativeText text, Na
   view->line_cache[toI32(lineNumber)] = std::move(line);
 }
 
+void editor_cache_line_part(ViewHandle handle, double lineNumber, NativeText text,
+                            NativeText packed, double startColumn, double startCell,
+                            double lineLength) {
+  EditorView* view = view_for_handle(handle);
+  if (!view) return;
+  CachedLine line;
+  line.text = std::string(textOr(text, ""));
+  readPacked(textOr(packed, ""), line);
+  line.start = toIndex(startColumn);
+  line.start_cell = static_cast<std::int64_t>(toIndex(startCell));
+  const std::uint64_t end = line.start + line.text.size();
+  line.tail = toIndex(lineLength) > end ? toIndex(lineLength) - end : 0;
+  view->line_cache[toI32(lineNumber)] = std::move(line);
+}
+
 void editor_set_viewport(ViewHandle handle, double firstLine, double lastLine, double scrollTop,
                          double lineCount, double lineHeight) {
   EditorView* view = view_for_handle(handle);
@@ -317,9 +332,9 @@ void editor_set_viewport(ViewHandle handle, double firstLine, double lastLine, d
   for (auto it = view->line_cache.lower_bound(first);
        it != view->line_cache.end() && it->first <= last; ++it) {
     const CachedLine& cached = it->second;
-    view->lines.push_back(EditorLine{cached.text, cached.tokens, it->first,
-                                     (static_cast<double>(it->first) - 1) * height - top,
-                                     cached.background});
+    view->lines.push_back(EditorLine{
+        cached.text, cached.tokens, it->first, (static_cast<double>(it->first) - 1) * height - top,
+        cached.background, cached.start, cached.start_cell, cached.tail});
     view->max_line_number = std::max(view->max_line_number, it->first);
   }
 }
@@ -354,7 +369,8 @@ void editor_set_cursor_pixel(ViewHandle handle, double x, double y, double style
     view->caret_line = nearest->line_number;
     // The caret's x counts cells of the grid the line is drawn on.
     view->caret_column =
-        static_cast<std::uint64_t>(text::columnAtCell(nearest->text, cell, text::CellTie::Later));
+        nearest->start + static_cast<std::uint64_t>(text::columnAtCell(
+                             nearest->text, cell, text::CellTie::Later, nearest->start_cell));
   }
 }
 

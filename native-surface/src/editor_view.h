@@ -124,6 +124,10 @@ void editor_add_line(ViewHandle view, double lineNumber, NativeText text, Native
 void editor_end_frame(ViewHandle view);
 // The frame path: cached lines (1-based numbers, `PackedLineTokens` text) shown by the viewport.
 void editor_cache_line(ViewHandle view, double lineNumber, NativeText text, NativeText packed);
+// A part of a long line: its text from byte column `startColumn` (at cell `startCell`) of a line
+// `lineLength` bytes long; the packed tokens count from the part's start.
+void editor_cache_line_part(ViewHandle view, double lineNumber, NativeText text, NativeText packed,
+                            double startColumn, double startCell, double lineLength);
 void editor_set_viewport(ViewHandle view, double firstLine, double lastLine, double scrollTop,
                          double lineCount, double lineHeight);
 void editor_clear_line_cache(ViewHandle view);

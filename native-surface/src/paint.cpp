@@ -42,7 +42,7 @@ void paint(const EditorView& view, Painter& painter) {
     draw_text(painter, renderer, number, numberX, line.y, FontFace::Normal, view.gutter_text_color);
     // Scrolled text slides under the gutter's edge; the gutter itself stays put.
     draw_line_tokens(painter, line.text, line.tokens, text_origin(view), line.y, renderer,
-                     view.text_color, view.width, gutter);
+                     view.text_color, view.width, gutter, line.start_cell);
   }
   for (const DecorationOverlay& d : view.decorations) {
     Rgba color = parse_color(d.color);

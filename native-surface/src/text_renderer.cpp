@@ -152,10 +152,11 @@ FontFace faceForStyle(std::string_view style) {
 
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
-                      const TextRenderer& renderer, Rgba textColor, double right, double left) {
+                      const TextRenderer& renderer, Rgba textColor, double right, double left,
+                      std::int64_t firstCell) {
   if (line.empty()) return;
   const std::uint64_t length = line.size();
-  std::int64_t cell = 0;
+  std::int64_t cell = firstCell;
   // Draws one run from the current cell; false once the right edge is reached.
   auto run = [&](std::string_view text, FontFace face, Rgba color) {
     cell = draw_cells(painter, renderer, text, x, cell, y, face, color, right, left);

@@ -61,11 +61,12 @@ std::int64_t draw_cells(Painter& painter, const TextRenderer& renderer, std::str
                         double right = std::numeric_limits<double>::infinity(),
                         double left = -std::numeric_limits<double>::infinity());
 // One line on the character grid, token by token; gaps and the rest in the text colour. Text
-// starting at or past `right` is not drawn.
+// starting at or past `right` is not drawn. A part of a line starts at its cell `firstCell`.
 void draw_line_tokens(Painter& painter, std::string_view line,
                       const std::vector<RenderToken>& tokens, double x, double y,
                       const TextRenderer& renderer, Rgba textColor,
                       double right = std::numeric_limits<double>::infinity(),
-                      double left = -std::numeric_limits<double>::infinity());
+                      double left = -std::numeric_limits<double>::infinity(),
+                      std::int64_t firstCell = 0);
 
 }  // namespace korvane::editor::surface

@@ -26,6 +26,11 @@ struct EditorLine {
   std::int32_t line_number = 0;
   double y = 0;
   std::optional<Rgba> background;  // from the line's cached entry
+  // Of a long line the adapter sends only the part around what can be seen: the column and cell
+  // where `text` starts, and the line's bytes after it.
+  std::uint64_t start = 0;
+  std::int64_t start_cell = 0;
+  std::uint64_t tail = 0;
 };
 
 struct EditorEvent {
@@ -54,6 +59,9 @@ struct CachedLine {
   std::string text;
   std::vector<RenderToken> tokens;
   std::optional<Rgba> background;
+  std::uint64_t start = 0;  // as in EditorLine
+  std::int64_t start_cell = 0;
+  std::uint64_t tail = 0;
 };
 
 struct EditorView {
@@ -115,6 +123,10 @@ double gutter_width(const EditorView& view);
 // Where cell 0 of every line is drawn: the gutter's edge moved left by the horizontal scroll.
 double text_origin(const EditorView& view);
 double prefix_width(const EditorView& view, const EditorLine& line, std::uint64_t column);
+// The whole line's length in bytes, whether or not all of it is held.
+std::uint64_t line_length(const EditorLine& line);
+// Where a column of the line falls in the text held of it, when it does.
+std::optional<std::size_t> local_column(const EditorLine& line, std::uint64_t column);
 double line_height(const EditorView& view);
 // Height of carets and line backgrounds: the adapter's line height once it sent one.
 double row_height(const EditorView& view);

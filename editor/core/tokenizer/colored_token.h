@@ -1,10 +1,15 @@
 // The colourers' output: coloured runs of one line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace korvane::editor {
+
+// A line longer than this is coloured over its first bytes only, the rest plain, as editors
+// commonly do: a key on a line of megabytes then costs what a screenful does, not the line.
+inline constexpr std::size_t kColourCap = 10000;
 
 // One coloured run of one line. Columns are byte offsets into the line's UTF-8 text; the end is
 // exclusive. The markdown colourer's code-block marker is the one token with both columns -1.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/core/buffer/text_buffer.h"
+#include "text/utf8.h"
 
 namespace korvane::editor {
 
@@ -134,7 +135,7 @@ void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fr
   if (!_isPython) {
     std::uint32_t depth = fromLine < count ? _blockDepthCache[fromLine] : 0;
     for (std::int64_t i = fromLine; i + 1 < count; ++i) {
-      depth = scanBlockCommentDepth(buffer.getLine(i), depth);
+      depth = lineBlockCommentDepth(buffer, i, depth);
       std::uint32_t& stored = _blockDepthCache[static_cast<std::size_t>(i + 1)];
       if (i + 1 >= toLine && stored == depth) break;
       stored = depth;
@@ -193,6 +194,20 @@ std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth) 
   return depth;
 }
 
+std::uint32_t lineBlockCommentDepth(const TextBuffer& buffer, std::int64_t line,
+                                    std::uint32_t depth) {
+  const std::int64_t length = buffer.getLineLength(line);
+  if (length <= static_cast<std::int64_t>(kColourCap)) {
+    return scanBlockCommentDepth(buffer.getLine(line), depth);
+  }
+  const std::int64_t start = buffer.getLineOffset(line);
+  // Enough past the cap to find the start of the character it falls in.
+  const std::string head =
+      buffer.getTextRange(start, start + static_cast<std::int64_t>(kColourCap) + 4);
+  return scanBlockCommentDepth(std::string_view(head).substr(0, text::charStart(head, kColourCap)),
+                               depth);
+}
+
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer) {
   const std::int64_t count = buffer.getLineCount();
   std::vector<std::uint32_t> depths;
@@ -200,7 +215,7 @@ std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer) {
   std::uint32_t depth = 0;
   for (std::int64_t i = 0; i < count; ++i) {
     depths.push_back(depth);
-    depth = scanBlockCommentDepth(buffer.getLine(i), depth);
+    depth = lineBlockCommentDepth(buffer, i, depth);
   }
   return depths;
 }
@@ -210,7 +225,7 @@ std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line) {
   const std::int64_t end = std::min(line, buffer.getLineCount());
   std::uint32_t depth = 0;
   for (std::int64_t i = 0; i < end; ++i) {
-    depth = scanBlockCommentDepth(buffer.getLine(i), depth);
+    depth = lineBlockCommentDepth(buffer, i, depth);
   }
   return depth;
 }
@@ -458,6 +473,23 @@ FoldLineInfo foldLineInfo(std::string_view line) {
                       last == '{' || last == ':' || last == '('};
 }
 
+FoldLineInfo foldLineInfoAt(const TextBuffer& buffer, std::int64_t line) {
+  constexpr std::int64_t kPiece = 4096;
+  const std::int64_t length = buffer.getLineLength(line);
+  if (length <= kPiece) return foldLineInfo(buffer.getLine(line));
+  const std::int64_t start = buffer.getLineOffset(line);
+  std::int64_t indent = 0;
+  while (indent < length) {
+    const std::string piece = buffer.getTextRange(start + indent, start + indent + kPiece);
+    const std::size_t blank = piece.size() - trimLeadingSpace(piece).size();
+    indent += static_cast<std::int64_t>(blank);
+    if (blank < piece.size()) break;
+  }
+  if (indent >= length) return {};
+  const char last = buffer.getTextRange(start + length - 1, start + length)[0];
+  return FoldLineInfo{static_cast<std::int32_t>(indent), last == '{' || last == ':' || last == '('};
+}
+
 std::vector<LineRange> KeywordSyntaxEngine::getFoldRanges(const TextBuffer& buffer) const {
   std::vector<LineRange> ranges;
   const std::int64_t count = buffer.getLineCount();
@@ -465,7 +497,7 @@ std::vector<LineRange> KeywordSyntaxEngine::getFoldRanges(const TextBuffer& buff
   std::vector<std::int64_t> indents(static_cast<std::size_t>(count));
   std::vector<bool> headers(static_cast<std::size_t>(count));
   for (std::int64_t i = 0; i < count; ++i) {
-    const FoldLineInfo info = foldLineInfo(buffer.getLine(i));
+    const FoldLineInfo info = foldLineInfoAt(buffer, i);
     indents[i] = info.indent;
     headers[i] = info.header;
   }

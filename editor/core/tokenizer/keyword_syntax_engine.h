@@ -118,6 +118,11 @@ class KeywordSyntaxEngine : public SyntaxEngine {
 // Block-comment depth at the end of `line` when it begins at `depth`. "/*" nests; quotes,
 // backtick strings and "//" hide what follows them on the line.
 std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth);
+// The depth at the end of a line of the buffer. A line is read up to the colour cap only (cut
+// back to a character's start): a comment opened past it is not carried, as the direct colourer
+// does, and a key on a line of megabytes does not rescan it.
+std::uint32_t lineBlockCommentDepth(const TextBuffer& buffer, std::int64_t line,
+                                    std::uint32_t depth);
 // The depth at the start of every line of the buffer.
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer);
 // The depth at the start of `line`, scanned from line 0.
@@ -130,6 +135,8 @@ struct FoldLineInfo {
   bool header = false;
 };
 FoldLineInfo foldLineInfo(std::string_view line);
+// foldLineInfo of a line of the buffer, reading only its indentation and its last byte.
+FoldLineInfo foldLineInfoAt(const TextBuffer& buffer, std::int64_t line);
 
 // A line that, after its leading white space, begins with three backticks.
 bool isMarkdownFenceLine(std::string_view text);
