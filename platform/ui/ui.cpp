@@ -22,6 +22,7 @@
 #include "platform/ui/long_text.h"
 #include "platform/ui/painted_widgets.h"
 #include "platform/ui/stack_layout.h"
+#include "platform/ui/virtual_list.h"
 #include "platform/ui/widget_registry.h"
 
 namespace korvane::platform {
@@ -134,10 +135,8 @@ void applyPlacement(WidgetEntry& child, QBoxLayout* layout) {
 // Gives a child just placed under `parent` its font and shows or hides it. A child of a parent
 // not on screen needs nothing to show: Qt shows it along with the parent, and lays the whole tree
 // out once then.
-void showPlaced(WidgetEntry& child, QWidget* parent) {
-  detail::flushPendingFont(child);
-  QWidget* w = child.widget;
-  if (child.hidden) {
+void showPlacedWidget(QWidget* w, bool hidden, QWidget* parent) {
+  if (hidden) {
     w->setVisible(false);
   } else if (parent->isVisible()) {
     // Outside the parent until laid out: shown at the parent's top, each of a thousand new
@@ -156,6 +155,11 @@ void showPlaced(WidgetEntry& child, QWidget* parent) {
   } else if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
     w->setVisible(true);
   }
+}
+
+void showPlaced(WidgetEntry& child, QWidget* parent) {
+  detail::flushPendingFont(child);
+  showPlacedWidget(child.widget, child.hidden, parent);
 }
 
 QString buttonLabel(const std::string& label) {
@@ -319,6 +323,22 @@ void ui_widget_add_child(UiHandle parent, UiHandle child) {
   if (!c->hidden) detail::holdForBatch(p->widget);
   layout->addWidget(c->widget, placement.stretch, placement.alignment);
   showPlaced(*c, p->widget);
+}
+
+void ui_vstack_add_virtual_children(UiHandle stack, size_t count,
+                                    const std::function<double(size_t)>& estimatedHeight,
+                                    std::function<UiHandle(size_t)> make) {
+  WidgetEntry* p = entryFor(stack);
+  QBoxLayout* layout = p && p->kind == UiKind::VStack ? boxLayout(p->widget) : nullptr;
+  if (!layout || count == 0) return;
+  std::vector<int> heights(count);
+  for (size_t i = 0; i < count; ++i) {
+    heights[i] = static_cast<int>(std::lround(std::max(estimatedHeight(i), 0.0)));
+  }
+  auto* run = new detail::VirtualRun(layout->spacing(), std::move(heights), std::move(make));
+  detail::holdForBatch(p->widget);
+  layout->addWidget(run);
+  showPlacedWidget(run, false, p->widget);
 }
 
 void ui_widget_clear_children(UiHandle parent) {

@@ -2,6 +2,7 @@
 // addressed by small integer handles (-1 for none). Every call runs on the UI thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ void ui_hstack_align_top(UiHandle row);
 // part of its scroll view (or is inspected). Until then it is `estimatedHeight` tall.
 UiHandle ui_lazy_vstack_create(double spacing, double estimatedHeight,
                                std::function<void(UiHandle)> fill);
+// Appends `count` children to a vertical stack that exist only while they are in or near the
+// visible part of its scroll view: `make(i)` creates child i (unplaced) when it comes near, and it
+// is released again once far from the view, unless it holds the keyboard focus. Until child i
+// has been laid out it is `estimatedHeight(i)` tall. Inspection makes and keeps every child.
+void ui_vstack_add_virtual_children(UiHandle stack, size_t count,
+                                    const std::function<double(size_t)>& estimatedHeight,
+                                    std::function<UiHandle(size_t)> make);
 UiHandle ui_scrollview_create();
 void ui_scrollview_set_child(UiHandle scroll, UiHandle child);
 void ui_widget_add_child(UiHandle parent, UiHandle child);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/ui/lazy_stack.h"
+#include "platform/ui/virtual_list.h"
 #include "platform/ui/widget_registry.h"
 
 namespace korvane::platform {
@@ -80,7 +81,13 @@ std::vector<UiHandle> ui_inspect_children(UiHandle widget) {
   }
   if (QLayout* layout = e->widget->layout()) {
     for (int i = 0; i < layout->count(); ++i) {
-      UiHandle h = detail::handleOf(layout->itemAt(i)->widget());
+      QWidget* w = layout->itemAt(i)->widget();
+      if (detail::VirtualRun* run = detail::asVirtualRun(w)) {
+        std::vector<UiHandle> made = run->makeAll();
+        out.insert(out.end(), made.begin(), made.end());
+        continue;
+      }
+      UiHandle h = detail::handleOf(w);
       if (h != kNoHandle && entryFor(h)) out.push_back(h);
     }
   }

@@ -27,7 +27,7 @@ struct UiRect {
 
 UiKind ui_inspect_kind(UiHandle widget);
 // Placed children in layout order (a scroll view's content; a window's body). A lazy stack still
-// waiting for its children is filled first.
+// waiting for its children is filled first; a stack's virtual children are all made (and kept).
 std::vector<UiHandle> ui_inspect_children(UiHandle widget);
 // A lazy stack whose children are not made yet (nothing has brought it into view).
 bool ui_inspect_waiting(UiHandle stack);

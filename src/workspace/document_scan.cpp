@@ -1,11 +1,23 @@
 #include "src/workspace/document_scan.h"
 
+#include <cstring>
+
 namespace korvane {
 
 size_t jsonStringEnd(std::string_view text, size_t i) {
-  size_t n = text.size();
-  while (i < n && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-  return i < n ? i : n;
+  const size_t n = text.size();
+  // Quote to quote (memchr runs many bytes at a time): a quote closes the string unless an odd
+  // run of backslashes escapes it.
+  while (i < n) {
+    const void* found = std::memchr(text.data() + i, '"', n - i);
+    if (!found) return n;
+    size_t quote = static_cast<const char*>(found) - text.data();
+    size_t backslashes = 0;
+    while (quote - backslashes > i && text[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote;
+    i = quote + 1;
+  }
+  return n;
 }
 
 namespace {

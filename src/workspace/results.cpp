@@ -101,43 +101,38 @@ struct ResultsContext {
   int connectionEpoch = 0;
 };
 
-// Byte ranges of the elements of `text`, a valid JSON array.
-std::vector<std::pair<size_t, size_t>> arrayElements(const std::string& text) {
-  std::vector<std::pair<size_t, size_t>> out;
+// One document of a reply: where its text is, and roughly how tall its card will be.
+struct Element {
+  size_t begin = 0, end = 0;
+  double height = 0;
+};
+
+// The elements of `text`, a valid JSON array, found in one pass over it. A card's height is
+// guessed from its text alone: the action row plus a line per field (the _id row is not shown)
+// and one more for about every 90 characters of a long value.
+std::vector<Element> arrayElements(const std::string& text) {
+  constexpr double kInsets = 24, kActions = 26, kLine = 15, kCharsPerLine = 90;
+  std::vector<Element> out;
   const size_t n = text.size();
-  size_t start = std::string::npos, end = 0;
+  size_t start = std::string::npos, end = 0, fieldStart = 0;
+  double lines = 0;
   int depth = 0;
   for (size_t i = text.find('[') + 1; i < n; ++i) {
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
     if (depth == 0 && (c == ',' || c == ']')) {
-      if (start != std::string::npos) out.emplace_back(start, end);
+      if (start != std::string::npos) {
+        out.push_back({start, end, kInsets + kActions + std::max(lines - 1, 0.0) * kLine});
+      }
       start = std::string::npos;
       if (c == ']') break;
       continue;
     }
-    if (start == std::string::npos) start = i;
-    if (c == '"') {
-      i = jsonStringEnd(text, i + 1);
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      --depth;
+    if (start == std::string::npos) {
+      start = i;
+      fieldStart = i + 1;
+      lines = 0;
     }
-    end = i + 1;
-  }
-  return out;
-}
-
-// Roughly how tall a document's card will be, from its text alone: the action row plus a line
-// per field and one more for about every 90 characters of a long value.
-double estimatedCardHeight(std::string_view text) {
-  constexpr double kInsets = 24, kActions = 26, kLine = 15, kCharsPerLine = 90;
-  double lines = 0;
-  size_t fieldStart = 1;
-  int depth = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
     if (c == '"') {
       i = jsonStringEnd(text, i + 1);
     } else if (c == '{' || c == '[') {
@@ -148,9 +143,9 @@ double estimatedCardHeight(std::string_view text) {
       lines += std::ceil((i - fieldStart) / kCharsPerLine);
       fieldStart = i + 1;
     }
+    end = i + 1;
   }
-  // The _id row is not shown.
-  return kInsets + kActions + std::max(lines - 1, 0.0) * kLine;
+  return out;
 }
 
 // Adds one document's card to `card`: its action row and a row per field.
@@ -199,21 +194,21 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
   }
 }
 
-// A document's card: its surface now, its content when the user scrolls near it. Thousands of
-// documents then cost thousands of empty surfaces, not tens of thousands of widgets.
-void addDocumentCard(const std::shared_ptr<const ResultsContext>& context, size_t begin,
-                     size_t end) {
+// A document's card: its surface, filled when it is shown (the results list makes cards only
+// near the view, so a list of thousands of documents holds a screenful of cards).
+UiHandle makeDocumentCard(const std::shared_ptr<const ResultsContext>& context,
+                          const Element& element) {
   auto& s = app();
-  std::string_view text(context->reply.data() + begin, end - begin);
   UiHandle cardStack = ui_lazy_vstack_create(
-      0, estimatedCardHeight(text),
-      [context, begin, end](UiHandle stack) { fillDocumentCard(stack, context, begin, end); });
+      0, element.height, [context, begin = element.begin, end = element.end](UiHandle stack) {
+        fillDocumentCard(stack, context, begin, end);
+      });
   const Rgb& surface = s.palette.surface;
   ui_widget_set_background(cardStack, surface.r, surface.g, surface.b, 1);
   ui_widget_set_corner_radius(cardStack, 10);
   ui_widget_set_edge_insets(cardStack, 12, 16, 12, 16);
-  ui_widget_add_child(s.resultsList, cardStack);
   ui_widget_set_flag_b(cardStack);
+  return cardStack;
 }
 
 }  // namespace
@@ -250,8 +245,8 @@ void renderResults(const std::string& reply) {
 
   auto context = std::make_shared<ResultsContext>(ResultsContext{
       reply, s.currentDatabase, s.currentCollection, s.currentFilter, s.connectionEpoch});
-  std::vector<std::pair<size_t, size_t>> elements = arrayElements(context->reply);
-  size_t n = elements.size();
+  auto elements = std::make_shared<const std::vector<Element>>(arrayElements(context->reply));
+  size_t n = elements->size();
   UiHandle header = ui_hstack_create(8);
   ui_widget_add_child(header, headingText(s.currentDatabase + "." + s.currentCollection, 14, true));
   ui_widget_add_child(header, ui_spacer_create());
@@ -261,7 +256,9 @@ void renderResults(const std::string& reply) {
     addMessageCard("No documents match the query.");
     return;
   }
-  for (const auto& [begin, end] : elements) addDocumentCard(context, begin, end);
+  ui_vstack_add_virtual_children(
+      s.resultsList, n, [&](size_t i) { return (*elements)[i].height; },
+      [context, elements](size_t i) { return makeDocumentCard(context, (*elements)[i]); });
 }
 
 }  // namespace korvane
