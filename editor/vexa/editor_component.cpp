@@ -12,6 +12,9 @@
 namespace korvane::editor {
 namespace {
 
+// Bytes of a line the first, direct frame sends: far more than a view shows.
+constexpr std::size_t kDirectLineBytes = 16384;
+
 // Markdown fence marks: one letter per line, F inside a ``` block as seen before the line.
 std::string fenceCacheOf(const TextBuffer& buffer, std::int64_t lineCount) {
   std::string cache;
@@ -77,7 +80,8 @@ EditorComponent::EditorComponent(double width, double height, const EditorOption
     _readOnly = true;
     _ffi->setReadOnly(handle, 1);
   }
-  _lastDirectText = options.content;
+  // Only the direct geometry redraws from this copy; elsewhere it would hold the text twice.
+  if (module.isIOSFlag > 0) _lastDirectText = options.content;
   _directRenderText(options.content);
   _coordinator->clearLineCache();
   _editorSlot = registerEditorSlot(this);
@@ -145,8 +149,11 @@ void EditorComponent::_directRenderText(std::string_view text) {
   double j = 0;
   while (true) {
     const std::size_t end = text.find('\n', start);
-    const std::string_view line =
+    std::string_view line =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    // Of a long line only its start can show before the first frame replaces it.
+    if (line.size() > kDirectLineBytes)
+      line = line.substr(0, text::charStart(line, kDirectLineBytes));
     _ffi->renderLine(h, j + 1, line, "[]", j * lh - scrollTop);
     // Lines below the view are not drawn: the next frame replaces these lines anyway, and on a
     // large text sending all of them would double the time to open it.

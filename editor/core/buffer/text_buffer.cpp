@@ -57,7 +57,11 @@ std::string TextSnapshot::getLine(std::int64_t line) const {
   return text_ ? text_->text.line(line) : std::string();
 }
 
-TextBuffer::TextBuffer(std::string_view text) : _text(normaliseLineEndings(text)) {}
+// A text without CR (the usual case) is stored as given: no copy of a text of megabytes first.
+TextBuffer::TextBuffer(std::string_view text)
+    : _text(text.find('\r') == std::string_view::npos
+                ? buffer_detail::TextTree(text)
+                : buffer_detail::TextTree(normaliseLineEndings(text))) {}
 
 TextBuffer::~TextBuffer() = default;
 
