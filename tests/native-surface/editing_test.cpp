@@ -201,6 +201,62 @@ TEST_F(NativeEditingTest, TypingAndDeletingMultiByteCharacters) {
   EXPECT_EQ(v.events.size(), 6u);
 }
 
+// Of a long line the view holds the part in sight: it draws the part from its own cell (tabs
+// stopping where they do on the whole line), maps carets through it, and edits it while it holds
+// the caret; elsewhere on the line it leaves the key to the editor's next frame.
+TEST_F(NativeEditingTest, APartOfALongLineIsDrawnAndEditedWhereItHoldsTheCaret) {
+  handle = fx.create(800, 600);
+  const std::string part = "ab\tcd" + std::string(300, 'x');  // columns 5000 to 5306
+  editor_cache_line(handle, 1, "first", "");
+  editor_cache_line_part(handle, 2, part, "0,2,ff0000,0|", 5000, 5003, 6000);
+  editor_begin_frame(handle);
+  editor_set_viewport(handle, 1, 2, 0, 2, 21);
+  editor_end_frame(handle);
+  editor_scroll(handle, 8.0 * 5000);
+  EditorView& v = *view_for_handle(handle);
+  const double origin = 52 - 8.0 * 5000;
+  ASSERT_EQ(v.lines.size(), 2u);
+  EXPECT_EQ(line_length(v.lines[1]), 6000u);
+
+  testing::RecordingPainter painter;
+  paint(v, painter);
+  std::vector<std::pair<double, std::string>> drawn;
+  for (const testing::PaintOp& op : painter.ops) {
+    if (op.kind == testing::PaintOp::Text && op.y0 == 21 && op.x0 >= 52) {
+      drawn.emplace_back(op.x0, op.text.substr(0, 2));
+    }
+  }
+  ASSERT_GE(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0], std::make_pair(origin + 8.0 * 5003, std::string("ab")));
+  EXPECT_EQ(drawn[1],
+            std::make_pair(origin + 8.0 * 5008, std::string("cd")));  // after the tab stop
+
+  // The adapter's caret before "c" (cell 5008) is column 5003; a key there goes into the part.
+  editor_set_cursor_pixel(handle, origin + 8.0 * 5008, 21, 0);
+  EXPECT_EQ(v.caret_line, 2);
+  EXPECT_EQ(v.caret_column, 5003u);
+  insert_text(v, "Z");
+  EXPECT_EQ(v.lines[1].text.substr(0, 6), "ab\tZcd");
+  EXPECT_EQ(line_length(v.lines[1]), 6001u);
+  EXPECT_EQ(v.caret_column, 5004u);
+  EXPECT_EQ(v.caret->x, origin + 8.0 * 5009);
+  perform_selector(v, "deleteBackward:");
+  EXPECT_EQ(v.lines[1].text.substr(0, 5), "ab\tcd");
+  EXPECT_EQ(v.caret_column, 5003u);
+
+  // Past the part the copy holds nothing to edit: it stays, the keys still go.
+  const std::string held = v.lines[1].text;
+  perform_selector(v, "moveToEndOfLine:");
+  EXPECT_EQ(v.caret_column, 6000u);
+  const std::size_t events = v.events.size();
+  insert_text(v, "Q");
+  perform_selector(v, "deleteBackward:");
+  perform_selector(v, "insertNewline:");
+  EXPECT_EQ(v.lines[1].text, held);
+  EXPECT_EQ(v.lines.size(), 2u);
+  EXPECT_EQ(v.events.size(), events + 3);
+}
+
 TEST_F(NativeEditingTest, TypingReplacesTheSelection) {
   EditorView& v = load({"hello", "world"});
   on_mouse_down(v, 52 + 8, 0);

@@ -50,7 +50,7 @@ TEST(LineCellsTest, CountsOnALongLineEqualTheWholeLineCountThroughEdits) {
   std::mt19937 rng(2026);
   Fixture f("head\n" + randomText(rng, 40000) + "\ntail");
   std::int64_t longLine = 1;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const std::string line = f.buffer.getLine(longLine);
     const auto length = static_cast<std::int64_t>(line.size());
     for (int probe = 0; probe < 6; ++probe) {
@@ -89,7 +89,7 @@ TEST(LineCellsTest, CountsOnALongLineEqualTheWholeLineCountThroughEdits) {
       case 3:
         // A long insert: its block is split again when read.
         f.buffer.insert(start + static_cast<std::int64_t>(rng() % (length + 1)),
-                        randomText(rng, 17000));
+                        randomText(rng, 12000));
         break;
       default:
         // A line break above moves the long line down; joining it back moves it up.

@@ -5,6 +5,7 @@
 #include "editor/core/document/document.h"
 #include "editor/view_model/editor_view_model.h"
 #include "editor/view_model/theme.h"
+#include "text/display_cells.h"
 
 namespace korvane::editor {
 namespace {
@@ -97,6 +98,63 @@ TEST(VisibleLinesTest, ScrolledFoldedMultiCursorFrame) {
     EXPECT_TRUE(line.decorations.empty());
     EXPECT_EQ(line.foldState, "none");
     EXPECT_EQ(line.lineBg, "");
+  }
+}
+
+// A long line goes as the part around what the view shows: its text, column and cell are the
+// whole line's, the part covers the view, and its colours are the whole line's clipped to it
+// (coloured head, plain after the cap), wherever the view is scrolled to; the next line starts
+// in the state the whole line leaves.
+TEST(VisibleLinesTest, ALongLineGoesAsThePartInViewWithTheWholeLinesColours) {
+  std::string longLine = "let s = 'a\tb' /* c */ + \"";
+  for (int i = 0; longLine.size() < 60000; ++i) {
+    longLine += i % 7 == 0 ? "\t" : (i % 5 == 0 ? "\xE4\xB8\xAD" : "word ");
+  }
+  longLine += "\" /* open";
+  Document document("file:///a.ts", "x = 1\n" + longLine + "\nclose */ y\n", "typescript");
+  EditorViewModel model(document);
+  model.setDirectTokens(1);
+  model.directSyntax().getDirectLanguageConfig("typescript");
+  model.setCharWidth(8);
+  showLines(model, 0, 5);
+  const double textWidth = model.viewport().widthPx() - model.gutterWidth();
+
+  for (const std::int64_t column : {std::int64_t{0}, std::int64_t{9990}, std::int64_t{30000},
+                                    static_cast<std::int64_t>(longLine.size())}) {
+    model.cursorManager().reset(1, column);
+    model.direct().setDirectCursor(1, column);
+    model.revealCaret();
+    const auto lines = model.visibleLines();
+    ASSERT_GE(lines.size(), 3u);
+    const LineRenderData& part = lines[1];
+    ASSERT_TRUE(part.isPart()) << column;
+    EXPECT_EQ(part.lineLength, static_cast<std::int64_t>(longLine.size()));
+    EXPECT_EQ(part.content,
+              longLine.substr(static_cast<std::size_t>(part.contentStart), part.content.size()));
+    EXPECT_EQ(part.contentCell, text::cellsBefore(longLine, part.contentStart));
+    const std::int64_t partEnd = part.contentStart + static_cast<std::int64_t>(part.content.size());
+    const double left = model.viewport().scroll.scrollLeft() / 8;
+    EXPECT_LE(static_cast<double>(part.contentCell), left) << column;
+    const auto lineCells = static_cast<double>(
+        text::cellsBefore(longLine, static_cast<std::int64_t>(longLine.size())));
+    EXPECT_GE(static_cast<double>(text::cellsBefore(longLine, partEnd)),
+              std::min(lineCells, left + textWidth / 8))
+        << column;
+    // The caret's place in the part.
+    EXPECT_LE(part.contentStart, column);
+    EXPECT_GE(partEnd, column);
+
+    LineTokens expected;
+    for (ColoredToken token : codeLine(model, 1, 0).tokens) {
+      const int s = std::max<int>(token.startColumn, static_cast<int>(part.contentStart));
+      const int e = std::min<int>(token.endColumn, static_cast<int>(partEnd));
+      if (s >= e) continue;
+      token.startColumn = s - static_cast<int>(part.contentStart);
+      token.endColumn = e - static_cast<int>(part.contentStart);
+      expected.push_back(token);
+    }
+    EXPECT_EQ(part.tokens, expected) << column;
+    EXPECT_EQ(lines[2], codeLine(model, 2, nextBlockState(longLine, 0))) << column;
   }
 }
 
