@@ -46,7 +46,7 @@ Pump* pump = nullptr;
 
 void runtime_attach_qt() {
   if (pump) return;
-  runtime_start();
+  // The workers start with the first job (runtime_run_on_worker): the first frame needs none.
   pump = new Pump();
   pump->moveToThread(QCoreApplication::instance()->thread());
   QPointer<Pump> target(pump);

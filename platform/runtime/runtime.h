@@ -22,7 +22,7 @@ struct Failure {
 template <class T>
 using Outcome = std::variant<T, Failure>;
 
-// Starts the workers (idempotent). The thread that calls it first is the UI thread.
+// Starts the workers (idempotent); the first job queued starts them.
 void runtime_start();
 // Stops the workers; queued work that has not started is dropped. Bounded: a worker still
 // running after `graceMs` is detached so the process can end.
