@@ -6,6 +6,7 @@
 // the environment (offscreen when there is no display). The server is KORVANE_TEST_MONGO_URI's,
 // else a private one started for the run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <mongoc/mongoc.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,11 +99,27 @@ Fixture& fixture() {
   return f;
 }
 
+// Sees whether the window was painted.
+class PaintWatcher : public QObject {
+ public:
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
 // The cards of `answer` shown: built, laid out (deferred deletions of the previous ones too) and
-// the window painted once.
+// the window painted once, by the event loop as the user sees it, or here if the loop did not.
 void showResults(const std::string& answer) {
+  PaintWatcher watcher;
+  QApplication::instance()->installEventFilter(&watcher);
   korvane::renderResults(answer);
   korvane::platform::ui_inspect_process_events();
+  QApplication::instance()->removeEventFilter(&watcher);
+  if (watcher.painted) return;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->isVisible()) w->repaint();
   }
@@ -178,6 +195,8 @@ void BM_ResidentMemory(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const std::string& answer = f.answers[10000];
+  // What the set-up freed is handed back first, so only the cards' memory is compared.
+  malloc_trim(0);
   double before = residentMb(), first = 0, last = 0;
   for (auto _ : state) {
     showResults(answer);

@@ -42,7 +42,7 @@ set(allowed_exceptions "")
 set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|libbson|curl/|openssl/)")
 set(sqlite_header "^sqlite3")
 set(sqlite_files "^src/data/connection_store\\.(h|cpp)$")  # the one store of the application
-set(json_header "^nlohmann/")
+set(json_header "^(nlohmann/|simdjson\\.h$)")
 set(json_layers platform src)
 set(pcre2_header "^pcre2")
 set(pcre2_layers editor/core editor/view_model)

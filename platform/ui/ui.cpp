@@ -336,6 +336,9 @@ void ui_vstack_add_virtual_children(UiHandle stack, size_t count,
     heights[i] = static_cast<int>(std::lround(std::max(estimatedHeight(i), 0.0)));
   }
   auto* run = new detail::VirtualRun(layout->spacing(), std::move(heights), std::move(make));
+  // What making a list of thousands took for a moment (its source read and checked) is handed
+  // back, as when a list is cleared.
+  if (count >= 1000) detail::releaseFreedMemoryLater();
   detail::holdForBatch(p->widget);
   layout->addWidget(run);
   showPlacedWidget(run, false, p->widget);

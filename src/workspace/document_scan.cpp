@@ -1,6 +1,8 @@
 #include "src/workspace/document_scan.h"
 
+#include <simdjson.h>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace korvane {
 
@@ -18,6 +20,16 @@ size_t jsonStringEnd(std::string_view text, size_t i) {
     i = quote + 1;
   }
   return n;
+}
+
+bool isJsonText(const std::string& text) {
+  // What the fast checker refuses (nesting beyond its depth limit, numbers beyond its range) the
+  // general reader decides; what it takes, the general reader takes too.
+  // Read in place when the string has room enough after the text, else from a padded copy.
+  bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+  simdjson::dom::parser parser;
+  if (parser.parse(text.data(), text.size(), !padded).error() == simdjson::SUCCESS) return true;
+  return nlohmann::json::accept(text);
 }
 
 namespace {

@@ -18,6 +18,10 @@ struct FieldPair {
 // backslash escapes; text.size() when it is not closed.
 size_t jsonStringEnd(std::string_view text, size_t i);
 
+// Whether `text` is one JSON value, exactly as the general JSON reader decides it, but checked
+// many bytes at a time: a find reply of 10 MB is checked before any of its cards is shown.
+bool isJsonText(const std::string& text);
+
 // A short label from the document's object id or string id, or "?".
 std::string documentLabel(std::string_view text);
 

@@ -217,13 +217,13 @@ void editDocument(const std::string& documentText) {
   openDocumentEditor(documentText);
 }
 
-void renderResults(const std::string& reply) {
+void renderResults(std::string reply) {
   auto& s = app();
   closeDocumentEditor();
   ui_widget_clear_children(s.resultsList);
 
   // Validated without building the documents: each card parses its own document when filled.
-  if (!Json::accept(reply)) {
+  if (!isJsonText(reply)) {
     addMessageCard("Failed to parse response");
     return;
   }
@@ -243,8 +243,9 @@ void renderResults(const std::string& reply) {
     return;
   }
 
-  auto context = std::make_shared<ResultsContext>(ResultsContext{
-      reply, s.currentDatabase, s.currentCollection, s.currentFilter, s.connectionEpoch});
+  auto context = std::make_shared<ResultsContext>(
+      ResultsContext{std::move(reply), s.currentDatabase, s.currentCollection, s.currentFilter,
+                     s.connectionEpoch});
   auto elements = std::make_shared<const std::vector<Element>>(arrayElements(context->reply));
   size_t n = elements->size();
   UiHandle header = ui_hstack_create(8);

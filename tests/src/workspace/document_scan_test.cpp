@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
 namespace korvane {
 namespace {
 
@@ -79,6 +83,86 @@ TEST(DocumentScanTest, FieldRowsTable) {
       {"{\"n\":\"\xC3\xA9t\xC3\xA9\"}", P{{"n", "\xC3\xA9t\xC3\xA9"}}},
   };
   for (const auto& r : rows) EXPECT_EQ(splitTopLevelFields(r.text), r.pairs) << r.text;
+}
+
+// The string's end against the plain definition (step over a backslash and the byte after it,
+// stop at the first quote), on seeded random texts dense in quotes and backslash runs.
+TEST(DocumentScanTest, StringEndMatchesTheByteByByteDefinition) {
+  auto plain = [](std::string_view text, size_t i) {
+    while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    return std::min(i, text.size());
+  };
+  std::mt19937 random(29);
+  const char alphabet[] = {'"', '\\', '\\', 'a', 'x'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(std::uniform_int_distribution<size_t>(0, 24)(random), ' ');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<int>(0, 4)(random)];
+    for (size_t start = 0; start <= text.size(); ++start) {
+      ASSERT_EQ(jsonStringEnd(text, start), plain(text, start)) << text << " from " << start;
+    }
+  }
+}
+
+// The fast check says what the general reader says: on texts at the edges of the grammar, and
+// on a reply cut or with one byte changed anywhere.
+TEST(DocumentScanTest, JsonCheckAgreesWithTheGeneralReader) {
+  const std::string texts[] = {
+      "",
+      " ",
+      "[]",
+      "{}",
+      "[1,]",
+      "[1 2]",
+      "[01]",
+      "[1.]",
+      "[-]",
+      "[1e5]",
+      "[-0.0e-1]",
+      "[1] x",
+      "[1]\n",
+      "nul",
+      "null",
+      "\"a\"",
+      "[\"\\ud800\"]",
+      "[\"\\ud800\\udc00\"]",
+      "[\"\\udc00\"]",
+      "[\"\\x\"]",
+      "[\"\t\"]",
+      "[\"\xC3\xA9\"]",
+      "[\"\xC3\"]",
+      "[\"\xED\xA0\x80\"]",
+      "[\"\xF4\x90\x80\x80\"]",
+      "[99999999999999999999999]",
+      "[1e400]",
+      "[1E+2]",
+      "{\"a\":1,\"a\":2}",
+      "{\"a\" 1}",
+      "{1:2}",
+      "[true,false,null]",
+      "[tru]",
+      "\xEF\xBB\xBF[]",
+      "[\"a\"]\x00",
+      std::string(2000, '[') + std::string(2000, ']'),
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(isJsonText(text), nlohmann::json::accept(text)) << text;
+  }
+  const std::string reply =
+      R"([{"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"n":-12.5e3,"s":"a\"b\\c\u00e9",)"
+      R"("t":[true,false,null,{}],"o":{"k":[1,2,[3]]}}, {"_id":2,"e":""}])";
+  ASSERT_TRUE(isJsonText(reply));
+  std::mt19937 random(29);
+  const char bytes[] = {'"', '\\', '{', '}', '[', ']',    ',',   ':',
+                        ' ', '0',  'e', '-', 'u', '\x01', '\xC3'};
+  for (size_t at = 0; at < reply.size(); ++at) {
+    std::string cut = reply.substr(0, at);
+    EXPECT_EQ(isJsonText(cut), nlohmann::json::accept(cut)) << cut;
+    for (int k = 0; k < 3; ++k) {
+      std::string changed = reply;
+      changed[at] = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
+      EXPECT_EQ(isJsonText(changed), nlohmann::json::accept(changed)) << changed;
+    }
+  }
 }
 
 }  // namespace
