@@ -1,30 +1,33 @@
 // Find of 10,000 documents of about 1 KB: findDocuments (worker, cursor, our JSON writer,
-// completion queue, blocking wait) against plain libmongoc cursor iteration on this thread, alone
-// and with the least work that keeps the whole answer (each document's bytes copied into one
-// buffer), and with libbson's own JSON writer.
-// Both also report the whole process's CPU time (every thread), and their ratio is printed at the
-// end. The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
+// completion queue, blocking wait) against a plain libmongoc cursor on this thread that keeps the
+// whole answer (each document's bytes copied into one buffer, the least a find that hands back
+// every document does).
+//
+// The two are measured in the same process, alternated (the order swapped every pair, so neither
+// always runs on the other's warm caches), by the whole process's CPU time (every thread; the
+// server's time is its own). On a shared machine a run's baseline moves by a third between runs,
+// so each BM_FindCpu row is the median of kPairs runs and the findDocuments row carries the
+// median of the pairs' own ratios (x_plain_cursor).
+//
+// BM_WriteJson times the writers alone on the same documents built in memory (no server).
+// The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_server.h"
 #include "platform/mongo/bson_json.h"
-#include "platform/runtime/runtime.h"
 #include "src/app_state.h"
-#include "src/data/telemetry.h"
 #include "src/db_operations.h"
 
 namespace {
 
 constexpr int kDocuments = 10000;
+constexpr int kPairs = 15;
 
 // Mixed value types, about 1 KB each.
 void fillDocument(bson_t* doc, int i) {
@@ -58,108 +61,166 @@ Fixture& fixture() {
   return f;
 }
 
-// Mean whole-process CPU per find, for the closing ratio.
-double plainCursorCpuMs = 0, findDocumentsCpuMs = 0;
-
-// What the plain cursor does with each document: nothing, one copy of its bytes into a single
-// buffer (the least a find that hands back the whole answer does), or libbson's relaxed Extended
-// JSON appended to one text.
-enum class PerDocument { Nothing, CopyBytes, LibbsonJson };
-
-double plainCursor(benchmark::State& state, PerDocument what) {
-  auto& f = fixture();
-  if (!f.error.empty()) {
-    state.SkipWithError(f.error.c_str());
-    return 0;
-  }
+// One find by the plain cursor; false when it did not see every document.
+bool plainCursorKeepingBytes(Fixture& f) {
   mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
   bson_t filter = BSON_INITIALIZER;
-  int64_t n = 0;
-  double cpu = korvane::bench::timedProcessCpu(state, [&] {
-    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
-    const bson_t* doc;
-    int64_t bytes = 0;
-    std::string out;
-    n = 0;
-    while (mongoc_cursor_next(cursor, &doc)) {
-      ++n;
-      bytes += doc->len;
-      if (what == PerDocument::CopyBytes) {
-        out.append(reinterpret_cast<const char*>(bson_get_data(doc)), doc->len);
-      } else if (what == PerDocument::LibbsonJson) {
-        size_t len = 0;
-        char* json = bson_as_relaxed_extended_json(doc, &len);
-        out.append(json, len);
-        out += ',';
-        bson_free(json);
-      }
-    }
-    mongoc_cursor_destroy(cursor);
-    benchmark::DoNotOptimize(bytes);
-    benchmark::DoNotOptimize(out);
-  });
-  if (n != kDocuments) state.SkipWithError("wrong document count");
+  mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
+  const bson_t* doc;
+  std::string out;
+  int n = 0;
+  while (mongoc_cursor_next(cursor, &doc)) {
+    ++n;
+    out.append(reinterpret_cast<const char*>(bson_get_data(doc)), doc->len);
+  }
+  mongoc_cursor_destroy(cursor);
   mongoc_collection_destroy(coll);
-  state.SetItemsProcessed(state.iterations() * kDocuments);
-  return cpu;
+  benchmark::DoNotOptimize(out);
+  return n == kDocuments;
 }
 
-double plainCursorCopyCpuMs = 0, plainCursorLibbsonCpuMs = 0;
-
-void BM_PlainCursor(benchmark::State& state) {
-  plainCursorCpuMs = plainCursor(state, PerDocument::Nothing);
-}
-void BM_PlainCursorCopyBytes(benchmark::State& state) {
-  plainCursorCopyCpuMs = plainCursor(state, PerDocument::CopyBytes);
-}
-void BM_PlainCursorLibbsonJson(benchmark::State& state) {
-  plainCursorLibbsonCpuMs = plainCursor(state, PerDocument::LibbsonJson);
+// One find by findDocuments; false when the answer is not a list.
+bool findDocuments(Fixture& f) {
+  std::string answer = korvane::findDocuments(f.db, "docs", std::string("{}"));
+  benchmark::DoNotOptimize(answer);
+  return answer.size() > 2 && answer[0] == '[';
 }
 
-void BM_FindDocuments(benchmark::State& state) {
-  auto& f = fixture();
-  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
-  size_t size = 0;
-  bool failed = false;
-  findDocumentsCpuMs = korvane::bench::timedProcessCpu(state, [&] {
-    std::string answer = korvane::findDocuments(f.db, "docs", std::string("{}"));
-    failed = failed || answer.size() < 2 || answer[0] != '[';
-    size = answer.size();
-    benchmark::DoNotOptimize(answer);
-  });
-  if (failed) state.SkipWithError("find failed");
-  state.counters["answer_bytes"] = static_cast<double>(size);
-  state.SetItemsProcessed(state.iterations() * kDocuments);
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The writer alone, on the same documents held in memory, against libbson's relaxed writer.
-struct Held {
-  bson_t* doc;
+// Process CPU (ms) of each find, both ways, in kPairs alternated pairs; empty with `error` set
+// when the server cannot be used.
+struct Pairs {
+  std::vector<double> plain, find;
+  std::string error;
 };
 
-std::vector<Held>& heldDocuments() {
-  static std::vector<Held> docs = [] {
-    std::vector<Held> out;
+const Pairs& pairs() {
+  static const Pairs measured = [] {
+    Pairs p;
     auto& f = fixture();
-    if (!f.error.empty()) return out;
-    mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
-    bson_t filter = BSON_INITIALIZER;
-    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
-    const bson_t* doc;
-    while (mongoc_cursor_next(cursor, &doc)) out.push_back({bson_copy(doc)});
-    mongoc_cursor_destroy(cursor);
-    mongoc_collection_destroy(coll);
+    p.error = f.error;
+    if (!p.error.empty()) return p;
+    using korvane::bench::processCpuMs;
+    auto timed = [&](bool (*way)(Fixture&), std::vector<double>& into) {
+      double start = processCpuMs();
+      bool ok = way(f);
+      into.push_back(processCpuMs() - start);
+      if (!ok && p.error.empty()) p.error = "a find did not answer every document";
+    };
+    // Unmeasured: the first find loads and connects what later ones reuse.
+    std::vector<double> warmUp;
+    timed(plainCursorKeepingBytes, warmUp);
+    timed(findDocuments, warmUp);
+    for (int i = 0; i < kPairs; ++i) {
+      if (i % 2 == 0) {
+        timed(plainCursorKeepingBytes, p.plain);
+        timed(findDocuments, p.find);
+      } else {
+        timed(findDocuments, p.find);
+        timed(plainCursorKeepingBytes, p.plain);
+      }
+    }
+    return p;
+  }();
+  return measured;
+}
+
+// The row's time is the median process CPU of one find, taken from the alternated pairs.
+void reportMedian(benchmark::State& state, const std::vector<double>& cpuMs) {
+  const Pairs& p = pairs();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  const double ms = median(cpuMs);
+  for (auto _ : state) state.SetIterationTime(ms / 1e3);
+  state.counters["min_ms"] = *std::min_element(cpuMs.begin(), cpuMs.end());
+  state.counters["max_ms"] = *std::max_element(cpuMs.begin(), cpuMs.end());
+  state.counters["runs"] = static_cast<double>(cpuMs.size());
+}
+
+void BM_FindCpu_PlainCursorKeepingBytes(benchmark::State& state) {
+  reportMedian(state, pairs().plain);
+}
+
+void BM_FindCpu_FindDocuments(benchmark::State& state) {
+  const Pairs& p = pairs();
+  reportMedian(state, p.find);
+  if (p.find.empty()) return;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < p.find.size(); ++i) ratios.push_back(p.find[i] / p.plain[i]);
+  state.counters["x_plain_cursor"] = median(ratios);
+}
+
+// The same documents, held in memory, each with an ObjectId as the server adds. (Wrapped: bson_t's
+// alignment attribute does not carry into a container's element type.)
+struct Held {
+  const bson_t* doc;
+};
+
+const std::vector<Held>& heldDocuments() {
+  static const std::vector<Held> docs = [] {
+    std::vector<Held> out;
+    for (int i = 0; i < kDocuments; ++i) {
+      bson_t* doc = bson_new();
+      bson_oid_t id;
+      bson_oid_init(&id, nullptr);
+      BSON_APPEND_OID(doc, "_id", &id);
+      fillDocument(doc, i);
+      out.push_back({doc});
+    }
     return out;
   }();
   return docs;
 }
 
-void BM_WriteJsonLibbsonRelaxed(benchmark::State& state) {
-  auto& docs = heldDocuments();
-  if (docs.empty()) return state.SkipWithError("no documents");
+// Into a new text each time (growing as a find's answer grows), or into one kept with room for
+// everything (the writing alone).
+void copyBytes(benchmark::State& state, bool reserved) {
+  std::string out;
+  if (reserved) out.reserve(16 << 20);
+  for (auto _ : state) {
+    if (reserved) {
+      out.clear();
+    } else {
+      out = std::string();
+    }
+    for (Held h : heldDocuments()) {
+      out.append(reinterpret_cast<const char*>(bson_get_data(h.doc)), h.doc->len);
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+
+void writeOurs(benchmark::State& state, bool reserved) {
+  std::string out;
+  if (reserved) out.reserve(16 << 20);
+  for (auto _ : state) {
+    if (reserved) {
+      out.clear();
+    } else {
+      out = std::string();
+    }
+    {
+      korvane::platform::BsonJsonWriter writer(out);
+      writer.text("[");
+      for (Held h : heldDocuments()) {
+        writer.document(h.doc);
+        writer.text(",");
+      }
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+
+void BM_WriteJson_LibbsonRelaxed(benchmark::State& state) {
   for (auto _ : state) {
     std::string out = "[";
-    for (const Held& h : docs) {
+    for (Held h : heldDocuments()) {
       size_t len = 0;
       char* json = bson_as_relaxed_extended_json(h.doc, &len);
       out.append(json, len);
@@ -168,48 +229,35 @@ void BM_WriteJsonLibbsonRelaxed(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out);
   }
-  state.SetItemsProcessed(state.iterations() * docs.size());
+  state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
-void BM_WriteJsonOurs(benchmark::State& state) {
-  auto& docs = heldDocuments();
-  if (docs.empty()) return state.SkipWithError("no documents");
-  for (auto _ : state) {
-    std::string out;
-    {
-      korvane::platform::BsonJsonWriter writer(out);
-      writer.text("[");
-      for (const Held& h : docs) {
-        writer.document(h.doc);
-        writer.text(",");
-      }
-    }
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(state.iterations() * docs.size());
-}
-
-// Wall-clock time: findDocuments does its work on a worker thread (its CPU is in the counter).
-BENCHMARK(BM_PlainCursor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_PlainCursorCopyBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_PlainCursorLibbsonJson)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_FindDocuments)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_WriteJsonLibbsonRelaxed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteJsonOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindCpu_PlainCursorKeepingBytes)
+    ->Name("BM_FindCpu/plain_cursor_keeping_bytes")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(BM_FindCpu_FindDocuments)
+    ->Name("BM_FindCpu/findDocuments")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(copyBytes, growing, false)
+    ->Name("BM_WriteJson/copy_bytes")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writeOurs, growing, false)
+    ->Name("BM_WriteJson/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(copyBytes, reserved, true)
+    ->Name("BM_WriteJson/copy_bytes_reserved")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writeOurs, reserved, true)
+    ->Name("BM_WriteJson/ours_reserved")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteJson_LibbsonRelaxed)
+    ->Name("BM_WriteJson/libbson_relaxed")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  auto ratio = [](const char* baseline, double baselineMs) {
-    if (baselineMs <= 0 || findDocumentsCpuMs <= 0) return;
-    std::printf("process CPU per find: findDocuments %.1f ms, %s %.1f ms, ratio %.2f\n",
-                findDocumentsCpuMs, baseline, baselineMs, findDocumentsCpuMs / baselineMs);
-  };
-  ratio("plain cursor", plainCursorCpuMs);
-  ratio("plain cursor + copy of each document's bytes", plainCursorCopyCpuMs);
-  ratio("plain cursor + libbson relaxed JSON", plainCursorLibbsonCpuMs);
-  return 0;
-}
+BENCHMARK_MAIN();

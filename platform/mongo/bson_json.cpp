@@ -20,6 +20,9 @@ constexpr char kHex[] = "0123456789abcdef";
 constexpr size_t kScalarRoom = 64;
 // Texts longer than this are written in pieces (no room of six times their size at once).
 constexpr size_t kStringPiece = 1 << 16;
+// Bytes the fast way for short texts looks at in one go (it copies them all, then keeps what
+// belongs to the text).
+constexpr size_t kPeek = 16;
 
 template <size_t N>
 char* put(char* p, const char (&literal)[N]) {
@@ -36,10 +39,12 @@ BsonJsonWriter::~BsonJsonWriter() {
 }
 
 void BsonJsonWriter::grow(size_t n) {
-  // std::string cannot grow without writing the new part, so it grows in steps a little larger
-  // than asked (never past its capacity, which grows geometrically underneath).
-  constexpr size_t kStep = 512;
-  out_.resize(std::max(end_ + n, std::min(out_.capacity(), end_ + std::max(n, kStep))));
+  // The capacity grows four-fold, so a find's answer of megabytes is moved a few times rather
+  // than a dozen; capacity not yet written takes no memory until it is. The size follows in
+  // steps (std::string cannot grow without zeroing the new part), never past the capacity.
+  if (end_ + n > out_.capacity()) out_.reserve(std::max(end_ + n, 4 * out_.capacity()));
+  constexpr size_t kStep = 4096;
+  out_.resize(std::min(out_.capacity(), end_ + std::max(n, kStep)));
 }
 
 void BsonJsonWriter::text(std::string_view s) {
@@ -313,14 +318,28 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
   while (o < last) {
     uint8_t type = data[o];
     const char* key = reinterpret_cast<const char*>(data + o + 1);
-    const void* nul = std::memchr(key, 0, last - (o + 1));
-    if (!nul) return false;
-    size_t keyLen = static_cast<const char*>(nul) - key;
+    // Most keys are short and plain: one look at 16 bytes finds the end and finds nothing to
+    // escape.
+    const bool sixteen = o + 1 + kPeek <= len;
+    size_t keyLen = sixteen ? detail::plainPrefix16(key) : kPeek;
+    const bool plainKey = keyLen < kPeek && key[keyLen] == 0;
+    if (!plainKey) {
+      const void* nul = std::memchr(key, 0, last - (o + 1));
+      if (!nul) return false;
+      keyLen = static_cast<const char*>(nul) - key;
+    }
     size_t v = o + 1 + keyLen + 1;  // the value's first byte
     if (!asArray) {
-      char* p = room(jsonStringRoom(keyLen) + 2);
+      char* p = room(jsonStringRoom(keyLen) + 2 + kPeek);
       if (!first) *p++ = ',';
-      p = writeJsonString(p, key, keyLen);
+      if (plainKey) {
+        *p++ = '"';
+        std::memcpy(p, key, kPeek);
+        p += keyLen;
+        *p++ = '"';
+      } else {
+        p = writeJsonString(p, key, keyLen);
+      }
       *p++ = ':';
       wrote(p);
     } else if (!first) {
@@ -343,7 +362,19 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         if (avail < 5) return false;
         uint32_t l = readU32(data + v);
         if (l == 0 || l > avail - 4 || data[v + 4 + l - 1] != 0) return false;
-        string(reinterpret_cast<const char*>(data + v + 4), l - 1);
+        const char* text = reinterpret_cast<const char*>(data + v + 4);
+        const size_t n = l - 1;
+        // A short plain text (its first special byte is its terminating NUL) is copied as it is.
+        if (n < kPeek && v + 4 + kPeek <= len && detail::plainPrefix16(text) == n) {
+          char* p = room(kPeek + 2);
+          *p++ = '"';
+          std::memcpy(p, text, kPeek);
+          p += n;
+          *p++ = '"';
+          wrote(p);
+        } else {
+          string(text, n);
+        }
         o = v + 4 + l;
         break;
       }

@@ -12,10 +12,6 @@
 #include "platform/mongo/json_write.h"
 #include "text/utf8.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace korvane::platform {
 namespace detail {
 namespace {
@@ -49,27 +45,13 @@ char* writeJsonStringBody(char* p, const char* text, size_t n) {
   while (i < n) {
     // Plain runs (printable ASCII, no quote or backslash) are copied a block at a time: long
     // texts are mostly nothing to escape.
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
-                  backslash = _mm_set1_epi8('\\');
     while (n - i >= 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      // Signed: bytes >= 0x80 are negative, so they count as below the space too.
-      __m128i special =
-          _mm_or_si128(_mm_cmplt_epi8(v, space),
-                       _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-      if (mask) {
-        unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
-        p += plain;
-        i += plain;
-        break;
-      }
-      p += 16;
-      i += 16;
+      const unsigned plain = plainPrefix16(text + i);
+      std::memcpy(p, s + i, 16);
+      p += plain;
+      i += plain;
+      if (plain < 16) break;
     }
-#endif
     while (n - i >= 8 && plainWord(s + i)) {
       std::memcpy(p, s + i, 8);
       p += 8;

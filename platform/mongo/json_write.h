@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvane::platform::detail {
 
@@ -12,6 +17,29 @@ constexpr size_t jsonStringRoom(size_t n) {
 }
 // Room a double may take.
 constexpr size_t kJsonDoubleRoom = 32;
+
+// How many of the 16 bytes at `s` (all of them readable) come before the first one a JSON string
+// cannot hold as it is: below U+0020 (a NUL too), a quote, a backslash, or part of a multi-byte
+// character (checked elsewhere). 16 when there is none.
+inline unsigned plainPrefix16(const char* s) {
+#if defined(__SSE2__)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  // Signed: bytes >= 0x80 are negative, so they count as below the space too.
+  __m128i special = _mm_or_si128(
+      _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+  return mask ? static_cast<unsigned>(__builtin_ctz(mask)) : 16;
+#else
+  unsigned i = 0;
+  while (i < 16) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+    ++i;
+  }
+  return i;
+#endif
+}
 
 // As bson_json_append_string.
 char* writeJsonString(char* p, const char* text, size_t n);

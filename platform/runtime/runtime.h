@@ -74,7 +74,10 @@ Promise<T> runtime_async(std::function<Outcome<T>()> work) {
       outcome = Failure{e.what()};
     } catch (...) {
     }
-    runtime_post_completion([promise, outcome = std::move(outcome)]() mutable {
+    // The promise goes with the outcome, so the job holds no reference to it once posted: the
+    // waiting thread may take a large value (a find's megabytes) while the job is still being
+    // torn down, and must not have to copy it.
+    runtime_post_completion([promise = std::move(promise), outcome = std::move(outcome)]() mutable {
       if (auto* v = std::get_if<T>(&outcome)) {
         promise.resolve(std::move(*v));
       } else {

@@ -265,7 +265,7 @@ class RandomDocuments {
     int fields = pick(0, depth == 0 ? 12 : 5);
     for (int i = 0; i < fields; ++i) {
       // Distinct keys, so that reading the text back as JSON keeps every member.
-      std::string key = std::to_string(i) + (depth % 2 ? "" : text(pick(0, 6)));
+      std::string key = std::to_string(i) + (depth % 2 ? "" : text(pick(0, 20)));
       append(doc, key, depth);
     }
   }

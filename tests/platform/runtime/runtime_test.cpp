@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace korvane::platform {
 namespace {
@@ -36,6 +39,33 @@ TEST(RuntimeTest, RejectionAndThrowingWorkBecomeReasons) {
   auto thrown = runtime_async<int>([]() -> Outcome<int> { throw std::runtime_error("bad"); });
   EXPECT_THROW(waitFor(thrown), PromiseRejected);
   EXPECT_EQ(thrown.reason(), "bad");
+}
+
+// A value that counts its copies.
+struct Counted {
+  std::shared_ptr<std::atomic<int>> copies;
+  explicit Counted(std::shared_ptr<std::atomic<int>> c) : copies(std::move(c)) {}
+  Counted(const Counted& o) : copies(o.copies) { ++*copies; }
+  Counted(Counted&&) = default;
+  Counted& operator=(const Counted& o) {
+    copies = o.copies;
+    ++*copies;
+    return *this;
+  }
+  Counted& operator=(Counted&&) = default;
+};
+
+TEST(RuntimeTest, AwaitedValueIsMovedEvenWhileTheWorkerJobIsStillWindingDown) {
+  auto copies = std::make_shared<std::atomic<int>>(0);
+  // The job outlives its completion by a while: what it holds is released slowly.
+  std::shared_ptr<int> slowToRelease(new int(0), [](int* p) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    delete p;
+  });
+  Counted value = waitFor(runtime_async<Counted>(
+      [copies, slowToRelease]() -> Outcome<Counted> { return Counted(copies); }));
+  slowToRelease.reset();
+  EXPECT_EQ(value.copies->load(), 0);
 }
 
 TEST(RuntimeTest, BlockingWaitKeepsFiringDueTimers) {
