@@ -22,13 +22,23 @@ size_t jsonStringEnd(std::string_view text, size_t i) {
   return n;
 }
 
-bool isJsonText(const std::string& text) {
-  // What the fast checker refuses (nesting beyond its depth limit, numbers beyond its range) the
-  // general reader decides; what it takes, the general reader takes too.
-  // Read in place when the string has room enough after the text, else from a padded copy.
-  bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+struct JsonChecker::Parser {
   simdjson::dom::parser parser;
-  if (parser.parse(text.data(), text.size(), !padded).error() == simdjson::SUCCESS) return true;
+};
+
+JsonChecker::JsonChecker() : parser_(std::make_unique<Parser>()) {}
+JsonChecker::~JsonChecker() = default;
+
+bool JsonChecker::check(std::string_view text, size_t readable) {
+  const char* data = text.data();
+  if (readable < text.size() + simdjson::SIMDJSON_PADDING) {
+    padded_.assign(text);
+    padded_.append(simdjson::SIMDJSON_PADDING, ' ');
+    data = padded_.data();
+  }
+  if (parser_->parser.parse(data, text.size(), false).error() == simdjson::SUCCESS) return true;
+  // What the fast check refuses (nesting beyond its depth limit, numbers beyond its range) the
+  // general reader decides; what it takes, the general reader takes too.
   return nlohmann::json::accept(text);
 }
 

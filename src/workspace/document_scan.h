@@ -2,6 +2,7 @@
 // built, keys and values are cut out as they stand in the text.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,24 @@ struct FieldPair {
 // backslash escapes; text.size() when it is not closed.
 size_t jsonStringEnd(std::string_view text, size_t i);
 
-// Whether `text` is one JSON value, exactly as the general JSON reader decides it, but checked
-// many bytes at a time: a find reply of 10 MB is checked before any of its cards is shown.
-bool isJsonText(const std::string& text);
+// Checks texts to be one JSON value each, exactly as the general JSON reader decides it, but
+// many bytes at a time: the documents of a find reply of 10 MB are checked before any of its
+// cards is shown. Its buffers are kept from one text to the next.
+class JsonChecker {
+ public:
+  JsonChecker();
+  ~JsonChecker();
+  JsonChecker(const JsonChecker&) = delete;
+  JsonChecker& operator=(const JsonChecker&) = delete;
+  // `readable`: how many bytes from text.data() may be read (the text and what follows it in its
+  // buffer); 64 more than the text lets the check read it where it is.
+  bool check(std::string_view text, size_t readable);
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+  std::string padded_;
+};
 
 // A short label from the document's object id or string id, or "?".
 std::string documentLabel(std::string_view text);

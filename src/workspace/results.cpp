@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -107,24 +108,36 @@ struct Element {
   double height = 0;
 };
 
-// The elements of `text`, a valid JSON array, found in one pass over it. A card's height is
-// guessed from its text alone: the action row plus a line per field (the _id row is not shown)
-// and one more for about every 90 characters of a long value.
-std::vector<Element> arrayElements(const std::string& text) {
+// The elements of `text` when it is a JSON array, found and checked in one pass: the brackets and
+// commas between them here, each element by the JSON checker. None when it is not one. A card's
+// height is guessed from its text alone: the action row plus a line per field (the _id row is
+// not shown) and one more for about every 90 characters of a long value.
+std::optional<std::vector<Element>> arrayElements(const std::string& text) {
   constexpr double kInsets = 24, kActions = 26, kLine = 15, kCharsPerLine = 90;
+  constexpr const char* kSpace = " \t\n\r";
+  size_t i = text.find_first_not_of(kSpace);
+  if (i == std::string::npos || text[i] != '[') return std::nullopt;
   std::vector<Element> out;
+  JsonChecker checker;
   const size_t n = text.size();
   size_t start = std::string::npos, end = 0, fieldStart = 0;
   double lines = 0;
   int depth = 0;
-  for (size_t i = text.find('[') + 1; i < n; ++i) {
+  bool afterComma = false;
+  for (++i; i < n; ++i) {
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
     if (depth == 0 && (c == ',' || c == ']')) {
-      if (start != std::string::npos) {
+      if (start == std::string::npos) {
+        // Only "[]" (with spacing) has no element before its bracket.
+        if (c == ',' || afterComma) return std::nullopt;
+      } else {
+        std::string_view element(text.data() + start, end - start);
+        if (!checker.check(element, text.capacity() - start)) return std::nullopt;
         out.push_back({start, end, kInsets + kActions + std::max(lines - 1, 0.0) * kLine});
       }
       start = std::string::npos;
+      afterComma = c == ',';
       if (c == ']') break;
       continue;
     }
@@ -145,6 +158,8 @@ std::vector<Element> arrayElements(const std::string& text) {
     }
     end = i + 1;
   }
+  // Closed, and nothing but spacing after.
+  if (i >= n || text.find_first_not_of(kSpace, i + 1) != std::string::npos) return std::nullopt;
   return out;
 }
 
@@ -222,11 +237,6 @@ void renderResults(std::string reply) {
   closeDocumentEditor();
   ui_widget_clear_children(s.resultsList);
 
-  // Validated without building the documents: each card parses its own document when filled.
-  if (!isJsonText(reply)) {
-    addMessageCard("Failed to parse response");
-    return;
-  }
   size_t first = reply.find_first_not_of(" \t\n\r");
   if (first == std::string::npos || reply[first] != '[') {
     Json parsed = Json::parse(reply, nullptr, false);
@@ -238,15 +248,20 @@ void renderResults(std::string reply) {
         return;
       }
     }
-    // Never produced by the find; shown rather than guessed at.
+    // Not JSON, or never produced by the find; shown rather than guessed at.
     addMessageCard("Failed to parse response");
     return;
   }
-
+  // Checked without building the documents: each card parses its own document when shown.
+  std::optional<std::vector<Element>> found = arrayElements(reply);
+  if (!found) {
+    addMessageCard("Failed to parse response");
+    return;
+  }
+  auto elements = std::make_shared<const std::vector<Element>>(std::move(*found));
   auto context = std::make_shared<ResultsContext>(
       ResultsContext{std::move(reply), s.currentDatabase, s.currentCollection, s.currentFilter,
                      s.connectionEpoch});
-  auto elements = std::make_shared<const std::vector<Element>>(arrayElements(context->reply));
   size_t n = elements->size();
   UiHandle header = ui_hstack_create(8);
   ui_widget_add_child(header, headingText(s.currentDatabase + "." + s.currentCollection, 14, true));

@@ -104,8 +104,17 @@ TEST(DocumentScanTest, StringEndMatchesTheByteByByteDefinition) {
 }
 
 // The fast check says what the general reader says: on texts at the edges of the grammar, and
-// on a reply cut or with one byte changed anywhere.
+// on a document cut or with one byte changed anywhere; read in place (with room after the text in
+// its buffer, here filled with bytes that would change the answer) or from a copy.
 TEST(DocumentScanTest, JsonCheckAgreesWithTheGeneralReader) {
+  JsonChecker checker;
+  auto agrees = [&](const std::string& text) {
+    bool expected = nlohmann::json::accept(text);
+    std::string roomy = text + std::string(80, '}');
+    EXPECT_EQ(checker.check(text, text.size()), expected) << "copied: " << text;
+    EXPECT_EQ(checker.check(std::string_view(roomy).substr(0, text.size()), roomy.size()), expected)
+        << "in place: " << text;
+  };
   const std::string texts[] = {
       "",
       " ",
@@ -141,27 +150,22 @@ TEST(DocumentScanTest, JsonCheckAgreesWithTheGeneralReader) {
       "[true,false,null]",
       "[tru]",
       "\xEF\xBB\xBF[]",
-      "[\"a\"]\x00",
+      std::string("[\"a\"]\0", 6),
       std::string(2000, '[') + std::string(2000, ']'),
   };
-  for (const std::string& text : texts) {
-    EXPECT_EQ(isJsonText(text), nlohmann::json::accept(text)) << text;
-  }
-  const std::string reply =
-      R"([{"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"n":-12.5e3,"s":"a\"b\\c\u00e9",)"
-      R"("t":[true,false,null,{}],"o":{"k":[1,2,[3]]}}, {"_id":2,"e":""}])";
-  ASSERT_TRUE(isJsonText(reply));
+  for (const std::string& text : texts) agrees(text);
+  const std::string document =
+      R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"n":-12.5e3,"s":"a\"b\\c\u00e9",)"
+      R"("t":[true,false,null,{}],"o":{"k":[1,2,[3]]}})";
+  ASSERT_TRUE(checker.check(document, document.size()));
   std::mt19937 random(29);
   const char bytes[] = {'"', '\\', '{', '}', '[', ']',    ',',   ':',
                         ' ', '0',  'e', '-', 'u', '\x01', '\xC3'};
-  for (size_t at = 0; at < reply.size(); ++at) {
-    std::string cut = reply.substr(0, at);
-    EXPECT_EQ(isJsonText(cut), nlohmann::json::accept(cut)) << cut;
-    for (int k = 0; k < 3; ++k) {
-      std::string changed = reply;
-      changed[at] = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
-      EXPECT_EQ(isJsonText(changed), nlohmann::json::accept(changed)) << changed;
-    }
+  for (size_t at = 0; at < document.size(); ++at) {
+    agrees(document.substr(0, at));
+    std::string changed = document;
+    changed[at] = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
+    agrees(changed);
   }
 }
 

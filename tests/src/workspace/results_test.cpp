@@ -8,6 +8,8 @@
 #include <QScrollBar>
 
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,42 @@ TEST_F(ResultsTest, RepliesThatAreNotDocumentsShowOneMessageCard) {
     EXPECT_EQ(messageOf(list[0]), r.message);
     EXPECT_FALSE(ui_inspect_hidden(app().resultsColumn));
     EXPECT_TRUE(ui_inspect_hidden(app().editorPanel));
+  }
+}
+
+// A reply shows as documents exactly when the general JSON reader takes it as an array, with a
+// card per element: at the edges of an array's brackets and commas, and for a reply cut or with
+// one byte changed anywhere (seeded).
+TEST_F(ResultsTest, AReplyShowsAsDocumentsExactlyWhenItIsAJsonArray) {
+  auto shown = [&](const std::string& reply) -> std::string {
+    renderResults(reply);
+    auto list = items();
+    return list.size() == 1 ? messageOf(list[0]) : std::to_string(list.size() - 1) + " below";
+  };
+  auto check = [&](const std::string& reply) {
+    auto parsed = nlohmann::json::parse(reply, nullptr, false);
+    if (parsed.is_discarded()) {
+      EXPECT_EQ(shown(reply), "Failed to parse response") << reply;
+    } else if (parsed.is_array()) {
+      // The count line, then a card per document or the "No documents" line.
+      EXPECT_EQ(shown(reply), std::to_string(std::max<size_t>(parsed.size(), 1)) + " below")
+          << reply;
+    }
+  };
+  for (const char* reply :
+       {"[]", " [ ] \n", "[1,]", "[,1]", "[1,,2]", "[1 2]", "[1] x", "[1", "[1]]", "[{}]\t",
+        "[[],[[]],{}]", "[{]}", "[}{]", "[\"]\"]", "[\"a]", "[1],", "[ 1 , 2 ]"}) {
+    check(reply);
+  }
+  const std::string reply =
+      R"([{"_id":1,"a":"x\"],","b":[1,{"c":null}]}, {"_id":"two","d":-1.5e2},{}])";
+  std::mt19937 random(29);
+  const char bytes[] = {'"', '\\', '{', '}', '[', ']', ',', ':', ' ', '0', 'x'};
+  for (size_t at = 0; at < reply.size(); ++at) {
+    check(reply.substr(0, at));
+    std::string changed = reply;
+    changed[at] = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
+    check(changed);
   }
 }
 
