@@ -28,6 +28,27 @@ std::int64_t nextCharEnd(std::string_view line, std::int64_t column) {
   return static_cast<std::int64_t>(text::nextCharBoundary(line, at));
 }
 
+// The bytes of a line within `reach` of a column, and the column they start at: what a step, a
+// pair check or a look back reads, without copying a line of megabytes.
+struct LinePiece {
+  std::string text;
+  std::int64_t from = 0;
+  bool whole = false;  // the piece is the whole line
+  // The byte at a line column, "" outside the piece.
+  std::string_view at(std::int64_t column) const { return byteAt(text, column - from); }
+};
+LinePiece linePiece(const TextBuffer& buffer, std::int64_t line, std::int64_t column,
+                    std::int64_t reach) {
+  const std::int64_t length = buffer.getLineLength(line);
+  const std::int64_t from = std::clamp<std::int64_t>(column - reach, 0, length);
+  const std::int64_t to = std::clamp<std::int64_t>(column + reach, 0, length);
+  const std::int64_t start = buffer.getLineOffset(line);
+  return {buffer.getTextRange(start + from, start + to), from, from == 0 && to == length};
+}
+
+// A character's bytes reach at most this far from a column.
+constexpr std::int64_t kCharReach = 8;
+
 // Control characters other than line feed and tab never reach the text.
 std::string typeable(std::string text) {
   text = wellFormedUtf8(std::move(text));
@@ -221,11 +242,8 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(
   const std::int64_t start = buffer.getLineOffset(p.line);
   const std::int64_t offset = start + p.column;
   if (text.size() == 1) {
-    // Only the bytes either side of the caret are read: the line may be megabytes long.
-    const std::int64_t from = std::max<std::int64_t>(0, p.column - 1);
-    const std::string near = buffer.getTextRange(
-        start + from, start + std::min(p.column + 1, buffer.getLineLength(p.line)));
-    const auto byteAt = [&](std::int64_t column) { return editor::byteAt(near, column - from); };
+    const LinePiece near = linePiece(buffer, p.line, p.column, 1);
+    const auto byteAt = [&](std::int64_t column) { return near.at(column); };
     // Stepping over a closer only when no text went: a replaced selection keeps what was typed.
     if (removed == 0 && (isClosingBracket(text) || isQuoteChar(text)) && byteAt(p.column) == text) {
       placeCaret(p, Position{p.line, p.column + 1});
@@ -256,17 +274,29 @@ EditorViewModel::DirectSpan EditorViewModel::_lineBreakAtPrimary() {
   Cursor& p = _cursorManager.cursors().front();
   // Enter replaces a selection as typing does.
   const std::int64_t removed = _removePrimarySelection(p);
-  const std::string line = buffer.getLine(p.line);
-  const auto length = static_cast<std::int64_t>(line.size());
-  const std::string lead(getLeadingWhitespace(line));
+  // The line's start and the bytes before the caret are read, the whole line only when white
+  // space fills what was read.
+  const std::int64_t length = buffer.getLineLength(p.line);
+  LinePiece head = linePiece(buffer, p.line, 0, 4096);
+  std::string lead(getLeadingWhitespace(head.text));
+  if (lead.size() == head.text.size() && !head.whole) {
+    lead = std::string(getLeadingWhitespace(buffer.getLine(p.line)));
+  }
   const auto indent = static_cast<std::int64_t>(lead.size());
-  const char before = p.column > 0 && p.column <= length ? line[p.column - 1] : '\0';
-  const char at = p.column < length ? line[p.column] : '\0';
+  LinePiece near = linePiece(buffer, p.line, p.column, 4096);
+  const auto byte = [&near](std::int64_t column) {
+    const std::string_view b = near.at(column);
+    return b.empty() ? '\0' : b.front();
+  };
+  const char before = p.column > 0 && p.column <= length ? byte(p.column - 1) : '\0';
+  const char at = p.column < length ? byte(p.column) : '\0';
   bool afterBrace = false;
   if (p.column > 0 && p.column <= length) {
     for (std::int64_t i = p.column - 1; i >= 0; --i) {
-      if (line[i] == ' ' || line[i] == '\t') continue;
-      afterBrace = line[i] == '{';
+      if (i < near.from) near = LinePiece{buffer.getLine(p.line), 0, true};
+      const char c = byte(i);
+      if (c == ' ' || c == '\t') continue;
+      afterBrace = c == '{';
       break;
     }
   }
@@ -309,11 +339,11 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_deleteLeftAtPrimary
     return DirectSpan{from, std::max<std::int64_t>(to - from, 0), 0};
   }
   if (p.column > 0) {
-    const std::string line = buffer.getLine(p.line);
+    const LinePiece near = linePiece(buffer, p.line, p.column, kCharReach);
     const std::int64_t lineStart = buffer.getLineOffset(p.line);
-    std::int64_t from = previousCharStart(line, p.column);
+    std::int64_t from = near.from + previousCharStart(near.text, p.column - near.from);
     std::int64_t count = p.column - from;
-    if (isAutoClosePair(byteAt(line, p.column - 1), byteAt(line, p.column))) {
+    if (isAutoClosePair(near.at(p.column - 1), near.at(p.column))) {
       from = p.column - 1;
       count = 2;
     }
@@ -454,14 +484,18 @@ bool EditorViewModel::_fallbackMove(std::string_view id) {
   const auto lengthOf = [&buffer](std::int64_t line) { return buffer.getLineLength(line); };
   // One character left or right of the caret, crossing line ends.
   const auto stepLeft = [&](Position at) {
-    if (at.column > 0)
-      return Position{at.line, previousCharStart(buffer.getLine(at.line), at.column)};
+    if (at.column > 0) {
+      const LinePiece near = linePiece(buffer, at.line, at.column, kCharReach);
+      return Position{at.line, near.from + previousCharStart(near.text, at.column - near.from)};
+    }
     if (at.line > 0) return Position{at.line - 1, lengthOf(at.line - 1)};
     return at;
   };
   const auto stepRight = [&](Position at) {
-    if (at.column < lengthOf(at.line))
-      return Position{at.line, nextCharEnd(buffer.getLine(at.line), at.column)};
+    if (at.column < lengthOf(at.line)) {
+      const LinePiece near = linePiece(buffer, at.line, at.column, kCharReach);
+      return Position{at.line, near.from + nextCharEnd(near.text, at.column - near.from)};
+    }
     if (at.line < last) return Position{at.line + 1, 0};
     return at;
   };

@@ -87,6 +87,38 @@ std::int64_t CursorManager::_nearColumn(std::int64_t line, std::int64_t column,
   return from + step(window, column - from);
 }
 
+// A word step reads the line around the column, all of it only when the step reaches what was
+// read: on a line of megabytes a key reads a few kilobytes.
+std::int64_t CursorManager::_wordStep(std::int64_t line, std::int64_t column,
+                                      std::int64_t (*step)(std::string_view, std::int64_t)) const {
+  constexpr std::int64_t kReach = 4096;
+  const std::int64_t start = _buffer->getLineOffset(line);
+  const std::int64_t length = _buffer->getLineLength(line);
+  column = std::clamp<std::int64_t>(column, 0, length);
+  const std::int64_t from = std::max<std::int64_t>(column - kReach, 0);
+  const std::int64_t to = std::min(column + kReach, length);
+  const std::int64_t at =
+      from + step(_buffer->getTextRange(start + from, start + to), column - from);
+  if ((at <= from && from > 0) || (at >= to && to < length)) {
+    return step(_buffer->getLine(line), column);
+  }
+  return at;
+}
+
+std::int64_t CursorManager::_firstNonBlank(std::int64_t line) const {
+  constexpr std::int64_t kHead = 4096;
+  const std::int64_t start = _buffer->getLineOffset(line);
+  const std::int64_t length = _buffer->getLineLength(line);
+  const std::string head = _buffer->getTextRange(start, start + std::min(length, kHead));
+  const std::int64_t first = firstNonBlank(head);
+  // 0 for a head all blank too: then only the whole line can tell.
+  if (first == 0 && !head.empty() && isBlank(static_cast<unsigned char>(head[0])) &&
+      length > kHead) {
+    return firstNonBlank(_buffer->getLine(line));
+  }
+  return first;
+}
+
 void CursorManager::reset(std::int64_t line, std::int64_t column) {
   Cursor c;
   c.line = clampLine(line);
@@ -150,7 +182,7 @@ void CursorManager::moveCursor(Cursor& cursor, Direction direction, bool extend)
       }
       break;
     case Direction::LineStart: {
-      const std::int64_t first = firstNonBlank(_buffer->getLine(cursor.line));
+      const std::int64_t first = _firstNonBlank(cursor.line);
       cursor.column = cursor.column == first ? 0 : first;
       cursor.desiredColumn = cursor.column;
       break;
@@ -198,20 +230,19 @@ void CursorManager::moveByWord(std::string_view direction, bool extend) {
   for (Cursor& cursor : _cursors) {
     if (extend && !cursor.selectionAnchor) cursor.selectionAnchor = cursor.position();
     if (!extend) cursor.selectionAnchor.reset();
-    const std::string text = _buffer->getLine(cursor.line);
-    const auto length = static_cast<std::int64_t>(text.size());
+    const std::int64_t length = _buffer->getLineLength(cursor.line);
     if (left) {
       if (cursor.column == 0 && cursor.line > 0) {
         cursor.line -= 1;
         cursor.column = _buffer->getLineLength(cursor.line);
       } else {
-        cursor.column = findWordStart(text, cursor.column);
+        cursor.column = _wordStep(cursor.line, cursor.column, findWordStart);
       }
     } else if (cursor.column >= length && cursor.line < lastLine) {
       cursor.line += 1;
       cursor.column = 0;
     } else {
-      cursor.column = findWordEnd(text, cursor.column);
+      cursor.column = _wordStep(cursor.line, cursor.column, findWordEnd);
     }
     cursor.desiredColumn = cursor.column;
   }

@@ -119,6 +119,10 @@ class CursorManager {
  private:
   enum class Touching { Merge, KeepApart };
   void _merge(Touching touching);
+  // A word step and the first non-blank column, reading a line's bytes near the column only.
+  std::int64_t _wordStep(std::int64_t line, std::int64_t column,
+                         std::int64_t (*step)(std::string_view, std::int64_t)) const;
+  std::int64_t _firstNonBlank(std::int64_t line) const;
   // Applies a character step to the column, reading only the bytes around it.
   std::int64_t _nearColumn(std::int64_t line, std::int64_t column,
                            std::int64_t (*step)(std::string_view, std::int64_t)) const;

@@ -119,6 +119,53 @@ TEST(EditorViewModelTest, PixelToPositionCountsCellsOnMultiByteLines) {
   }
 }
 
+// Keys on a line of tens of kilobytes read only the bytes near the caret, and do what they do on
+// a short line: steps over characters and words, pairs typed and deleted, the new line's
+// indentation, and the fallbacks to the whole line where a word or the indentation is longer
+// than what a key reads.
+TEST(EditorViewModelTest, KeysOnALongLineActAsOnAShortOne) {
+  const std::string pad(20000, 'q');
+  const std::string ctx = " {  ()  word_one two \xC3\xA9";
+  const std::int64_t p0 = 2 + static_cast<std::int64_t>(pad.size());
+  const std::string line0 = "  " + pad + ctx + " " + std::string(20000, 'z');
+  const std::string line1 = "  " + std::string(5000, 'w');
+  const std::string line2 = std::string(5000, ' ') + "x";
+  const std::string text = line0 + "\n" + line1 + "\n" + line2;
+  struct Case {
+    std::int64_t line, column;
+    std::function<void(Editor&)> act;
+    std::string expectedText;
+    std::int64_t caretLine, caretColumn;
+  };
+  const auto id = [](const char* command) { return [command](Editor& e) { e.run(command); }; };
+  const auto at = [&](std::int64_t column, std::string_view insert, std::size_t erase) {
+    std::string out = text;
+    return out.replace(static_cast<std::size_t>(column), erase, insert);
+  };
+  const Case cases[] = {
+      {0, p0 + 5, id("editor.action.deleteLeft"), at(p0 + 4, "", 2), 0, p0 + 4},
+      {0, p0 + 4, [](Editor& e) { e.type("("); }, at(p0 + 4, "()", 0), 0, p0 + 5},
+      {0, p0 + 2, id("editor.action.insertLineAfter"), at(p0 + 2, "\n    ", 0), 1, 4},
+      {0, p0 + 12, id("editor.action.moveCursorWordLeft"), text, 0, p0 + 8},
+      {0, p0 + 12, id("editor.action.moveCursorWordRight"), text, 0, p0 + 16},
+      {0, p0 + 21, id("editor.action.moveCursorRight"), text, 0, p0 + 23},  // over the é
+      {0, p0 + 23, id("editor.action.moveCursorLeft"), text, 0, p0 + 21},
+      {1, 5002, id("editor.action.moveCursorWordLeft"), text, 1, 2},
+      {1, 2, id("editor.action.moveCursorWordRight"), text, 1, 5002},
+      {2, 5001, id("editor.action.insertLineAfter"), text + "\n" + std::string(5000, ' '), 3, 5000},
+  };
+  for (const Case& c : cases) {
+    Editor e(text);
+    e.caret(c.line, c.column);
+    e.vm->direct().setDirectCursor(c.line, c.column);
+    c.act(e);
+    const std::string label = std::to_string(c.line) + ":" + std::to_string(c.column);
+    EXPECT_TRUE(e.text() == c.expectedText) << label;
+    EXPECT_EQ(e.primary().line, c.caretLine) << label;
+    EXPECT_EQ(e.primary().column, c.caretColumn) << label;
+  }
+}
+
 TEST(EditorViewModelTest, MouseClicksPlaceCursorsAndTheDirectCaret) {
   Editor e("alpha beta\ngamma delta\nlast");
   EditorViewModel& vm = *e.vm;
