@@ -1,6 +1,7 @@
 #include "platform/ui/dark_mode.h"
 
 #include <sys/stat.h>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -31,20 +33,32 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// Runs gsettings briefly; a desktop without it (or without a session bus) answers "".
-std::string gsettingsValue(const char* key) {
+// Runs gsettings for both keys at once, briefly; a desktop without it (or without a session bus)
+// answers "" for each.
+std::pair<std::string, std::string> gsettingsValues(const char* first, const char* second) {
   QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-  if (program.isEmpty()) return "";
-  QProcess process;
-  process.start(program, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                          QString::fromLatin1(key)});
-  if (!process.waitForFinished(1500)) {
-    process.kill();
-    process.waitForFinished(500);
-    return "";
+  if (program.isEmpty()) return {};
+  QProcess processes[2];
+  const char* keys[2] = {first, second};
+  for (int i = 0; i < 2; ++i) {
+    processes[i].start(program,
+                       {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                        QString::fromLatin1(keys[i])});
   }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return "";
-  return process.readAllStandardOutput().toStdString();
+  QDeadlineTimer deadline(1500);
+  std::string values[2];
+  for (int i = 0; i < 2; ++i) {
+    QProcess& process = processes[i];
+    if (!process.waitForFinished(static_cast<int>(deadline.remainingTime()))) {
+      process.kill();
+      process.waitForFinished(500);
+      continue;
+    }
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+      values[i] = process.readAllStandardOutput().toStdString();
+    }
+  }
+  return {values[0], values[1]};
 }
 
 std::string readFile(const QString& path) {
@@ -204,7 +218,8 @@ bool ui_system_is_dark_mode() {
     if (auto v = kde()) return *v;
   }
   auto gnome = [] {
-    return darkModeFromGnomeSetting(gsettingsValue("color-scheme"), gsettingsValue("gtk-theme"));
+    auto [scheme, theme] = gsettingsValues("color-scheme", "gtk-theme");
+    return darkModeFromGnomeSetting(scheme, theme);
   };
   if (auto v = cachedGnomeDarkMode(gnomeDarkModeCacheFile(), gnomeSettingsFingerprint(), gnome)) {
     return *v;
