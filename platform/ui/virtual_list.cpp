@@ -226,14 +226,14 @@ bool VirtualRun::pass() {
   }
 
   const int width = this->width();
-  bool heightsChanged = false;
+  bool heightsChanged = false, madeAny = false;
   for (size_t i = first; i < end; ++i) {
     auto it = items_.find(i);
     Item* item = it != items_.end() && it->second.widget ? &it->second : nullptr;
     if (!item) {
       item = make(i);
       if (!item) continue;
-      changed = true;
+      changed = madeAny = true;
     }
     QWidget* w = item->widget;
     WidgetEntry* e = entryFor(item->handle);
@@ -289,7 +289,24 @@ bool VirtualRun::pass() {
     QRect r(0, static_cast<int>(offsets_[i]), width, heights_[i]);
     if (w->geometry() != r) w->setGeometry(r);
   }
+  if (madeAny) orderFocusChain();
   return changed;
+}
+
+void VirtualRun::orderFocusChain() {
+  // A child joins the end of its window's focus chain when it is made, and children above the
+  // view are made after those below it: Tab must still go down the list.
+  QWidget* previous = nullptr;
+  for (auto& [index, item] : items_) {
+    QWidget* child = item.widget;
+    if (!child) continue;
+    // In the order the child holds them: as they are laid out.
+    for (QWidget* w : child->findChildren<QWidget*>()) {
+      if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+      if (previous) QWidget::setTabOrder(previous, w);
+      previous = w;
+    }
+  }
 }
 
 }  // namespace detail

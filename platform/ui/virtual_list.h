@@ -48,6 +48,8 @@ class VirtualRun : public QWidget {
   Item* make(size_t index);
   void release(QWidget* widget);
   void recomputeOffsets();
+  // Puts the made children's focusable widgets into the window's focus chain in list order.
+  void orderFocusChain();
   // The first child whose bottom (spacing included) is below `y`.
   size_t indexAt(int y) const;
   QScrollArea* area();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -95,7 +96,9 @@ class VirtualListTest : public WindowTest {
     }
     const UiRect& first = shown.front().second;
     const UiRect& last = shown.back().second;
-    if (shown.front().first > 0) EXPECT_LE(first.y, 0) << "the view's top is covered";
+    if (shown.front().first > 0) {
+      EXPECT_LE(first.y, 0) << "the view's top is covered";
+    }
     if (shown.back().first + 1 < count) {
       EXPECT_GE(last.y + last.height, viewBottom()) << "the view's bottom is covered";
     }
@@ -196,6 +199,39 @@ TEST_F(VirtualListTest, TheFocusedEntryIsKeptUntilTheListIsCleared) {
   ui_inspect_process_events();
   EXPECT_TRUE(made().empty());
   EXPECT_EQ(ui_inspect_kind(entry), UiKind::None);
+}
+
+// Entries made above the view come into being after those below it; Tab still goes down the
+// list, through every made entry's button in order.
+TEST_F(VirtualListTest, TabGoesDownTheListWhateverOrderEntriesWereMadeIn) {
+  build(3000, true);
+  scrollTo(bar()->maximum() / 2);
+  for (int step = 0; step < 15; ++step) scrollTo(bar()->value() - 40);
+  auto entries = made();
+  ASSERT_GT(entries.size(), 5u);
+  auto indexOf = [&](QWidget* button) {
+    auto* label = button->parentWidget()->findChild<QLabel*>();
+    return std::stoul(label->text().toStdString().substr(kEntry.size()));
+  };
+  std::vector<QPushButton*> buttons;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (auto* b : top->findChildren<QPushButton*>()) {
+      if (b->isVisible() && b->text() == "Act") buttons.push_back(b);
+    }
+  }
+  ASSERT_EQ(buttons.size(), entries.size());
+  QWidget* first = *std::min_element(buttons.begin(), buttons.end(),
+                                     [&](auto* a, auto* b) { return indexOf(a) < indexOf(b); });
+  std::vector<size_t> order;
+  QWidget* w = first;
+  do {
+    if (auto* b = qobject_cast<QPushButton*>(w); b && b->text() == "Act")
+      order.push_back(indexOf(b));
+    w = w->nextInFocusChain();
+  } while (w != first);
+  ASSERT_EQ(order.size(), entries.size());
+  for (size_t k = 1; k < order.size(); ++k) EXPECT_EQ(order[k], order[k - 1] + 1) << k;
 }
 
 // What inspection sees: every entry in order after the heading, each reporting the list as its
