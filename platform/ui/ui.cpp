@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,6 +15,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "platform/prefs/prefs.h"
@@ -230,6 +233,35 @@ class FirstFrameExit : public QObject {
   }
 };
 
+// For timing the program from outside (keys sent by a driver): one stderr line per key the focused
+// widget receives and per widget painted, stamped with the monotonic clock in milliseconds.
+class TimingTrace : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && w == QApplication::focusWidget()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      // The event's own time (the window system's clock) tells when the key was sent.
+      std::fprintf(stderr, "korvane-trace %.3f key %llu %d %s\n", nowMs(),
+                   static_cast<unsigned long long>(key->timestamp()), key->key(),
+                   key->text().toUtf8().constData());
+    } else if (event->type() == QEvent::Paint) {
+      std::fprintf(stderr, "korvane-trace %.3f paint %s %dx%d%s\n", nowMs(),
+                   w->metaObject()->className(), w->width(), w->height(),
+                   w->hasFocus() ? " focus" : "");
+    }
+    return false;
+  }
+
+ private:
+  static double nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+};
+
 }  // namespace
 
 int ui_app_run(UiHandle app) {
@@ -237,6 +269,9 @@ int ui_app_run(UiHandle app) {
   if (!a) return 1;
   if (!qEnvironmentVariableIsEmpty("KORVANE_EXIT_AFTER_FIRST_FRAME")) {
     QCoreApplication::instance()->installEventFilter(new FirstFrameExit());
+  }
+  if (!qEnvironmentVariableIsEmpty("KORVANE_TIMING_TRACE")) {
+    QCoreApplication::instance()->installEventFilter(new TimingTrace());
   }
   showWindow(*a);
   return QApplication::exec();
