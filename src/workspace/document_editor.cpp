@@ -130,13 +130,9 @@ bool stillStored(const Session& session) {
 
 // Reading and comparing a document of megabytes takes a good part of a second: it is done on a
 // worker while the window keeps painting (the wait takes no input, so nothing changes meanwhile).
-SavePlan planOnWorker(const std::string& opened, const std::string& edited,
-                      const std::optional<std::string>& storedShown,
-                      const std::optional<std::string>& storedExact) {
+SavePlan planOnWorker(const std::function<SavePlan()>& work) {
   try {
-    return waitFor(runtime_async<SavePlan>([&]() -> Outcome<SavePlan> {
-      return planDocumentSave(opened, edited, storedShown, storedExact);
-    }));
+    return waitFor(runtime_async<SavePlan>([&]() -> Outcome<SavePlan> { return work(); }));
   } catch (const PromiseRejected& e) {
     SavePlan failed;
     failed.error = std::string("Save failed: ") + e.what();
@@ -149,8 +145,15 @@ void saveOpened(const std::shared_ptr<Session>& session) {
   setStatus("Saving...", false);
   if (refused(*session, "Save failed: ")) return;
   std::string text = session->editor->content();
-  // What can be told without the server (unreadable JSON, a changed _id) is told first.
-  SavePlan plan = planOnWorker(session->documentText, text, std::nullopt, std::nullopt);
+  // What can be told without the server (unreadable JSON, a changed _id) is told first; the
+  // texts are read once for both steps.
+  SaveDraft draft;
+  SavePlan plan = planOnWorker([&] {
+    draft = draftDocumentSave(session->documentText, text);
+    SavePlan checked;
+    checked.error = draft.error;
+    return checked;
+  });
   if (!plan.error.empty()) {
     setStatus(plan.error, true);
     return;
@@ -161,16 +164,17 @@ void saveOpened(const std::shared_ptr<Session>& session) {
     setStatus("Save failed: " + stored.error, true);
     return;
   }
-  if (!stored.unavailable) {
-    if (!stored.found) {
-      setStatus(kGone, true);
-      return;
-    }
-    plan = planOnWorker(session->documentText, text, stored.shown, stored.exact);
-    if (!plan.error.empty()) {
-      setStatus(plan.error, true);
-      return;
-    }
+  if (!stored.unavailable && !stored.found) {
+    setStatus(kGone, true);
+    return;
+  }
+  plan = planOnWorker([&] {
+    if (stored.unavailable) return planDocumentSave(draft, std::nullopt, std::nullopt);
+    return planDocumentSave(draft, stored.shown, stored.exact);
+  });
+  if (!plan.error.empty()) {
+    setStatus(plan.error, true);
+    return;
   }
   if (!plan.update.empty()) {
     WriteResult result = updateDocument(session->database, session->collection,

@@ -1,7 +1,9 @@
 #include "src/workspace/document_save.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -296,6 +298,27 @@ Json rebuild(const Json& opened, const Json& edited, const Json& stored) {
   return convert(edited, &stored);
 }
 
+// At least the size of `v`'s BSON form, `v` in canonical Extended JSON (a wrapper such as
+// {"$numberLong":"5"} is larger as the object it is written as than as the value it stands for).
+size_t bsonSizeBound(const Json& v) {
+  if (v.is_string()) return 4 + v.get_ref<const std::string&>().size() + 1;
+  if (v.is_object() || v.is_array()) {
+    size_t size = 4 + 1;
+    size_t index = 0;
+    for (auto it = v.begin(); it != v.end(); ++it, ++index) {
+      size_t key = v.is_object() ? it.key().size() : std::to_string(index).size();
+      size += 1 + key + 1 + bsonSizeBound(*it);
+    }
+    return size;
+  }
+  return 8;
+}
+
+// What one update statement (its filter and its update together) may hold: the server's
+// document limit of 16 MiB, plus the room the driver allows a statement beyond it, which the
+// _id filter and the statement's own fields use.
+constexpr size_t kStatementBudget = size_t{16} << 20;
+
 struct UpdateBuilder {
   Json set = Json::object();
   Json unset = Json::object();
@@ -342,6 +365,28 @@ struct UpdateBuilder {
     replace(path, opened, edited, stored);
   }
 
+  // A value of megabytes set in place of another cannot have both in one statement: the
+  // largest guards are loosened to "still there" until the statement fits. Such a value was
+  // compared with the stored document read just before (planDocumentSave), so only a change
+  // made between that read and the update goes unseen.
+  void fitStatement() {
+    size_t size = bsonSizeBound(set) + bsonSizeBound(unset) + bsonSizeBound(guards);
+    if (size <= kStatementBudget) return;
+    std::vector<std::pair<size_t, std::string>> bySize;
+    for (auto it = guards.begin(); it != guards.end(); ++it) {
+      bySize.emplace_back(bsonSizeBound(*it), it.key());
+    }
+    std::sort(bySize.begin(), bySize.end(), std::greater<>());
+    const Json loose = Json{{"$exists", true}};
+    for (const auto& [guardSize, path] : bySize) {
+      if (size <= kStatementBudget) break;
+      size_t looseSize = bsonSizeBound(loose);
+      if (guardSize <= looseSize) break;
+      guards[path] = loose;
+      size -= guardSize - looseSize;
+    }
+  }
+
   // `opened` member `key` at `path` is gone from the edited text; `stored` holds its parent.
   void removeMember(const std::string& path, const std::string& key, const Json& opened,
                     const Json& storedParent) {
@@ -352,51 +397,75 @@ struct UpdateBuilder {
 
 }  // namespace
 
+struct SaveDraft::Parsed {
+  std::string openedText;
+  // The opened document with its _id; the edited one without.
+  Json opened, edited;
+};
+
+SaveDraft draftDocumentSave(const std::string& openedText, const std::string& editedText) {
+  SaveDraft draft;
+  std::optional<Json> edited = parseEdited(editedText, draft.error);
+  if (!edited) return draft;
+  Json opened = Json::parse(openedText, nullptr, false);
+  if (!opened.is_object()) {
+    draft.error = "Save failed: the opened document could not be read";
+    return draft;
+  }
+  if (edited->contains("_id")) {
+    auto id = opened.find("_id");
+    if (!sameValue((*edited)["_id"], id != opened.end() ? *id : Json())) {
+      draft.error = "Save failed: a document's _id cannot be changed";
+      return draft;
+    }
+    edited->erase("_id");
+  }
+  draft.parsed = std::make_shared<SaveDraft::Parsed>(
+      SaveDraft::Parsed{openedText, std::move(opened), std::move(*edited)});
+  return draft;
+}
+
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
                           const std::optional<std::string>& storedExact) {
+  return planDocumentSave(draftDocumentSave(openedText, editedText), storedShown, storedExact);
+}
+
+SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
+                          const std::optional<std::string>& storedExact) {
   SavePlan plan;
-  std::optional<Json> edited = parseEdited(editedText, plan.error);
-  if (!edited) return plan;
-  Json opened = Json::parse(openedText, nullptr, false);
-  if (!opened.is_object()) {
-    plan.error = "Save failed: the opened document could not be read";
+  if (!draft.error.empty() || !draft.parsed) {
+    plan.error = draft.error.empty() ? "Save failed: nothing to save" : draft.error;
     return plan;
   }
+  const Json& opened = draft.parsed->opened;
+  const Json& edited = draft.parsed->edited;
   Json stored;
   if (storedShown && storedExact) {
-    Json shown = Json::parse(*storedShown, nullptr, false);
     stored = Json::parse(*storedExact, nullptr, false);
+    // The same text is the same document; only a different one is read to compare values.
+    bool sameText = *storedShown == draft.parsed->openedText;
+    Json shown = sameText ? Json::object() : Json::parse(*storedShown, nullptr, false);
     if (!shown.is_object() || !stored.is_object()) {
       plan.error = "Save failed: the stored document could not be read";
       return plan;
     }
     // Unchanged values are taken from the stored document, so it must be the one the user saw.
-    if (!sameValue(shown, opened)) {
+    if (!sameText && !sameValue(shown, opened)) {
       plan.error = "Save failed: the document was changed on the server since it was opened";
       return plan;
     }
   } else {
     stored = convert(opened, nullptr);
   }
-
-  Json openedId = opened.contains("_id") ? opened["_id"] : Json();
-  opened.erase("_id");
   stored.erase("_id");
-  if (edited->contains("_id")) {
-    if (!sameValue((*edited)["_id"], openedId)) {
-      plan.error = "Save failed: a document's _id cannot be changed";
-      return plan;
-    }
-    edited->erase("_id");
-  }
 
   // A name with a dot or a leading $ would be read as a path or an operator.
   auto refuseName = [&plan](const std::string& key) {
     plan.error = "Save failed: the member \"" + key + "\" cannot be saved by name";
   };
   UpdateBuilder builder;
-  for (auto it = edited->begin(); it != edited->end(); ++it) {
+  for (auto it = edited.begin(); it != edited.end(); ++it) {
     auto o = opened.find(it.key());
     if (!addressable(it.key()) && (o == opened.end() || !sameValue(*o, it.value()))) {
       refuseName(it.key());
@@ -410,7 +479,7 @@ SavePlan planDocumentSave(const std::string& openedText, const std::string& edit
     }
   }
   for (auto it = opened.begin(); it != opened.end(); ++it) {
-    if (edited->contains(it.key())) continue;
+    if (it.key() == "_id" || edited.contains(it.key())) continue;
     if (!addressable(it.key())) {
       refuseName(it.key());
       return plan;
@@ -418,6 +487,8 @@ SavePlan planDocumentSave(const std::string& openedText, const std::string& edit
     builder.removeMember(it.key(), it.key(), it.value(), stored);
   }
   if (builder.set.empty() && builder.unset.empty()) return plan;
+  // Without a fresh read nothing stands in for a loosened guard.
+  if (storedShown && storedExact) builder.fitStatement();
   Json update = Json::object();
   if (!builder.set.empty()) update["$set"] = std::move(builder.set);
   if (!builder.unset.empty()) update["$unset"] = std::move(builder.unset);

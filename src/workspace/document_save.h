@@ -2,6 +2,7 @@
 // they did not touch keeps its stored BSON type (Int64, Decimal128, binary, NaN, ...).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,20 @@ struct SavePlan {
   std::string update;
   // For every path the update sets or unsets, the condition that it still holds the value the
   // user opened ({"$eq":...}, or {"$exists":false} for a member the user added), as one object.
+  // Where a value and the one it replaces are too large for one statement (megabytes each),
+  // its guard is {"$exists":true}: the stored document read just before stands in for it.
   std::string guards;
 };
+
+// The opened document and the editor's text, each read once for both steps of a save: what
+// can be told without the server first, then the plan against the stored document.
+struct SaveDraft {
+  // Not empty: the text cannot be saved (unreadable JSON, a changed _id), and why.
+  std::string error;
+  struct Parsed;
+  std::shared_ptr<const Parsed> parsed;
+};
+SaveDraft draftDocumentSave(const std::string& openedText, const std::string& editedText);
 
 // The update that turns the opened document into the edited one.
 //  - openedText: the document as the panel opened it (client JSON form, with _id);
@@ -29,6 +42,9 @@ struct SavePlan {
 // unset. The stored document must still be the opened one, else the plan is refused.
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
+                          const std::optional<std::string>& storedExact);
+// The same from a draft (whose error, if any, it answers).
+SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
                           const std::optional<std::string>& storedExact);
 
 // The filter Save's update uses: the document's _id filter and the plan's guards together, so

@@ -411,6 +411,26 @@ TEST_F(DocumentEditorTest, AChangeBetweenTheReadAndTheUpdateIsNeverOverwritten) 
   }
 }
 
+// A value of megabytes, edited and saved: the new value and the opened one are too large to go
+// in one statement together, and the save still goes through.
+TEST_F(DocumentEditorTest, AValueOfMegabytesIsSaved) {
+  REQUIRE_TEST_MONGO();
+  const std::string value(9u << 20, 'a');
+  insert(
+      db_, "items",
+      std::string(R"({"_id":{"$oid":")") + kOid + R"("},"name":"big","value":")" + value + "\"}");
+  showResults();
+  clickEdit();
+  Json shown = Json::parse(editorText());
+  std::string edited = value;
+  edited.replace(edited.size() / 2, 1, "typed");
+  shown["value"] = edited;
+  documentEditorWidget()->setContent(shown.dump(2));
+  click("Save Changes");
+  EXPECT_EQ(status().substr(0, 200), "Document saved");
+  EXPECT_TRUE(stored()["value"] == edited);
+}
+
 // Types one character into the open editor through its window, as a key press does.
 void typeIntoEditor(char c) {
   editor::EditorComponent& component = documentEditorWidget()->editor();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -297,6 +298,55 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
     EXPECT_EQ(filter.size(), 1 + guards.size());
   }
   EXPECT_EQ(guardedFilter(R"({"_id":1})", SavePlan{}), R"({"_id":1})");
+}
+
+// A value of megabytes edited in place: the new value and the opened one as its guard would
+// make a statement larger than the server takes, so that guard is loosened to "still there"
+// (the stored document read just before was compared instead); the guards that fit stay exact.
+TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
+  const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"}})";
+  auto document = [](const std::string& value, const char* name) {
+    return Json{{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}, {"name", name}, {"value", value}}
+        .dump();
+  };
+  // The statement the driver sends: the filter and the update, each as BSON.
+  auto statementBytes = [&](const SavePlan& plan) {
+    Update filter(guardedFilter(id, plan)), update(plan.update);
+    return size_t{filter.doc.len} + update.doc.len;
+  };
+  struct Row {
+    size_t megabytes;
+    bool freshRead;
+    Json valueGuard;
+  };
+  const std::string opened6(6u << 20, 'a'), opened9(9u << 20, 'a');
+  const Row rows[] = {
+      {9, true, {{"$exists", true}}},
+      {6, true, {{"$eq", opened6}}},
+      // Without a read just before nothing would stand in for it: the guard stays and the
+      // server refuses the statement rather than risk overwriting a change.
+      {9, false, {{"$eq", opened9}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.megabytes) + (r.freshRead ? " MB, read" : " MB, not read"));
+    const std::string& opened = r.megabytes == 9 ? opened9 : opened6;
+    std::string card = document(opened, "lamp");
+    std::string edited = opened;
+    edited[edited.size() / 2] = 'b';
+    Json body = Json::parse(document(edited, "desk"));
+    body.erase("_id");
+    std::optional<std::string> stored;
+    if (r.freshRead) stored = card;
+    SavePlan plan = planDocumentSave(card, body.dump(2), stored, stored);
+    ASSERT_EQ(plan.error, "");
+    Json guards = Json::parse(plan.guards);
+    EXPECT_EQ(guards["name"], (Json{{"$eq", "lamp"}}));
+    EXPECT_TRUE(guards["value"] == r.valueGuard);
+    EXPECT_EQ(Json::parse(plan.update)["$set"]["value"], edited);
+    if (r.megabytes == 6 || r.freshRead) {
+      EXPECT_LE(statementBytes(plan), (size_t{16} << 20) + (16u << 10));
+    }
+  }
 }
 
 TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
