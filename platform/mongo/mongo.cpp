@@ -224,9 +224,36 @@ bool oidWrappersValid(const nlohmann::json& v) {
   return true;
 }
 
+// libbson alone reads one object of megabytes several times faster than the JSON reader: a text
+// that opens an object and ends with it is read by libbson alone unless it could hold what only
+// libbson takes (a $oid, or an escape that could spell one; NaN and Infinity unquoted).
+bool readPlainObject(const std::string& text, bson_t* out) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || text[first] != '{') return false;
+  for (const char* doubtful : {"$oid", "\\u00", "NaN", "Infinity"}) {
+    if (text.find(doubtful) != std::string::npos) return false;
+  }
+  bson_json_reader_t* reader = bson_json_data_reader_new(false, 0);
+  bson_json_data_reader_ingest(reader, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  bson_error_t err;
+  bool ok = bson_json_reader_read(reader, out, &err) == 1;
+  if (ok) {
+    bson_t rest = BSON_INITIALIZER;
+    ok = bson_json_reader_read(reader, &rest, &err) == 0;
+    bson_destroy(&rest);
+  }
+  bson_json_reader_destroy(reader);
+  if (!ok) {
+    bson_destroy(out);
+    bson_init(out);
+  }
+  return ok;
+}
+
 // Reads `text` as exactly one JSON object (Extended JSON wrappers allowed). libbson alone
 // would also take arrays, trailing documents and broken $oid values.
 bool parseObject(const std::string& text, bson_t* out, std::string& error) {
+  if (readPlainObject(text, out)) return true;
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(text);

@@ -212,7 +212,10 @@ TEST_F(MongoTest, UnreadableFiltersAreFailuresNeverMatchEverything) {
       "5",
       "   ",
       R"({"a":1} {"b":2})",
+      R"({"a":1}{"b":2})",
       R"({"a":1,})",
+      R"({"a":NaN})",
+      R"({"a":-Infinity})",
       R"({"_id":{"$oid":"65a00000000000000000000"}})",   // 23 digits
       R"({"_id":{"$oid":"65a0000000000000000000zz"}})",  // not hexadecimal
   };
