@@ -458,14 +458,97 @@ std::string bson_json_from_document(const bson_t* doc) {
   return out;
 }
 
-std::string bson_json_exact_from_document(const bson_t* doc) {
-  if (!doc) return "";
+namespace {
+
+// libbson's canonical writer escapes a text a character at a time: texts and documents at least
+// this long are written here, every other value by libbson.
+constexpr uint32_t kLongExact = 1 << 16;
+
+std::string libbsonExact(const bson_t* doc) {
   size_t len = 0;
   char* text = bson_as_canonical_extended_json(doc, &len);
   if (!text) return "";
   std::string out(text, len);
   bson_free(text);
   return out;
+}
+
+// The value at `it` as libbson writes it: the document {"": value} with its frame cut off.
+bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it) {
+  bson_t one = BSON_INITIALIZER;
+  std::string framed = bson_append_iter(&one, "", 0, it) ? libbsonExact(&one) : "";
+  bson_destroy(&one);
+  constexpr std::string_view open = "{ \"\" : ", close = " }";
+  std::string_view v = framed;
+  if (v.size() < open.size() + close.size() || !v.starts_with(open) || !v.ends_with(close)) {
+    return false;
+  }
+  writer.text(v.substr(open.size(), v.size() - open.size() - close.size()));
+  return true;
+}
+
+// False where libbson would write nothing (a key or text that is not UTF-8, a damaged document).
+bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray) {
+  bson_iter_t it;
+  if (!bson_iter_init(&it, doc)) return false;
+  writer.text(asArray ? "[" : "{");
+  bool first = true;
+  while (bson_iter_next(&it)) {
+    if (!first) writer.text(",");
+    first = false;
+    if (!asArray) {
+      const char* key = bson_iter_key(&it);
+      size_t keyLen = std::strlen(key);
+      if (!bson_utf8_validate(key, keyLen, false)) return false;
+      writer.string(key, keyLen);
+      writer.text(":");
+    }
+    const bson_type_t type = bson_iter_type(&it);
+    uint32_t len = 0;
+    if (type == BSON_TYPE_UTF8) {
+      const char* s = bson_iter_utf8(&it, &len);
+      if (len < kLongExact) {
+        if (!writeExactByLibbson(writer, &it)) return false;
+      } else {
+        if (!bson_utf8_validate(s, len, true)) return false;
+        writer.string(s, len);
+      }
+    } else if (type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) {
+      const uint8_t* data = nullptr;
+      if (type == BSON_TYPE_DOCUMENT) {
+        bson_iter_document(&it, &len, &data);
+      } else {
+        bson_iter_array(&it, &len, &data);
+      }
+      bson_t child;
+      if (len < kLongExact) {
+        if (!writeExactByLibbson(writer, &it)) return false;
+      } else if (!bson_init_static(&child, data, len) ||
+                 !writeExact(writer, &child, type == BSON_TYPE_ARRAY)) {
+        return false;
+      }
+    } else if (!writeExactByLibbson(writer, &it)) {
+      return false;
+    }
+  }
+  // A damaged document ends the walk early; libbson writes nothing of it.
+  if (it.err_off != 0) return false;
+  writer.text(asArray ? "]" : "}");
+  return true;
+}
+
+}  // namespace
+
+std::string bson_json_exact_from_document(const bson_t* doc) {
+  if (!doc) return "";
+  if (doc->len < kLongExact) return libbsonExact(doc);
+  std::string out;
+  bool ok;
+  {
+    BsonJsonWriter writer(out);
+    ok = writeExact(writer, doc, false);
+  }
+  return ok ? out : "";
 }
 
 }  // namespace korvane::platform

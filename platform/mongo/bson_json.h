@@ -26,6 +26,8 @@ class BsonJsonWriter {
   // `doc` as a JSON object (or, with `asArray`, its values as a JSON array).
   void document(const bson_t* doc, bool asArray = false);
   void text(std::string_view s);
+  // `s` (UTF-8) as a JSON string.
+  void string(const char* s, size_t n);
 
  private:
   // At least `n` bytes of room after what was written.
@@ -36,7 +38,6 @@ class BsonJsonWriter {
   void grow(size_t n);
   // What was written now ends at `end` (inside the room just made).
   void wrote(const char* end) { end_ = end - out_.data(); }
-  void string(const char* s, size_t n);
   void oid(char* p, const bson_oid_t* oid);
   void value(bson_iter_t* it);
   void contents(bson_iter_t* it, bool asArray);

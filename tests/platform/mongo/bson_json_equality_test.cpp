@@ -261,6 +261,10 @@ class RandomDocuments {
   explicit RandomDocuments(uint32_t seed, bool commonOnly = false)
       : rng_(seed), commonOnly_(commonOnly) {}
 
+  // Random text of `n` bytes: plain runs, escapes, characters of every UTF-8 length and bytes
+  // that are not UTF-8.
+  std::string anyText(size_t n) { return text(n); }
+
   void fill(bson_t* doc, int depth) {
     int fields = pick(0, depth == 0 ? 12 : 5);
     for (int i = 0; i < fields; ++i) {
@@ -481,6 +485,53 @@ TEST(BsonJsonEqualityTest, RandomDocumentsAreWrittenAsLibbsonReadsThem) {
     writer.text("]");
   }
   EXPECT_EQ(reference::compare(many, manyExpected), "") << "many documents in one text";
+}
+
+// Documents of megabytes' kind, in canonical Extended JSON: a long text at the top, in a nested
+// document or in an array, beside random values of every type, reads back as the same values as
+// libbson's own writer writes, and nothing where libbson writes nothing (text or key not UTF-8).
+TEST(BsonJsonEqualityTest, LongDocumentsInExactFormAreWhatLibbsonWrites) {
+  RandomDocuments random(20261218);
+  std::mt19937 rng(3);
+  int written = 0, refused = 0;
+  for (int i = 0; i < 60; ++i) {
+    bson_t doc = BSON_INITIALIZER;
+    random.fill(&doc, 0);
+    std::string longText = random.anyText(70000 + rng() % 5000);
+    // Mostly texts libbson writes: the damaged bytes of the random text repaired.
+    if (i % 4) longText = reference::repairedUtf8(longText);
+    bson_t child;
+    switch (i % 3) {
+      case 0:
+        bson_append_utf8(&doc, "long", -1, longText.data(), static_cast<int>(longText.size()));
+        break;
+      case 1:
+        bson_append_document_begin(&doc, "nested", -1, &child);
+        random.fill(&child, 1);
+        bson_append_utf8(&child, "long", -1, longText.data(), static_cast<int>(longText.size()));
+        bson_append_document_end(&doc, &child);
+        break;
+      default:
+        bson_append_array_begin(&doc, "list", -1, &child);
+        bson_append_int32(&child, "0", -1, i);
+        bson_append_utf8(&child, "1", -1, longText.data(), static_cast<int>(longText.size()));
+        bson_append_array_end(&doc, &child);
+    }
+    char* reference = bson_as_canonical_extended_json(&doc, nullptr);
+    std::string ours = bson_json_exact_from_document(&doc);
+    if (!reference) {
+      EXPECT_EQ(ours, "") << "document " << i;
+      ++refused;
+    } else {
+      EXPECT_TRUE(reference::Json::parse(ours, nullptr, false) == reference::Json::parse(reference))
+          << "document " << i;
+      ++written;
+      bson_free(reference);
+    }
+    bson_destroy(&doc);
+  }
+  EXPECT_GT(written, 20);
+  EXPECT_GT(refused, 5);
 }
 
 // Documents of common types, whole and then damaged byte by byte (length and terminator kept,
