@@ -42,6 +42,33 @@ bool JsonChecker::check(std::string_view text, size_t readable) {
   return nlohmann::json::accept(text);
 }
 
+bool isWrittenCompact(std::string_view text) {
+  const size_t n = text.size();
+  size_t digits = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      // A leading zero is "0" alone (-0 is written 0); longer runs may not be integers.
+      if (digits == 0 && c == '0' && i > 0 && text[i - 1] == '-') return false;
+      if (++digits > 18) return false;
+      continue;
+    }
+    digits = 0;
+    if (c == '"') {
+      const size_t end = jsonStringEnd(text, i + 1);
+      if (text.substr(i + 1, end - i - 1).find('\\') != std::string_view::npos) return false;
+      i = end;
+      continue;
+    }
+    // Structure, a minus sign and the letters of true, false and null; anything else (spaces,
+    // fractions, exponents) may be written otherwise.
+    if (std::string_view("{}[]:,-truefalsn").find(c) == std::string_view::npos) return false;
+    // A letter right after digits is an exponent.
+    if (c >= 'a' && i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') return false;
+  }
+  return true;
+}
+
 namespace {
 
 // End (exclusive) of a bracketed value starting at `i`, counting only `open`/`close` outside

@@ -38,6 +38,11 @@ class JsonChecker {
   std::string padded_;
 };
 
+// Whether `text`, valid JSON, is exactly what the JSON reader and writer would give back for it
+// (compact, no escapes, integers of at most 18 digits), so that it need not go through them.
+// False when it cannot tell cheaply.
+bool isWrittenCompact(std::string_view text);
+
 // A short label from the document's object id or string id, or "?".
 std::string documentLabel(std::string_view text);
 

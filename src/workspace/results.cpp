@@ -168,8 +168,13 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
                       size_t begin, size_t end) {
   auto& s = app();
   const char* first = context->reply.data();
+  std::string_view element(first + begin, end - begin);
+  // A document of megabytes as the find writes it is taken as it stands: its round trip
+  // through the JSON reader and writer would hold the window for most of a second.
   auto text = std::make_shared<const std::string>(
-      Json::parse(first + begin, first + end).dump(-1, ' ', false, Json::error_handler_t::replace));
+      isWrittenCompact(element)
+          ? std::string(element)
+          : Json::parse(element).dump(-1, ' ', false, Json::error_handler_t::replace));
   std::string label = documentLabel(*text);
   std::vector<FieldPair> pairs = splitTopLevelFields(*text);
 

@@ -9,6 +9,35 @@
 namespace korvane {
 namespace {
 
+// A text said to be written compact comes back byte for byte from the JSON reader and writer;
+// the texts a find writes for plain documents are.
+TEST(DocumentScanTest, CompactTextsAreThoseTheReaderAndWriterGiveBack) {
+  struct Row {
+    const char* text;
+    bool compact;
+  };
+  const Row rows[] = {
+      {R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},"name":"lamp, {big}","n":-12,"ok":true})",
+       true},
+      {R"({"a":[1,null,false,{"b":"x:y"}],"s":"café "q""})", false},
+      {R"({"a":"café ünïcode"})", true},
+      {R"({"a":1.5})", false},
+      {R"({"a":1e5})", false},
+      {R"({"a":-0})", false},
+      {R"({"a":123456789012345678})", true},
+      {R"({"a":1234567890123456789012})", false},
+      {R"({"a": 1})", false},
+      {R"({"a":"tab	escaped"})", false},
+      {"[]", true},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(isWrittenCompact(r.text), r.compact) << r.text;
+    if (isWrittenCompact(r.text)) {
+      EXPECT_EQ(nlohmann::ordered_json::parse(r.text).dump(), r.text);
+    }
+  }
+}
+
 TEST(DocumentScanTest, LabelTable) {
   struct Row {
     std::string text, label;
