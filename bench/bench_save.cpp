@@ -1,8 +1,8 @@
 // Save of a document holding one 15 MB string, as the user does it: the document opened in the
 // document editor of the workspace in a shown window, one key typed into the string, Save. The
 // row's counters: the whole process's CPU for the Save (plan, encode, send, answer, the results
-// shown again), and the longest gap between painted frames of the window meanwhile, while
-// another thread asks for a repaint every 25 ms as a clock or an expose would. Next to it the
+// shown again and painted), and the longest gap between painted frames of the window meanwhile,
+// while another thread asks for a repaint every 25 ms as a clock or an expose would. Next to it the
 // driver's replace of the same document, without the UI. The server is
 // KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
@@ -167,6 +167,9 @@ void BM_Save(benchmark::State& state) {
     Clock::time_point start = Clock::now();
     double cpuStart = bench::processCpuMs();
     saveDocumentChanges();
+    // The results shown again: the card of the saved document built, laid out and painted.
+    ui_inspect_process_events();
+    top->repaint();
     cpu += bench::processCpuMs() - cpuStart;
     Clock::time_point end = Clock::now();
 
@@ -181,7 +184,6 @@ void BM_Save(benchmark::State& state) {
     }
     maxGap = std::max(maxGap, msBetween(last, end));
     std::string status = ui_inspect_text(app().workspaceStatusLine);
-    ui_inspect_process_events();
     state.ResumeTiming();
     if (status != "Document saved") {
       qApp->removeEventFilter(&clock);
