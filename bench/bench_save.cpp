@@ -2,8 +2,9 @@
 // document editor of the workspace in a shown window, one key typed into the string, Save. The
 // row's counters: the whole process's CPU for the Save (plan, encode, send, answer, the results
 // shown again and painted), and the longest gap between painted frames of the window meanwhile,
-// while another thread asks for a repaint every 25 ms as a clock or an expose would. Next to it the
-// driver's replace of the same document, without the UI. The server is
+// while another thread asks for a repaint every 25 ms as a clock or an expose would (in other
+// runs than those timed for CPU). Next to it the driver's replace of the same document, without
+// the UI. The server is
 // KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
@@ -146,15 +147,20 @@ void BM_Save(benchmark::State& state) {
   }
   PaintClock clock;
   qApp->installEventFilter(&clock);
+  // Every other run has the repaint requests: those measure the gaps, the others the CPU (the
+  // requested repaints of the whole window would be counted as the Save's, and a window repaints
+  // only where something changed).
   double cpu = 0, maxGap = 0;
+  int run = 0, cpuRuns = 0;
   for (auto _ : state) {
+    const bool ticking = run++ % 2 == 1;
     state.PauseTiming();
     if (!f.openAndEdit()) {
       qApp->removeEventFilter(&clock);
       return state.SkipWithError("the edit did not reach the editor");
     }
     clock.paints.clear();
-    std::atomic<bool> saving{true};
+    std::atomic<bool> saving{ticking};
     std::thread ticker([&] {
       while (saving) {
         QMetaObject::invokeMethod(
@@ -170,19 +176,24 @@ void BM_Save(benchmark::State& state) {
     // The results shown again: the card of the saved document built, laid out and painted.
     ui_inspect_process_events();
     top->repaint();
-    cpu += bench::processCpuMs() - cpuStart;
+    if (!ticking) {
+      cpu += bench::processCpuMs() - cpuStart;
+      ++cpuRuns;
+    }
     Clock::time_point end = Clock::now();
 
     state.PauseTiming();
     saving = false;
     ticker.join();
-    Clock::time_point last = start;
-    for (Clock::time_point p : clock.paints) {
-      if (p < start || p > end) continue;
-      maxGap = std::max(maxGap, msBetween(last, p));
-      last = p;
+    if (ticking) {
+      Clock::time_point last = start;
+      for (Clock::time_point p : clock.paints) {
+        if (p < start || p > end) continue;
+        maxGap = std::max(maxGap, msBetween(last, p));
+        last = p;
+      }
+      maxGap = std::max(maxGap, msBetween(last, end));
     }
-    maxGap = std::max(maxGap, msBetween(last, end));
     std::string status = ui_inspect_text(app().workspaceStatusLine);
     state.ResumeTiming();
     if (status != "Document saved") {
@@ -191,7 +202,7 @@ void BM_Save(benchmark::State& state) {
     }
   }
   qApp->removeEventFilter(&clock);
-  state.counters["cpu_ms"] = cpu / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["cpu_ms"] = cpu / std::max(cpuRuns, 1);
   state.counters["max_paint_gap_ms"] = maxGap;
 }
 
@@ -222,7 +233,7 @@ void BM_DriverReplace(benchmark::State& state) {
 
 BENCHMARK(BM_Save)
     ->Name("BM_Save/string_15m")
-    ->Iterations(3)
+    ->Iterations(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverReplace)
