@@ -315,8 +315,8 @@ size_t bsonSizeBound(const Json& v) {
 }
 
 // What one update statement (its filter and its update together) may hold: the server's
-// document limit of 16 MiB, plus the room the driver allows a statement beyond it, which the
-// _id filter and the statement's own fields use.
+// document limit of 16 MiB; the 16 KiB more the driver allows a statement are left to the _id
+// filter and the statement's own fields.
 constexpr size_t kStatementBudget = size_t{16} << 20;
 
 struct UpdateBuilder {
