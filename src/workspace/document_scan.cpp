@@ -64,7 +64,7 @@ bool isWrittenCompact(std::string_view text) {
     // fractions, exponents) may be written otherwise.
     if (std::string_view("{}[]:,-truefalsn").find(c) == std::string_view::npos) return false;
     // A letter right after digits is an exponent.
-    if (c >= 'a' && i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') return false;
+    if (c >= 'a' && c <= 'z' && i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') return false;
   }
   return true;
 }

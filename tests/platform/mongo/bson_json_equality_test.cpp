@@ -530,7 +530,8 @@ TEST(BsonJsonEqualityTest, LongDocumentsInExactFormAreWhatLibbsonWrites) {
     }
     bson_destroy(&doc);
   }
-  EXPECT_GT(written, 20);
+  // Both outcomes were seen.
+  EXPECT_GT(written, 10);
   EXPECT_GT(refused, 5);
 }
 

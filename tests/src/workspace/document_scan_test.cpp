@@ -27,7 +27,7 @@ TEST(DocumentScanTest, CompactTextsAreThoseTheReaderAndWriterGiveBack) {
       {R"({"a":123456789012345678})", true},
       {R"({"a":1234567890123456789012})", false},
       {R"({"a": 1})", false},
-      {R"({"a":"tab	escaped"})", false},
+      {R"({"a":"tab\tescaped"})", false},
       {"[]", true},
   };
   for (const auto& r : rows) {
