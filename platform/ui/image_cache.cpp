@@ -16,6 +16,8 @@ namespace korvane::platform::detail {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'I', 'M', 'G', '1', 0, 0};
+// Larger images are decoded every time: the cache is for icons and logos.
+constexpr int kMaxSide = 4096;
 
 // The cache file's header; premultiplied ARGB32 rows follow, `bytesPerLine` each.
 struct Header {
@@ -49,7 +51,7 @@ QImage readCached(const QString& cacheFile, const Header& source) {
   if (file.read(reinterpret_cast<char*>(&h), sizeof h) != sizeof h || !sameSource(h, source)) {
     return {};
   }
-  if (h.width <= 0 || h.height <= 0 || h.width > 4096 || h.height > 4096 ||
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide ||
       h.bytesPerLine != h.width * 4 ||
       file.size() != qint64(sizeof h) + qint64(h.bytesPerLine) * h.height) {
     return {};
@@ -66,7 +68,7 @@ void writeCached(const QString& cacheFile, Header h, const QImage& image) {
   h.height = image.height();
   h.bytesPerLine = static_cast<int32_t>(image.bytesPerLine());
   h.reserved = 0;
-  if (h.bytesPerLine != h.width * 4) return;
+  if (h.bytesPerLine != h.width * 4 || h.width > kMaxSide || h.height > kMaxSide) return;
   QDir().mkpath(QFileInfo(cacheFile).path());
   QSaveFile file(cacheFile);
   if (!file.open(QIODevice::WriteOnly)) return;

@@ -115,11 +115,19 @@ TEST_F(ImageCacheTest, DamagedCacheFileDecodesTheSource) {
   }
 }
 
-TEST_F(ImageCacheTest, MissingSourceOrUnwritableCache) {
+TEST_F(ImageCacheTest, MissingSourceTooLargeOrUnwritableCache) {
   QString missing = dir_.filePath("none.png");
   EXPECT_TRUE(loadImage(missing).isNull());
   EXPECT_TRUE(loadPixmap(missing).isNull());
   EXPECT_FALSE(QFile::exists(imageCacheFile(missing)));
+
+  // Wider than the cache keeps: read from the source each time, never written.
+  QImage wide(4097, 1, QImage::Format_ARGB32);
+  wide.fill(QColor(10, 20, 30));
+  QString widePath = dir_.filePath("wide.png");
+  ASSERT_TRUE(wide.save(widePath, "PNG"));
+  EXPECT_EQ(loadImage(widePath).size(), QSize(4097, 1));
+  EXPECT_FALSE(QFile::exists(imageCacheFile(widePath)));
 
   // A cache directory that cannot be made: the image is still read.
   QFile blocker(dir_.filePath("blocked"));
