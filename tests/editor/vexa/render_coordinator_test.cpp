@@ -484,6 +484,50 @@ using testing::methods;
 
 // Scrolled sideways, every x sent is shifted by the scroll, nothing lands on the gutter, and the
 // view gets the offset before the carets it maps back to columns.
+// A long line goes as its part in view, with the column, cell and length that place it; the part
+// goes again when the view scrolls along the line or the line is edited, and not otherwise.
+TEST(RenderCoordinatorTest, ALongLineGoesAsThePartInViewAndAgainWhenThatChanges) {
+  Frame f(std::string(50000, 'a') + "\nb");
+  f.vm->setDirectTokens(1);
+  f.vm->directSyntax().getDirectLanguageConfig("typescript");
+  f.ffi.reset();
+  f.coordinator->invalidate();
+  auto parts = f.ffi.getCalls("cacheLinePart");
+  ASSERT_EQ(parts.size(), 1u);
+  const auto firstPart = f.vm->visibleLines().front();
+  EXPECT_EQ(num(parts[0][1]), 1);
+  EXPECT_EQ(text(parts[0][2]), firstPart.content);
+  EXPECT_LT(firstPart.content.size(), 5000u);
+  EXPECT_EQ(num(parts[0][4]), 0);  // column
+  EXPECT_EQ(num(parts[0][5]), 0);  // cell
+  EXPECT_EQ(num(parts[0][6]), 50000);
+  ASSERT_EQ(f.ffi.getCalls("cacheLine").size(), 1u);  // "b", whole
+
+  f.ffi.reset();
+  f.coordinator->render();
+  EXPECT_TRUE(f.ffi.getCalls("cacheLinePart").empty());
+
+  f.vm->onScroll(EditorScrollEvent{20000 * 8, 0});
+  f.ffi.reset();
+  f.coordinator->render();
+  parts = f.ffi.getCalls("cacheLinePart");
+  ASSERT_EQ(parts.size(), 1u);
+  const double start = num(parts[0][4]);
+  EXPECT_GT(start, 0);
+  EXPECT_LE(start, 20000);
+  EXPECT_EQ(num(parts[0][5]), start);  // one cell a byte
+  EXPECT_EQ(text(parts[0][2]), std::string(text(parts[0][2]).size(), 'a'));
+
+  f.vm->cursorManager().reset(0, 20005);
+  f.vm->onTextInput("x");
+  f.ffi.reset();
+  f.coordinator->render();
+  parts = f.ffi.getCalls("cacheLinePart");
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(text(parts[0][2]).at(static_cast<std::size_t>(20005 - num(parts[0][4]))), 'x');
+  EXPECT_EQ(num(parts[0][6]), 50001);
+}
+
 TEST(RenderCoordinatorTest, HorizontalScrollShiftsEveryXAndReachesTheView) {
   Frame f(std::string(200, 'a') + "\nb");
   f.vm->cursorManager().reset(0, 20);
