@@ -310,8 +310,26 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
   // checks them; anything else answers false and the whole document is written again by way of
   // bson_iter, which then decides what a damaged or unusual document reads as.
   if (len < 5 || readU32(data) != len || data[len - 1] != 0 || depth > 100) return false;
-  *room(1) = asArray ? '[' : '{';
-  ++end_;
+  // The place being written is kept in locals: a store through a char pointer may alias the
+  // writer's own fields, which would otherwise be read again after every byte written. It is
+  // handed back (sync) before any other member writes, and taken up again (resume) after.
+  char* p;
+  char* limit;
+  auto resume = [&] {
+    p = out_.data() + end_;
+    limit = out_.data() + out_.size();
+  };
+  auto sync = [&] { end_ = static_cast<size_t>(p - out_.data()); };
+  auto need = [&](size_t n) {
+    if (static_cast<size_t>(limit - p) < n) {
+      sync();
+      grow(n);
+      resume();
+    }
+  };
+  resume();
+  need(1);
+  *p++ = asArray ? '[' : '{';
   size_t o = 4;
   const size_t last = len - 1;  // where the terminating zero must be
   bool first = true;
@@ -320,9 +338,8 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
     const char* key = reinterpret_cast<const char*>(data + o + 1);
     // Most keys are short and plain: one look at 16 bytes finds the end and finds nothing to
     // escape.
-    const bool sixteen = o + 1 + kPeek <= len;
-    size_t keyLen = sixteen ? detail::plainPrefix16(key) : kPeek;
-    const bool plainKey = keyLen < kPeek && key[keyLen] == 0;
+    size_t keyLen = o + 1 + kPeek <= len ? detail::plainLengthToNul16(key) : kPeek;
+    const bool plainKey = keyLen < kPeek;
     if (!plainKey) {
       const void* nul = std::memchr(key, 0, last - (o + 1));
       if (!nul) return false;
@@ -330,7 +347,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
     }
     size_t v = o + 1 + keyLen + 1;  // the value's first byte
     if (!asArray) {
-      char* p = room(jsonStringRoom(keyLen) + 2 + kPeek);
+      need(jsonStringRoom(keyLen) + 2 + kPeek);
       if (!first) *p++ = ',';
       if (plainKey) {
         *p++ = '"';
@@ -341,10 +358,9 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         p = writeJsonString(p, key, keyLen);
       }
       *p++ = ':';
-      wrote(p);
     } else if (!first) {
-      *room(1) = ',';
-      ++end_;
+      need(1);
+      *p++ = ',';
     }
     first = false;
     const size_t avail = last - v;  // value bytes before the terminating zero
@@ -354,7 +370,8 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         uint64_t bits = readU64(data + v);
         double d;
         std::memcpy(&d, &bits, 8);
-        wrote(writeJsonDouble(room(detail::kJsonDoubleRoom), d));
+        need(detail::kJsonDoubleRoom);
+        p = writeJsonDouble(p, d);
         o = v + 8;
         break;
       }
@@ -365,15 +382,16 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         const char* text = reinterpret_cast<const char*>(data + v + 4);
         const size_t n = l - 1;
         // A short plain text (its first special byte is its terminating NUL) is copied as it is.
-        if (n < kPeek && v + 4 + kPeek <= len && detail::plainPrefix16(text) == n) {
-          char* p = room(kPeek + 2);
+        if (n < kPeek && v + 4 + kPeek <= len && detail::plainLengthToNul16(text) == n) {
+          need(kPeek + 2);
           *p++ = '"';
           std::memcpy(p, text, kPeek);
           p += n;
           *p++ = '"';
-          wrote(p);
         } else {
+          sync();
           string(text, n);
+          resume();
         }
         o = v + 4 + l;
         break;
@@ -383,7 +401,9 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         if (avail < 5) return false;
         uint32_t l = readU32(data + v);
         if (l < 5 || l > avail) return false;
+        sync();
         if (!plainContents(data + v, l, type == BSON_TYPE_ARRAY, depth + 1)) return false;
+        resume();
         o = v + l;
         break;
       }
@@ -391,38 +411,43 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         if (avail < 12) return false;
         bson_oid_t id;
         std::memcpy(id.bytes, data + v, 12);
-        oid(room(kScalarRoom), &id);
+        need(kScalarRoom);
+        oid(p, &id);
+        resume();
         o = v + 12;
         break;
       }
       case BSON_TYPE_BOOL:
         if (avail < 1 || data[v] > 1) return false;
-        text(data[v] ? "true" : "false");
+        need(5);
+        p = data[v] ? put(p, "true") : put(p, "false");
         o = v + 1;
         break;
       case BSON_TYPE_DATE_TIME: {
         if (avail < 8) return false;
-        char* p = put(room(kScalarRoom), "{\"$date\":{\"$numberLong\":\"");
+        need(kScalarRoom);
+        p = put(p, "{\"$date\":{\"$numberLong\":\"");
         p = std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr;
-        wrote(put(p, "\"}}"));
+        p = put(p, "\"}}");
         o = v + 8;
         break;
       }
       case BSON_TYPE_NULL:
-        text("null");
+        need(4);
+        p = put(p, "null");
         o = v;
         break;
       case BSON_TYPE_INT32: {
         if (avail < 4) return false;
-        char* p = room(kScalarRoom);
-        wrote(std::to_chars(p, p + 16, static_cast<int32_t>(readU32(data + v))).ptr);
+        need(kScalarRoom);
+        p = std::to_chars(p, p + 16, static_cast<int32_t>(readU32(data + v))).ptr;
         o = v + 4;
         break;
       }
       case BSON_TYPE_INT64: {
         if (avail < 8) return false;
-        char* p = room(kScalarRoom);
-        wrote(std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr);
+        need(kScalarRoom);
+        p = std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr;
         o = v + 8;
         break;
       }
@@ -431,8 +456,9 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
     }
   }
   if (o != last) return false;
-  *room(1) = asArray ? ']' : '}';
-  ++end_;
+  need(1);
+  *p++ = asArray ? ']' : '}';
+  sync();
   return true;
 }
 

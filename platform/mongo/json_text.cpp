@@ -123,6 +123,17 @@ char* writeJsonDouble(char* p, double value) {
     std::memcpy(p, "null", 4);
     return p + 4;
   }
+  // Whole numbers below 2^53 (counts, ids, any number a JavaScript client stored) are written as
+  // their integer's digits: doubles there are at most 1 apart, so no shorter digits read back as
+  // the same double, and the layout below would write the same. -0 keeps its sign below.
+  if (std::fabs(value) < 0x1p53) {
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) == value && (whole != 0 || !std::signbit(value))) {
+      p = std::to_chars(p, p + 20, whole).ptr;
+      std::memcpy(p, ".0", 2);
+      return p + 2;
+    }
+  }
   // Shortest round-trip digits, then laid out as JavaScript numbers are: fixed notation for
   // 1e-6 <= |x| < 1e21, an exponent otherwise.
   char buf[40];

@@ -18,17 +18,23 @@ constexpr size_t jsonStringRoom(size_t n) {
 // Room a double may take.
 constexpr size_t kJsonDoubleRoom = 32;
 
-// How many of the 16 bytes at `s` (all of them readable) come before the first one a JSON string
-// cannot hold as it is: below U+0020 (a NUL too), a quote, a backslash, or part of a multi-byte
-// character (checked elsewhere). 16 when there is none.
-inline unsigned plainPrefix16(const char* s) {
 #if defined(__SSE2__)
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+// One bit for each of the 16 bytes at `s` that a JSON string cannot hold as it is: below U+0020
+// (a NUL too), a quote, a backslash, or part of a multi-byte character (checked elsewhere).
+inline unsigned specialBytes16(__m128i v) {
   // Signed: bytes >= 0x80 are negative, so they count as below the space too.
   __m128i special = _mm_or_si128(
       _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+  return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
+// How many of the 16 bytes at `s` (all of them readable) come before the first special one (as
+// above); 16 when there is none.
+inline unsigned plainPrefix16(const char* s) {
+#if defined(__SSE2__)
+  unsigned mask = specialBytes16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
   return mask ? static_cast<unsigned>(__builtin_ctz(mask)) : 16;
 #else
   unsigned i = 0;
@@ -38,6 +44,22 @@ inline unsigned plainPrefix16(const char* s) {
     ++i;
   }
   return i;
+#endif
+}
+
+// The length of the text at `s` when it ends with a NUL among the 16 bytes there (all readable)
+// and holds nothing special before it (a short key or text written as it is); 16 otherwise.
+inline unsigned plainLengthToNul16(const char* s) {
+#if defined(__SSE2__)
+  // The NUL is found from the same 16 bytes rather than read again once its place is known.
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  unsigned special = specialBytes16(v);
+  unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  unsigned first = special ? static_cast<unsigned>(__builtin_ctz(special)) : 16;
+  return (nul >> first) & 1 ? first : 16;
+#else
+  unsigned first = plainPrefix16(s);
+  return first < 16 && s[first] == 0 ? first : 16;
 #endif
 }
 

@@ -595,9 +595,15 @@ TEST(BsonJsonEqualityTest, StringsReadBackAsTheirRepairedText) {
 // otherwise, as JavaScript writes numbers.
 TEST(BsonJsonEqualityTest, DoublesAreShortestAndLaidOutAsJavaScriptNumbers) {
   std::mt19937 rng(7);
+  // Where whole numbers stop being written as integers, and the zeros.
+  const double kEdges[] = {
+      0.0,        -0.0, 1.0,  -1.0, 0x1p53 - 1, -(0x1p53 - 1), 0x1p53,       0x1p53 + 2,
+      0x1p52 + 1, 1e15, 1e16, 1e21, -1e20,      4096.5,        0x1p53 - 0.5, 123456789012345.0};
   for (int i = 0; i < 20000; ++i) {
     double d;
-    if (i % 2) {
+    if (i < static_cast<int>(std::size(kEdges))) {
+      d = kEdges[i];
+    } else if (i % 2) {
       d = std::ldexp(static_cast<double>(rng() % 100000), static_cast<int>(rng() % 160) - 80);
     } else {
       d = std::bit_cast<double>((uint64_t{rng()} << 32) | rng());
