@@ -1,5 +1,6 @@
 #include "src/workspace/document_save.h"
 
+#include <simdjson.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -31,11 +32,75 @@ std::string shortenLastRead(std::string message) {
   return message.substr(0, from) + "..." + message.substr(keep);
 }
 
+Json fromSimdjson(simdjson::dom::element e) {
+  switch (e.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+      Json out = Json::object();
+      // As the JSON reader: a repeated name keeps its first place and its last value.
+      simdjson::dom::object object = e.get_object().value_unsafe();
+      for (auto [key, value] : object) {
+        out[std::string(key)] = fromSimdjson(value);
+      }
+      return out;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+      Json out = Json::array();
+      simdjson::dom::array array = e.get_array().value_unsafe();
+      for (simdjson::dom::element value : array) {
+        out.push_back(fromSimdjson(value));
+      }
+      return out;
+    }
+    case simdjson::dom::element_type::STRING:
+      return std::string(e.get_string().value_unsafe());
+    case simdjson::dom::element_type::INT64: {
+      // The JSON reader keeps a number without a sign as unsigned.
+      int64_t v = e.get_int64().value_unsafe();
+      return v >= 0 ? Json(static_cast<uint64_t>(v)) : Json(v);
+    }
+    case simdjson::dom::element_type::UINT64:
+      return e.get_uint64().value_unsafe();
+    case simdjson::dom::element_type::DOUBLE:
+      return e.get_double().value_unsafe();
+    case simdjson::dom::element_type::BOOL:
+      return e.get_bool().value_unsafe();
+    case simdjson::dom::element_type::NULL_VALUE:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<Json> readJsonFast(const std::string& text) {
+  // Escapes (surrogates) and -0 are left to the JSON reader, which decides them its own way.
+  if (text.find("\\u") != std::string::npos || text.find("-0") != std::string::npos) {
+    return std::nullopt;
+  }
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  return fromSimdjson(root);
+}
+
+namespace {
+
+Json readJson(const std::string& text) {
+  if (auto fast = readJsonFast(text)) return std::move(*fast);
+  return Json::parse(text, nullptr, false);
+}
+
 // Parses one JSON object text; on failure `error` holds the status text.
 std::optional<Json> parseEdited(const std::string& text, std::string& error) {
   Json parsed;
   try {
-    parsed = Json::parse(text);
+    if (auto fast = readJsonFast(text)) {
+      parsed = std::move(*fast);
+    } else {
+      parsed = Json::parse(text);
+    }
   } catch (const Json::parse_error& e) {
     std::string what = e.what();
     size_t cut = what.find("] ");
@@ -407,7 +472,7 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
   SaveDraft draft;
   std::optional<Json> edited = parseEdited(editedText, draft.error);
   if (!edited) return draft;
-  Json opened = Json::parse(openedText, nullptr, false);
+  Json opened = readJson(openedText);
   if (!opened.is_object()) {
     draft.error = "Save failed: the opened document could not be read";
     return draft;
@@ -442,10 +507,10 @@ SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::strin
   const Json& edited = draft.parsed->edited;
   Json stored;
   if (storedShown && storedExact) {
-    stored = Json::parse(*storedExact, nullptr, false);
+    stored = readJson(*storedExact);
     // The same text is the same document; only a different one is read to compare values.
     bool sameText = *storedShown == draft.parsed->openedText;
-    Json shown = sameText ? Json::object() : Json::parse(*storedShown, nullptr, false);
+    Json shown = sameText ? Json::object() : readJson(*storedShown);
     if (!shown.is_object() || !stored.is_object()) {
       plan.error = "Save failed: the stored document could not be read";
       return plan;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,12 @@ struct SavePlan {
   // its guard is {"$exists":true}: the stored document read just before stands in for it.
   std::string guards;
 };
+
+// `text` read into the JSON model by the fast reader, exactly as the general JSON reader reads
+// it (member order, a repeated name's first place and last value, unsigned numbers without a
+// sign); nullopt where the fast reader refuses a text or leaves it to the general reader (\u
+// escapes, -0), which then decides.
+std::optional<nlohmann::ordered_json> readJsonFast(const std::string& text);
 
 // The opened document and the editor's text, each read once for both steps of a save: what
 // can be told without the server first, then the plan against the stored document.

@@ -349,6 +349,52 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
   }
 }
 
+// Same value, same kind of number (unsigned, signed, float) and same member order throughout.
+bool sameModel(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object()) {
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      if (x.key() != y.key() || !sameModel(*x, *y)) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!sameModel(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+// The fast reader reads what it reads exactly as the JSON reader does, and leaves it what it
+// could read otherwise.
+TEST(DocumentSaveTest, TheFastReaderReadsAsTheJsonReader) {
+  struct Row {
+    std::string text;
+    bool fast;
+  };
+  const Row rows[] = {
+      {R"({"b":1,"a":[true,false,null,"x"],"c":{"d":{}}})", true},
+      {R"( { "n" : 0 , "u" : 18446744073709551615, "i" : -9223372036854775808 } )", true},
+      {R"({"f":[1.0,1e5,-2.5E-300,0.1,1.7976931348623157e308]})", true},
+      {R"({"a":1,"b":2,"a":3})", true},
+      {"{\"s\":\"caf\xC3\xA9 \\\" \\n \\/\"}", true},
+      {R"({"s":"\u00e9\ud83d\ude00"})", false},
+      {R"({"z":-0})", false},
+      {R"({"big":18446744073709551616})", false},
+      {R"({"a":1,})", false},
+      {R"({"a":1} x)", false},
+      {"{\"s\":\"\xFF\"}", false},
+  };
+  for (const auto& r : rows) {
+    std::optional<Json> fast = readJsonFast(r.text);
+    EXPECT_EQ(fast.has_value(), r.fast) << r.text;
+    if (fast)
+      EXPECT_TRUE(sameModel(*fast, Json::parse(r.text))) << r.text << " -> " << fast->dump();
+  }
+}
+
 TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
   StoredDoc s;
   std::string card = s.cardText();
