@@ -176,9 +176,10 @@ const std::vector<Held>& heldDocuments() {
   return docs;
 }
 
-// Into a new text each time (growing as a find's answer grows), or into one kept with room for
-// everything (the writing alone).
-void copyBytes(benchmark::State& state, bool reserved) {
+// Writes every held document into a new text each time (growing as a find's answer grows), or
+// into one kept with room for everything (the writing alone).
+template <typename WriteAll>
+void intoText(benchmark::State& state, bool reserved, WriteAll writeAll) {
   std::string out;
   if (reserved) out.reserve(16 << 20);
   for (auto _ : state) {
@@ -187,34 +188,29 @@ void copyBytes(benchmark::State& state, bool reserved) {
     } else {
       out = std::string();
     }
-    for (Held h : heldDocuments()) {
-      out.append(reinterpret_cast<const char*>(bson_get_data(h.doc)), h.doc->len);
-    }
+    writeAll(out);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
+void copyBytes(benchmark::State& state, bool reserved) {
+  intoText(state, reserved, [](std::string& out) {
+    for (Held h : heldDocuments()) {
+      out.append(reinterpret_cast<const char*>(bson_get_data(h.doc)), h.doc->len);
+    }
+  });
+}
+
 void writeOurs(benchmark::State& state, bool reserved) {
-  std::string out;
-  if (reserved) out.reserve(16 << 20);
-  for (auto _ : state) {
-    if (reserved) {
-      out.clear();
-    } else {
-      out = std::string();
+  intoText(state, reserved, [](std::string& out) {
+    korvane::platform::BsonJsonWriter writer(out);
+    writer.text("[");
+    for (Held h : heldDocuments()) {
+      writer.document(h.doc);
+      writer.text(",");
     }
-    {
-      korvane::platform::BsonJsonWriter writer(out);
-      writer.text("[");
-      for (Held h : heldDocuments()) {
-        writer.document(h.doc);
-        writer.text(",");
-      }
-    }
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(state.iterations() * kDocuments);
+  });
 }
 
 void BM_WriteJson_LibbsonRelaxed(benchmark::State& state) {
