@@ -650,6 +650,10 @@ void ui_widget_set_hidden(UiHandle widget, bool hidden) {
   e->widget->setVisible(!hidden);
 }
 
+void ui_widget_set_kept(UiHandle widget, bool kept) {
+  if (WidgetEntry* e = entryFor(widget)) detail::setKept(e->widget, kept);
+}
+
 void ui_widget_set_flag_b(UiHandle widget) {
   if (WidgetEntry* e = entryFor(widget)) e->flagB = true;
 }

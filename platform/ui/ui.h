@@ -39,8 +39,9 @@ UiHandle ui_lazy_vstack_create(double spacing, double estimatedHeight,
                                std::function<void(UiHandle)> fill);
 // Appends `count` children to a vertical stack that exist only while they are in or near the
 // visible part of its scroll view: `make(i)` creates child i (unplaced) when it comes near, and it
-// is released again once far from the view, unless it holds the keyboard focus. Until child i
-// has been laid out it is `estimatedHeight(i)` tall. Inspection makes and keeps every child.
+// is released again once far from the view, unless it holds the keyboard focus or a kept widget.
+// Until child i has been laid out it is `estimatedHeight(i)` tall. Inspection makes and keeps every
+// child.
 void ui_vstack_add_virtual_children(UiHandle stack, size_t count,
                                     const std::function<double(size_t)>& estimatedHeight,
                                     std::function<UiHandle(size_t)> make);
@@ -89,6 +90,9 @@ void ui_widget_set_height(UiHandle widget, double height);
 // Priority 250 or less takes the free space along its stack; 750 keeps its natural size.
 void ui_widget_set_hugging(UiHandle widget, double priority);
 void ui_widget_set_hidden(UiHandle widget, bool hidden);
+// While kept, the virtual child holding `widget` stays however far the list is scrolled (a
+// question it shows must not be forgotten).
+void ui_widget_set_kept(UiHandle widget, bool kept);
 // A marker with no visible effect in this toolkit.
 void ui_widget_set_flag_b(UiHandle widget);
 // Wraps a native child window (a QWidget* passed as an integer) as a widget.

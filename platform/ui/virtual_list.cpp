@@ -214,7 +214,8 @@ bool VirtualRun::pass() {
       ++it;
       continue;
     }
-    bool keep = keepAll_ || (focus && (focus == w || w->isAncestorOf(focus))) || runsAHandler(w);
+    bool keep = keepAll_ || (focus && (focus == w || w->isAncestorOf(focus))) || runsAHandler(w) ||
+                holdsAKeptWidget(w);
     if (keep) {
       // Left as it is: hiding the focused child would hand the focus on.
       ++it;

@@ -43,6 +43,7 @@ struct Registry {
   std::vector<QPointer<QWidget>> deferredLayouts;
   std::vector<QPointer<QWidget>> heldParents;
   std::vector<QPointer<QWidget>> inHandler;
+  std::vector<QPointer<QWidget>> kept;
   // Per window: the hidden parent of its widgets waiting for deletion.
   std::unordered_map<const QWidget*, QPointer<QWidget>> graveyards;
   LayoutFlusher* flusher = nullptr;
@@ -303,6 +304,20 @@ InHandler::~InHandler() {
 
 bool runsAHandler(const QWidget* widget) {
   for (const QPointer<QWidget>& w : registry().inHandler) {
+    if (w && (w == widget || widget->isAncestorOf(w))) return true;
+  }
+  return false;
+}
+
+void setKept(QWidget* widget, bool kept) {
+  auto& list = registry().kept;
+  // Gone widgets and `widget` itself leave; it comes back if kept.
+  std::erase_if(list, [widget](const QPointer<QWidget>& w) { return !w || w == widget; });
+  if (kept) list.emplace_back(widget);
+}
+
+bool holdsAKeptWidget(const QWidget* widget) {
+  for (const QPointer<QWidget>& w : registry().kept) {
     if (w && (w == widget || widget->isAncestorOf(w))) return true;
   }
   return false;

@@ -77,6 +77,10 @@ class InHandler {
 // Whether `widget` or one of its descendants is running a handler (deleting it now would pull
 // the widget out from under its own handler).
 bool runsAHandler(const QWidget* widget);
+// Marks `widget` as one its virtual list must keep however far it is scrolled, or unmarks it.
+void setKept(QWidget* widget, bool kept);
+// Whether `widget` or one of its descendants is marked kept.
+bool holdsAKeptWidget(const QWidget* widget);
 // Runs a user callback; an exception ends the callback only.
 void runGuarded(const std::function<void()>& callback);
 // Shows a main window at the outer size it was created with.

@@ -38,6 +38,8 @@ struct Confirmation {
     ui_widget_set_hidden(label, hidden);
     ui_widget_set_hidden(yes, hidden);
     ui_widget_set_hidden(cancel, hidden);
+    // An open question keeps its card when the list is scrolled far away.
+    ui_widget_set_kept(label, !hidden);
   }
 };
 

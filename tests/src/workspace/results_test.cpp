@@ -211,6 +211,77 @@ TEST_F(ResultsTest, CardStylingAndEachCardsOwnConfirmation) {
   EXPECT_TRUE(shown(second));
 }
 
+// A long list shown in a window's scroll view, where only the cards near the view exist.
+class ResultsWindowTest : public ResultsTest {
+ protected:
+  void TearDown() override {
+    ui_inspect_close_window(window_);
+    ui_inspect_process_events();
+  }
+  void showList(size_t documents) {
+    auto& s = app();
+    s.resultsList = ui_vstack_create(10);
+    UiHandle scroll = ui_scrollview_create();
+    ui_scrollview_set_child(scroll, s.resultsList);
+    window_ = ui_app_create("Results", 900, 700);
+    ui_app_set_body(window_, scroll);
+    ui_inspect_show_window(window_);
+    std::string reply = "[";
+    for (size_t i = 0; i < documents; ++i) {
+      reply += std::string(i ? "," : "") + R"({"_id":"doc-)" + std::to_string(i) + R"(","n":1})";
+    }
+    renderResults(reply + "]");
+    ui_inspect_process_events();
+  }
+  void scrollTo(int value) {
+    bar()->setValue(value);
+    ui_inspect_process_events();
+  }
+  // The action row of the card labelled `label` if that card exists now (without inspecting
+  // the list, which would make every card).
+  std::vector<UiHandle> actionsOf(const std::string& label) {
+    for (UiHandle h : ui_inspect_live_handles()) {
+      if (ui_inspect_kind(h) == UiKind::Text && ui_inspect_text(h) == label) {
+        auto row = ui_inspect_children(ui_inspect_parent(h));
+        if (row.size() == 7) return row;
+      }
+    }
+    return {};
+  }
+  QScrollBar* bar() {
+    if (!bar_) {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (auto* area = top->findChild<QScrollArea*>()) bar_ = area->verticalScrollBar();
+      }
+    }
+    return bar_;
+  }
+  UiHandle window_ = kNoHandle;
+  QScrollBar* bar_ = nullptr;
+};
+
+// A delete question left open stays open while the user scrolls far away and back; answered
+// with Cancel, its card goes like any other.
+TEST_F(ResultsWindowTest, AnOpenDeleteQuestionSurvivesScrollingFarAway) {
+  showList(400);
+  ASSERT_NE(bar(), nullptr);
+  auto first = actionsOf("doc-1");
+  ASSERT_EQ(first.size(), 7u);
+  ui_inspect_click(first[6]);  // Delete
+  scrollTo(bar()->maximum());
+  EXPECT_TRUE(actionsOf("doc-2").empty()) << "cards far from the view are released";
+  scrollTo(0);
+  auto back = actionsOf("doc-1");
+  ASSERT_EQ(back.size(), 7u);
+  for (int i : {2, 3, 4}) EXPECT_FALSE(ui_inspect_hidden(back[i])) << i;
+  EXPECT_EQ(ui_inspect_text(back[2]), "Delete this document?");
+
+  ui_inspect_click(back[4]);  // Cancel
+  scrollTo(bar()->maximum());
+  EXPECT_TRUE(actionsOf("doc-1").empty()) << "an answered question keeps nothing";
+}
+
 TEST_F(ResultsTest, DeleteOfADocumentWithoutUsableIdSendsNothing) {
   // Without a client anything sent would come back as "not connected" and rebuild the list.
   for (const char* reply : {R"([{"name":"no id"}])"}) {
