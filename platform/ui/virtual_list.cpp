@@ -43,6 +43,17 @@ class ViewportWatcher : public QObject {
   VirtualRun* run_;
 };
 
+// The widgets in `child` that Tab stops at now, in the order it visits them.
+std::vector<QWidget*> tabStops(QWidget* child) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : child->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(child)) {
+      out.push_back(w);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 VirtualRun::VirtualRun(int spacing, std::vector<int> estimatedHeights,
@@ -210,7 +221,7 @@ bool VirtualRun::pass() {
       it = items_.erase(it);
       continue;
     }
-    if (it->first >= first && it->first < end) {
+    if ((it->first >= first && it->first < end) || it->first == wanted_) {
       ++it;
       continue;
     }
@@ -228,12 +239,12 @@ bool VirtualRun::pass() {
 
   const int width = this->width();
   bool heightsChanged = false, madeAny = false;
-  for (size_t i = first; i < end; ++i) {
+  auto bringIn = [&](size_t i) {
     auto it = items_.find(i);
     Item* item = it != items_.end() && it->second.widget ? &it->second : nullptr;
     if (!item) {
       item = make(i);
-      if (!item) continue;
+      if (!item) return;
       changed = madeAny = true;
     }
     QWidget* w = item->widget;
@@ -243,7 +254,7 @@ bool VirtualRun::pass() {
         heights_[i] = 0;
         heightsChanged = true;
       }
-      continue;
+      return;
     }
     if (w->isHidden()) {
       fillLazyStack(item->handle);
@@ -259,6 +270,10 @@ bool VirtualRun::pass() {
         heightsChanged = true;
       }
     }
+  };
+  for (size_t i = first; i < end; ++i) bringIn(i);
+  if (wanted_ && *wanted_ < heights_.size() && (*wanted_ < first || *wanted_ >= end)) {
+    bringIn(*wanted_);
   }
 
   if (heightsChanged) {
@@ -292,6 +307,37 @@ bool VirtualRun::pass() {
   }
   if (madeAny) orderFocusChain();
   return changed;
+}
+
+bool VirtualRun::focusNextPrevChild(bool next) {
+  // Tab leaving the first or last made child goes on to its neighbour, made now if it was
+  // released, as it would if every child were there.
+  QWidget* focus = window()->focusWidget();
+  auto from = std::find_if(items_.begin(), items_.end(), [focus](const auto& entry) {
+    QWidget* w = entry.second.widget;
+    return focus && w && w->isAncestorOf(focus);
+  });
+  if (from == items_.end()) return QWidget::focusNextPrevChild(next);
+  std::vector<QWidget*> stops = tabStops(from->second.widget);
+  if (stops.empty() || (next ? stops.back() : stops.front()) != focus) {
+    return QWidget::focusNextPrevChild(next);
+  }
+  for (size_t i = from->first; next ? i + 1 < heights_.size() : i > 0;) {
+    i = next ? i + 1 : i - 1;
+    wanted_ = i;
+    relayout();
+    wanted_.reset();
+    auto it = items_.find(i);
+    if (it == items_.end() || !it->second.widget) continue;
+    std::vector<QWidget*> targets = tabStops(it->second.widget);
+    if (targets.empty()) continue;
+    QWidget* target = next ? targets.front() : targets.back();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (QScrollArea* scroll = area()) scroll->ensureWidgetVisible(target);
+    return true;
+  }
+  // The list's first or last stop: on to what comes before or after the list.
+  return QWidget::focusNextPrevChild(next);
 }
 
 void VirtualRun::orderFocusChain() {

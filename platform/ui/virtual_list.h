@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -36,6 +37,7 @@ class VirtualRun : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Item {
@@ -62,6 +64,8 @@ class VirtualRun : public QWidget {
   QPointer<QScrollArea> area_;
   bool areaLooked_ = false;
   int total_ = 0;
+  // A child the next pass makes and lays out wherever the view is: focus is going to it.
+  std::optional<size_t> wanted_;
   bool keepAll_ = false;  // inspected: made children stay
   bool busy_ = false, again_ = false, scheduled_ = false;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -108,6 +109,18 @@ class VirtualListTest : public WindowTest {
     EXPECT_LE(shown.size(), 30u);
   }
 
+  // The button of entry `index` if that entry exists now.
+  QPushButton* buttonOf(size_t index) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      for (auto* b : top->findChildren<QPushButton*>()) {
+        auto* label = b->parentWidget()->findChild<QLabel*>();
+        if (label && label->text().toStdString() == kEntry + std::to_string(index)) return b;
+      }
+    }
+    return nullptr;
+  }
+
   UiHandle list_ = kNoHandle, scroll_ = kNoHandle;
 };
 
@@ -177,14 +190,7 @@ TEST_F(VirtualListTest, TheFocusedEntryIsKeptUntilTheListIsCleared) {
   auto children = ui_inspect_children(entry);
   UiHandle button = children.back();
   ASSERT_EQ(ui_inspect_kind(button), UiKind::Button);
-  QPointer<QWidget> focusable;
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    for (auto* b : top->findChildren<QPushButton*>()) {
-      auto* label = b->parentWidget()->findChild<QLabel*>();
-      if (label && label->text().toStdString() == kEntry + "1") focusable = b;
-    }
-  }
+  QPointer<QWidget> focusable = buttonOf(1);
   ASSERT_TRUE(focusable);
   focusable->setFocus();
 
@@ -232,6 +238,40 @@ TEST_F(VirtualListTest, TabGoesDownTheListWhateverOrderEntriesWereMadeIn) {
   } while (w != first);
   ASSERT_EQ(order.size(), entries.size());
   for (size_t k = 1; k < order.size(); ++k) EXPECT_EQ(order[k], order[k - 1] + 1) << k;
+}
+
+// From the first made entry Shift+Tab goes to the entry just above it, and from the last made
+// one Tab goes to the entry just below, though neither exists yet: it is made and brought into
+// view, step after step, as when the neighbour was there.
+TEST_F(VirtualListTest, TabAndShiftTabReachTheNeighbourBeyondTheMadeEntries) {
+  for (bool forward : {false, true}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    build(3000, true);
+    scrollTo(bar()->maximum() / 2);
+    auto entries = made();
+    size_t from = forward ? entries.rbegin()->first : entries.begin()->first;
+    QWidget* button = buttonOf(from);
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    QWidget* window = button->window();
+    for (int step = 1; step <= 12; ++step) {
+      QWidget* focus = window->focusWidget();
+      ASSERT_NE(focus, nullptr);
+      QKeyEvent press(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+      QApplication::sendEvent(focus, &press);
+      ui_inspect_process_events();
+      size_t expected = forward ? from + step : from - step;
+      QWidget* now = window->focusWidget();
+      ASSERT_EQ(now, buttonOf(expected)) << "step " << step;
+      auto* area = window->findChild<QScrollArea*>();
+      QRect r(now->mapTo(area->viewport(), QPoint(0, 0)), now->size());
+      EXPECT_TRUE(area->viewport()->rect().contains(r)) << "step " << step;
+    }
+    ui_inspect_close_window(window_);
+    window_ = kNoHandle;
+    ui_inspect_process_events();
+  }
 }
 
 // What inspection sees: every entry in order after the heading, each reporting the list as its
