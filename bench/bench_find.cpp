@@ -12,6 +12,7 @@
 // BM_WriteJson times the writers alone on the same documents built in memory (no server).
 // The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <mongoc/mongoc.h>
 
 #include <algorithm>
@@ -256,4 +257,14 @@ BENCHMARK(BM_WriteJson_LibbsonRelaxed)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Both contenders' 10 MB texts come from memory the allocator keeps. Otherwise glibc's moving
+  // thresholds decide, run by run, whether a growing text gets fresh pages from the kernel
+  // (thousands of page faults, tens of ms) and on which side, and the ratio flips between runs.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
