@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_qt_main.h"
 #include "bench/bench_server.h"
 #include "platform/runtime/qt_pump.h"
 #include "platform/ui/ui.h"
@@ -263,19 +264,7 @@ void printSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The platform of the environment; offscreen only where there is no display at all.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  int qtArgc = 1;
-  char name[] = "bench_results";
-  char* qtArgv[] = {name, nullptr};
-  QApplication app(qtArgc, qtArgv);
-  korvane::platform::runtime_attach_qt();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  korvane::bench::runWithApplication(argc, argv, "bench_results");
   printSummary();
   return 0;
 }

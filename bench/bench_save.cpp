@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_qt_main.h"
 #include "bench/bench_server.h"
 #include "editor/vexa/widget.h"
 #include "platform/runtime/qt_pump.h"
@@ -245,18 +246,6 @@ BENCHMARK(BM_DriverReplace)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The platform of the environment; offscreen only where there is no display at all.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  int qtArgc = 1;
-  char name[] = "bench_save";
-  char* qtArgv[] = {name, nullptr};
-  QApplication app(qtArgc, qtArgv);
-  runtime_attach_qt();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  korvane::bench::runWithApplication(argc, argv, "bench_save");
   return 0;
 }

@@ -34,6 +34,17 @@ std::vector<std::string> texts(UiHandle parent) {
   return out;
 }
 
+// The results list in a window's scroll view, shown, as a user meets it; answers the window.
+UiHandle showResultsWindow() {
+  app().resultsList = ui_vstack_create(10);
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, app().resultsList);
+  UiHandle window = ui_app_create("Results", 900, 700);
+  ui_app_set_body(window, scroll);
+  ui_inspect_show_window(window);
+  return window;
+}
+
 // The workspace containers the results code fills, built bare.
 class ResultsTest : public ::testing::Test {
  protected:
@@ -219,13 +230,7 @@ class ResultsWindowTest : public ResultsTest {
     ui_inspect_process_events();
   }
   void showList(size_t documents) {
-    auto& s = app();
-    s.resultsList = ui_vstack_create(10);
-    UiHandle scroll = ui_scrollview_create();
-    ui_scrollview_set_child(scroll, s.resultsList);
-    window_ = ui_app_create("Results", 900, 700);
-    ui_app_set_body(window_, scroll);
-    ui_inspect_show_window(window_);
+    window_ = showResultsWindow();
     std::string reply = "[";
     for (size_t i = 0; i < documents; ++i) {
       reply += std::string(i ? "," : "") + R"({"_id":"doc-)" + std::to_string(i) + R"(","n":1})";
@@ -611,13 +616,7 @@ class ResultsAtScaleTest : public ResultsServerTest {
     ResultsServerTest::TearDown();
   }
   void showList() {
-    auto& s = app();
-    s.resultsList = ui_vstack_create(10);
-    UiHandle scroll = ui_scrollview_create();
-    ui_scrollview_set_child(scroll, s.resultsList);
-    window_ = ui_app_create("Results", 900, 700);
-    ui_app_set_body(window_, scroll);
-    ui_inspect_show_window(window_);
+    window_ = showResultsWindow();
     ui_inspect_process_events();
   }
   QScrollBar* scrollBar() {

@@ -1,0 +1,30 @@
+// main() of the benchmarks that drive the application's window: a QApplication joined to the
+// run time's completion queue, then every benchmark asked for.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <string>
+
+#include "platform/runtime/qt_pump.h"
+
+namespace korvane::bench {
+
+inline void runWithApplication(int argc, char** argv, const char* programName) {
+  // The platform of the environment; offscreen only where there is no display at all.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  int qtArgc = 1;
+  std::string name = programName;
+  char* qtArgv[] = {name.data(), nullptr};
+  QApplication app(qtArgc, qtArgv);
+  platform::runtime_attach_qt();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
+
+}  // namespace korvane::bench
