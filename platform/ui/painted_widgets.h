@@ -64,7 +64,12 @@ class SpacerWidget : public SurfaceWidget {
 // shows whole without ever widening its column or the window.
 class TextWidget : public QLabel, public Painted {
  public:
-  explicit TextWidget(const QString& text) : QLabel(text) {}
+  // Texts come from documents and servers too: never interpreted as markup. The format is set
+  // before the text, as a label in its automatic format scans the whole text for tags.
+  explicit TextWidget(const QString& text) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+  }
   void setTextColor(const QColor& color);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -451,8 +451,6 @@ UiHandle ui_text_create(const std::string& text) {
   QString shown = QString::fromStdString(text);
   TextWidget* label = shown.size() >= detail::kLongTextChars ? new detail::LongTextWidget(shown)
                                                              : new TextWidget(shown);
-  // Texts come from documents and servers too: never interpret them as markup.
-  label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   return registerWidget(UiKind::Text, label);
 }

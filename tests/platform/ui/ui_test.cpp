@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -351,6 +352,18 @@ TEST_F(UiTest, StylingReadsBack) {
 TEST_F(UiTest, TextsAreShownAsTheyAre) {
   UiHandle text = ui_text_create("<b>not bold</b> & more");
   EXPECT_EQ(ui_inspect_text(text), "<b>not bold</b> & more");
+  // Short texts and those of megabytes alike are drawn as plain text, never as markup.
+  const std::string longText = "<b>" + std::string(30000, 'x') + "</b>";
+  ui_text_create(longText);
+  for (const std::string& shown : {std::string("<b>not bold</b> & more"), longText}) {
+    const QLabel* label = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* l = qobject_cast<QLabel*>(w);
+      if (l && l->text() == QString::fromStdString(shown)) label = l;
+    }
+    ASSERT_NE(label, nullptr) << shown.size();
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << shown.size();
+  }
   UiHandle button = ui_button_create("Save & close", {});
   EXPECT_EQ(ui_inspect_text(button), "Save & close");
 }
