@@ -17,21 +17,25 @@ qreal LongTextWidget::charWidth() const {
 const std::vector<qsizetype>& LongTextWidget::lineStarts(int width) const {
   const QString& shown = text();
   // The text's storage identifies it: an unchanged text keeps its shared data.
-  if (width == brokenWidth_ && shown.constData() == brokenText_ && shown.size() == brokenSize_ &&
-      font() == brokenFont_) {
-    return starts_;
+  if (shown.constData() != brokenText_ || shown.size() != brokenSize_ || font() != brokenFont_) {
+    brokenText_ = shown.constData();
+    brokenSize_ = shown.size();
+    brokenFont_ = font();
+    for (Breaking& b : broken_) b.width = -1;
   }
-  brokenWidth_ = width;
-  brokenText_ = shown.constData();
-  brokenSize_ = shown.size();
-  brokenFont_ = font();
+  for (const Breaking& b : broken_) {
+    if (b.width == width) return b.starts;
+  }
+  std::swap(broken_[0], broken_[1]);
+  broken_[0].width = width;
+  std::vector<qsizetype>& starts = broken_[0].starts;
   const auto perLine = std::max<qsizetype>(static_cast<qsizetype>(width / charWidth()), 1);
   const qsizetype n = shown.size();
   const QChar* data = shown.constData();
-  starts_.clear();
+  starts.clear();
   qsizetype start = 0;
   while (start < n) {
-    starts_.push_back(start);
+    starts.push_back(start);
     qsizetype end = std::min(start + perLine, n);
     // A line break inside the span ends the line there.
     const QChar* newline = std::find(data + start, data + end, QLatin1Char('\n'));
@@ -43,9 +47,9 @@ const std::vector<qsizetype>& LongTextWidget::lineStarts(int width) const {
     if (end < n && end - start > 1 && data[end - 1].isHighSurrogate()) --end;
     start = end;
   }
-  if (starts_.empty()) starts_.push_back(0);
-  starts_.push_back(n);
-  return starts_;
+  if (starts.empty()) starts.push_back(0);
+  starts.push_back(n);
+  return starts;
 }
 
 QSize LongTextWidget::sizeHint() const {

@@ -2,6 +2,7 @@
 // into lines of as many characters as fit the width, and only the lines in view are drawn.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "platform/ui/painted_widgets.h"
@@ -25,11 +26,16 @@ class LongTextWidget : public TextWidget {
   // Where each line starts at this content width (an end marker last).
   const std::vector<qsizetype>& lineStarts(int width) const;
   qreal charWidth() const;
-  mutable int brokenWidth_ = -1;
+  struct Breaking {
+    int width = -1;
+    std::vector<qsizetype> starts;
+  };
   mutable const QChar* brokenText_ = nullptr;
   mutable qsizetype brokenSize_ = -1;
   mutable QFont brokenFont_;
-  mutable std::vector<qsizetype> starts_;
+  // Two widths, the latest first: a layout asks for the size hint's width and the real one in
+  // turn, and each breaking of megabytes is a pass over the whole text.
+  mutable std::array<Breaking, 2> broken_;
 };
 
 }  // namespace korvane::platform::detail
