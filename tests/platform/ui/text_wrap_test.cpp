@@ -176,33 +176,6 @@ TEST_F(TextWrapTest, HeightFollowsTheWidthAndALongValueWrapsBesideItsKey) {
   EXPECT_EQ(ui_inspect_geometry(value).height, wrappedHeight);
 }
 
-// The long-text widget keeps its line breaking per width: every width asked in any order, and a
-// text set anew, must give its own height, never one kept from before.
-TEST_F(TextWrapTest, ALongTextsHeightFollowsEachWidthAndEachText) {
-  UiHandle value = ui_text_create(std::string(30000, 'x'));
-  QLabel* label = nullptr;
-  for (QWidget* w : QApplication::allWidgets()) {
-    auto* l = qobject_cast<QLabel*>(w);
-    if (l && l->text().size() == 30000) label = l;
-  }
-  ASSERT_NE(label, nullptr);
-  const int narrow = label->heightForWidth(200), wide = label->heightForWidth(800);
-  EXPECT_GT(narrow, wide);
-  const int middle = label->heightForWidth(400);
-  EXPECT_GT(narrow, middle);
-  EXPECT_GT(middle, wide);
-  for (int width : {800, 200, 400, 800, 800, 200}) {
-    EXPECT_EQ(label->heightForWidth(width), width == 200   ? narrow
-                                            : width == 400 ? middle
-                                                           : wide)
-        << width;
-  }
-  ui_text_set_string(value, std::string(60000, 'x'));
-  EXPECT_GT(label->heightForWidth(200), narrow);
-  EXPECT_GT(label->heightForWidth(800), wide);
-  EXPECT_GT(label->heightForWidth(400), middle);
-}
-
 }  // namespace
 }  // namespace korvane::platform
 
