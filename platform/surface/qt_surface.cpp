@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -10,10 +11,13 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <unordered_map>
@@ -43,6 +47,23 @@ QString substituteFamily() {
   return family;
 }
 
+// Texts as keys, looked up by string_view without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+// One run of text shaped in one face: its glyphs, with the baseline at y = 0 and the pen at
+// x = 0. Shaping (itemising, font fallback, HarfBuzz) costs far more than drawing the glyphs, and
+// an editor repaints the same runs frame after frame.
+struct ShapedText {
+  QList<QGlyphRun> runs;
+};
+
 class QtFont final : public Font {
  public:
   QtFont(std::string_view family, double size) {
@@ -67,7 +88,7 @@ class QtFont final : public Font {
     const bool small = utf8.size() <= kCachedBytes;
     auto& cache = advances_[index(face)];
     if (small) {
-      if (auto it = cache.find(std::string(utf8)); it != cache.end()) return it->second;
+      if (auto it = cache.find(utf8); it != cache.end()) return it->second;
     }
     const double advance = metricsOf(face).horizontalAdvance(
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
@@ -87,18 +108,78 @@ class QtFont final : public Font {
   const QFont& font(FontFace face) const { return faces_[index(face)]; }
   const QFontMetricsF& metricsOf(FontFace face) const { return *metrics_[index(face)]; }
 
+  // The text shaped in the face, as QPainter::drawText would shape it on one line, from a cache
+  // of the runs drawn lately. Keyed by the exact text in this font's face: colours are the pen's
+  // and positions the caller's, so nothing else can make an entry stale.
+  const ShapedText& shaped(FontFace face, std::string_view utf8) const {
+    ShapedCache& cache = shaped_[index(face)];
+    if (auto it = cache.recent.find(utf8); it != cache.recent.end()) return it->second;
+    if (auto it = cache.older.find(utf8); it != cache.older.end()) {
+      // Still in use: back among the recent ones, without copying it.
+      return cache.keep(cache.older.extract(it)).second;
+    }
+    return cache.keep(utf8, shape(face, utf8)).second;
+  }
+
  private:
   static std::size_t index(FontFace face) {
     return face == FontFace::Bold ? 1 : face == FontFace::Italic ? 2 : 0;
   }
 
+  // Two generations: when the recent ones fill up they become the older ones and the oldest go,
+  // so what a screen keeps drawing stays while what scrolled away is dropped.
+  struct ShapedCache {
+    TextMap<ShapedText> recent, older;
+    TextMap<ShapedText>::value_type& keep(TextMap<ShapedText>::node_type node) {
+      age();
+      return *recent.insert(std::move(node)).position;
+    }
+    TextMap<ShapedText>::value_type& keep(std::string_view text, ShapedText shapedText) {
+      age();
+      return *recent.emplace(std::string(text), std::move(shapedText)).first;
+    }
+    void age() {
+      if (recent.size() < kShapedTexts) return;
+      older = std::move(recent);
+      recent = {};
+    }
+  };
+
+  ShapedText shape(FontFace face, std::string_view utf8) const {
+    QTextLayout layout(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+                       font(face));
+    // As QPainter::drawText lays out one line: in the direction of its first strong character,
+    // never wrapped.
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setNumColumns(INT_MAX);
+    layout.endLayout();
+    ShapedText result;
+    if (!line.isValid()) return result;
+    result.runs = line.glyphRuns();
+    // The line puts its baseline one ascent down; the runs are kept with it at 0.
+    const QPointF up(0, -line.ascent());
+    for (QGlyphRun& run : result.runs) {
+      QList<QPointF> positions = run.positions();
+      for (QPointF& position : positions) position += up;
+      run.setPositions(positions);
+    }
+    return result;
+  }
+
   static constexpr std::size_t kCachedBytes = 32;
   static constexpr std::size_t kCachedTexts = 8192;
+  static constexpr std::size_t kShapedTexts = 4096;
 
   bool installed_ = false;
   std::array<QFont, 3> faces_;
   std::array<std::unique_ptr<QFontMetricsF>, 3> metrics_;
-  mutable std::array<std::unordered_map<std::string, double>, 3> advances_;
+  mutable std::array<TextMap<double>, 3> advances_;
+  mutable std::array<ShapedCache, 3> shaped_;
 };
 
 class QtPainter final : public Painter {
@@ -125,16 +206,16 @@ class QtPainter final : public Painter {
                 Rgba color) override {
     auto* qtFont = dynamic_cast<const QtFont*>(&font);
     if (!qtFont || utf8.empty()) return;
-    p_.setFont(qtFont->font(face));
-    p_.setPen(toQColor(color));
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    if (text.contains(QLatin1Char('\n'))) {
+    setPen(color);
+    if (utf8.find('\n') != std::string_view::npos) {
       // Several lines (ghost text): laid out from the top-left corner, one under the other.
-      p_.drawText(QRectF(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
+      p_.setFont(qtFont->font(face));
+      p_.drawText(QRectF(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
+                  QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
       return;
     }
     // One line, the common case: the baseline sits one ascent below y.
-    p_.drawText(QPointF(x, y + qtFont->metricsOf(face).ascent()), text);
+    drawShaped(*qtFont, face, QPointF(x, y + qtFont->metricsOf(face).ascent()), utf8);
   }
 
   void drawTextInCells(const Font& font, FontFace face, double x, double y, std::string_view utf8,
@@ -143,13 +224,29 @@ class QtPainter final : public Painter {
     if (!qtFont || utf8.empty()) return;
     const double advance = qtFont->measure(face, utf8);
     if (!(width > 0) || !(advance > width)) return drawText(font, face, x, y, utf8, color);
-    p_.setFont(qtFont->font(face));
-    p_.setPen(toQColor(color));
+    setPen(color);
     p_.save();
     p_.translate(x, y + qtFont->metricsOf(face).ascent());
     p_.scale(width / advance, 1);
-    p_.drawText(QPointF(0, 0), QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    drawShaped(*qtFont, face, QPointF(0, 0), utf8);
     p_.restore();
+  }
+
+ private:
+  void setPen(Rgba color) {
+    const QColor qColor = toQColor(color);
+    // Most runs share a colour with the one before; a new pen each time would cost an allocation.
+    if (p_.pen().color() != qColor || p_.pen().style() != Qt::SolidLine || p_.pen().widthF() != 0) {
+      p_.setPen(qColor);
+    }
+  }
+
+  // The runs at `baseline`, placed as QPainter::drawText places them: it takes the pen position
+  // to 1/64 pixel (toward zero) and adds each glyph's offset to that.
+  void drawShaped(const QtFont& font, FontFace face, QPointF baseline, std::string_view utf8) {
+    const auto fixed = [](double v) { return static_cast<double>(static_cast<int>(v * 64)) / 64; };
+    const QPointF at(fixed(baseline.x()), fixed(baseline.y()));
+    for (const QGlyphRun& run : font.shaped(face, utf8).runs) p_.drawGlyphRun(at, run);
   }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -299,6 +301,57 @@ TEST(QtSurfacePlatformTest, TextInCellsStaysInItsCells) {
   const int squeezed = inkRight(12, true);
   EXPECT_GT(squeezed, 10 + 6);
   EXPECT_LE(squeezed, 10 + 12);
+}
+
+// Runs are drawn from shaped glyphs kept across frames; every pixel must be what QPainter's own
+// text drawing gives for the same text, face, colour and place, the first time and from the
+// cache, whatever the script, fallback font or fractional position.
+TEST(QtSurfacePlatformTest, TextDrawsAsQPainterDrawsIt) {
+  auto font = qt_surface_platform().openFont("No Such Family", 13);
+  struct Case {
+    const char* text;
+    FontFace face;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"{\"name\": \"item 12\",", FontFace::Normal, 10, 4},
+      {"  \"qty\": 1234567890  ", FontFace::Bold, 10.3, 4.7},
+      {"// a comment", FontFace::Italic, 33.828125, 21.5},
+      {"caf\xC3\xA9 e\xCC\x81", FontFace::Normal, 7.8, 0.25},                    // é both ways
+      {"\xE6\xBC\xA2\xE5\xAD\x97 kanji", FontFace::Normal, 2.1, 3},              // fallback font
+      {"\xF0\x9F\x98\x80 ok", FontFace::Normal, 0.9, 3},                         // emoji
+      {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 abc", FontFace::Normal, 5, 3},  // right to left
+      {"abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D  ", FontFace::Bold, 5, 3},
+      {"-x", FontFace::Normal, -3.3, 2},
+  };
+  const Rgba color{0.85f, 0.55f, 0.2f, 1};
+  const auto render = [&](const Case& c, bool ours) {
+    QImage image(260, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter qp(&image);
+    qp.translate(3, 2);  // as a child widget's painter is
+    if (ours) {
+      make_qt_painter(qp)->drawText(*font, c.face, c.x, c.y, c.text, color);
+    } else {
+      QFont face(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+      if (QFontDatabase::hasFamily(QStringLiteral("JetBrains Mono")))
+        face.setFamily("JetBrains Mono");
+      face.setStyleHint(QFont::Monospace);
+      face.setPixelSize(13);
+      face.setWeight(c.face == FontFace::Bold ? QFont::Bold : QFont::Normal);
+      face.setItalic(c.face == FontFace::Italic);
+      face.setStretch(QFont::Unstretched);
+      qp.setFont(face);
+      qp.setPen(QColor::fromRgbF(color.r, color.g, color.b));
+      qp.drawText(QPointF(c.x, c.y + QFontMetricsF(face).ascent()), QString::fromUtf8(c.text));
+    }
+    return image;
+  };
+  for (const Case& c : cases) {
+    const QImage expected = render(c, false);
+    EXPECT_EQ(render(c, true), expected) << c.text << " (first time)";
+    EXPECT_EQ(render(c, true), expected) << c.text << " (from the cache)";
+  }
 }
 
 TEST(QtSurfacePlatformTest, ClipboardAndFonts) {
