@@ -1,12 +1,13 @@
 #include "platform/protect/protect.h"
 
 #include <fcntl.h>
+#include <gcrypt.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <QByteArray>
 
 #include <array>
 #include <cerrno>
@@ -59,8 +60,20 @@ struct Fd {
 // Wipes the key copy on the stack when it goes out of scope.
 struct KeyHolder {
   Key key{};
-  ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
+  ~KeyHolder() { explicit_bzero(key.data(), key.size()); }
 };
+
+// The kernel's random source, the one libraries draw keys from.
+bool fillRandom(unsigned char* out, size_t size) {
+  while (size > 0) {
+    ssize_t n = getrandom(out, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 // mkdir -p; the last component gets 0700.
 void makeKeyDir(const std::string& dir) {
@@ -116,7 +129,7 @@ std::optional<Key> readKeyFile(const std::string& path) {
   }
   char extra;
   if (got != key.size() || read(f.fd, &extra, 1) != 0) {
-    OPENSSL_cleanse(key.data(), key.size());
+    explicit_bzero(key.data(), key.size());
     throw ProtectError("The key file " + path + " is damaged");
   }
   return key;
@@ -126,7 +139,7 @@ std::optional<Key> readKeyFile(const std::string& path) {
 // starting at once end up with the same key.
 void createKeyFile(const std::string& dir, const std::string& path) {
   KeyHolder fresh;
-  if (RAND_bytes(fresh.key.data(), static_cast<int>(fresh.key.size())) != 1) {
+  if (!fillRandom(fresh.key.data(), fresh.key.size())) {
     throw ProtectError("No random source for a new key");
   }
   std::string tmpl = dir + "/.secret.key.XXXXXX";
@@ -159,29 +172,47 @@ Key loadKey(bool create) {
 }
 
 std::string base64Encode(const unsigned char* data, size_t size) {
-  std::string out(4 * ((size + 2) / 3), '\0');
-  int n =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
-  out.resize(static_cast<size_t>(n));
-  return out;
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
+      .toBase64()
+      .toStdString();
 }
 
 std::optional<std::vector<unsigned char>> base64Decode(std::string_view text) {
   if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-  std::vector<unsigned char> out(text.size() / 4 * 3);
-  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  size_t pad = 0;
-  if (text.back() == '=') ++pad;
-  if (text.size() >= 2 && text[text.size() - 2] == '=') ++pad;
-  out.resize(static_cast<size_t>(n) - pad);
-  return out;
+  auto decoded = QByteArray::fromBase64Encoding(
+      QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+      QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  const QByteArray& bytes = decoded.decoded;
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-struct CipherCtx {
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+// libgcrypt: Qt's D-Bus library already brings it in (through libsystemd), so secrets cost no
+// library load at start-up. Initialised here unless a library in the process did it first.
+bool gcryptReady() {
+  static const bool ready = [] {
+    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+      if (!gcry_check_version("1.8.0")) return false;
+      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    }
+    return true;
+  }();
+  return ready;
+}
+
+// AES-256-GCM under `key` with a 12-byte nonce.
+struct Gcm {
+  gcry_cipher_hd_t hd = nullptr;
+  bool ok = false;
+  Gcm(const Key& key, const unsigned char* nonce) {
+    ok = gcryptReady() && gcry_cipher_open(&hd, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) == 0 &&
+         gcry_cipher_setkey(hd, key.data(), key.size()) == 0 &&
+         gcry_cipher_setiv(hd, nonce, kNonceSize) == 0;
+  }
+  ~Gcm() { gcry_cipher_close(hd); }
+  Gcm(const Gcm&) = delete;
+  Gcm& operator=(const Gcm&) = delete;
 };
 
 }  // namespace
@@ -209,18 +240,12 @@ std::string protect(std::string_view plain) {
   unsigned char* nonce = blob.data();
   unsigned char* cipher = nonce + kNonceSize;
   unsigned char* tag = cipher + plain.size();
-  if (RAND_bytes(nonce, kNonceSize) != 1) throw ProtectError("No random source for a nonce");
+  if (!fillRandom(nonce, kNonceSize)) throw ProtectError("No random source for a nonce");
 
-  CipherCtx c;
-  int len = 0;
-  bool ok =
-      c.ctx && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) &&
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) &&
-      EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, k.key.data(), nonce) &&
-      EVP_EncryptUpdate(c.ctx, cipher, &len, reinterpret_cast<const unsigned char*>(plain.data()),
-                        static_cast<int>(plain.size())) &&
-      EVP_EncryptFinal_ex(c.ctx, cipher + len, &len) &&
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, tag);
+  Gcm c(k.key, nonce);
+  bool ok = c.ok &&
+            gcry_cipher_encrypt(c.hd, cipher, plain.size(), plain.data(), plain.size()) == 0 &&
+            gcry_cipher_gettag(c.hd, tag, kTagSize) == 0;
   if (!ok) throw ProtectError("Encryption failed");
   return std::string(kProtectMark) + base64Encode(blob.data(), blob.size());
 }
@@ -242,17 +267,11 @@ std::string unprotect(std::string_view stored) {
 
   std::string plain(cipherSize, '\0');
   auto* out = reinterpret_cast<unsigned char*>(plain.data());
-  CipherCtx c;
-  int len = 0;
-  bool ok =
-      c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) &&
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) &&
-      EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, k.key.data(), nonce) &&
-      EVP_DecryptUpdate(c.ctx, out, &len, cipher, static_cast<int>(cipherSize)) &&
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) &&
-      EVP_DecryptFinal_ex(c.ctx, out + len, &len) > 0;
+  Gcm c(k.key, nonce);
+  bool ok = c.ok && gcry_cipher_decrypt(c.hd, out, cipherSize, cipher, cipherSize) == 0 &&
+            gcry_cipher_checktag(c.hd, tag, kTagSize) == 0;
   if (!ok) {
-    OPENSSL_cleanse(plain.data(), plain.size());
+    explicit_bzero(plain.data(), plain.size());
     return "";
   }
   return plain;

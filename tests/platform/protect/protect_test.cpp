@@ -59,6 +59,31 @@ TEST_F(ProtectTest, RoundTripsAndHidesThePlainText) {
   EXPECT_EQ(protect(""), "");
 }
 
+// Texts written under a known key by an earlier build (OpenSSL's AES-256-GCM): secrets users
+// already saved must keep reading after a change of crypto library.
+TEST_F(ProtectTest, ValuesStoredByEarlierBuildsStillRead) {
+  fs::create_directories(keyDir_);
+  fs::permissions(keyDir_, fs::perms::owner_all);
+  {
+    std::ofstream key(keyFile(), std::ios::binary);
+    for (int i = 0; i < 32; ++i) key.put(static_cast<char>(i * 7 + 3));
+  }
+  fs::permissions(keyFile(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::string uri = "mongodb://admin:s3cr3t@db.example.com:27017/?authSource=admin";
+  const std::string storedUri =
+      "kvp1:jKSMBgQ4G8ERD8zaqiGNeUZt5tRT5DMFo4ylqaUzlNCOVFVPgXVSA94eMBB+anaZqwu9qGWLcF/"
+      "Zt7o3AZWVfg1gdVd4GwmLmQSU9vHwMIUHEZdbSbjpXnk=";
+  EXPECT_EQ(unprotect(storedUri), uri);
+  EXPECT_EQ(unprotect("kvp1:7QSSVjwlJNGVuoKwi/jsegNyi9TUUlf9stDbbA4="), "x");
+
+  // The tag is checked: its last byte changed reads as nothing.
+  std::string badTag = storedUri;
+  char& c = badTag[badTag.size() - 3];  // "nk=": 'n' holds the tag's last byte
+  c = c == 'n' ? 'o' : 'n';
+  EXPECT_EQ(unprotect(badTag), "");
+}
+
 TEST_F(ProtectTest, UnmarkedValuesReadBackUnchanged) {
   for (const std::string plain : {"", "mongodb://user:pw@host:27017", "kvp1", "KVP1:abc", "1"}) {
     EXPECT_FALSE(isProtected(plain));
