@@ -181,7 +181,7 @@ std::string findDocuments(const std::string& dbName, const std::string& collName
 }
 
 WriteResult updateDocument(const std::string& dbName, const std::string& collName,
-                           const std::string& filter, const std::string& update) {
+                           const std::string& filter, std::string update) {
   if (isWeb()) {
     return writeViaServer(
         "updateOne", "Update failed: ",
@@ -189,7 +189,7 @@ WriteResult updateDocument(const std::string& dbName, const std::string& collNam
   }
   return writeOne("Update failed: ", [&] {
     MongoHandle db = mongo_client_db(app().currentClient, dbName);
-    return mongo_update_one_counted(mongo_db_collection(db, collName), filter, update);
+    return mongo_update_one_counted(mongo_db_collection(db, collName), filter, std::move(update));
   });
 }
 

@@ -31,8 +31,9 @@ struct WriteResult {
   bool failed = false;
   std::string error;  // the failure text, as shown after the status prefix
 };
+// `update` is taken by value: an update of megabytes moves through to the worker.
 WriteResult updateDocument(const std::string& dbName, const std::string& collName,
-                           const std::string& filter, const std::string& update);
+                           const std::string& filter, std::string update);
 WriteResult deleteDocument(const std::string& dbName, const std::string& collName,
                            const std::string& filter);
 

@@ -461,9 +461,10 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
 }
 
 Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std::string& filter,
-                                               const std::string& update) {
+                                               std::string update) {
   return onCollection<UpdateCounts>(
-      collection, [filter, update](mongoc_collection_t* coll) -> Outcome<UpdateCounts> {
+      collection,
+      [filter, update = std::move(update)](mongoc_collection_t* coll) -> Outcome<UpdateCounts> {
         Bson u, f;
         std::string parseError;
         if (!parseObject(update, &u.doc, parseError)) {

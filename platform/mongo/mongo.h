@@ -47,9 +47,9 @@ struct UpdateCounts {
   int64_t matched = 0, modified = 0;
 };
 // As mongo_update_one, answering both counts: a matched document that already held the values
-// is changed 0 times but was found.
+// is changed 0 times but was found. `update` is taken by value, so one of megabytes can move in.
 Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std::string& filter,
-                                               const std::string& update);
+                                               std::string update);
 
 // One stored document in two forms: `shown` in the client's JSON form (bson_json.h) and
 // `exact` in canonical Extended JSON, which keeps every BSON type (Int32 apart from Int64,

@@ -1,6 +1,7 @@
 #include "platform/runtime/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -254,6 +255,22 @@ void runtime_idle_wait(int ms) {
   std::unique_lock lock(rt().completionMutex);
   rt().completionQueued.wait_for(lock, std::chrono::milliseconds(bound),
                                  [] { return !rt().completions.empty(); });
+}
+
+namespace {
+std::atomic<int> blockingWaits{0};
+}  // namespace
+
+detail::BlockingWaitScope::BlockingWaitScope() {
+  ++blockingWaits;
+}
+
+detail::BlockingWaitScope::~BlockingWaitScope() {
+  --blockingWaits;
+}
+
+bool runtime_in_blocking_wait() {
+  return blockingWaits > 0;
 }
 
 void runtime_sleep_1ms() {

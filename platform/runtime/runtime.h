@@ -61,6 +61,20 @@ void runtime_sleep_1ms();
 // Sleeps until a completion is queued, a timer falls due or `ms` pass, whichever comes first.
 void runtime_idle_wait(int ms);
 
+// Whether a blocking wait is running: the program is in the middle of something the user waits
+// for, so housekeeping that can wait should.
+bool runtime_in_blocking_wait();
+
+namespace detail {
+// Marks a blocking wait for its lifetime.
+struct BlockingWaitScope {
+  BlockingWaitScope();
+  ~BlockingWaitScope();
+  BlockingWaitScope(const BlockingWaitScope&) = delete;
+  BlockingWaitScope& operator=(const BlockingWaitScope&) = delete;
+};
+}  // namespace detail
+
 // Runs `work` on a worker and settles the promise on the UI thread with its outcome. An
 // exception thrown by `work` rejects with its message.
 template <class T>
@@ -98,6 +112,7 @@ void waitUntilSettled(const Promise<T>& promise) {
   // here, so the wait sleeps until a completion or a timer (bounded, as a safety net).
   constexpr int kTurnMs = 8, kNoToolkitMs = 1000;
   const int turnMs = runtime_has_wait_turn_hook() ? kTurnMs : kNoToolkitMs;
+  detail::BlockingWaitScope waiting;
   while (!promise.settled()) {
     runtime_wait_turn();
     if (promise.settled()) break;

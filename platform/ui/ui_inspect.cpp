@@ -288,6 +288,10 @@ void ui_inspect_process_events() {
   }
 }
 
+int ui_inspect_freed_memory_releases() {
+  return detail::freedMemoryReleases();
+}
+
 bool ui_inspect_grab_png(UiHandle widget, const std::string& path) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return false;

@@ -75,6 +75,8 @@ void ui_inspect_click(UiHandle button);
 void ui_inspect_type(UiHandle field, const std::string& text);
 // Lets posted events run, deferred deletions included.
 void ui_inspect_process_events();
+// How many times memory freed by deleted widgets has been handed back to the system.
+int ui_inspect_freed_memory_releases();
 // Renders a widget (or a window) to a PNG file; answers false when it could not.
 bool ui_inspect_grab_png(UiHandle widget, const std::string& path);
 

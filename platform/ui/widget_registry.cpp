@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -15,11 +17,14 @@
 #endif
 #include <unordered_map>
 
+#include "platform/runtime/runtime.h"
 #include "platform/ui/control_colors.h"
 #include "platform/ui/lazy_stack.h"
 
 namespace korvane::platform::detail {
 namespace {
+
+int freedMemoryReleasesMade = 0;
 
 // Receives the one high-priority event that flushes deferred layouts.
 class LayoutFlusher : public QObject {
@@ -276,22 +281,29 @@ void flushDeferredLayouts() {
 
 void releaseFreedMemoryLater() {
 #ifdef __GLIBC__
-  // Deleted after the widgets deleted before it: its going trims the heap once they are gone.
-  class Trim : public QObject {
-   public:
-    ~Trim() override {
-      pending() = false;
+  // Handing back the pages of a value of megabytes takes tens of milliseconds, and every page
+  // the work after it takes again is faulted in anew (it was a third of the CPU of a Save of such
+  // a value): it waits until the window has been quiet a while, never inside a blocking wait.
+  static QPointer<QTimer> timer;
+  if (!timer) {
+    timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->setInterval(kFreedMemoryQuietMs);
+    QObject::connect(timer, &QTimer::timeout, [] {
+      if (runtime_in_blocking_wait()) {
+        timer->start();
+        return;
+      }
       malloc_trim(0);
-    }
-    static bool& pending() {
-      static bool p = false;
-      return p;
-    }
-  };
-  if (Trim::pending()) return;
-  Trim::pending() = true;
-  (new Trim())->deleteLater();
+      ++freedMemoryReleasesMade;
+    });
+  }
+  timer->start();
 #endif
+}
+
+int freedMemoryReleases() {
+  return freedMemoryReleasesMade;
 }
 
 InHandler::InHandler(QWidget* widget) {

@@ -63,9 +63,12 @@ void deferLayout(QWidget* parent);
 void holdForBatch(QWidget* parent);
 // Lays out now whatever `deferLayout` left waiting.
 void flushDeferredLayouts();
-// Hands memory freed by deleted widgets back to the system soon after they go (a replaced list
-// of thousands of widgets would otherwise keep its pages).
+// Hands memory freed by deleted widgets back to the system once the window has been quiet for
+// `kFreedMemoryQuietMs` (a replaced list of thousands of widgets would otherwise keep its pages).
 void releaseFreedMemoryLater();
+constexpr int kFreedMemoryQuietMs = 1000;
+// How many times freed memory was handed back.
+int freedMemoryReleases();
 // Marks `widget` as running one of its handlers for the scope's lifetime.
 class InHandler {
  public:

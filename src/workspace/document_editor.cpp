@@ -177,8 +177,10 @@ void saveOpened(const std::shared_ptr<Session>& session) {
     return;
   }
   if (!plan.update.empty()) {
-    WriteResult result = updateDocument(session->database, session->collection,
-                                        guardedFilter(*session->idFilter, plan), plan.update);
+    std::string filter = guardedFilter(*session->idFilter, plan);
+    // Moved: an update of megabytes is not copied on its way to the worker.
+    WriteResult result =
+        updateDocument(session->database, session->collection, filter, std::move(plan.update));
     // A failure is on the status line already; the panel stays with the user's text.
     if (result.failed) return;
     if (result.matched == 0) {

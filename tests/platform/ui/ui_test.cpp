@@ -8,10 +8,13 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
 #include "tests/platform/ui/window_test_support.h"
@@ -191,6 +194,35 @@ QAbstractButton* buttonTitled(const QString& text) {
     }
   }
   return nullptr;
+}
+
+// Handing back the pages of a value of megabytes stalls the window for tens of milliseconds and
+// makes the next work fault its pages in again: it waits for a quiet window, never runs inside
+// a blocking wait, and still comes.
+TEST_F(UiTest, FreedMemoryIsHandedBackOnceTheWindowIsQuiet) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kQuiet = std::chrono::milliseconds(1000);
+  UiHandle list = ui_vstack_create(0);
+  for (int i = 0; i < 20; ++i) ui_widget_add_child(list, ui_text_create("row"));
+  showInWindow(list);
+  const int before = ui_inspect_freed_memory_releases();
+  ui_widget_clear_children(list);
+  ui_inspect_process_events();
+  EXPECT_EQ(ui_inspect_freed_memory_releases(), before) << "not at once";
+
+  // Work the user waits for, longer than the quiet time: the window paints meanwhile.
+  waitFor(runtime_async<int>([&]() -> Outcome<int> {
+    std::this_thread::sleep_for(kQuiet * 3 / 2);
+    return 1;
+  }));
+  EXPECT_EQ(ui_inspect_freed_memory_releases(), before) << "not in the middle of a wait";
+
+  const Clock::time_point deadline = Clock::now() + kQuiet * 4;
+  while (ui_inspect_freed_memory_releases() == before && Clock::now() < deadline) {
+    ui_inspect_process_events();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(ui_inspect_freed_memory_releases(), before + 1) << "once the window is quiet";
 }
 
 TEST_F(UiTest, ClearingAListDoesNotHandTheKeyboardToTheNextButton) {
