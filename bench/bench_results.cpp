@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +40,19 @@ double residentMb() {
     if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   }
   return 0;
+}
+
+// The resident memory the program keeps: read once the window has been quiet long enough for
+// what the last showing freed to go back to the system (it goes then, not in the middle of work).
+double keptResidentMb() {
+  const int released = korvane::platform::ui_inspect_freed_memory_releases();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (korvane::platform::ui_inspect_freed_memory_releases() == released &&
+         std::chrono::steady_clock::now() < deadline) {
+    korvane::platform::ui_inspect_process_events();
+    usleep(10000);
+  }
+  return residentMb();
 }
 
 std::string collectionFor(int documents) {
@@ -201,9 +215,9 @@ void BM_ResidentMemory(benchmark::State& state) {
   double before = residentMb(), first = 0, last = 0;
   for (auto _ : state) {
     showResults(answer);
-    first = residentMb();
+    first = keptResidentMb();
     for (int i = 0; i < 5; ++i) showResults(answer);
-    last = residentMb();
+    last = keptResidentMb();
   }
   korvane::renderResults("[]");
   korvane::platform::ui_inspect_process_events();
