@@ -39,7 +39,7 @@ set(standard_only text editor/core editor/view_model)
 set(allowed_exceptions "")
 
 # Libraries above the standard library, and where each may be included.
-set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|libbson|curl/|openssl/|gcrypt\\.h$)")
+set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|libbson|curl/|openssl/|gcrypt\\.h$|fontconfig/)")
 set(sqlite_header "^sqlite3")
 set(sqlite_files "^src/data/connection_store\\.(h|cpp)$")  # the one store of the application
 set(json_header "^(nlohmann/|simdjson\\.h$)")

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/qt_pump.h"
 #include "platform/runtime/runtime.h"
+#include "platform/ui/ui.h"
 
 namespace korvane::platform {
 
@@ -17,6 +18,7 @@ void process_start(const char* programName) {
   static char* argv[] = {name, nullptr};
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+  ui_use_installed_font_families();
   runtime_attach_qt();
   // libmongoc (with OpenSSL and the SASL plug-ins it starts) and libcurl are loaded and
   // initialised by the client layers with the first connection and the first request: the first

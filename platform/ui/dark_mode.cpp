@@ -1,12 +1,9 @@
 #include "platform/ui/dark_mode.h"
 
-#include <sys/stat.h>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cctype>
@@ -16,10 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/cache_dir.h"
 #include "platform/ui/ui.h"
 
 namespace korvane::platform {
 namespace {
+
+using detail::addFileState;
+using detail::environmentValue;
+using detail::readSmallFile;
+using detail::replaceFile;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -59,36 +62,6 @@ std::pair<std::string, std::string> gsettingsValues(const char* first, const cha
     }
   }
   return {values[0], values[1]};
-}
-
-std::string readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "";
-  return file.read(1 << 20).toStdString();
-}
-
-// One line of a fingerprint: what stat says of `path` (inode, size, modification time).
-void addFileState(std::string& out, const std::string& path) {
-  struct stat st {};
-  out += path;
-  if (::stat(path.c_str(), &st) == 0) {
-    out += ' ' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' +
-           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
-  } else {
-    out += " -";
-  }
-  out += '\n';
-}
-
-std::string environmentValue(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string gnomeDarkModeCacheFile() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-  if (dir.isEmpty()) return "";
-  return (dir + QStringLiteral("/korvane/gnome-dark-mode")).toStdString();
 }
 
 }  // namespace
@@ -137,7 +110,7 @@ std::optional<bool> cachedGnomeDarkMode(const std::string& cacheFile,
                                         const std::function<std::optional<bool>()>& ask) {
   static const char* const kAnswers[] = {"light", "dark", "none"};
   if (!cacheFile.empty()) {
-    std::string text = readFile(QString::fromStdString(cacheFile));
+    std::string text = readSmallFile(cacheFile);
     size_t eol = text.find('\n');
     if (eol != std::string::npos && text.compare(eol + 1, std::string::npos, fingerprint) == 0) {
       std::string answer = text.substr(0, eol);
@@ -148,16 +121,7 @@ std::optional<bool> cachedGnomeDarkMode(const std::string& cacheFile,
   }
   std::optional<bool> answer = ask();
   if (!cacheFile.empty()) {
-    std::filesystem::path path(cacheFile);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    QSaveFile file(QString::fromStdString(cacheFile));
-    if (file.open(QIODevice::WriteOnly)) {
-      file.write(kAnswers[answer ? (*answer ? 1 : 0) : 2]);
-      file.write("\n");
-      file.write(fingerprint.data(), static_cast<qint64>(fingerprint.size()));
-      file.commit();
-    }
+    replaceFile(cacheFile, kAnswers[answer ? (*answer ? 1 : 0) : 2] + ("\n" + fingerprint));
   }
   return answer;
 }
@@ -212,7 +176,8 @@ bool ui_system_is_dark_mode() {
   std::string desktop = lower(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString());
   auto kde = [] {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return darkModeFromKdeGlobals(readFile(dir + QStringLiteral("/kdeglobals")));
+    return darkModeFromKdeGlobals(
+        readSmallFile((dir + QStringLiteral("/kdeglobals")).toStdString()));
   };
   if (desktop.find("kde") != std::string::npos) {
     if (auto v = kde()) return *v;
@@ -221,7 +186,8 @@ bool ui_system_is_dark_mode() {
     auto [scheme, theme] = gsettingsValues("color-scheme", "gtk-theme");
     return darkModeFromGnomeSetting(scheme, theme);
   };
-  if (auto v = cachedGnomeDarkMode(gnomeDarkModeCacheFile(), gnomeSettingsFingerprint(), gnome)) {
+  if (auto v = cachedGnomeDarkMode(detail::cacheFilePath("gnome-dark-mode"),
+                                   gnomeSettingsFingerprint(), gnome)) {
     return *v;
   }
   if (auto v = kde()) return *v;

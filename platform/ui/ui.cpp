@@ -17,10 +17,13 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/prefs/prefs.h"
 #include "platform/runtime/module_state.h"
+#include "platform/ui/font_families.h"
 #include "platform/ui/image_cache.h"
 #include "platform/ui/long_text.h"
 #include "platform/ui/painted_widgets.h"
@@ -46,6 +49,8 @@ namespace {
 struct MainWindowState {
   UiHandle app = kNoHandle;
   QIcon icon;
+  bool firstFramePainted = false;
+  std::vector<std::function<void()>> afterFirstFrame;
 };
 
 MainWindowState& mainWindow() {
@@ -210,28 +215,68 @@ void ui_app_set_body(UiHandle app, UiHandle body) {
   a->body = body;
 }
 
-void ui_app_set_icon(const std::string& imagePath) {
-  QIcon icon(detail::loadPixmap(QString::fromStdString(imagePath)));
-  mainWindow().icon = icon;
-  QApplication::setWindowIcon(icon);
-  if (WidgetEntry* a = entryFor(mainWindow().app)) a->widget->setWindowIcon(icon);
-}
-
 namespace {
 
-// For start-up measurements: ends the loop once the window's first frame is painted (the whole
-// frame is painted in one pass, so a call queued from its first paint runs after it).
-class FirstFrameExit : public QObject {
+// Runs `job` once the main window's first frame is painted, or now when it has been.
+void afterFirstFrame(std::function<void()> job) {
+  if (mainWindow().firstFramePainted) {
+    job();
+  } else {
+    mainWindow().afterFirstFrame.push_back(std::move(job));
+  }
+}
+
+// Marks the first frame painted and runs what waited for it. The whole frame is painted in one
+// pass, so a call queued from its first paint runs after it. For start-up measurements
+// (KORVANE_EXIT_AFTER_FIRST_FRAME) the loop ends there instead.
+class FirstFrameWatch : public QObject {
+ public:
+  explicit FirstFrameWatch(bool exitAfterIt) : exitAfterIt_(exitAfterIt) {}
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
       QCoreApplication::instance()->removeEventFilter(this);
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+          QCoreApplication::instance(), [this] { firstFramePainted(); }, Qt::QueuedConnection);
     }
     return false;
   }
+
+ private:
+  void firstFramePainted() {
+    deleteLater();
+    auto& w = mainWindow();
+    w.firstFramePainted = true;
+    detail::keepInstalledFamilies();
+    if (exitAfterIt_) {
+      QCoreApplication::exit(0);
+      return;
+    }
+    for (auto jobs = std::exchange(w.afterFirstFrame, {}); auto& job : jobs) job();
+  }
+
+  bool exitAfterIt_;
 };
+
+}  // namespace
+
+void ui_use_installed_font_families() {
+  detail::useInstalledApplicationFamily();
+}
+
+void ui_app_set_icon(const std::string& imagePath) {
+  // The window manager draws the icon, not the first frame: a 512-pixel image is read and handed
+  // over once the frame is up.
+  afterFirstFrame([path = QString::fromStdString(imagePath)] {
+    QIcon icon(detail::loadPixmap(path));
+    mainWindow().icon = icon;
+    QApplication::setWindowIcon(icon);
+    if (WidgetEntry* a = entryFor(mainWindow().app)) a->widget->setWindowIcon(icon);
+  });
+}
+
+namespace {
 
 // For timing the program from outside (keys sent by a driver): one stderr line per key the focused
 // widget receives and per widget painted, stamped with the monotonic clock in milliseconds.
@@ -267,9 +312,8 @@ class TimingTrace : public QObject {
 int ui_app_run(UiHandle app) {
   WidgetEntry* a = entryFor(app);
   if (!a) return 1;
-  if (!qEnvironmentVariableIsEmpty("KORVANE_EXIT_AFTER_FIRST_FRAME")) {
-    QCoreApplication::instance()->installEventFilter(new FirstFrameExit());
-  }
+  QCoreApplication::instance()->installEventFilter(
+      new FirstFrameWatch(!qEnvironmentVariableIsEmpty("KORVANE_EXIT_AFTER_FIRST_FRAME")));
   if (!qEnvironmentVariableIsEmpty("KORVANE_TIMING_TRACE")) {
     QCoreApplication::instance()->installEventFilter(new TimingTrace());
   }

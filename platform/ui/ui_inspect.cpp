@@ -184,8 +184,10 @@ UiFontInfo ui_inspect_font(UiHandle widget) {
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) detail::flushPendingFont(**it);
   QFont f = e->widget->font();
-  info.family =
-      f.families().isEmpty() ? f.family().toStdString() : f.families().front().toStdString();
+  // The family asked for, not the installed one it may be drawn with.
+  info.family = !e->fontFamily.empty()   ? e->fontFamily
+                : f.families().isEmpty() ? f.family().toStdString()
+                                         : f.families().front().toStdString();
   info.size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
   info.weight = e->fontWeight;
   info.qtWeight = f.weight();

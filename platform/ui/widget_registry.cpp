@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+
 #include <map>
+#include "platform/ui/font_families.h"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -19,6 +21,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/ui/control_colors.h"
+#include "platform/ui/font_families.h"
 #include "platform/ui/lazy_stack.h"
 
 namespace korvane::platform::detail {
@@ -73,7 +76,7 @@ QFont fontOf(const WidgetEntry& e) {
     int weight = static_cast<int>(std::lround(400 + e.fontWeight * 300));
     f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
   }
-  return f;
+  return withInstalledFamily(f);
 }
 
 }  // namespace
