@@ -1,6 +1,7 @@
 #include "platform/mongo/bson_json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -72,10 +73,19 @@ void BsonJsonWriter::string(const char* s, size_t n) {
 }
 
 void BsonJsonWriter::oid(char* p, const bson_oid_t* oid) {
+  // Two hex digits a byte, from one table.
+  static constexpr auto kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    for (int b = 0; b < 256; ++b) {
+      pairs[2 * b] = kHex[b >> 4];
+      pairs[2 * b + 1] = kHex[b & 15];
+    }
+    return pairs;
+  }();
   p = put(p, "{\"$oid\":\"");
   for (uint8_t byte : oid->bytes) {
-    *p++ = kHex[byte >> 4];
-    *p++ = kHex[byte & 15];
+    std::memcpy(p, &kHexPairs[2 * byte], 2);
+    p += 2;
   }
   p = put(p, "\"}");
   end_ = p - out_.data();
@@ -309,7 +319,9 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
   // The common types of well-formed documents only, checked at least as strictly as libbson
   // checks them; anything else answers false and the whole document is written again by way of
   // bson_iter, which then decides what a damaged or unusual document reads as.
-  if (len < 5 || readU32(data) != len || data[len - 1] != 0 || depth > 100) return false;
+  // The terminating zero is checked at the end, when its bytes have been read in order: a look
+  // ahead at the end of every document and text waits on memory not yet fetched.
+  if (len < 5 || readU32(data) != len || depth > 100) return false;
   // The place being written is kept in locals: a store through a char pointer may alias the
   // writer's own fields, which would otherwise be read again after every byte written. It is
   // handed back (sync) before any other member writes, and taken up again (resume) after.
@@ -378,7 +390,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
       case BSON_TYPE_UTF8: {
         if (avail < 5) return false;
         uint32_t l = readU32(data + v);
-        if (l == 0 || l > avail - 4 || data[v + 4 + l - 1] != 0) return false;
+        if (l == 0 || l > avail - 4) return false;
         const char* text = reinterpret_cast<const char*>(data + v + 4);
         const size_t n = l - 1;
         // A short plain text (its first special byte is its terminating NUL) is copied as it is.
@@ -392,6 +404,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
           sync();
           string(text, n);
           resume();
+          if (text[n] != 0) return false;
         }
         o = v + 4 + l;
         break;
@@ -455,7 +468,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         return false;
     }
   }
-  if (o != last) return false;
+  if (o != last || data[last] != 0) return false;
   need(1);
   *p++ = asArray ? ']' : '}';
   sync();

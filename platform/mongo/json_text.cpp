@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -37,6 +38,50 @@ bool plainWord(const unsigned char* s) {
            hasZeroByte(w ^ (kOnes * '\\')));
 }
 
+// Decimal places tried before the general way takes over: enough for prices, measures and
+// coordinates, few enough that a number of seventeen digits does not pay for long.
+constexpr int kMaxFewDecimals = 12;
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+constexpr uint64_t kPow10Int[] = {1,           10,           100,          1000,      10000,
+                                  100000,      1000000,      10000000,     100000000, 1000000000,
+                                  10000000000, 100000000000, 1000000000000};
+
+// A number that is not whole, 1e-6 <= |value| < 2^50, with the fewest decimal places whose digits
+// read back as it (prices, measures, coordinates), written in fixed notation; null when it needs
+// more than kMaxFewDecimals places or is out of that range.
+//
+// For k places, the candidate is the integer m nearest to |value| * 10^k. m / 10^k is exactly the
+// double a reader makes of the digits (both are exact doubles, and IEEE division rounds the exact
+// quotient as a correct reader rounds the exact decimal), so the test below is a true round-trip
+// test. It also finds every k at which some digits read back: while the gap to the neighbouring
+// doubles scaled by 10^k stays below 1/4, at most one integer lies within the rounding interval,
+// and rounding the scaled product (off by at most that gap) still lands on it. So the first k
+// that passes gives the fewest digits, and the only candidate with that many: the shortest
+// round-trip digits, as the general way finds them.
+char* writeFewDecimals(char* p, double value) {
+  double a = std::fabs(value);
+  if (!(a >= 1e-6 && a < 0x1p50)) return nullptr;
+  // The distance to the next double up (a is finite and positive).
+  const double gap = std::bit_cast<double>(std::bit_cast<uint64_t>(a) + 1) - a;
+  for (int k = 1; k <= kMaxFewDecimals; ++k) {
+    if (gap * kPow10[k] > 0.25) return nullptr;
+    // The gap is above |value| / 2^53, so |value| * 10^k < 2^51: m is exact.
+    const auto m = static_cast<uint64_t>(a * kPow10[k] + 0.5);
+    if (static_cast<double>(m) / kPow10[k] != a) continue;
+    if (value < 0) *p++ = '-';
+    p = std::to_chars(p, p + 20, m / kPow10Int[k]).ptr;
+    *p++ = '.';
+    // The places, zeros in front included.
+    uint64_t places = m % kPow10Int[k];
+    for (int i = k - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + places % 10);
+      places /= 10;
+    }
+    return p + k;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 char* writeJsonStringBody(char* p, const char* text, size_t n) {
@@ -45,6 +90,11 @@ char* writeJsonStringBody(char* p, const char* text, size_t n) {
   while (i < n) {
     // Plain runs (printable ASCII, no quote or backslash) are copied a block at a time: long
     // texts are mostly nothing to escape.
+    while (n - i >= 64 && plain64(text + i)) {
+      std::memcpy(p, s + i, 64);
+      p += 64;
+      i += 64;
+    }
     while (n - i >= 16) {
       const unsigned plain = plainPrefix16(text + i);
       std::memcpy(p, s + i, 16);
@@ -134,6 +184,7 @@ char* writeJsonDouble(char* p, double value) {
       return p + 2;
     }
   }
+  if (char* end = writeFewDecimals(p, value)) return end;
   // Shortest round-trip digits, then laid out as JavaScript numbers are: fixed notation for
   // 1e-6 <= |x| < 1e21, an exponent otherwise.
   char buf[40];

@@ -19,14 +19,20 @@ constexpr size_t jsonStringRoom(size_t n) {
 constexpr size_t kJsonDoubleRoom = 32;
 
 #if defined(__SSE2__)
-// One bit for each of the 16 bytes at `s` that a JSON string cannot hold as it is: below U+0020
+// 0xFF for each of the 16 bytes in `v` that a JSON string cannot hold as it is: below U+0020
 // (a NUL too), a quote, a backslash, or part of a multi-byte character (checked elsewhere).
-inline unsigned specialBytes16(__m128i v) {
+inline __m128i specialMask16(__m128i v) {
   // Signed: bytes >= 0x80 are negative, so they count as below the space too.
-  __m128i special = _mm_or_si128(
+  return _mm_or_si128(
       _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-  return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+inline __m128i load16(const char* s) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+}
+// The same as one bit a byte.
+inline unsigned specialBytes16(__m128i v) {
+  return static_cast<unsigned>(_mm_movemask_epi8(specialMask16(v)));
 }
 #endif
 
@@ -34,7 +40,7 @@ inline unsigned specialBytes16(__m128i v) {
 // above); 16 when there is none.
 inline unsigned plainPrefix16(const char* s) {
 #if defined(__SSE2__)
-  unsigned mask = specialBytes16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  unsigned mask = specialBytes16(load16(s));
   return mask ? static_cast<unsigned>(__builtin_ctz(mask)) : 16;
 #else
   unsigned i = 0;
@@ -47,12 +53,28 @@ inline unsigned plainPrefix16(const char* s) {
 #endif
 }
 
+// Whether none of the 64 bytes at `s` (all readable) is special (as above): long plain texts
+// are checked and copied a cache line at a time.
+inline bool plain64(const char* s) {
+#if defined(__SSE2__)
+  __m128i any =
+      _mm_or_si128(_mm_or_si128(specialMask16(load16(s)), specialMask16(load16(s + 16))),
+                   _mm_or_si128(specialMask16(load16(s + 32)), specialMask16(load16(s + 48))));
+  return _mm_movemask_epi8(any) == 0;
+#else
+  for (int at = 0; at < 64; at += 16) {
+    if (plainPrefix16(s + at) < 16) return false;
+  }
+  return true;
+#endif
+}
+
 // The length of the text at `s` when it ends with a NUL among the 16 bytes there (all readable)
 // and holds nothing special before it (a short key or text written as it is); 16 otherwise.
 inline unsigned plainLengthToNul16(const char* s) {
 #if defined(__SSE2__)
   // The NUL is found from the same 16 bytes rather than read again once its place is known.
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i v = load16(s);
   unsigned special = specialBytes16(v);
   unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
   unsigned first = special ? static_cast<unsigned>(__builtin_ctz(special)) : 16;

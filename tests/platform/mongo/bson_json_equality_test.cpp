@@ -595,16 +595,61 @@ TEST(BsonJsonEqualityTest, StringsReadBackAsTheirRepairedText) {
 // otherwise, as JavaScript writes numbers.
 TEST(BsonJsonEqualityTest, DoublesAreShortestAndLaidOutAsJavaScriptNumbers) {
   std::mt19937 rng(7);
-  // Where whole numbers stop being written as integers, and the zeros.
-  const double kEdges[] = {
-      0.0,        -0.0, 1.0,  -1.0, 0x1p53 - 1, -(0x1p53 - 1), 0x1p53,       0x1p53 + 2,
-      0x1p52 + 1, 1e15, 1e16, 1e21, -1e20,      4096.5,        0x1p53 - 0.5, 123456789012345.0};
-  for (int i = 0; i < 20000; ++i) {
+  // Where whole numbers stop being written as integers, and the zeros; where numbers with few
+  // decimals stop being found by trying places (1e-6, 2^50, twelve places), and neighbours that
+  // need every digit.
+  const double kEdges[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0x1p53 - 1,
+                           -(0x1p53 - 1),
+                           0x1p53,
+                           0x1p53 + 2,
+                           0x1p52 + 1,
+                           1e15,
+                           1e16,
+                           1e21,
+                           -1e20,
+                           4096.5,
+                           0x1p53 - 0.5,
+                           123456789012345.0,
+                           0.1,
+                           0.1 + 0.2,
+                           -19.99,
+                           1e-6,
+                           std::nextafter(1e-6, 0.0),
+                           std::nextafter(1e-6, 1.0),
+                           9.999999e-7,
+                           1.5e-6,
+                           0x1p50 - 0.25,
+                           0x1p50 + 0.25,
+                           0x1p49 + 0.125,
+                           0x1p48 + 0.0625,
+                           1125899906842.62,
+                           0.000123456789012,
+                           0.0001234567890123,
+                           123.456789012345,
+                           std::nextafter(123.45, 0.0),
+                           std::nextafter(0.3, 1.0),
+                           5e-324,
+                           0x1p-1022};
+  // Numbers with a few decimals (prices, measures), and their neighbouring doubles.
+  auto fewDecimals = [&rng] {
+    const int places = 1 + static_cast<int>(rng() % 15);
+    const double scaled = static_cast<double>((uint64_t{rng()} << 32 | rng()) % 10000000000000ULL);
+    return (rng() % 2 ? 1 : -1) * scaled / std::pow(10.0, places);
+  };
+  for (int i = 0; i < 40000; ++i) {
     double d;
     if (i < static_cast<int>(std::size(kEdges))) {
       d = kEdges[i];
-    } else if (i % 2) {
+    } else if (i % 4 == 1) {
       d = std::ldexp(static_cast<double>(rng() % 100000), static_cast<int>(rng() % 160) - 80);
+    } else if (i % 4 == 2) {
+      d = fewDecimals();
+    } else if (i % 4 == 3) {
+      d = std::nextafter(fewDecimals(), rng() % 2 ? INFINITY : -INFINITY);
     } else {
       d = std::bit_cast<double>((uint64_t{rng()} << 32) | rng());
     }
@@ -637,6 +682,8 @@ TEST(BsonJsonEqualityTest, DoublesAreShortestAndLaidOutAsJavaScriptNumbers) {
     ASSERT_EQ(ePos == std::string::npos, fixed) << written;
     if (fixed && d == std::trunc(d)) {
       ASSERT_TRUE(body.ends_with(".0")) << written;
+    } else if (fixed) {
+      ASSERT_NE(body.back(), '0') << written;  // no padding after the last significant digit
     }
     std::string mantissa = body.substr(0, ePos), writtenDigits;
     for (char c : mantissa) {
