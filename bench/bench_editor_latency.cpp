@@ -6,6 +6,7 @@
 // window, the surface's own echo: the same key from press to the paint of the surface's local
 // copy. Also per row: a repaint where the caret is (frame), the time from construction to the
 // first painted frame (open) and the peak memory the row added over the process before it.
+// BM_EditorResize/<document>: the window resized, to the editor painted at the new size.
 //
 // The number of keys per row is 200; KORVANE_LATENCY_KEYS sets another (a slow build's figures).
 #include <benchmark/benchmark.h>
@@ -147,6 +148,27 @@ class PaintWatch : public QObject {
   NativeViewHandle handle_;
 };
 
+// Notes a paint of the surface made after the view model took the surface's present size.
+class SizedPaintWatch : public QObject {
+ public:
+  SizedPaintWatch(QWidget* surface, const EditorViewModel& vm) : surface_(surface), vm_(vm) {
+    surface_->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint &&
+        surface_->width() == static_cast<int>(vm_.viewport().widthPx()) &&
+        surface_->height() == static_cast<int>(vm_.viewport().heightPx())) {
+      painted = true;
+    }
+    return false;
+  }
+  bool painted = false;
+
+ private:
+  QWidget* surface_;
+  const EditorViewModel& vm_;
+};
+
 struct Percentiles {
   double median = 0, p99 = 0;
 };
@@ -196,56 +218,83 @@ std::int64_t caretColumn(const TextBuffer& buffer, std::int64_t line, int caret)
   return column;
 }
 
+// An editor holding the document in a shown window, its first frame painted.
+struct OpenEditor {
+  OpenEditor(EditorOptions& options, const char* title)
+      : editor(600, 400, options),
+        stack(platform::ui_vstack_create(0)),
+        window(platform::ui_app_create(title, 700, 500)) {
+    // The text is the editor's now: the caller's copy would count as the row's memory.
+    options.content.clear();
+    options.content.shrink_to_fit();
+    platform::ui_widget_add_child(stack, editor.widget);
+    platform::ui_app_set_body(window, stack);
+    surfaceWidget =
+        reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(surfaceEditorFFI().getHwnd(handle)));
+    surfaceWidget->installEventFilter(&watch);
+    platform::ui_inspect_show_window(window);
+    opened = runLoopUntil([&] {
+      auto* view = surface::view_for_handle(handle);
+      return view && view->line_cache.contains(1) && watch.paints > 0;
+    });
+  }
+  ~OpenEditor() {
+    surfaceWidget->removeEventFilter(&watch);
+    editor.dispose();
+    platform::ui_inspect_close_window(window);
+    platform::ui_inspect_process_events();
+  }
+
+  // Places the only caret and waits until the surface holds its line.
+  void placeCaret(std::int64_t line, std::int64_t column) {
+    EditorViewModel& vm = editor.editor().viewModel();
+    vm.cursorManager().reset(line, column);
+    vm.revealCaret();
+    vm.afterEdit();
+    runLoopUntil([&] {
+      auto* view = surface::view_for_handle(handle);
+      return view->events.empty() && view->line_cache.contains(static_cast<std::int32_t>(line + 1));
+    });
+  }
+
+  EditorWidget editor;
+  const platform::UiHandle stack;
+  const platform::UiHandle window;
+  const NativeViewHandle handle = editor.editor().nativeHandle();
+  QWidget* surfaceWidget = nullptr;
+  PaintWatch watch{handle};
+  bool opened = false;
+};
+
+EditorOptions documentOptions(int document) {
+  EditorOptions options;
+  options.content = documentText(document);
+  options.language = "json";
+  options.fontSize = 13;
+  return options;
+}
+
 void BM_EditorLatency(benchmark::State& state, int document, int caret) {
   // What earlier rows freed goes back to the system first, so the row's own peak shows.
   malloc_trim(0);
   const long rssBeforeKb = statusKb("VmRSS:");
   resetPeakRss();
-  EditorOptions options;
-  options.content = documentText(document);
-  options.language = "json";
-  options.fontSize = 13;
+  EditorOptions options = documentOptions(document);
   const double textMb = static_cast<double>(options.content.size()) / (1 << 20);
 
   // Open: construction to the first painted frame.
   const auto openStart = Clock::now();
-  EditorWidget editor(600, 400, options);
-  options.content.clear();
-  options.content.shrink_to_fit();
-  const platform::UiHandle stack = platform::ui_vstack_create(0);
-  platform::ui_widget_add_child(stack, editor.widget);
-  const platform::UiHandle window = platform::ui_app_create("Latency", 700, 500);
-  platform::ui_app_set_body(window, stack);
-  EditorComponent& component = editor.editor();
-  const NativeViewHandle handle = component.nativeHandle();
-  auto* surfaceWidget =
-      reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(surfaceEditorFFI().getHwnd(handle)));
-  PaintWatch watch(handle);
-  surfaceWidget->installEventFilter(&watch);
-  platform::ui_inspect_show_window(window);
-  const bool opened = runLoopUntil([&] {
-    auto* view = surface::view_for_handle(handle);
-    return view && view->line_cache.contains(1) && watch.paints > 0;
-  });
+  OpenEditor open(options, "Latency");
   const double openMs = msSince(openStart);
-  if (!opened) state.SkipWithError("the first frame never arrived");
+  if (!open.opened) state.SkipWithError("the first frame never arrived");
+  QWidget* surfaceWidget = open.surfaceWidget;
+  PaintWatch& watch = open.watch;
   surfaceWidget->setFocus();
 
-  EditorViewModel& vm = component.viewModel();
-  const TextBuffer& buffer = component.document().buffer;
+  const TextBuffer& buffer = open.editor.editor().document().buffer;
   const std::int64_t line = caretLine(buffer, caret);
   const std::int64_t column = caretColumn(buffer, line, caret);
-  auto placeCaret = [&] {
-    vm.cursorManager().reset(line, column);
-    vm.revealCaret();
-    vm.afterEdit();
-    runLoopUntil([&] { return surface::view_for_handle(handle)->events.empty(); });
-  };
-  placeCaret();
-  runLoopUntil([&] {
-    auto* view = surface::view_for_handle(handle);
-    return view->line_cache.contains(static_cast<std::int32_t>(line + 1));
-  });
+  open.placeCaret(line, column);
 
   // A repaint where the caret is, laid out and painted.
   std::vector<double> frames;
@@ -284,9 +333,8 @@ void BM_EditorLatency(benchmark::State& state, int document, int caret) {
     latency.push_back(ms);
     echo.push_back(echoMs < 0 ? ms : echoMs);
     // Back to the same caret for the next key, outside the measured time.
-    placeCaret();
+    open.placeCaret(line, column);
   }
-  surfaceWidget->removeEventFilter(&watch);
   const Percentiles p = percentiles(latency);
   const Percentiles e = percentiles(echo);
   state.counters["median_ms"] = p.median;
@@ -297,9 +345,45 @@ void BM_EditorLatency(benchmark::State& state, int document, int caret) {
   state.counters["open_ms"] = openMs;
   state.counters["peak_rss_mb"] = static_cast<double>(statusKb("VmHWM:") - rssBeforeKb) / 1024;
   state.counters["text_mb"] = textMb;
-  editor.dispose();
-  platform::ui_inspect_close_window(window);
-  platform::ui_inspect_process_events();
+}
+
+// Resizing the window with the document open: from the window's new size to the editor painted at
+// it, the view model's frame for that size included. The sizes alternate, as a drag's steps do.
+void BM_EditorResize(benchmark::State& state, int document) {
+  EditorOptions options = documentOptions(document);
+  OpenEditor open(options, "Resize");
+  if (!open.opened) state.SkipWithError("the first frame never arrived");
+  QWidget* surfaceWidget = open.surfaceWidget;
+  // The caret in the middle of the document's long line (or its middle line), as a user's is.
+  EditorViewModel& vm = open.editor.editor().viewModel();
+  const TextBuffer& buffer = open.editor.editor().document().buffer;
+  const std::int64_t line = caretLine(buffer, kMiddle);
+  open.placeCaret(line, caretColumn(buffer, line, kMiddle));
+  QWidget* top = surfaceWidget->window();
+  // A paint counts once the view model has the surface's size: its frame for that size is in.
+  SizedPaintWatch sized(surfaceWidget, vm);
+  std::vector<double> ms;
+  int step = 0;
+  for (auto _ : state) {
+    const int width = 740 + 40 * (step % 5);
+    const int height = 500 + 20 * (step % 3);
+    ++step;
+    const auto start = Clock::now();
+    top->resize(width, height);
+    sized.painted = false;
+    if (!runLoopUntil([&] {
+          return sized.painted && surfaceWidget->window()->size() == QSize(width, height);
+        })) {
+      state.SkipWithError("the resized frame never arrived");
+      break;
+    }
+    ms.push_back(msSince(start));
+    state.SetIterationTime(ms.back() / 1000);
+  }
+  surfaceWidget->removeEventFilter(&sized);
+  const Percentiles p = percentiles(ms);
+  state.counters["median_ms"] = p.median;
+  state.counters["p99_ms"] = p.p99;
 }
 
 int keysPerRow() {
@@ -321,6 +405,13 @@ void registerRows() {
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
+  }
+  for (int d = 0; d < 6; ++d) {
+    benchmark::RegisterBenchmark((std::string("BM_EditorResize/") + documents[d]).c_str(),
+                                 BM_EditorResize, d)
+        ->Iterations(50)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   }
 }
 

@@ -155,8 +155,12 @@ class InputHandler final : public platform::surface::InputSink {
   void focusChanged(bool) override { repaint(view_); }
 
   void resized(int width, int height) override {
+    if (view_.width == width && view_.height == height) return;
     view_.width = width;
     view_.height = height;
+    // The editor lays out the new size as soon as it can, as it takes input: else the window
+    // shows the old frame at the new size until the next poll.
+    notify_input_queued();
   }
 
   void paint(Painter& painter) override { surface::paint(view_, painter); }

@@ -317,5 +317,17 @@ TEST_F(NativeEditorViewTest, StoredStateForTheAdapter) {
   EXPECT_EQ(editor_read_clipboard_text(v), "a\nb\rc\xEF\xBF\xBD");
 }
 
+TEST_F(NativeEditorViewTest, ANewSizeTellsTheInputHook) {
+  ViewHandle v = fx.create(640, 480);
+  int told = 0;
+  editor_set_input_hook([&told] { ++told; });
+  fx.platform.lastWindow->sink->resized(300, 200);
+  fx.platform.lastWindow->sink->resized(300, 200);  // the same size again: nothing to lay out
+  fx.platform.lastWindow->sink->resized(300, 210);
+  editor_set_input_hook(nullptr);
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(editor_get_view_height(v), 210);
+}
+
 }  // namespace
 }  // namespace korvane::editor::surface
