@@ -128,10 +128,11 @@ class PaintWatcher : public QObject {
 
 // The cards of `answer` shown: built, laid out (deferred deletions of the previous ones too) and
 // the window painted once, by the event loop as the user sees it, or here if the loop did not.
-void showResults(const std::string& answer) {
+// The answer is handed over as the find's caller hands it: moved, not copied.
+void showResults(std::string answer) {
   PaintWatcher watcher;
   QApplication::instance()->installEventFilter(&watcher);
-  korvane::renderResults(answer);
+  korvane::renderResults(std::move(answer));
   korvane::platform::ui_inspect_process_events();
   QApplication::instance()->removeEventFilter(&watcher);
   if (watcher.painted) return;
@@ -148,6 +149,14 @@ double rssFirstMb = 0, rssLastMb = 0;
 template <typename Body>
 void timed(benchmark::State& state, const char* name, Body body) {
   cpuMs[name][state.range(0)] = korvane::bench::timedProcessCpu(state, body);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The mean of `cpu` (summed over the runs) as the row's figure.
+void recordCpu(benchmark::State& state, const char* name, double cpu) {
+  double mean = cpu / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["process_cpu_ms"] = mean;
+  cpuMs[name][state.range(0)] = mean;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -180,7 +189,17 @@ void BM_ShowResults(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const std::string& answer = f.answers[static_cast<int>(state.range(0))];
-  timed(state, "show", [&] { showResults(answer); });
+  double cpu = 0;
+  for (auto _ : state) {
+    // A fresh answer each time, as each find makes one; copying it is not the showing's work.
+    state.PauseTiming();
+    std::string reply = answer;
+    state.ResumeTiming();
+    double start = korvane::bench::processCpuMs();
+    showResults(std::move(reply));
+    cpu += korvane::bench::processCpuMs() - start;
+  }
+  recordCpu(state, "show", cpu);
   korvane::renderResults("[]");
   korvane::platform::ui_inspect_process_events();
 }
@@ -199,10 +218,7 @@ void BM_RemoveResults(benchmark::State& state) {
     showResults("[]");
     cpu += korvane::bench::processCpuMs() - start;
   }
-  double mean = cpu / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-  state.counters["process_cpu_ms"] = mean;
-  cpuMs["remove"][state.range(0)] = mean;
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  recordCpu(state, "remove", cpu);
 }
 
 // Resident memory after the first showing of 10,000 cards and after five more.
