@@ -85,6 +85,14 @@ int layOutLines(QTextLayout& layout, qreal width, bool wrap, Qt::Alignment align
   return static_cast<int>(std::ceil(y));
 }
 
+// A layout that keeps its shaped glyphs once laid out (by default they are dropped), to be
+// drawn later without shaping the text again.
+std::unique_ptr<QTextLayout> keptLayout(const QString& text, const QFont& font) {
+  auto layout = std::make_unique<QTextLayout>(text, font);
+  layout->setCacheEnabled(true);
+  return layout;
+}
+
 // A text about this many characters wide keeps its whole width beside a long one.
 constexpr int kWholeChars = 16;
 
@@ -113,10 +121,11 @@ void TextWidget::measure() const {
   measuredFont_ = font();
   measured_ = true;
   wrapWidth_ = -1;
-  QTextLayout layout(layoutText(), font());
+  wrapLayout_.reset();
+  naturalLayout_ = keptLayout(layoutText(), font());
   qreal widest = 0;
   naturalHeight_ =
-      layOutLines(layout, 1e6, false, Qt::AlignLeft, directionOf(measuredText_), &widest);
+      layOutLines(*naturalLayout_, 1e6, false, Qt::AlignLeft, directionOf(measuredText_), &widest);
   naturalWidth_ = static_cast<int>(std::ceil(widest));
   QFontMetrics metrics(font());
   lineHeight_ = metrics.height();
@@ -127,11 +136,22 @@ int TextWidget::textHeightFor(int width) const {
   measure();
   if (width >= naturalWidth_) return naturalHeight_;
   if (width != wrapWidth_) {
-    QTextLayout layout(layoutText(), font());
-    wrapHeight_ = layOutLines(layout, std::max(width, 1), true, Qt::AlignLeft, directionOf(text()));
+    wrapLayout_ = keptLayout(layoutText(), font());
+    wrapHeight_ =
+        layOutLines(*wrapLayout_, std::max(width, 1), true, Qt::AlignLeft, directionOf(text()));
     wrapWidth_ = width;
   }
   return wrapHeight_;
+}
+
+QTextLayout* TextWidget::measuredLayoutFor(const QRect& area, Qt::Alignment align,
+                                           Qt::LayoutDirection direction) const {
+  // Measured left-aligned: as painted only when painting aligns left too.
+  // (A visual alignment carries AlignAbsolute: it says nothing about where lines go.)
+  Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+  if (direction != Qt::LeftToRight || horizontal != Qt::AlignLeft) return nullptr;
+  if (area.width() >= naturalWidth_) return naturalLayout_.get();
+  return area.width() == wrapWidth_ ? wrapLayout_.get() : nullptr;
 }
 
 void TextWidget::setSingleLine() {
@@ -184,12 +204,19 @@ void TextWidget::paintEvent(QPaintEvent*) {
                fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
     return;
   }
-  QTextLayout layout(layoutText(), font());
-  // With room enough, the same unbroken lines that were measured; otherwise broken as
-  // heightForWidth broke them.
-  bool wrap = area.width() < naturalWidth_;
-  int height = layOutLines(layout, std::max(area.width(), 1), wrap,
-                           align & Qt::AlignHorizontal_Mask, direction);
+  QTextLayout* layout = measuredLayoutFor(area, align, direction);
+  std::optional<QTextLayout> own;
+  int height = 0;
+  if (layout) {
+    height = area.width() >= naturalWidth_ ? naturalHeight_ : wrapHeight_;
+  } else {
+    // With room enough, the same unbroken lines that were measured; otherwise broken as
+    // heightForWidth broke them.
+    layout = &own.emplace(layoutText(), font());
+    bool wrap = area.width() < naturalWidth_;
+    height = layOutLines(*layout, std::max(area.width(), 1), wrap, align & Qt::AlignHorizontal_Mask,
+                         direction);
+  }
   int top = area.top();
   if (align & Qt::AlignVCenter) {
     top += (area.height() - height) / 2;
@@ -198,7 +225,7 @@ void TextWidget::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   p.setPen(textColor_ ? *textColor_ : palette().color(foregroundRole()));
-  layout.draw(&p, QPointF(area.left(), top));
+  layout->draw(&p, QPointF(area.left(), top));
 }
 
 ImageWidget::ImageWidget(const QString& path) : pixmap_(loadPixmap(path)) {}

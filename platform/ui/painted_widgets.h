@@ -9,7 +9,9 @@
 #include <QMargins>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "platform/ui/ui_types.h"
@@ -92,6 +94,9 @@ class TextWidget : public QLabel, public Painted {
   void measure() const;
   // Height of the text laid out in lines at most `width` wide.
   int textHeightFor(int width) const;
+  // The measured layout that paints the text in `area` as it would be laid out there, or null.
+  QTextLayout* measuredLayoutFor(const QRect& area, Qt::Alignment align,
+                                 Qt::LayoutDirection direction) const;
   std::optional<QColor> textColor_;
   bool singleLine_ = false;
   // Measurements of the text alone, margins excluded; kept until the text or font changes.
@@ -100,6 +105,10 @@ class TextWidget : public QLabel, public Painted {
   mutable bool measured_ = false;
   mutable int naturalWidth_ = 0, naturalHeight_ = 0, lineHeight_ = 0, minimumWidth_ = 0;
   mutable int wrapWidth_ = -1, wrapHeight_ = 0;
+  // The layouts measured, kept to paint from: shaping a text is most of what measuring and
+  // painting it cost, and a text is then shaped once for its natural lines and once for each
+  // new width it wraps at.
+  mutable std::unique_ptr<QTextLayout> naturalLayout_, wrapLayout_;
 };
 
 // An image from a file, drawn smoothly scaled into whatever size the layout gives it.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "platform/ui/ui.h"
@@ -174,6 +175,51 @@ TEST_F(TextWrapTest, HeightFollowsTheWidthAndALongValueWrapsBesideItsKey) {
   window->resize(400, 500);
   ui_inspect_process_events();
   EXPECT_EQ(ui_inspect_geometry(value).height, wrappedHeight);
+}
+
+// A text paints from the layout that measured it: after its text, its size and its width have
+// changed in turn, it must look exactly as a text made afresh in that state, never as one kept
+// from before.
+TEST_F(TextWrapTest, ATextPaintsAsMadeAfreshAfterItsTextFontAndWidthChange) {
+  std::string sentence;
+  while (sentence.size() < 200) sentence += "the server closed the connection while reading ";
+  UiHandle list = ui_vstack_create(4);
+  ui_widget_set_background(list, 1, 1, 1, 1);
+  UiHandle kept = redText("short");
+  ui_widget_add_child(list, kept);
+  showInWindow(list, 400, 400);
+  QWidget* window = windowWidget();
+  ASSERT_NE(window, nullptr);
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::string text;
+    double size;
+  };
+  const Step steps[] = {
+      {"as made", [] {}, "short", 14},
+      {"wraps", [&] { ui_text_set_string(kept, sentence); }, sentence, 14},
+      {"narrower", [&] { window->resize(250, 400); }, sentence, 14},
+      {"larger", [&] { ui_widget_set_font_size(kept, 17); }, sentence, 17},
+      {"wider", [&] { window->resize(420, 400); }, sentence, 17},
+      {"fits again", [&] { ui_text_set_string(kept, "a key"); }, "a key", 17},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    UiHandle fresh = redText(step.text);
+    ui_widget_set_font_size(fresh, step.size);
+    ui_widget_add_child(list, fresh);
+    ui_inspect_process_events();
+    std::string keptPath = ::testing::TempDir() + "text_kept.png";
+    std::string freshPath = ::testing::TempDir() + "text_fresh.png";
+    ASSERT_TRUE(ui_inspect_grab_png(kept, keptPath));
+    ASSERT_TRUE(ui_inspect_grab_png(fresh, freshPath));
+    QImage keptImage(QString::fromStdString(keptPath));
+    EXPECT_FALSE(keptImage.isNull());
+    EXPECT_TRUE(keptImage == QImage(QString::fromStdString(freshPath))) << step.name;
+    ui_widget_set_hidden(fresh, true);
+  }
 }
 
 }  // namespace
