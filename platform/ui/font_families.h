@@ -14,11 +14,16 @@
 
 namespace korvane::platform::detail {
 
-// What a start needs of the kept answers: the fingerprint they hold for, and the family each
-// asked-for family came out as.
+// What a start needs of the kept answers: the fingerprint they hold for, the family each
+// asked-for family came out as, and the weight to ask for in place of a weight at a pixel size
+// (key "family<TAB>pixel size<TAB>weight"): another weight asked for at that size that draws the
+// same face. A medium weight where the family has no medium face draws its regular face; asking
+// for the regular weight lets both share one font engine (each costs a fontconfig match and its
+// own glyphs).
 struct KeptFamilies {
   std::string fingerprint;
   std::map<QString, QString> installed;
+  std::map<std::string, int> faceWeights;
 };
 
 // The cache file's text, and back; a damaged text reads as nothing kept.
@@ -32,8 +37,10 @@ std::string fontSetupFingerprint();
 // The family to ask Qt for in place of `family`: the kept answer when there is one, else
 // `family` itself (asked with `font`, whose answer is kept once the first frame is painted).
 QString installedFamily(const QString& family, const QFont& font);
-// `font` asking for its family's installed family.
+// `font` asking for its family's installed family, and for the weight it shares a face with.
 QFont withInstalledFamily(QFont font);
+// True when the two fonts draw the same text pixel for pixel, with the same metrics.
+bool drawSame(const QFont& a, const QFont& b);
 // The application's default font, asking for its installed family.
 void useInstalledApplicationFamily();
 // Keeps in the cache directory the families that came out of the fonts asked for this run

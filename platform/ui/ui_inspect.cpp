@@ -190,7 +190,8 @@ UiFontInfo ui_inspect_font(UiHandle widget) {
                                          : f.families().front().toStdString();
   info.size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
   info.weight = e->fontWeight;
-  info.qtWeight = f.weight();
+  // Asked for too: a weight drawn with a face of another weight may ask for that one.
+  info.qtWeight = e->fontWeight >= 0 ? detail::askedWeight(*e) : f.weight();
   return info;
 }
 

@@ -67,15 +67,21 @@ int pixels(double v) {
   return static_cast<int>(std::lround(v));
 }
 
+}  // namespace
+
+QFont::Weight askedWeight(const WidgetEntry& e) {
+  // 0 is regular, 1.0 bold; values between blend the two.
+  int weight = static_cast<int>(std::lround(400 + e.fontWeight * 300));
+  return static_cast<QFont::Weight>(std::clamp(weight, 1, 1000));
+}
+
+namespace {
+
 QFont fontOf(const WidgetEntry& e) {
   QFont f = e.widget->font();
   if (e.fontSize > 0) f.setPixelSize(static_cast<int>(std::lround(e.fontSize)));
   if (!e.fontFamily.empty()) f.setFamilies({QString::fromStdString(e.fontFamily)});
-  if (e.fontWeight >= 0) {
-    // 0 is regular, 1.0 bold; values between blend the two.
-    int weight = static_cast<int>(std::lround(400 + e.fontWeight * 300));
-    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
-  }
+  if (e.fontWeight >= 0) f.setWeight(askedWeight(e));
   return withInstalledFamily(f);
 }
 

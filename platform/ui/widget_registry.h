@@ -51,6 +51,8 @@ QWidget* graveyardFor(QWidget* widget);
 // Re-applies the entry's colours, fill, gradient, radius and button look to its widget (painted
 // by the widget and set through its palette: no style sheets).
 void applyStyle(WidgetEntry& entry);
+// The toolkit weight for the entry's font weight (set when it is 0 or more).
+QFont::Weight askedWeight(const WidgetEntry& entry);
 // Sets the font the entry asks for, or marks it for when the widget is placed.
 void applyFont(WidgetEntry& entry);
 // Sets a font asked for before the widget was placed.

@@ -39,30 +39,46 @@ class FontFamiliesTest : public ::testing::Test {
   std::string file_;
 };
 
-TEST_F(FontFamiliesTest, TheKeptFamilyDrawsTheSameFaceAsTheFamilyAskedFor) {
-  QFont asked;
-  asked.setFamilies({kMissing});
-  asked.setPixelSize(12);
-  EXPECT_EQ(installedFamily(kMissing, asked), kMissing);  // nothing kept yet
-  keepInstalledFamilies();
-
-  restart();
-  QString installed = installedFamily(kMissing, asked);
-  ASSERT_NE(installed, kMissing);
-  EXPECT_TRUE(QFontDatabase::hasFamily(installed));
-  // What the user sees: the same face at every size and weight the screens use.
+TEST_F(FontFamiliesTest, KeptAnswersDrawTheSameAsTheFontsAskedFor) {
+  // The sizes and weights the screens use, in a family the machine lacks.
+  std::vector<QFont> asked;
   for (int size : {11, 12, 14, 16, 24, 38}) {
     for (int weight : {400, 520, 550, 610, 700}) {
       QFont font;
       font.setFamilies({kMissing});
       font.setPixelSize(size);
       font.setWeight(static_cast<QFont::Weight>(weight));
-      QFontInfo before(font), after(withInstalledFamily(font));
-      EXPECT_EQ(after.family(), before.family()) << size << " " << weight;
-      EXPECT_EQ(after.styleName(), before.styleName()) << size << " " << weight;
-      EXPECT_EQ(after.pixelSize(), before.pixelSize()) << size << " " << weight;
+      asked.push_back(font);
+      EXPECT_EQ(withInstalledFamily(font), font) << "nothing kept yet";
     }
   }
+  keepInstalledFamilies();
+  // The second start learns the weights of the family the first one learned.
+  restart();
+  for (const QFont& font : asked) withInstalledFamily(font);
+  keepInstalledFamilies();
+
+  restart();
+  int shared = 0;
+  for (const QFont& font : asked) {
+    QFont kept = withInstalledFamily(font);
+    SCOPED_TRACE(std::to_string(font.pixelSize()) + " px, weight " + std::to_string(font.weight()) +
+                 " -> " + std::to_string(kept.weight()));
+    ASSERT_NE(kept.families().front(), kMissing);
+    EXPECT_TRUE(QFontDatabase::hasFamily(kept.families().front()));
+    EXPECT_EQ(QFontInfo(kept).styleName(), QFontInfo(font).styleName());
+    EXPECT_TRUE(drawSame(kept, font)) << "what the user sees changed";
+    if (kept.weight() != font.weight()) ++shared;
+  }
+  // Here the missing family falls back to one without every weight's face (DejaVu Sans has a
+  // regular and a bold face only): some weights share another's engine.
+  if (QFontInfo(asked[0]).family() == QStringLiteral("DejaVu Sans")) {
+    EXPECT_GT(shared, 0);
+  }
+
+  // The check sees a real difference.
+  QFont regular = asked[5], bold = asked[9];  // 12 px at 400 and at 700
+  EXPECT_FALSE(drawSame(regular, bold));
 }
 
 TEST_F(FontFamiliesTest, AnswersAreWrittenOnlyWhenSomethingNewCameOut) {
@@ -94,12 +110,13 @@ TEST_F(FontFamiliesTest, AnswersAreWrittenOnlyWhenSomethingNewCameOut) {
 
 TEST_F(FontFamiliesTest, AnswersKeptUnderAnotherFingerprintAreNotUsed) {
   KeptFamilies stale{fontSetupFingerprint() + "Newly Installed Family\n",
-                     {{kMissing, QStringLiteral("Whatever It Was")}}};
+                     {{kMissing, QStringLiteral("Whatever It Was")}},
+                     {}};
   std::ofstream(file_) << formatKeptFamilies(stale);
   restart();
   EXPECT_EQ(installedFamily(kMissing, QFont()), kMissing);
 
-  KeptFamilies current{fontSetupFingerprint(), {{kMissing, QStringLiteral("Whatever It Was")}}};
+  KeptFamilies current{fontSetupFingerprint(), {{kMissing, QStringLiteral("Whatever It Was")}}, {}};
   std::ofstream(file_) << formatKeptFamilies(current);
   restart();
   EXPECT_EQ(installedFamily(kMissing, QFont()), QStringLiteral("Whatever It Was"));
@@ -129,20 +146,25 @@ TEST_F(FontFamiliesTest, FingerprintFollowsTheLocaleAndTheUsersFontconfigFiles) 
 TEST(KeptFamiliesTextTest, RoundTripsAndDamagedTextsKeepNothing) {
   KeptFamilies kept{"Qt 6\nfingerprint line\n",
                     {{QStringLiteral("Rubik"), QStringLiteral("DejaVu Sans")},
-                     {QStringLiteral("Sans Serif"), QStringLiteral("DejaVu Sans")}}};
+                     {QStringLiteral("Sans Serif"), QStringLiteral("DejaVu Sans")}},
+                    {{"DejaVu Sans\t12\t520", 400}, {"DejaVu Sans\t38\t610", 700}}};
   KeptFamilies back = parseKeptFamilies(formatKeptFamilies(kept));
   EXPECT_EQ(back.fingerprint, kept.fingerprint);
   EXPECT_EQ(back.installed, kept.installed);
+  EXPECT_EQ(back.faceWeights, kept.faceWeights);
 
-  KeptFamilies none = parseKeptFamilies(formatKeptFamilies(KeptFamilies{"Qt 6\n", {}}));
+  KeptFamilies none = parseKeptFamilies(formatKeptFamilies(KeptFamilies{"Qt 6\n", {}, {}}));
   EXPECT_EQ(none.fingerprint, "Qt 6\n");
   EXPECT_TRUE(none.installed.empty());
 
   for (const std::string damaged :
        {"", "\n", "Rubik\tDejaVu Sans\n", "Rubik\tDejaVu Sans\n\n", "Rubik DejaVu Sans\n\nQt 6\n",
-        "\tDejaVu Sans\n\nQt 6\n", "Rubik\t\n\nQt 6\n", "Rubik\tA\tB\n\nQt 6\n"}) {
+        "\tDejaVu Sans\n\nQt 6\n", "Rubik\t\n\nQt 6\n", "Rubik\tA\tB\n\nQt 6\n",
+        "DejaVu Sans\t12\t520\t\n\nQt 6\n", "DejaVu Sans\t12\t520\tbold\n\nQt 6\n",
+        "DejaVu Sans\t-12\t520\t400\n\nQt 6\n", "DejaVu Sans\t12\t520\t400\t1\n\nQt 6\n"}) {
     KeptFamilies read = parseKeptFamilies(damaged);
-    EXPECT_TRUE(read.fingerprint.empty() && read.installed.empty()) << damaged;
+    EXPECT_TRUE(read.fingerprint.empty() && read.installed.empty() && read.faceWeights.empty())
+        << damaged;
   }
 }
 
