@@ -8,6 +8,23 @@
 
 namespace korvane::platform::detail {
 
+std::shared_ptr<const LineBreaks> findLineBreaks(QStringView text) {
+  auto breaks = std::make_shared<LineBreaks>();
+  for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0;
+       at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+    breaks->push_back(at);
+  }
+  return breaks;
+}
+
+LongTextWidget::LongTextWidget(const QString& text, std::shared_ptr<const LineBreaks> breaks)
+    : TextWidget(text), breaks_(std::move(breaks)) {
+  if (breaks_) {
+    breaksText_ = this->text().constData();
+    breaksSize_ = this->text().size();
+  }
+}
+
 qreal LongTextWidget::charWidth() const {
   // Values are shown in the fixed-width font, where every character is this wide (a fraction of
   // a pixel counts: a line of a hundred characters would otherwise run past the edge).
@@ -26,21 +43,28 @@ const std::vector<qsizetype>& LongTextWidget::lineStarts(int width) const {
   for (const Breaking& b : broken_) {
     if (b.width == width) return b.starts;
   }
+  if (shown.constData() != breaksText_ || shown.size() != breaksSize_ || !breaks_) {
+    breaks_ = findLineBreaks(shown);
+    breaksText_ = shown.constData();
+    breaksSize_ = shown.size();
+  }
   std::swap(broken_[0], broken_[1]);
   broken_[0].width = width;
   std::vector<qsizetype>& starts = broken_[0].starts;
   const auto perLine = std::max<qsizetype>(static_cast<qsizetype>(width / charWidth()), 1);
   const qsizetype n = shown.size();
   const QChar* data = shown.constData();
+  const LineBreaks& breaks = *breaks_;
+  auto nextBreak = breaks.begin();
   starts.clear();
   qsizetype start = 0;
   while (start < n) {
     starts.push_back(start);
     qsizetype end = std::min(start + perLine, n);
     // A line break inside the span ends the line there.
-    const QChar* newline = std::find(data + start, data + end, QLatin1Char('\n'));
-    if (newline != data + end) {
-      start = (newline - data) + 1;
+    while (nextBreak != breaks.end() && *nextBreak < start) ++nextBreak;
+    if (nextBreak != breaks.end() && *nextBreak < end) {
+      start = *nextBreak + 1;
       continue;
     }
     // Never between the two halves of a character outside the basic plane.

@@ -491,12 +491,39 @@ UiHandle ui_divider_create() {
 
 // ---- texts, images, buttons, fields ----
 
-UiHandle ui_text_create(const std::string& text) {
-  QString shown = QString::fromStdString(text);
-  TextWidget* label = shown.size() >= detail::kLongTextChars ? new detail::LongTextWidget(shown)
-                                                             : new TextWidget(shown);
+struct UiPreparedText {
+  QString text;
+  // Found for a long text only.
+  std::shared_ptr<const detail::LineBreaks> breaks;
+};
+
+namespace {
+
+UiHandle createText(const QString& shown, std::shared_ptr<const detail::LineBreaks> breaks) {
+  TextWidget* label = shown.size() >= detail::kLongTextChars
+                          ? new detail::LongTextWidget(shown, std::move(breaks))
+                          : new TextWidget(shown);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   return registerWidget(UiKind::Text, label);
+}
+
+}  // namespace
+
+UiHandle ui_text_create(const std::string& text) {
+  return createText(QString::fromStdString(text), nullptr);
+}
+
+std::shared_ptr<const UiPreparedText> ui_text_prepare(std::string_view text) {
+  auto prepared = std::make_shared<UiPreparedText>();
+  prepared->text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (prepared->text.size() >= detail::kLongTextChars) {
+    prepared->breaks = detail::findLineBreaks(prepared->text);
+  }
+  return prepared;
+}
+
+UiHandle ui_text_create_prepared(const std::shared_ptr<const UiPreparedText>& text) {
+  return createText(text->text, text->breaks);
 }
 
 void ui_text_set_string(UiHandle text, const std::string& value) {

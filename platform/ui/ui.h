@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane::platform {
 
@@ -58,6 +60,13 @@ UiHandle ui_spacer_create();
 UiHandle ui_divider_create();
 
 UiHandle ui_text_create(const std::string& text);
+// A text made ready to show ahead of time. Unlike every other call, `ui_text_prepare` may run on
+// any thread: converting a value of megabytes for display takes tens of milliseconds, which a
+// worker can spend while the window keeps painting.
+struct UiPreparedText;
+std::shared_ptr<const UiPreparedText> ui_text_prepare(std::string_view text);
+// A text widget as ui_text_create makes it, showing a prepared text.
+UiHandle ui_text_create_prepared(const std::shared_ptr<const UiPreparedText>& text);
 void ui_text_set_string(UiHandle text, const std::string& value);
 // The text keeps one line's height whatever it shows, empty too: a longer text is cut with an
 // ellipsis instead of wrapping, so nothing below it moves when it changes.

@@ -9,14 +9,18 @@ using namespace platform;
 
 namespace {
 
-UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
-                    const Rgb& color, double alpha = 1) {
-  UiHandle label = ui_text_create(text);
+UiHandle styled(UiHandle label, double size, const std::string& family, double weight,
+                const Rgb& color, double alpha = 1) {
   ui_widget_set_font_size(label, size);
   ui_text_set_font_family(label, family);
   if (weight >= 0) ui_widget_set_font_weight(label, size, weight);
   ui_text_set_color(label, color.r, color.g, color.b, alpha);
   return label;
+}
+
+UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
+                    const Rgb& color, double alpha = 1) {
+  return styled(ui_text_create(text), size, family, weight, color, alpha);
 }
 
 }  // namespace
@@ -44,6 +48,11 @@ UiHandle secondaryText(const std::string& text, double size) {
 UiHandle monoText(const std::string& text, double size) {
   const auto& s = app();
   return styledText(text, size, s.monoFontFamily, -1, s.palette.text);
+}
+
+UiHandle monoText(const std::shared_ptr<const UiPreparedText>& text, double size) {
+  const auto& s = app();
+  return styled(ui_text_create_prepared(text), size, s.monoFontFamily, -1, s.palette.text);
 }
 
 UiHandle monoMutedText(const std::string& text, double size) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ UiHandle headingText(const std::string& text, double size, bool bold = false);
 UiHandle mutedText(const std::string& text, double size);
 UiHandle secondaryText(const std::string& text, double size);
 UiHandle monoText(const std::string& text, double size);
+// The same for a text prepared ahead (platform::ui_text_prepare).
+UiHandle monoText(const std::shared_ptr<const platform::UiPreparedText>& text, double size);
 UiHandle monoMutedText(const std::string& text, double size);
 
 // A vertical stack of `children` on the surface colour, radius 10, insets 14/16.

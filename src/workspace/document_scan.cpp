@@ -129,6 +129,14 @@ std::string documentLabel(std::string_view text) {
 
 std::vector<FieldPair> splitTopLevelFields(std::string_view text) {
   std::vector<FieldPair> pairs;
+  for (const FieldView& field : topLevelFieldViews(text)) {
+    pairs.push_back({std::string(field.key), std::string(field.value)});
+  }
+  return pairs;
+}
+
+std::vector<FieldView> topLevelFieldViews(std::string_view text) {
+  std::vector<FieldView> pairs;
   const size_t n = text.size();
   size_t i = 1;
   while (i < n) {
@@ -137,26 +145,26 @@ std::vector<FieldPair> splitTopLevelFields(std::string_view text) {
     if (text[i] != '"') break;
     size_t keyStart = i + 1;
     size_t j = jsonStringEnd(text, keyStart);
-    std::string key(text.substr(keyStart, j - keyStart));
+    std::string_view key = text.substr(keyStart, j - keyStart);
     j = j + 1;
     if (j < n && text[j] == ':') ++j;
     i = j;
     size_t valueStart = i;
-    std::string value;
+    std::string_view value;
     char c = i < n ? text[i] : '\0';
     if (i < n && c == '"') {
       valueStart = i + 1;
       size_t end = jsonStringEnd(text, valueStart);
-      value = std::string(text.substr(valueStart, end - valueStart));
+      value = text.substr(valueStart, end - valueStart);
       i = end + 1;
     } else if (i < n && (c == '{' || c == '[')) {
       i = nestedEnd(text, i, c, c == '{' ? '}' : ']');
-      value = std::string(text.substr(valueStart, i - valueStart));
+      value = text.substr(valueStart, i - valueStart);
     } else {
       while (i < n && text[i] != ',' && text[i] != '}') ++i;
-      if (valueStart < n) value = std::string(text.substr(valueStart, i - valueStart));
+      if (valueStart < n) value = text.substr(valueStart, i - valueStart);
     }
-    pairs.push_back({std::move(key), std::move(value)});
+    pairs.push_back({key, value});
   }
   return pairs;
 }

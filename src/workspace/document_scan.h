@@ -49,4 +49,10 @@ std::string documentLabel(std::string_view text);
 // The top-level members as (key, value) texts in document order.
 std::vector<FieldPair> splitTopLevelFields(std::string_view text);
 
+// The same as views into `text` (a value of megabytes is not copied).
+struct FieldView {
+  std::string_view key, value;
+};
+std::vector<FieldView> topLevelFieldViews(std::string_view text);
+
 }  // namespace korvane

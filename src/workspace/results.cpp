@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
@@ -97,17 +98,63 @@ UiHandle countLabel(size_t n) {
   return label;
 }
 
-// A find reply and what its cards share: the query state as it was when the list was built.
-struct ResultsContext {
-  std::string reply;
-  std::string database, collection, filter;
-  int connectionEpoch = 0;
-};
-
 // One document of a reply: where its text is, and roughly how tall its card will be.
 struct Element {
   size_t begin = 0, end = 0;
   double height = 0;
+};
+
+// What a document's card shows, worked out from its text.
+struct CardContent {
+  // Shared with the card's Edit and Delete: a document of megabytes is held once.
+  std::shared_ptr<const std::string> text;
+  std::string label;
+  struct Field {
+    std::string key;
+    std::shared_ptr<const UiPreparedText> value;
+  };
+  // The _id is not shown.
+  std::vector<Field> fields;
+};
+
+// Callable on any thread.
+std::shared_ptr<const CardContent> cardContent(std::string_view element) {
+  auto content = std::make_shared<CardContent>();
+  // A document of megabytes as the find writes it is taken as it stands: its round trip
+  // through the JSON reader and writer would hold the window for most of a second.
+  content->text = std::make_shared<const std::string>(
+      isWrittenCompact(element)
+          ? std::string(element)
+          : Json::parse(element).dump(-1, ' ', false, Json::error_handler_t::replace));
+  content->label = documentLabel(*content->text);
+  for (const FieldView& field : topLevelFieldViews(*content->text)) {
+    if (field.key == "_id") continue;
+    content->fields.push_back({std::string(field.key), ui_text_prepare(field.value)});
+  }
+  return content;
+}
+
+// A find reply checked, with the contents of the first cards when they are large.
+struct CheckedReply {
+  std::string reply;
+  // None when the reply is not a JSON array of documents.
+  std::optional<std::vector<Element>> elements;
+  // By element; null for those left to be worked out when shown.
+  std::vector<std::shared_ptr<const CardContent>> contents;
+};
+
+// A reply this large is checked on a worker while the window keeps painting. The contents of its
+// first cards whose documents are this large are worked out there too: a value of megabytes
+// takes tens of milliseconds to read and convert for display.
+constexpr size_t kReplyCheckedOnWorker = 1u << 20;
+constexpr size_t kCardWorkedOutAhead = 64u << 10;
+constexpr size_t kCardsWorkedOutAhead = 8;
+
+// A find reply and what its cards share: the query state as it was when the list was built.
+struct ResultsContext {
+  CheckedReply checked;
+  std::string database, collection, filter;
+  int connectionEpoch = 0;
 };
 
 // The elements of `text` when it is a JSON array, found and checked in one pass: the brackets and
@@ -165,22 +212,47 @@ std::optional<std::vector<Element>> arrayElements(const std::string& text) {
   return out;
 }
 
+CheckedReply checkReply(std::string reply) {
+  CheckedReply checked;
+  checked.elements = arrayElements(reply);
+  if (checked.elements) {
+    const auto& elements = *checked.elements;
+    checked.contents.resize(std::min(elements.size(), kCardsWorkedOutAhead));
+    for (size_t i = 0; i < checked.contents.size(); ++i) {
+      const Element& e = elements[i];
+      if (e.end - e.begin < kCardWorkedOutAhead) continue;
+      checked.contents[i] = cardContent(std::string_view(reply).substr(e.begin, e.end - e.begin));
+    }
+  }
+  checked.reply = std::move(reply);
+  return checked;
+}
+
+CheckedReply checkReplyOnWorker(std::string reply) {
+  auto shared = std::make_shared<std::string>(std::move(reply));
+  try {
+    return waitFor(runtime_async<CheckedReply>(
+        [shared]() -> Outcome<CheckedReply> { return checkReply(std::move(*shared)); }));
+  } catch (const PromiseRejected&) {
+    // Out of memory on the worker, say: the reply is where it was if it never moved.
+    return CheckedReply{std::move(*shared), std::nullopt, {}};
+  }
+}
+
 // Adds one document's card to `card`: its action row and a row per field.
 void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsContext>& context,
-                      size_t begin, size_t end) {
+                      size_t index) {
   auto& s = app();
-  const char* first = context->reply.data();
-  std::string_view element(first + begin, end - begin);
-  // A document of megabytes as the find writes it is taken as it stands: its round trip
-  // through the JSON reader and writer would hold the window for most of a second.
-  auto text = std::make_shared<const std::string>(
-      isWrittenCompact(element)
-          ? std::string(element)
-          : Json::parse(element).dump(-1, ' ', false, Json::error_handler_t::replace));
-  std::string label = documentLabel(*text);
-  std::vector<FieldPair> pairs = splitTopLevelFields(*text);
+  const CheckedReply& checked = context->checked;
+  std::shared_ptr<const CardContent> content =
+      index < checked.contents.size() ? checked.contents[index] : nullptr;
+  if (!content) {
+    const Element& e = (*checked.elements)[index];
+    content = cardContent(std::string_view(checked.reply).substr(e.begin, e.end - e.begin));
+  }
+  const auto& text = content->text;
 
-  UiHandle labelText = monoMutedText(label, 10);
+  UiHandle labelText = monoMutedText(content->label, 10);
   UiHandle edit = ui_button_create("Edit", [text] { editDocument(*text); });
   ui_button_set_bordered(edit, false);
   ui_button_set_text_color(edit, kAccent.r, kAccent.g, kAccent.b, 1);
@@ -204,27 +276,24 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
   }
   ui_widget_add_child(cardStack, actions);
 
-  for (const auto& pair : pairs) {
-    if (pair.key == "_id") continue;
+  for (const CardContent::Field& field : content->fields) {
     UiHandle row = ui_hstack_create(8);
     // The key beside the first line of a value that wraps over many.
     ui_hstack_align_top(row);
-    ui_widget_add_child(row, secondaryText(pair.key, 12));
+    ui_widget_add_child(row, secondaryText(field.key, 12));
     ui_widget_add_child(row, ui_spacer_create());
-    ui_widget_add_child(row, monoText(pair.value, 12));
+    ui_widget_add_child(row, monoText(field.value, 12));
     ui_widget_add_child(cardStack, row);
   }
 }
 
 // A document's card: its surface, filled when it is shown (the results list makes cards only
 // near the view, so a list of thousands of documents holds a screenful of cards).
-UiHandle makeDocumentCard(const std::shared_ptr<const ResultsContext>& context,
-                          const Element& element) {
+UiHandle makeDocumentCard(const std::shared_ptr<const ResultsContext>& context, size_t index) {
   auto& s = app();
   UiHandle cardStack = ui_lazy_vstack_create(
-      0, element.height, [context, begin = element.begin, end = element.end](UiHandle stack) {
-        fillDocumentCard(stack, context, begin, end);
-      });
+      0, (*context->checked.elements)[index].height,
+      [context, index](UiHandle stack) { fillDocumentCard(stack, context, index); });
   const Rgb& surface = s.palette.surface;
   ui_widget_set_background(cardStack, surface.r, surface.g, surface.b, 1);
   ui_widget_set_corner_radius(cardStack, 10);
@@ -241,11 +310,18 @@ void editDocument(const std::string& documentText) {
 
 void renderResults(std::string reply) {
   auto& s = app();
+  size_t first = reply.find_first_not_of(" \t\n\r");
+  const bool array = first != std::string::npos && reply[first] == '[';
+  // Checked before anything is taken down: what is shown stays while a large reply is checked.
+  CheckedReply checked;
+  if (array) {
+    checked = reply.size() >= kReplyCheckedOnWorker ? checkReplyOnWorker(std::move(reply))
+                                                    : checkReply(std::move(reply));
+  }
   closeDocumentEditor();
   ui_widget_clear_children(s.resultsList);
 
-  size_t first = reply.find_first_not_of(" \t\n\r");
-  if (first == std::string::npos || reply[first] != '[') {
+  if (!array) {
     Json parsed = Json::parse(reply, nullptr, false);
     if (parsed.is_object()) {
       auto it = parsed.find("error");
@@ -260,16 +336,15 @@ void renderResults(std::string reply) {
     return;
   }
   // Checked without building the documents: each card parses its own document when shown.
-  std::optional<std::vector<Element>> found = arrayElements(reply);
-  if (!found) {
+  if (!checked.elements) {
     addMessageCard("Failed to parse response");
     return;
   }
-  auto elements = std::make_shared<const std::vector<Element>>(std::move(*found));
-  auto context = std::make_shared<ResultsContext>(
-      ResultsContext{std::move(reply), s.currentDatabase, s.currentCollection, s.currentFilter,
+  auto context = std::make_shared<const ResultsContext>(
+      ResultsContext{std::move(checked), s.currentDatabase, s.currentCollection, s.currentFilter,
                      s.connectionEpoch});
-  size_t n = elements->size();
+  const std::vector<Element>& elements = *context->checked.elements;
+  size_t n = elements.size();
   UiHandle header = ui_hstack_create(8);
   ui_widget_add_child(header, headingText(s.currentDatabase + "." + s.currentCollection, 14, true));
   ui_widget_add_child(header, ui_spacer_create());
@@ -280,8 +355,8 @@ void renderResults(std::string reply) {
     return;
   }
   ui_vstack_add_virtual_children(
-      s.resultsList, n, [&](size_t i) { return (*elements)[i].height; },
-      [context, elements](size_t i) { return makeDocumentCard(context, (*elements)[i]); });
+      s.resultsList, n, [&](size_t i) { return elements[i].height; },
+      [context](size_t i) { return makeDocumentCard(context, i); });
 }
 
 }  // namespace korvane

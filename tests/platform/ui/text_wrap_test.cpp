@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/ui/ui.h"
@@ -281,6 +283,75 @@ TEST_F(TextWrapTest, ALongTextsHeightFollowsEachWidthAndEachText) {
   EXPECT_GT(label->heightForWidth(200), narrow);
   EXPECT_GT(label->heightForWidth(800), wide);
   EXPECT_GT(label->heightForWidth(400), middle);
+}
+
+// Lines as the long-text widget cuts them, a character at a time: `perLine` characters, a line
+// break ending a line early, the two halves of a character outside the basic plane kept together.
+long long linesCutOneByOne(const QString& text, qsizetype perLine) {
+  long long lines = 0;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  while (start < n) {
+    ++lines;
+    qsizetype end = std::min(start + perLine, n);
+    qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
+    if (newline >= 0 && newline < end) {
+      start = newline + 1;
+      continue;
+    }
+    if (end < n && end - start > 1 && text[end - 1].isHighSurrogate()) --end;
+    start = end;
+  }
+  return std::max<long long>(lines, 1);
+}
+
+QLabel* labelShowing(qsizetype size) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* l = qobject_cast<QLabel*>(w);
+    if (l && l->text().size() == size) return l;
+  }
+  return nullptr;
+}
+
+// Seeded random long texts of line breaks (single, doubled, first and last), letters and
+// characters outside the basic plane: made from the text or prepared ahead (its line breaks
+// found off the UI thread), then set anew, the widget's height at every width is its lines cut
+// one by one.
+TEST_F(TextWrapTest, ALongTextsLinesAreCutAtItsBreaksAndNeverInsideACharacter) {
+  std::mt19937 random(28);
+  const char* const pieces[] = {"a", "bc", "\n", "\n\n", "\xF0\x9F\x98\x80", "x y"};
+  auto randomText = [&](size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) {
+      size_t pick = std::uniform_int_distribution<size_t>(0, 99)(random);
+      text += pieces[pick < 2 ? 2 : pick < 4 ? 3 : pick < 30 ? 4 : pick < 40 ? 5 : pick % 2];
+    }
+    return text;
+  };
+  for (int round = 0; round < 6; ++round) {
+    const std::string first = randomText(40000 + round * 3000);
+    const std::string second = "\n" + randomText(30000 + round * 5000) + "\n";
+    const bool prepared = round % 2 == 1;
+    UiHandle value =
+        prepared ? ui_text_create_prepared(ui_text_prepare(first)) : ui_text_create(first);
+    for (const std::string* text : {&first, &second}) {
+      if (text == &second) ui_text_set_string(value, second);
+      const QString shown = QString::fromStdString(*text);
+      QLabel* label = labelShowing(shown.size());
+      ASSERT_NE(label, nullptr);
+      const QMargins m = label->contentsMargins();
+      const qreal charWidth =
+          std::max<qreal>(QFontMetricsF(label->font()).horizontalAdvance(QLatin1Char('M')), 1);
+      for (int width : {37, 200, 611, 1000, 200, 3000}) {
+        const int inner = std::max(width - m.left() - m.right(), 1);
+        const auto perLine = std::max<qsizetype>(static_cast<qsizetype>(inner / charWidth), 1);
+        EXPECT_EQ(label->heightForWidth(width),
+                  linesCutOneByOne(shown, perLine) * QFontMetrics(label->font()).lineSpacing() +
+                      m.top() + m.bottom())
+            << "round " << round << (text == &second ? ", set anew" : "") << ", width " << width;
+      }
+    }
+  }
 }
 
 }  // namespace

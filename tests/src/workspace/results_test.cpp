@@ -132,6 +132,61 @@ TEST_F(ResultsTest, AReplyShowsAsDocumentsExactlyWhenItIsAJsonArray) {
   }
 }
 
+// A reply of megabytes is checked, and its first large cards worked out, away from the UI
+// thread: each card must show what its document shows alone, whichever way it went (taken as it
+// stands or read and written again, worked out ahead or when shown), and a broken reply still
+// shows as one.
+TEST_F(ResultsTest, ACardOfAReplyOfMegabytesShowsWhatItsDocumentShowsAlone) {
+  auto words = [](size_t bytes) {
+    std::string s;
+    for (int i = 0; s.size() < bytes; ++i) s += "word" + std::to_string(i) + " ";
+    return s;
+  };
+  std::vector<std::string> documents = {
+      R"({"_id":0,"a":"x"})",
+      R"({"_id":1,"v":")" + words(700'000) + R"(","n":5})",
+      // Spacing, an escape and 1.50 are read and written again.
+      R"({"_id": 2, "s": "caf\u00e9 )" + words(200'000) + R"(", "f": 1.50})",
+  };
+  for (int i = 3; i < 9; ++i) {
+    documents.push_back(R"({"_id":)" + std::to_string(i) + R"(,"k":[)" + std::to_string(i) + "]}");
+  }
+  // Past the cards worked out ahead.
+  documents.push_back(R"({"_id":9,"w":")" + words(200'000) + R"("})");
+  auto cardRows = [&](UiHandle card) {
+    std::vector<std::vector<std::string>> rows;
+    for (UiHandle row : ui_inspect_children(card)) rows.push_back(texts(row));
+    return rows;
+  };
+  std::vector<std::vector<std::vector<std::string>>> alone;
+  std::string reply = "[";
+  for (const std::string& document : documents) {
+    renderResults("[" + document + "]");
+    ASSERT_EQ(items().size(), 2u) << document.substr(0, 40);
+    alone.push_back(cardRows(items()[1]));
+    reply += (reply.size() > 1 ? "," : "") + document;
+  }
+  reply += "]";
+  ASSERT_GT(reply.size(), 1u << 20);
+
+  renderResults(reply);
+  auto list = items();
+  ASSERT_EQ(list.size(), documents.size() + 1);
+  EXPECT_EQ(ui_inspect_text(ui_inspect_children(list[0])[2]), "10 documents");
+  for (size_t i = 0; i < documents.size(); ++i) {
+    EXPECT_EQ(cardRows(list[i + 1]), alone[i]) << "document " << i;
+  }
+  EXPECT_EQ(alone[2][1], (std::vector<std::string>{"s", "", "caf\u00e9 " + words(200'000)}));
+  EXPECT_EQ(alone[2][2], (std::vector<std::string>{"f", "", "1.5"}));
+
+  for (const std::string& broken : {reply.substr(0, reply.size() - 1),
+                                    reply.substr(0, 500'000) + "\"" + reply.substr(500'000)}) {
+    renderResults(broken);
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(messageOf(items()[0]), "Failed to parse response");
+  }
+}
+
 TEST_F(ResultsTest, EmptyReplyShowsHeaderAndNoDocumentsCard) {
   renderResults("[]");
   auto list = items();
