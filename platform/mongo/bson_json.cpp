@@ -315,6 +315,17 @@ uint64_t readU64(const uint8_t* p) {
 
 }  // namespace
 
+// What plainContents writes for a document of `len` bytes fits in this: no byte of the types it
+// takes becomes more than six (a key's or a text's byte written as \u00xx; a date's ten bytes of
+// type, empty key and value at most 52 with the separators), plus what a block copy writes past
+// the end.
+constexpr size_t plainRoom(size_t len) {
+  return 6 * len + 64;
+}
+// Documents up to this size have their room made once.
+constexpr size_t kRoomOnce = 1 << 16;
+
+template <bool kRoomMade>
 bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray, int depth) {
   // The common types of well-formed documents only, checked at least as strictly as libbson
   // checks them; anything else answers false and the whole document is written again by way of
@@ -333,6 +344,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
   };
   auto sync = [&] { end_ = static_cast<size_t>(p - out_.data()); };
   auto need = [&](size_t n) {
+    if constexpr (kRoomMade) return;
     if (static_cast<size_t>(limit - p) < n) {
       sync();
       grow(n);
@@ -358,6 +370,8 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
       keyLen = static_cast<const char*>(nul) - key;
     }
     size_t v = o + 1 + keyLen + 1;  // the value's first byte
+    // A key that ends at the document's terminating zero leaves no value.
+    if (v > last) return false;
     if (!asArray) {
       need(jsonStringRoom(keyLen) + 2 + kPeek);
       if (!first) *p++ = ',';
@@ -400,6 +414,9 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
           std::memcpy(p, text, kPeek);
           p += n;
           *p++ = '"';
+        } else if (kRoomMade) {
+          p = writeJsonString(p, text, n);
+          if (text[n] != 0) return false;
         } else {
           sync();
           string(text, n);
@@ -415,7 +432,9 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         uint32_t l = readU32(data + v);
         if (l < 5 || l > avail) return false;
         sync();
-        if (!plainContents(data + v, l, type == BSON_TYPE_ARRAY, depth + 1)) return false;
+        if (!plainContents<kRoomMade>(data + v, l, type == BSON_TYPE_ARRAY, depth + 1)) {
+          return false;
+        }
         resume();
         o = v + l;
         break;
@@ -477,7 +496,12 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
 
 void BsonJsonWriter::document(const bson_t* doc, bool asArray) {
   size_t start = end_;
-  if (doc && plainContents(bson_get_data(doc), doc->len, asArray, 0)) return;
+  if (doc && doc->len <= kRoomOnce) {
+    room(plainRoom(doc->len));
+    if (plainContents<true>(bson_get_data(doc), doc->len, asArray, 0)) return;
+  } else if (doc && plainContents<false>(bson_get_data(doc), doc->len, asArray, 0)) {
+    return;
+  }
   end_ = start;
   bson_iter_t it;
   if (!doc || !bson_iter_init(&it, doc)) {

@@ -41,7 +41,9 @@ class BsonJsonWriter {
   void oid(char* p, const bson_oid_t* oid);
   void value(bson_iter_t* it);
   void contents(bson_iter_t* it, bool asArray);
-  // The fast way for well-formed documents of common types; false when it cannot tell.
+  // The fast way for well-formed documents of common types; false when it cannot tell. With
+  // `kRoomMade`, room for the most the document's bytes can become has been made beforehand.
+  template <bool kRoomMade>
   bool plainContents(const uint8_t* data, size_t len, bool asArray, int depth);
 
   std::string& out_;

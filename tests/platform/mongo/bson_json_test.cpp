@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace korvane::platform {
 namespace {
@@ -210,8 +213,8 @@ TEST(BsonJsonTest, OutputParsesBackToTheSameStrings) {
 namespace korvane::platform {
 namespace {
 
-// Long plain runs are copied eight bytes at a time: a character to escape or check at any place
-// of a run, whatever its alignment, still comes out escaped.
+// Long plain runs are copied 64, 16 and 8 bytes at a time: a character to escape or check at any
+// place of a run, whatever its alignment, still comes out escaped.
 TEST(BsonJsonTest, EscapesAnywhereInsideLongPlainRuns) {
   struct Special {
     std::string raw, written;
@@ -220,12 +223,49 @@ TEST(BsonJsonTest, EscapesAnywhereInsideLongPlainRuns) {
       {"\"", "\\\""},           {"\\", "\\\\"},           {"\n", "\\n"}, {"\x1f", "\\u001f"},
       {"\xC3\xA9", "\xC3\xA9"}, {"\xFF", "\xEF\xBF\xBD"}, {"~", "~"},    {" ", " "}};
   for (const Special& special : specials) {
-    for (size_t before = 0; before < 20; ++before) {
-      std::string prefix(before, 'a'), suffix(19 - before, 'z');
+    for (size_t before = 0; before < 150; ++before) {
+      std::string prefix(before, 'a'), suffix(149 - before, 'z');
       std::string out;
       bson_json_append_string(out, prefix + special.raw + suffix);
       EXPECT_EQ(out, "\"" + prefix + special.written + suffix + "\"") << before;
     }
+  }
+}
+
+// A last element whose key runs up to the document's terminating zero has no value: the
+// document reads as what comes before it, and nothing past its end is read (the bytes are held
+// in a buffer of exactly the document's size, so reading on is an error under the sanitizer).
+TEST(BsonJsonTest, AnElementCutOffByTheDocumentsEndIsNotReadPastIt) {
+  struct Row {
+    std::vector<uint8_t> before;  // whole elements ahead of the cut one
+    uint8_t type;
+    std::string key;
+    std::string json;
+  };
+  const std::vector<uint8_t> one = {0x10, 'a', 0, 1, 0, 0, 0};  // "a": 1 as an int32
+  const Row rows[] = {
+      {{}, 0x10, "abcdefghijklmno", "{}"},  // the key's last byte where a short key is looked at
+      {{}, 0x02, "abcdefghijklmno", "{}"},
+      {{}, 0x01, "abcdefghijklmno", "{}"},
+      {{}, 0x03, "abcdefghijklmno", "{}"},
+      {{}, 0x10, "abcdefghijklmnopqrst", "{}"},
+      {{}, 0x10, "k", "{}"},
+      {one, 0x10, "abcdefghijklmno", R"({"a":1})"},
+      {one, 0x02, "abcdefghijkl", R"({"a":1})"},
+  };
+  for (const Row& row : rows) {
+    std::vector<uint8_t> bytes = {0, 0, 0, 0};
+    bytes.insert(bytes.end(), row.before.begin(), row.before.end());
+    bytes.push_back(row.type);
+    bytes.insert(bytes.end(), row.key.begin(), row.key.end());
+    bytes.push_back(0);  // the key's end, and the document's
+    const auto len = static_cast<uint32_t>(bytes.size());
+    std::memcpy(bytes.data(), &len, 4);
+    auto exact = std::make_unique<uint8_t[]>(len);
+    std::memcpy(exact.get(), bytes.data(), len);
+    bson_t doc;
+    ASSERT_TRUE(bson_init_static(&doc, exact.get(), len));
+    EXPECT_EQ(bson_json_from_document(&doc), row.json) << row.key << " type " << int{row.type};
   }
 }
 
