@@ -44,7 +44,7 @@ void BsonJsonWriter::grow(size_t n) {
   // than a dozen; capacity not yet written takes no memory until it is. The size follows in
   // steps (std::string cannot grow without zeroing the new part), never past the capacity.
   if (end_ + n > out_.capacity()) out_.reserve(std::max(end_ + n, 4 * out_.capacity()));
-  constexpr size_t kStep = 4096;
+  constexpr size_t kStep = 1 << 16;
   out_.resize(std::min(out_.capacity(), end_ + std::max(n, kStep)));
 }
 
@@ -326,7 +326,8 @@ constexpr size_t plainRoom(size_t len) {
 constexpr size_t kRoomOnce = 1 << 16;
 
 template <bool kRoomMade>
-bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray, int depth) {
+bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray, int depth,
+                                   const uint8_t* readable) {
   // The common types of well-formed documents only, checked at least as strictly as libbson
   // checks them; anything else answers false and the whole document is written again by way of
   // bson_iter, which then decides what a damaged or unusual document reads as.
@@ -362,7 +363,8 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
     const char* key = reinterpret_cast<const char*>(data + o + 1);
     // Most keys are short and plain: one look at 16 bytes finds the end and finds nothing to
     // escape.
-    size_t keyLen = o + 1 + kPeek <= len ? detail::plainLengthToNul16(key) : kPeek;
+    const bool peek = data + o + 1 + kPeek <= readable;
+    size_t keyLen = peek ? detail::plainLengthToNul16(key) : kPeek;
     const bool plainKey = keyLen < kPeek;
     if (!plainKey) {
       const void* nul = std::memchr(key, 0, last - (o + 1));
@@ -408,7 +410,8 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         const char* text = reinterpret_cast<const char*>(data + v + 4);
         const size_t n = l - 1;
         // A short plain text (its first special byte is its terminating NUL) is copied as it is.
-        if (n < kPeek && v + 4 + kPeek <= len && detail::plainLengthToNul16(text) == n) {
+        if (n < kPeek && data + v + 4 + kPeek <= readable &&
+            detail::plainLengthToNul16(text) == n) {
           need(kPeek + 2);
           *p++ = '"';
           std::memcpy(p, text, kPeek);
@@ -432,7 +435,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         uint32_t l = readU32(data + v);
         if (l < 5 || l > avail) return false;
         sync();
-        if (!plainContents<kRoomMade>(data + v, l, type == BSON_TYPE_ARRAY, depth + 1)) {
+        if (!plainContents<kRoomMade>(data + v, l, type == BSON_TYPE_ARRAY, depth + 1, readable)) {
           return false;
         }
         resume();
@@ -496,11 +499,14 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
 
 void BsonJsonWriter::document(const bson_t* doc, bool asArray) {
   size_t start = end_;
-  if (doc && doc->len <= kRoomOnce) {
-    room(plainRoom(doc->len));
-    if (plainContents<true>(bson_get_data(doc), doc->len, asArray, 0)) return;
-  } else if (doc && plainContents<false>(bson_get_data(doc), doc->len, asArray, 0)) {
-    return;
+  if (doc) {
+    const uint8_t* data = bson_get_data(doc);
+    if (doc->len <= kRoomOnce) {
+      room(plainRoom(doc->len));
+      if (plainContents<true>(data, doc->len, asArray, 0, data + doc->len)) return;
+    } else if (plainContents<false>(data, doc->len, asArray, 0, data + doc->len)) {
+      return;
+    }
   }
   end_ = start;
   bson_iter_t it;

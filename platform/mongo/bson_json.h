@@ -43,8 +43,10 @@ class BsonJsonWriter {
   void contents(bson_iter_t* it, bool asArray);
   // The fast way for well-formed documents of common types; false when it cannot tell. With
   // `kRoomMade`, room for the most the document's bytes can become has been made beforehand.
+  // Bytes up to `readable` (the end of the outermost document) may be looked at in blocks.
   template <bool kRoomMade>
-  bool plainContents(const uint8_t* data, size_t len, bool asArray, int depth);
+  bool plainContents(const uint8_t* data, size_t len, bool asArray, int depth,
+                     const uint8_t* readable);
 
   std::string& out_;
   size_t end_;
