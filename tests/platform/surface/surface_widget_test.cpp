@@ -325,8 +325,9 @@ TEST(QtSurfacePlatformTest, TextDrawsAsQPainterDrawsIt) {
       {"-x", FontFace::Normal, -3.3, 2},
   };
   const Rgba color{0.85f, 0.55f, 0.2f, 1};
-  const auto render = [&](const Case& c, bool ours) {
-    QImage image(260, 40, QImage::Format_RGB32);
+  const auto render = [&](const Case& c, bool ours, qreal scale) {
+    QImage image(static_cast<int>(260 * scale), static_cast<int>(40 * scale), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::black);
     QPainter qp(&image);
     qp.translate(3, 2);  // as a child widget's painter is
@@ -347,10 +348,13 @@ TEST(QtSurfacePlatformTest, TextDrawsAsQPainterDrawsIt) {
     }
     return image;
   };
-  for (const Case& c : cases) {
-    const QImage expected = render(c, false);
-    EXPECT_EQ(render(c, true), expected) << c.text << " (first time)";
-    EXPECT_EQ(render(c, true), expected) << c.text << " (from the cache)";
+  // A screen of twice the pixel density draws the same runs at twice the detail.
+  for (const qreal scale : {1.0, 2.0}) {
+    for (const Case& c : cases) {
+      const QImage expected = render(c, false, scale);
+      EXPECT_EQ(render(c, true, scale), expected) << c.text << " (first time) x" << scale;
+      EXPECT_EQ(render(c, true, scale), expected) << c.text << " (from the cache) x" << scale;
+    }
   }
 }
 
