@@ -24,9 +24,10 @@ struct FamilyState {
   std::string file;
   bool fileSet = false;
   KeptFamilies kept;
-  // Families and weights asked for without a kept answer, each with the first font that asked.
+  // Families and weights asked for without a kept answer, each with the first font that asked
+  // (weights by family and pixel size).
   std::map<QString, QFont> unknown;
-  std::map<std::string, QFont> unknownWeights;
+  std::map<std::pair<QString, int>, std::map<int, QFont>> unknownWeights;
 };
 
 std::string weightKey(const QString& family, int pixelSize, int weight) {
@@ -143,7 +144,7 @@ QFont withInstalledFamily(QFont font) {
   if (auto it = s.kept.faceWeights.find(key); it != s.kept.faceWeights.end()) {
     font.setWeight(static_cast<QFont::Weight>(it->second));
   } else {
-    s.unknownWeights.try_emplace(key, font);
+    s.unknownWeights[{installed, font.pixelSize()}].try_emplace(font.weight(), font);
   }
   return font;
 }
@@ -186,11 +187,7 @@ void keepInstalledFamilies() {
   }
   // Weights asked for at one family and pixel size that draw with one face ask for the lowest of
   // them. A weight alone at its size keeps itself without a look at its face.
-  std::map<std::pair<QString, int>, std::map<int, QFont>> sizes;
-  for (const auto& [key, font] : s.unknownWeights) {
-    sizes[{font.families().front(), font.pixelSize()}][font.weight()] = font;
-  }
-  for (const auto& [where, weights] : sizes) {
+  for (const auto& [where, weights] : s.unknownWeights) {
     std::map<QString, int> lowestOfFace;
     for (const auto& [weight, font] : weights) {
       int asked = weight;
