@@ -1,6 +1,10 @@
 #include "src/workspace/document_scan.h"
 
-#include <simdjson.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -22,24 +26,316 @@ size_t jsonStringEnd(std::string_view text, size_t i) {
   return n;
 }
 
-struct JsonChecker::Parser {
-  simdjson::dom::parser parser;
+namespace {
+
+bool isJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first position from `i` of a byte a string's contents need a closer look at (a quote, a
+// backslash, a control character or one past ASCII), or `n`; sixteen bytes at a time where the
+// processor allows.
+size_t plainRunEnd(const char* data, size_t i, size_t n) {
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    // Signed: bytes past ASCII are negative, so below a space as well.
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmplt_epi8(v, space));
+    if (const int mask = _mm_movemask_epi8(special)) {
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return i;
+  }
+  return n;
+}
+
+// Whether the input ends at `i`, as the reader sees it: it stops at a NUL byte.
+bool endsInput(std::string_view text, size_t i) {
+  return i == text.size() || text[i] == '\0';
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Checks JSON values by the grammar the general JSON reader follows, a byte at a time except in
+// string contents (eight at a time). What only the reader can decide (a number's range: an
+// exponent or hundreds of digits) is flagged `unsure` rather than guessed.
+class ValueScanner {
+ public:
+  explicit ValueScanner(std::string_view text) : text_(text) {}
+
+  // One value from `begin` (no spacing before it); answers where it ends, or npos when it is
+  // not one; `unsure` then tells about this value. `lines` gets, for each member of an object or
+  // array value, its length in `charsPerLine` characters rounded up (0 to skip).
+  size_t value(size_t begin, double charsPerLine, double* lines);
+  bool unsure() const { return unsure_; }
+
+ private:
+  void skipSpaces() {
+    while (i_ < text_.size() && isJsonSpace(text_[i_])) ++i_;
+  }
+  bool string();
+  bool escape();
+  bool utf8Sequence();
+  bool number();
+  bool literal(std::string_view word);
+  // A member's key and its colon.
+  bool key() {
+    skipSpaces();
+    if (i_ >= text_.size() || text_[i_] != '"' || !string()) return false;
+    skipSpaces();
+    if (i_ >= text_.size() || text_[i_] != ':') return false;
+    ++i_;
+    return true;
+  }
+
+  std::string_view text_;
+  size_t i_ = 0;
+  bool unsure_ = false;
+  std::string open_;  // the brackets open now, innermost last
 };
 
-JsonChecker::JsonChecker() : parser_(std::make_unique<Parser>()) {}
-JsonChecker::~JsonChecker() = default;
-
-bool JsonChecker::check(std::string_view text, size_t readable) {
-  const char* data = text.data();
-  if (readable < text.size() + simdjson::SIMDJSON_PADDING) {
-    padded_.assign(text);
-    padded_.append(simdjson::SIMDJSON_PADDING, ' ');
-    data = padded_.data();
+size_t ValueScanner::value(size_t begin, double charsPerLine, double* lines) {
+  const size_t n = text_.size();
+  i_ = begin;
+  unsure_ = false;
+  open_.clear();
+  size_t memberStart = begin + 1;
+  // A member of the outermost value ends at `end` (its comma or closing bracket).
+  auto memberEnds = [&](size_t end) {
+    if (charsPerLine > 0 && lines) *lines += std::ceil((end - memberStart) / charsPerLine);
+    memberStart = end + 1;
+  };
+  for (;;) {
+    // A value is due at i_.
+    skipSpaces();
+    if (i_ >= n) return std::string_view::npos;
+    const char c = text_[i_];
+    bool ok = true;
+    if (c == '{' || c == '[') {
+      ++i_;
+      skipSpaces();
+      const char close = c == '{' ? '}' : ']';
+      if (i_ < n && text_[i_] == close) {
+        if (open_.empty()) memberEnds(i_);
+        ++i_;
+      } else {
+        open_.push_back(close);
+        if (c == '{' && !key()) return std::string_view::npos;
+        continue;
+      }
+    } else if (c == '"') {
+      ok = string();
+    } else if (c == 't') {
+      ok = literal("true");
+    } else if (c == 'f') {
+      ok = literal("false");
+    } else if (c == 'n') {
+      ok = literal("null");
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      ok = number();
+    } else {
+      ok = false;
+    }
+    if (!ok) return std::string_view::npos;
+    // After a value: the next member, or the end of what holds it.
+    for (;;) {
+      if (open_.empty()) return i_;
+      skipSpaces();
+      if (i_ >= n) return std::string_view::npos;
+      const char d = text_[i_];
+      if (d == ',') {
+        if (open_.size() == 1) memberEnds(i_);
+        ++i_;
+        if (open_.back() == '}' && !key()) return std::string_view::npos;
+        break;
+      }
+      if (d != open_.back()) return std::string_view::npos;
+      if (open_.size() == 1) memberEnds(i_);
+      open_.pop_back();
+      ++i_;
+    }
   }
-  if (parser_->parser.parse(data, text.size(), false).error() == simdjson::SUCCESS) return true;
-  // What the fast check refuses (nesting beyond its depth limit, numbers beyond its range) the
-  // general reader decides; what it takes, the general reader takes too.
-  return nlohmann::json::accept(text);
+}
+
+bool ValueScanner::string() {
+  const size_t n = text_.size();
+  ++i_;  // the opening quote
+  while ((i_ = plainRunEnd(text_.data(), i_, n)) < n) {
+    const auto c = static_cast<unsigned char>(text_[i_]);
+    if (c == '"') {
+      ++i_;
+      return true;
+    }
+    if (c == '\\') {
+      if (!escape()) return false;
+    } else if (c < 0x20 || !utf8Sequence()) {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool ValueScanner::escape() {
+  // i_ is at the backslash.
+  if (i_ + 1 >= text_.size()) return false;
+  const char c = text_[i_ + 1];
+  if (c != 'u') {
+    if (std::string_view("\"\\/bfnrt").find(c) == std::string_view::npos) return false;
+    i_ += 2;
+    return true;
+  }
+  auto unit = [&](size_t at) {
+    if (at + 6 > text_.size() || text_[at] != '\\' || text_[at + 1] != 'u') return -1;
+    int v = 0;
+    for (size_t k = at + 2; k < at + 6; ++k) {
+      int d = hexDigit(text_[k]);
+      if (d < 0) return -1;
+      v = v * 16 + d;
+    }
+    return v;
+  };
+  const int first = unit(i_);
+  if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return false;
+  i_ += 6;
+  if (first < 0xD800 || first > 0xDBFF) return true;
+  // A high surrogate needs its low half next.
+  const int second = unit(i_);
+  if (second < 0xDC00 || second > 0xDFFF) return false;
+  i_ += 6;
+  return true;
+}
+
+bool ValueScanner::utf8Sequence() {
+  // Well-formed UTF-8 only (RFC 3629): no overlong forms, no surrogates, nothing past U+10FFFF.
+  const size_t n = text_.size();
+  const auto lead = static_cast<unsigned char>(text_[i_]);
+  unsigned char low = 0x80, high = 0xBF;
+  size_t more = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return false;
+  }
+  if (i_ + more >= n) return false;
+  for (size_t k = 1; k <= more; ++k) {
+    const auto b = static_cast<unsigned char>(text_[i_ + k]);
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
+  }
+  i_ += more + 1;
+  return true;
+}
+
+bool ValueScanner::number() {
+  const size_t n = text_.size(), start = i_;
+  auto digits = [&] {
+    size_t from = i_;
+    while (i_ < n && text_[i_] >= '0' && text_[i_] <= '9') ++i_;
+    return i_ > from;
+  };
+  if (text_[i_] == '-') ++i_;
+  if (i_ >= n) return false;
+  if (text_[i_] == '0') {
+    ++i_;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i_ < n && text_[i_] == '.') {
+    ++i_;
+    if (!digits()) return false;
+  }
+  if (i_ < n && (text_[i_] == 'e' || text_[i_] == 'E')) {
+    ++i_;
+    if (i_ < n && (text_[i_] == '+' || text_[i_] == '-')) ++i_;
+    if (!digits()) return false;
+    // Beyond a double's range the reader refuses it.
+    unsure_ = true;
+  }
+  if (i_ - start > 300) unsure_ = true;
+  return true;
+}
+
+bool ValueScanner::literal(std::string_view word) {
+  if (text_.substr(i_, word.size()) != word) return false;
+  i_ += word.size();
+  return true;
+}
+
+}  // namespace
+
+bool isJsonValue(std::string_view text) {
+  // A byte-order mark the reader skips; rare enough to leave to it.
+  if (!text.empty() && text[0] == '\xEF') return nlohmann::json::accept(text);
+  size_t i = 0;
+  while (i < text.size() && isJsonSpace(text[i])) ++i;
+  ValueScanner scanner(text);
+  size_t end = scanner.value(i, 0, nullptr);
+  if (end == std::string_view::npos) return false;
+  while (end < text.size() && isJsonSpace(text[end])) ++end;
+  if (!endsInput(text, end)) return false;
+  return !scanner.unsure() || nlohmann::json::accept(text);
+}
+
+std::optional<std::vector<ArrayElement>> jsonArrayElements(std::string_view text,
+                                                           double charsPerLine) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && isJsonSpace(text[i])) ++i;
+  if (i >= n || text[i] != '[') return std::nullopt;
+  ++i;
+  std::vector<ArrayElement> out;
+  auto skipSpaces = [&] {
+    while (i < n && isJsonSpace(text[i])) ++i;
+  };
+  skipSpaces();
+  ValueScanner scanner(text);
+  if (i < n && text[i] == ']') {
+    ++i;
+  } else {
+    for (;;) {
+      skipSpaces();
+      ArrayElement element{i, 0, 0};
+      element.end = scanner.value(i, charsPerLine, &element.lines);
+      if (element.end == std::string_view::npos) return std::nullopt;
+      if (scanner.unsure() &&
+          !nlohmann::json::accept(text.substr(element.begin, element.end - element.begin))) {
+        return std::nullopt;
+      }
+      out.push_back(element);
+      i = element.end;
+      skipSpaces();
+      if (i >= n) return std::nullopt;
+      if (text[i] == ']') {
+        ++i;
+        break;
+      }
+      if (text[i] != ',') return std::nullopt;
+      ++i;
+    }
+  }
+  skipSpaces();
+  if (!endsInput(text, i)) return std::nullopt;
+  return out;
 }
 
 bool isWrittenCompact(std::string_view text) {

@@ -2,7 +2,7 @@
 // built, keys and values are cut out as they stand in the text.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,24 +19,23 @@ struct FieldPair {
 // backslash escapes; text.size() when it is not closed.
 size_t jsonStringEnd(std::string_view text, size_t i);
 
-// Checks texts to be one JSON value each, exactly as the general JSON reader decides it, but
-// many bytes at a time: the documents of a find reply of 10 MB are checked before any of its
-// cards is shown. Its buffers are kept from one text to the next.
-class JsonChecker {
- public:
-  JsonChecker();
-  ~JsonChecker();
-  JsonChecker(const JsonChecker&) = delete;
-  JsonChecker& operator=(const JsonChecker&) = delete;
-  // `readable`: how many bytes from text.data() may be read (the text and what follows it in its
-  // buffer); 64 more than the text lets the check read it where it is.
-  bool check(std::string_view text, size_t readable);
+// Whether `text` is one JSON value, exactly as the general JSON reader decides it, checked many
+// times faster than the reader would read it.
+bool isJsonValue(std::string_view text);
 
- private:
-  struct Parser;
-  std::unique_ptr<Parser> parser_;
-  std::string padded_;
+// One element of a JSON array where it stands in the array's text, and the sum over its members
+// (when it is an object or an array) of each member's length in lines of `charsPerLine`
+// characters, rounded up.
+struct ArrayElement {
+  size_t begin = 0, end = 0;
+  double lines = 0;
 };
+
+// The elements of `text` when it is one JSON array exactly as the general JSON reader decides it,
+// none otherwise; checked and split in one pass, so that a find reply of 10 MB is checked before
+// any of its cards is shown.
+std::optional<std::vector<ArrayElement>> jsonArrayElements(std::string_view text,
+                                                           double charsPerLine);
 
 // Whether `text`, valid JSON, is exactly what the JSON reader and writer would give back for it
 // (compact, no escapes, integers of at most 18 digits), so that it need not go through them.

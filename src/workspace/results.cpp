@@ -1,7 +1,6 @@
 #include "src/workspace/results.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -157,58 +156,18 @@ struct ResultsContext {
   int connectionEpoch = 0;
 };
 
-// The elements of `text` when it is a JSON array, found and checked in one pass: the brackets and
-// commas between them here, each element by the JSON checker. None when it is not one. A card's
-// height is guessed from its text alone: the action row plus a line per field (the _id row is
-// not shown) and one more for about every 90 characters of a long value.
+// The documents of `text` when it is a JSON array, none otherwise. A card's height is guessed
+// from its text alone: the action row plus a line per field (the _id row is not shown) and one
+// more for about every 90 characters of a long value.
 std::optional<std::vector<Element>> arrayElements(const std::string& text) {
   constexpr double kInsets = 24, kActions = 26, kLine = 15, kCharsPerLine = 90;
-  constexpr const char* kSpace = " \t\n\r";
-  size_t i = text.find_first_not_of(kSpace);
-  if (i == std::string::npos || text[i] != '[') return std::nullopt;
+  std::optional<std::vector<ArrayElement>> found = jsonArrayElements(text, kCharsPerLine);
+  if (!found) return std::nullopt;
   std::vector<Element> out;
-  JsonChecker checker;
-  const size_t n = text.size();
-  size_t start = std::string::npos, end = 0, fieldStart = 0;
-  double lines = 0;
-  int depth = 0;
-  bool afterComma = false;
-  for (++i; i < n; ++i) {
-    char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-    if (depth == 0 && (c == ',' || c == ']')) {
-      if (start == std::string::npos) {
-        // Only "[]" (with spacing) has no element before its bracket.
-        if (c == ',' || afterComma) return std::nullopt;
-      } else {
-        std::string_view element(text.data() + start, end - start);
-        if (!checker.check(element, text.capacity() - start)) return std::nullopt;
-        out.push_back({start, end, kInsets + kActions + std::max(lines - 1, 0.0) * kLine});
-      }
-      start = std::string::npos;
-      afterComma = c == ',';
-      if (c == ']') break;
-      continue;
-    }
-    if (start == std::string::npos) {
-      start = i;
-      fieldStart = i + 1;
-      lines = 0;
-    }
-    if (c == '"') {
-      i = jsonStringEnd(text, i + 1);
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0) lines += std::ceil((i - fieldStart) / kCharsPerLine);
-    } else if (c == ',' && depth == 1) {
-      lines += std::ceil((i - fieldStart) / kCharsPerLine);
-      fieldStart = i + 1;
-    }
-    end = i + 1;
+  out.reserve(found->size());
+  for (const ArrayElement& e : *found) {
+    out.push_back({e.begin, e.end, kInsets + kActions + std::max(e.lines - 1, 0.0) * kLine});
   }
-  // Closed, and nothing but spacing after.
-  if (i >= n || text.find_first_not_of(kSpace, i + 1) != std::string::npos) return std::nullopt;
   return out;
 }
 

@@ -136,13 +136,13 @@ TEST(DocumentScanTest, StringEndMatchesTheByteByByteDefinition) {
 // on a document cut or with one byte changed anywhere; read in place (with room after the text in
 // its buffer, here filled with bytes that would change the answer) or from a copy.
 TEST(DocumentScanTest, JsonCheckAgreesWithTheGeneralReader) {
-  JsonChecker checker;
   auto agrees = [&](const std::string& text) {
     bool expected = nlohmann::json::accept(text);
+    // What follows the text in its buffer must not count.
     std::string roomy = text + std::string(80, '}');
-    EXPECT_EQ(checker.check(text, text.size()), expected) << "copied: " << text;
-    EXPECT_EQ(checker.check(std::string_view(roomy).substr(0, text.size()), roomy.size()), expected)
-        << "in place: " << text;
+    EXPECT_EQ(isJsonValue(text), expected) << "alone: " << text;
+    EXPECT_EQ(isJsonValue(std::string_view(roomy).substr(0, text.size())), expected)
+        << "in a longer buffer: " << text;
   };
   const std::string texts[] = {
       "",
@@ -180,13 +180,18 @@ TEST(DocumentScanTest, JsonCheckAgreesWithTheGeneralReader) {
       "[tru]",
       "\xEF\xBB\xBF[]",
       std::string("[\"a\"]\0", 6),
+      std::string("[\"a\"] \0x", 8),
+      std::string("[\0]", 3),
       std::string(2000, '[') + std::string(2000, ']'),
+      // Integers past a double's range, and one just inside it.
+      "[" + std::string(400, '9') + "]",
+      "[-" + std::string(305, '9') + ".5]",
   };
   for (const std::string& text : texts) agrees(text);
   const std::string document =
       R"({"_id":{"$oid":"65f0c1d2e3a4b5c6d7e8f901"},"n":-12.5e3,"s":"a\"b\\c\u00e9",)"
       R"("t":[true,false,null,{}],"o":{"k":[1,2,[3]]}})";
-  ASSERT_TRUE(checker.check(document, document.size()));
+  ASSERT_TRUE(isJsonValue(document));
   std::mt19937 random(29);
   const char bytes[] = {'"', '\\', '{', '}', '[', ']',    ',',   ':',
                         ' ', '0',  'e', '-', 'u', '\x01', '\xC3'};
@@ -196,6 +201,55 @@ TEST(DocumentScanTest, JsonCheckAgreesWithTheGeneralReader) {
     changed[at] = bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 1)(random)];
     agrees(changed);
   }
+  // Every lead byte past ASCII with continuation bytes at the edges of the ranges UTF-8 allows,
+  // long enough to be checked eight bytes at a time too.
+  const unsigned char edges[] = {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0};
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (unsigned char second : edges) {
+      for (unsigned char third : {0x80, 0xBF, 0x41}) {
+        std::string bytes{static_cast<char>(lead), static_cast<char>(second),
+                          static_cast<char>(third), static_cast<char>(0x80)};
+        agrees("[\"" + bytes + "\"]");
+        agrees("\"0123456789" + bytes + "abcdefgh\"");
+      }
+    }
+  }
+  // Seeded soups of JSON's pieces, long and short.
+  const char* pieces[] = {"[",  "]",   "{",  "}",  ",",    ":",   "\"",   "\"k\"",    " ",
+                          "0",  "-",   "1",  ".5", "e",    "E+2", "true", "nul",      "null",
+                          "\\", "\\u", "d8", "00", "dc00", "\t",  "x",    "\xC3\xA9", "\n"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const size_t count = std::uniform_int_distribution<size_t>(1, 10)(random);
+    for (size_t k = 0; k < count; ++k) {
+      text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    agrees(text);
+  }
+}
+
+// A reply split into its documents: each element where it stands, with its members' lengths in
+// lines; nothing when the reader would not take the whole text as one array.
+TEST(DocumentScanTest, ArrayElementsAreWhereTheyStand) {
+  const std::string text = R"( [ {"a":"x]","b":[1,2]} ,"s\"]", 7 ,{},[[]]] )";
+  auto found = jsonArrayElements(text, 4);
+  ASSERT_TRUE(found.has_value());
+  std::vector<std::string> elements;
+  std::vector<double> lines;
+  for (const ArrayElement& e : *found) {
+    elements.push_back(text.substr(e.begin, e.end - e.begin));
+    lines.push_back(e.lines);
+  }
+  EXPECT_EQ(elements,
+            (std::vector<std::string>{R"({"a":"x]","b":[1,2]})", R"("s\"]")", "7", "{}", "[[]]"}));
+  // "a":"x]" is 8 characters (2 lines of 4), "b":[1,2] 9 (3); scalars have no members.
+  EXPECT_EQ(lines, (std::vector<double>{5, 0, 0, 0, 1}));
+  for (const char* notOne : {"", "[", "[1,]", "[1] 2", "{}", "[\"a]", "[1e400]"}) {
+    EXPECT_FALSE(jsonArrayElements(notOne, 4).has_value()) << notOne;
+  }
+  auto empty = jsonArrayElements(" [ ] ", 4);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
 }
 
 }  // namespace
