@@ -127,21 +127,26 @@ class QtFont final : public Font {
   }
 
   // Two generations: when the recent ones fill up they become the older ones and the oldest go,
-  // so what a screen keeps drawing stays while what scrolled away is dropped.
+  // so what a screen keeps drawing stays while what scrolled away is dropped. Full by count or by
+  // text (a run's glyphs take ~20 bytes a character): a few screens of runs either way.
   struct ShapedCache {
     TextMap<ShapedText> recent, older;
+    std::size_t recentBytes = 0;
     TextMap<ShapedText>::value_type& keep(TextMap<ShapedText>::node_type node) {
-      age();
+      age(node.key().size());
       return *recent.insert(std::move(node)).position;
     }
     TextMap<ShapedText>::value_type& keep(std::string_view text, ShapedText shapedText) {
-      age();
+      age(text.size());
       return *recent.emplace(std::string(text), std::move(shapedText)).first;
     }
-    void age() {
-      if (recent.size() < kShapedTexts) return;
-      older = std::move(recent);
-      recent = {};
+    void age(std::size_t adding) {
+      if (recent.size() >= kShapedTexts || recentBytes + adding > kShapedBytes) {
+        older = std::move(recent);
+        recent = {};
+        recentBytes = 0;
+      }
+      recentBytes += adding;
     }
   };
 
@@ -174,6 +179,7 @@ class QtFont final : public Font {
   static constexpr std::size_t kCachedBytes = 32;
   static constexpr std::size_t kCachedTexts = 8192;
   static constexpr std::size_t kShapedTexts = 4096;
+  static constexpr std::size_t kShapedBytes = 64 * 1024;
 
   bool installed_ = false;
   std::array<QFont, 3> faces_;
@@ -244,12 +250,11 @@ class QtPainter final : public Painter {
   // The runs at `baseline`, placed as QPainter::drawText places them: it takes the pen position
   // to 1/64 pixel (toward zero) and adds each glyph's offset to that.
   void drawShaped(const QtFont& font, FontFace face, QPointF baseline, std::string_view utf8) {
-    const auto fixed = [](double v) { return static_cast<double>(static_cast<int>(v * 64)) / 64; };
+    const auto fixed = [](double v) { return std::trunc(v * 64) / 64; };
     const QPointF at(fixed(baseline.x()), fixed(baseline.y()));
     for (const QGlyphRun& run : font.shaped(face, utf8).runs) p_.drawGlyphRun(at, run);
   }
 
- private:
   QPainter& p_;
 };
 

@@ -356,6 +356,22 @@ TEST(QtSurfacePlatformTest, TextDrawsAsQPainterDrawsIt) {
       EXPECT_EQ(render(c, true, scale), expected) << c.text << " (from the cache) x" << scale;
     }
   }
+  // Runs drawn once scroll away and make room: a run kept among the older ones, and one dropped
+  // and shaped again, still draw as QPainter draws them.
+  const auto drawMany = [&](int count, int from) {
+    QImage scratch(400, 20, QImage::Format_RGB32);
+    QPainter qp(&scratch);
+    auto painter = make_qt_painter(qp);
+    for (int i = from; i < from + count; ++i) {
+      painter->drawText(*font, FontFace::Normal, 0, 0, "line " + std::to_string(i), color);
+    }
+  };
+  const Case& kept = cases[1];
+  const QImage expected = render(kept, false, 1);
+  drawMany(5000, 0);
+  EXPECT_EQ(render(kept, true, 1), expected) << "kept among the older runs";
+  drawMany(10000, 5000);
+  EXPECT_EQ(render(kept, true, 1), expected) << "dropped and shaped again";
 }
 
 TEST(QtSurfacePlatformTest, ClipboardAndFonts) {
