@@ -41,16 +41,25 @@ void Painted::paintSurface(QWidget* target, const QRect& rect) const {
     brush = QBrush(toQColor(*surface_.fill));
   }
   QPainter p(target);
-  if (surface_.radius <= 0) {
-    p.fillRect(rect, brush);
-    return;
-  }
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(brush);
   // No wider than half the shorter side, so a small widget becomes a pill, not a blob.
   double radius = std::min({surface_.radius, rect.width() / 2.0, rect.height() / 2.0});
-  p.drawRoundedRect(QRectF(rect), radius, radius);
+  if (radius > 0) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+  }
+  // Qt fills a shape taller than about 96 rows on its GUI thread pool, which the first frame would
+  // start (three threads) and wait for. Band by band the fill stays on this thread, and the
+  // pixels are the same.
+  constexpr int kBand = 64;
+  for (int top = rect.top(); top <= rect.bottom(); top += kBand) {
+    if (rect.height() > kBand) p.setClipRect(QRect(rect.left(), top, rect.width(), kBand));
+    if (radius > 0) {
+      p.drawRoundedRect(QRectF(rect), radius, radius);
+    } else {
+      p.fillRect(rect, brush);
+    }
+  }
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent*) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QStyle>
 #include <QWidget>
 #include <string>
@@ -98,6 +100,55 @@ TEST_F(UiPaintTest, FillsCornersGradientsAndTextColoursArePaintedWithoutStyleShe
     EXPECT_TRUE(w->styleSheet().isEmpty()) << w->metaObject()->className();
     EXPECT_STRNE(w->style()->metaObject()->className(), "QStyleSheetStyle");
   }
+}
+
+// Tall fills are painted in bands (so Qt's thread pool is not started): a gradient running down
+// them and a rounded card come out as one fill of the whole rect does.
+TEST_F(UiPaintTest, TallFillsPaintAsOneFillWould) {
+  UiHandle body = ui_hstack_create(0);
+  ui_widget_set_background(body, 0.1, 0.1, 0.1, 1);
+  UiHandle gradient = ui_vstack_create(0);
+  ui_widget_set_background_gradient(gradient, 1, 0.6, 0.1, 1, 0.2, 0.1, 0.9, 1, 0);
+  UiHandle card = ui_vstack_create(0);
+  ui_widget_set_background(card, 0.2, 0.4, 0.6, 0.8);
+  ui_widget_set_corner_radius(card, 24);
+  for (UiHandle w : {gradient, card}) {
+    ui_widget_set_width(w, 150);
+    ui_widget_set_height(w, 333);
+    ui_widget_add_child(body, w);
+  }
+  showInWindow(body, 300, 333);
+  QImage image = grab(window_, "ui_paint_tall.png").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(image.isNull());
+
+  QImage expected(image.size(), QImage::Format_RGB32);
+  expected.fill(QColor::fromRgbF(0.1, 0.1, 0.1));
+  QPainter p(&expected);
+  UiRect g = ui_inspect_geometry(gradient), c = ui_inspect_geometry(card);
+  QLinearGradient down(0, 0, 0, 1);
+  down.setCoordinateMode(QGradient::ObjectBoundingMode);
+  down.setColorAt(0, QColor::fromRgbF(1, 0.6, 0.1));
+  down.setColorAt(1, QColor::fromRgbF(0.2, 0.1, 0.9));
+  p.fillRect(QRect(g.x, g.y, g.width, g.height), QBrush(down));
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgbF(0.2, 0.4, 0.6, 0.8));
+  p.drawRoundedRect(QRectF(c.x, c.y, c.width, c.height), 24, 24);
+  p.end();
+  ASSERT_GT(g.height, 200);
+  // Within one step of a colour channel: a grab and a fresh image round a gradient differently.
+  QImage want = expected.convertToFormat(QImage::Format_ARGB32);
+  int off = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      QColor a = image.pixelColor(x, y), b = want.pixelColor(x, y);
+      if (std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1 ||
+          std::abs(a.blue() - b.blue()) > 1) {
+        ++off;
+      }
+    }
+  }
+  EXPECT_EQ(off, 0) << "pixels that differ from one fill of the whole rect";
 }
 
 // Rows of a text and a spacer added to `list`; answers the texts.
