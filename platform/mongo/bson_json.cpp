@@ -186,7 +186,7 @@ void BsonJsonWriter::value(bson_iter_t* it) {
       break;
     case BSON_TYPE_DATE_TIME: {
       char* p = put(room(kScalarRoom), "{\"$date\":{\"$numberLong\":\"");
-      p = std::to_chars(p, p + 24, bson_iter_date_time(it)).ptr;
+      p = detail::writeJsonInteger(p, bson_iter_date_time(it));
       end_ = put(p, "\"}}") - out_.data();
       break;
     }
@@ -235,7 +235,7 @@ void BsonJsonWriter::value(bson_iter_t* it) {
     }
     case BSON_TYPE_INT32: {
       char* p = room(kScalarRoom);
-      end_ = std::to_chars(p, p + 16, bson_iter_int32_unsafe(it)).ptr - out_.data();
+      end_ = detail::writeJsonInteger(p, bson_iter_int32_unsafe(it)) - out_.data();
       break;
     }
     case BSON_TYPE_TIMESTAMP: {
@@ -250,7 +250,7 @@ void BsonJsonWriter::value(bson_iter_t* it) {
     }
     case BSON_TYPE_INT64: {
       char* p = room(kScalarRoom);
-      end_ = std::to_chars(p, p + 24, bson_iter_int64_unsafe(it)).ptr - out_.data();
+      end_ = detail::writeJsonInteger(p, bson_iter_int64_unsafe(it)) - out_.data();
       break;
     }
     case BSON_TYPE_DECIMAL128: {
@@ -462,7 +462,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         if (avail < 8) return false;
         need(kScalarRoom);
         p = put(p, "{\"$date\":{\"$numberLong\":\"");
-        p = std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr;
+        p = detail::writeJsonInteger(p, static_cast<int64_t>(readU64(data + v)));
         p = put(p, "\"}}");
         o = v + 8;
         break;
@@ -475,14 +475,14 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
       case BSON_TYPE_INT32: {
         if (avail < 4) return false;
         need(kScalarRoom);
-        p = std::to_chars(p, p + 16, static_cast<int32_t>(readU32(data + v))).ptr;
+        p = detail::writeJsonInteger(p, static_cast<int32_t>(readU32(data + v)));
         o = v + 4;
         break;
       }
       case BSON_TYPE_INT64: {
         if (avail < 8) return false;
         need(kScalarRoom);
-        p = std::to_chars(p, p + 24, static_cast<int64_t>(readU64(data + v))).ptr;
+        p = detail::writeJsonInteger(p, static_cast<int64_t>(readU64(data + v)));
         o = v + 8;
         break;
       }

@@ -69,7 +69,7 @@ char* writeFewDecimals(char* p, double value) {
     const auto m = static_cast<uint64_t>(a * kPow10[k] + 0.5);
     if (static_cast<double>(m) / kPow10[k] != a) continue;
     if (value < 0) *p++ = '-';
-    p = std::to_chars(p, p + 20, m / kPow10Int[k]).ptr;
+    p = writeJsonInteger(p, static_cast<int64_t>(m / kPow10Int[k]));
     *p++ = '.';
     // The places, zeros in front included.
     uint64_t places = m % kPow10Int[k];
@@ -114,6 +114,14 @@ char* writeJsonStringBody(char* p, const char* text, size_t n) {
     if (i >= n) break;
     if (i == stop) continue;
     unsigned char c = s[i];
+    // Two-byte characters (accented Latin, Greek, Cyrillic, ...) are the common ones: a lead
+    // byte C2-DF and one continuation byte are always well formed.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      std::memcpy(p, s + i, 2);
+      p += 2;
+      i += 2;
+      continue;
+    }
     if (c >= 0x80) {
       size_t len = text::wellFormedLengthAt(std::string_view(text, n), i);
       if (len) {
@@ -179,7 +187,7 @@ char* writeJsonDouble(char* p, double value) {
   if (std::fabs(value) < 0x1p53) {
     const auto whole = static_cast<int64_t>(value);
     if (static_cast<double>(whole) == value && (whole != 0 || !std::signbit(value))) {
-      p = std::to_chars(p, p + 20, whole).ptr;
+      p = writeJsonInteger(p, whole);
       std::memcpy(p, ".0", 2);
       return p + 2;
     }

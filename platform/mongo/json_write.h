@@ -2,7 +2,10 @@
 // has made and answers the end of what it wrote.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -22,10 +25,12 @@ constexpr size_t kJsonDoubleRoom = 32;
 // 0xFF for each of the 16 bytes in `v` that a JSON string cannot hold as it is: below U+0020
 // (a NUL too), a quote, a backslash, or part of a multi-byte character (checked elsewhere).
 inline __m128i specialMask16(__m128i v) {
-  // Signed: bytes >= 0x80 are negative, so they count as below the space too.
-  return _mm_or_si128(
-      _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+  // Flipping bit 1 turns the quote (0x22) into 0x20 and keeps 0x00-0x1F below 0x20 and every
+  // other byte at or above 0x21, so one signed compare finds the controls, the quote and the
+  // bytes >= 0x80 (negative) at once.
+  const __m128i flipped = _mm_xor_si128(v, _mm_set1_epi8(0x02));
+  return _mm_or_si128(_mm_cmplt_epi8(flipped, _mm_set1_epi8(0x21)),
+                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
 }
 inline __m128i load16(const char* s) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -83,6 +88,60 @@ inline unsigned plainLengthToNul16(const char* s) {
   unsigned first = plainPrefix16(s);
   return first < 16 && s[first] == 0 ? first : 16;
 #endif
+}
+
+// Writes `v` in decimal (a minus sign first when negative); answers the end. At most 20 bytes.
+inline char* writeJsonInteger(char* p, int64_t value) {
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  // kPowers[t] is 10^t (0 in place of 1, so that 0 has one digit).
+  static constexpr uint64_t kPowers[] = {0,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
+  uint64_t v = static_cast<uint64_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    v = 0 - v;
+  }
+  // The digit count: log10 from the bit width (1233 / 4096 is just below log10(2)), one more
+  // when v reaches the next power of ten.
+  const unsigned t = (static_cast<unsigned>(std::bit_width(v | 1)) * 1233) >> 12;
+  char* const end = p + t + (v >= kPowers[t] ? 1 : 0);
+  char* q = end;
+  while (v >= 100) {
+    q -= 2;
+    std::memcpy(q, &kPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    std::memcpy(q - 2, &kPairs[2 * v], 2);
+  } else {
+    q[-1] = static_cast<char>('0' + v);
+  }
+  return end;
 }
 
 // As bson_json_append_string.

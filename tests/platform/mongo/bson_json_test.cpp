@@ -232,6 +232,33 @@ TEST(BsonJsonTest, EscapesAnywhereInsideLongPlainRuns) {
   }
 }
 
+// Integers on both sides of every digit count, and the extremes, as their decimal digits.
+TEST(BsonJsonTest, IntegersOfEveryLengthAreTheirDecimalDigits) {
+  std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::min(),
+                                 std::numeric_limits<int64_t>::max()};
+  int64_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits) {
+    for (int64_t v : {power - 1, power, power + 1, 2 * power - 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+    if (digits < 19) power *= 10;
+  }
+  for (int64_t v : values) {
+    bson_t doc = BSON_INITIALIZER;
+    BSON_APPEND_INT64(&doc, "l", v);
+    BSON_APPEND_DATE_TIME(&doc, "d", v);
+    const bool fitsInt32 = v >= INT32_MIN && v <= INT32_MAX;
+    if (fitsInt32) BSON_APPEND_INT32(&doc, "i", static_cast<int32_t>(v));
+    const std::string digits = std::to_string(v);
+    std::string want = R"({"l":)" + digits + R"(,"d":{"$date":{"$numberLong":")" + digits;
+    want += R"("}})";
+    if (fitsInt32) want += R"(,"i":)" + digits;
+    EXPECT_EQ(bson_json_from_document(&doc), want + "}");
+    bson_destroy(&doc);
+  }
+}
+
 // A last element whose key runs up to the document's terminating zero has no value: the
 // document reads as what comes before it, and nothing past its end is read (the bytes are held
 // in a buffer of exactly the document's size, so reading on is an error under the sanitizer).
