@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/mongo/json_text.h"
 #include "text/utf8.h"
 
 namespace korvane {
@@ -490,6 +491,51 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
   return draft;
 }
 
+namespace {
+
+void appendJsonFast(std::string& out, const Json& value);
+
+void appendTextFast(std::string& out, const std::string& text) {
+  // The dump's replacement of broken UTF-8 is its own: such a text goes through it.
+  if (simdjson::validate_utf8(text.data(), text.size())) {
+    platform::bson_json_append_string(out, text);
+  } else {
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+void appendJsonFast(std::string& out, const Json& value) {
+  if (value.is_object()) {
+    out += '{';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      appendTextFast(out, it.key());
+      out += ':';
+      appendJsonFast(out, it.value());
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      appendJsonFast(out, *it);
+    }
+    out += ']';
+  } else if (value.is_string()) {
+    appendTextFast(out, value.get_ref<const std::string&>());
+  } else {
+    out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
+std::string writeJsonFast(const Json& value) {
+  std::string out;
+  appendJsonFast(out, value);
+  return out;
+}
+
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
                           const std::optional<std::string>& storedExact) {
@@ -557,8 +603,8 @@ SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::strin
   Json update = Json::object();
   if (!builder.set.empty()) update["$set"] = std::move(builder.set);
   if (!builder.unset.empty()) update["$unset"] = std::move(builder.unset);
-  plan.update = update.dump(-1, ' ', false, Json::error_handler_t::replace);
-  plan.guards = builder.guards.dump(-1, ' ', false, Json::error_handler_t::replace);
+  plan.update = writeJsonFast(update);
+  plan.guards = writeJsonFast(builder.guards);
   return plan;
 }
 

@@ -27,6 +27,11 @@ struct SavePlan {
 // escapes, -0), which then decides.
 std::optional<nlohmann::ordered_json> readJsonFast(const std::string& text);
 
+// `value` written byte for byte as its compact dump (dump(-1, ' ', false, replace)) writes it,
+// but with texts of valid UTF-8 escaped many bytes at a time: the dump escapes a byte at a time,
+// a tenth of the CPU of a Save of a value of megabytes.
+std::string writeJsonFast(const nlohmann::ordered_json& value);
+
 // The opened document and the editor's text, each read once for both steps of a save: what
 // can be told without the server first, then the plan against the stored document.
 struct SaveDraft {

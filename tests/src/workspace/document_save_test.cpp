@@ -8,8 +8,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/mongo/bson_json.h"
 #include "src/workspace/document_json.h"
@@ -367,6 +369,82 @@ bool sameModel(const Json& a, const Json& b) {
   return a == b;
 }
 
+// Seeded random values — nested members and arrays, every kind of number, and texts and names
+// of quotes, backslashes, control characters, multi-byte and broken UTF-8, short and past the
+// writer's 64-byte blocks — written by the fast writer exactly as the compact dump writes them.
+TEST(DocumentSaveTest, TheFastWriterWritesAsTheDump) {
+  using Json = nlohmann::ordered_json;
+  std::mt19937 random(28);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  // Broken UTF-8 last: a truncated sequence, a lone byte, an encoded surrogate, an overlong
+  // form, a sequence cut before a letter, a code point past U+10FFFF.
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           " ",
+                                           "\"",
+                                           "\\",
+                                           "/",
+                                           "\n",
+                                           "\t",
+                                           "\x01",
+                                           "\x1f",
+                                           "\x7f",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xC3",
+                                           "\xFF",
+                                           "\xED\xA0\x80",
+                                           "\xC0\xAF",
+                                           "\xE2\x82",
+                                           "\xF4\x90\x80\x80"};
+  auto text = [&] {
+    std::string s;
+    const size_t runs = pick(4) == 0 ? 200 : pick(6);
+    for (size_t i = 0; i < runs; ++i) {
+      // Broken UTF-8 rarely, so most texts take the fast path.
+      size_t at = pick(pieces.size());
+      if (at >= pieces.size() - 6 && pick(8) != 0) at = 0;
+      s += pieces[at];
+    }
+    return s;
+  };
+  std::function<Json(int)> value = [&](int depth) -> Json {
+    switch (pick(depth > 3 ? 7 : 9)) {
+      case 0:
+        return nullptr;
+      case 1:
+        return pick(2) == 0;
+      case 2:
+        return static_cast<int64_t>(random()) - static_cast<int64_t>(random()) * 4096;
+      case 3:
+        return static_cast<uint64_t>(random()) << 32 | random();
+      case 4: {
+        const double doubles[] = {0.0, -0.0, 1.5, -2.5e-300, 1e300, 0.1, 12345678.9};
+        return doubles[pick(7)];
+      }
+      case 5:
+      case 6:
+        return text();
+      case 7: {
+        Json array = Json::array();
+        for (size_t i = pick(4); i > 0; --i) array.push_back(value(depth + 1));
+        return array;
+      }
+      default: {
+        Json object = Json::object();
+        for (size_t i = pick(5); i > 0; --i) object[text()] = value(depth + 1);
+        return object;
+      }
+    }
+  };
+  for (int round = 0; round < 400; ++round) {
+    const Json v = value(0);
+    const std::string dumped = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    ASSERT_EQ(writeJsonFast(v), dumped) << "round " << round;
+  }
+}
+
 // The fast reader reads what it reads exactly as the JSON reader does, and leaves it what it
 // could read otherwise.
 TEST(DocumentSaveTest, TheFastReaderReadsAsTheJsonReader) {
@@ -390,8 +468,9 @@ TEST(DocumentSaveTest, TheFastReaderReadsAsTheJsonReader) {
   for (const auto& r : rows) {
     std::optional<Json> fast = readJsonFast(r.text);
     EXPECT_EQ(fast.has_value(), r.fast) << r.text;
-    if (fast)
+    if (fast) {
       EXPECT_TRUE(sameModel(*fast, Json::parse(r.text))) << r.text << " -> " << fast->dump();
+    }
   }
 }
 
