@@ -70,7 +70,7 @@ int hexDigit(char c) {
 }
 
 // Checks JSON values by the grammar the general JSON reader follows, a byte at a time except in
-// string contents (eight at a time). What only the reader can decide (a number's range: an
+// string contents (sixteen at a time). What only the reader can decide (a number's range: an
 // exponent or hundreds of digits) is flagged `unsure` rather than guessed.
 class ValueScanner {
  public:
