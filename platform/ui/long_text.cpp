@@ -97,7 +97,7 @@ int LongTextWidget::heightForWidth(int width) const {
 }
 
 void LongTextWidget::paintEvent(QPaintEvent* event) {
-  paintSurface(this, rect());
+  paintSurface(this, rect(), event->rect());
   QRect area = contentsRect();
   const std::vector<qsizetype>& starts = lineStarts(std::max(area.width(), 1));
   QFontMetrics metrics(font());

@@ -25,7 +25,7 @@ void Painted::setSurface(const Surface& surface) {
   self()->update();
 }
 
-void Painted::paintSurface(QWidget* target, const QRect& rect) const {
+void Painted::paintSurface(QWidget* target, const QRect& rect, const QRect& dirty) const {
   if (!surface_.fill && !surface_.gradient) return;
   QBrush brush;
   if (surface_.gradient) {
@@ -50,9 +50,11 @@ void Painted::paintSurface(QWidget* target, const QRect& rect) const {
   }
   // Qt fills a shape taller than about 96 rows on its GUI thread pool, which the first frame would
   // start (three threads) and wait for. Band by band the fill stays on this thread, and the
-  // pixels are the same.
+  // pixels are the same. Only the bands being painted: the card of a value of megabytes is
+  // millions of rows tall.
   constexpr int kBand = 64;
-  for (int top = rect.top(); top <= rect.bottom(); top += kBand) {
+  const QRect painted = rect.intersected(dirty);
+  for (int top = painted.top(); top <= painted.bottom(); top += kBand) {
     if (rect.height() > kBand) p.setClipRect(QRect(rect.left(), top, rect.width(), kBand));
     if (radius > 0) {
       p.drawRoundedRect(QRectF(rect), radius, radius);
@@ -62,8 +64,8 @@ void Painted::paintSurface(QWidget* target, const QRect& rect) const {
   }
 }
 
-void SurfaceWidget::paintEvent(QPaintEvent*) {
-  paintSurface(this, rect());
+void SurfaceWidget::paintEvent(QPaintEvent* event) {
+  paintSurface(this, rect(), event->rect());
 }
 
 namespace {
@@ -195,8 +197,8 @@ int TextWidget::heightForWidth(int width) const {
   return textHeightFor(width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
-void TextWidget::paintEvent(QPaintEvent*) {
-  paintSurface(this, rect());
+void TextWidget::paintEvent(QPaintEvent* event) {
+  paintSurface(this, rect(), event->rect());
   QString shown = text();
   if (shown.isEmpty()) return;
   // Right-to-left text keeps to the trailing edge, as a label would place it.
@@ -243,8 +245,8 @@ QSize ImageWidget::sizeHint() const {
   return pixmap_.isNull() ? QSize(0, 0) : pixmap_.size();
 }
 
-void ImageWidget::paintEvent(QPaintEvent*) {
-  paintSurface(this, rect());
+void ImageWidget::paintEvent(QPaintEvent* event) {
+  paintSurface(this, rect(), event->rect());
   if (pixmap_.isNull()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -326,7 +328,7 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
     return;
   }
-  paintSurface(this, rect());
+  paintSurface(this, rect(), event->rect());
   QPainter p(this);
   p.setPen(textColor_ ? *textColor_ : palette().color(QPalette::ButtonText));
   // Squeezed below its label's width (a narrow column), the label keeps its start.
@@ -343,8 +345,8 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
   }
 }
 
-void ScrollWidget::paintEvent(QPaintEvent*) {
-  paintSurface(viewport(), viewport()->rect());
+void ScrollWidget::paintEvent(QPaintEvent* event) {
+  paintSurface(viewport(), viewport()->rect(), event->rect());
 }
 
 }  // namespace korvane::platform::detail

@@ -35,8 +35,9 @@ class Painted {
   void setSurface(const Surface& surface);
 
  protected:
-  // Paints the surface over `rect` of `target` (the widget itself, or a scroll view's viewport).
-  void paintSurface(QWidget* target, const QRect& rect) const;
+  // Paints the surface over `rect` of `target` (the widget itself, or a scroll view's viewport),
+  // where it falls within `dirty` (the paint event's rect).
+  void paintSurface(QWidget* target, const QRect& rect, const QRect& dirty) const;
 
  private:
   virtual QWidget* self() = 0;
