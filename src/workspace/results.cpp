@@ -193,8 +193,8 @@ CheckedReply checkReplyOnWorker(std::string reply) {
     return waitFor(runtime_async<CheckedReply>(
         [shared]() -> Outcome<CheckedReply> { return checkReply(std::move(*shared)); }));
   } catch (const PromiseRejected&) {
-    // Out of memory on the worker, say: the reply is where it was if it never moved.
-    return CheckedReply{std::move(*shared), std::nullopt, {}};
+    // The worker failed (out of memory, say) before the reply moved: it is checked here instead.
+    return checkReply(std::move(*shared));
   }
 }
 
