@@ -263,6 +263,10 @@ int main(int argc, char** argv) {
   // (thousands of page faults, tens of ms) and on which side, and the ratio flips between runs.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // One arena for every thread: findDocuments writes on whichever worker is free, and each
+  // worker's own arena would otherwise take fresh pages for its first answer (about 4,500 faults,
+  // +18 ms, in two or three of the pairs), while the plain cursor always reuses the main arena.
+  mallopt(M_ARENA_MAX, 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
