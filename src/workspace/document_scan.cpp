@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -338,29 +339,64 @@ std::optional<std::vector<ArrayElement>> jsonArrayElements(std::string_view text
   return out;
 }
 
+namespace {
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A number with a fraction or an exponent comes back as the writer writes the double it reads;
+// the reader rounds to nearest as from_chars does, and neither depends on the locale.
+bool doubleWrittenAsIs(std::string_view number) {
+  double value = 0;
+  const char* end = number.data() + number.size();
+  auto [ptr, ec] = std::from_chars(number.data(), end, value);
+  if (ec != std::errc() || ptr != end) return false;
+  return nlohmann::ordered_json(value).dump() == number;
+}
+
+}  // namespace
+
 bool isWrittenCompact(std::string_view text) {
   const size_t n = text.size();
-  size_t digits = 0;
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      // A leading zero is "0" alone (-0 is written 0); longer runs may not be integers.
-      if (digits == 0 && c == '0' && i > 0 && text[i - 1] == '-') return false;
-      if (++digits > 18) return false;
+    if (c == '-' || isDigit(c)) {
+      size_t end = i + (c == '-' ? 1 : 0);
+      const size_t digitsBegin = end;
+      while (end < n && isDigit(text[end])) ++end;
+      const size_t digits = end - digitsBegin;
+      bool integer = true;
+      if (end < n && text[end] == '.') {
+        integer = false;
+        for (++end; end < n && isDigit(text[end]);) ++end;
+      }
+      if (end < n && (text[end] == 'e' || text[end] == 'E')) {
+        integer = false;
+        ++end;
+        if (end < n && (text[end] == '+' || text[end] == '-')) ++end;
+        while (end < n && isDigit(text[end])) ++end;
+      }
+      const std::string_view number = text.substr(i, end - i);
+      if (integer) {
+        // -0 is written 0; longer runs may not be integers.
+        if (c == '-' && digits > 0 && text[digitsBegin] == '0') return false;
+        if (digits > 18) return false;
+      } else if (!doubleWrittenAsIs(number)) {
+        return false;
+      }
+      i = end - 1;
       continue;
     }
-    digits = 0;
     if (c == '"') {
       const size_t end = jsonStringEnd(text, i + 1);
       if (text.substr(i + 1, end - i - 1).find('\\') != std::string_view::npos) return false;
       i = end;
       continue;
     }
-    // Structure, a minus sign and the letters of true, false and null; anything else (spaces,
-    // fractions, exponents) may be written otherwise.
-    if (std::string_view("{}[]:,-truefalsn").find(c) == std::string_view::npos) return false;
-    // A letter right after digits is an exponent.
-    if (c >= 'a' && c <= 'z' && i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') return false;
+    // Structure and the letters of true, false and null; anything else (spaces) may be written
+    // otherwise.
+    if (std::string_view("{}[]:,truefalsn").find(c) == std::string_view::npos) return false;
   }
   return true;
 }

@@ -38,7 +38,8 @@ std::optional<std::vector<ArrayElement>> jsonArrayElements(std::string_view text
                                                            double charsPerLine);
 
 // Whether `text`, valid JSON, is exactly what the JSON reader and writer would give back for it
-// (compact, no escapes, integers of at most 18 digits), so that it need not go through them.
+// (compact, no escapes, integers of at most 18 digits, doubles in the writer's shortest form),
+// so that it need not go through them.
 // False when it cannot tell cheaply.
 bool isWrittenCompact(std::string_view text);
 

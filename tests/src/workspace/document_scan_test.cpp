@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -21,8 +23,15 @@ TEST(DocumentScanTest, CompactTextsAreThoseTheReaderAndWriterGiveBack) {
        true},
       {R"({"a":[1,null,false,{"b":"x:y"}],"s":"café "q""})", false},
       {R"({"a":"café ünïcode"})", true},
-      {R"({"a":1.5})", false},
+      {R"({"a":1.5,"b":-0.25,"c":[0.1,100.0,-0.0,1e+20,5e-324]})", true},
+      // Written otherwise: trailing zeros, no fraction on a whole double, an exponent's form,
+      // more digits than the shortest, beyond a double's range.
+      {R"({"a":1.50})", false},
       {R"({"a":1e5})", false},
+      {R"({"a":1E+20})", false},
+      {R"({"a":1e20})", false},
+      {R"({"a":0.30000000000000004441})", false},
+      {R"({"a":1e400})", false},
       {R"({"a":-0})", false},
       {R"({"a":123456789012345678})", true},
       {R"({"a":1234567890123456789012})", false},
@@ -35,6 +44,28 @@ TEST(DocumentScanTest, CompactTextsAreThoseTheReaderAndWriterGiveBack) {
     if (isWrittenCompact(r.text)) {
       EXPECT_EQ(nlohmann::ordered_json::parse(r.text).dump(), r.text);
     }
+  }
+}
+
+// Doubles written every way a writer might, inside a document: the text is taken as it stands
+// exactly when the reader and writer give it back, and always for the writer's own form.
+TEST(DocumentScanTest, DoublesAreCompactExactlyWhenTheyComeBackAsWritten) {
+  std::mt19937_64 rng(29);
+  std::uniform_int_distribution<int> exponent(-320, 300);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  const char* formats[] = {"%.17g", "%.15g", "%g", "%.3f", "%e", "%.1f"};
+  for (int k = 0; k < 4000; ++k) {
+    double v = k % 3 == 0 ? std::round(mantissa(rng) * 100) / 100
+                          : mantissa(rng) * std::pow(10.0, exponent(rng));
+    std::string own = nlohmann::ordered_json(v).dump();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, formats[k % std::size(formats)], v);
+    for (const std::string& number : {own, std::string(buf)}) {
+      std::string text = R"({"n":)" + number + R"(,"s":"x"})";
+      bool comesBack = nlohmann::ordered_json::parse(text).dump() == text;
+      ASSERT_EQ(isWrittenCompact(text), comesBack) << text;
+    }
+    ASSERT_TRUE(isWrittenCompact(R"({"n":)" + own + "}")) << own;
   }
 }
 
