@@ -459,14 +459,6 @@ std::string documentLabel(std::string_view text) {
   return "?";
 }
 
-std::vector<FieldPair> splitTopLevelFields(std::string_view text) {
-  std::vector<FieldPair> pairs;
-  for (const FieldView& field : topLevelFieldViews(text)) {
-    pairs.push_back({std::string(field.key), std::string(field.value)});
-  }
-  return pairs;
-}
-
 std::vector<FieldView> topLevelFieldViews(std::string_view text) {
   std::vector<FieldView> pairs;
   const size_t n = text.size();

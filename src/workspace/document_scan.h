@@ -9,12 +9,6 @@
 
 namespace korvane {
 
-struct FieldPair {
-  std::string key;
-  std::string value;
-  bool operator==(const FieldPair&) const = default;
-};
-
 // Position of the closing quote of a string whose first content byte is at `i`, skipping
 // backslash escapes; text.size() when it is not closed.
 size_t jsonStringEnd(std::string_view text, size_t i);
@@ -46,10 +40,8 @@ bool isWrittenCompact(std::string_view text);
 // A short label from the document's object id or string id, or "?".
 std::string documentLabel(std::string_view text);
 
-// The top-level members as (key, value) texts in document order.
-std::vector<FieldPair> splitTopLevelFields(std::string_view text);
-
-// The same as views into `text` (a value of megabytes is not copied).
+// The top-level members as (key, value) views into `text`, in document order (a value of
+// megabytes is not copied).
 struct FieldView {
   std::string_view key, value;
 };

@@ -103,6 +103,20 @@ TEST(DocumentScanTest, LabelTable) {
   for (const auto& r : rows) EXPECT_EQ(documentLabel(r.text), r.label) << r.text;
 }
 
+struct FieldPair {
+  std::string key;
+  std::string value;
+  bool operator==(const FieldPair&) const = default;
+};
+
+std::vector<FieldPair> fieldPairs(std::string_view text) {
+  std::vector<FieldPair> pairs;
+  for (const FieldView& field : topLevelFieldViews(text)) {
+    pairs.push_back({std::string(field.key), std::string(field.value)});
+  }
+  return pairs;
+}
+
 TEST(DocumentScanTest, FieldRowsTable) {
   using P = std::vector<FieldPair>;
   struct Row {
@@ -142,7 +156,7 @@ TEST(DocumentScanTest, FieldRowsTable) {
       {R"({"k\"ey":1})", P{{R"(k\"ey)", "1"}}},
       {"{\"n\":\"\xC3\xA9t\xC3\xA9\"}", P{{"n", "\xC3\xA9t\xC3\xA9"}}},
   };
-  for (const auto& r : rows) EXPECT_EQ(splitTopLevelFields(r.text), r.pairs) << r.text;
+  for (const auto& r : rows) EXPECT_EQ(fieldPairs(r.text), r.pairs) << r.text;
 }
 
 // The string's end against the plain definition (step over a backslash and the byte after it,
