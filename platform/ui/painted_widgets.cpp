@@ -22,6 +22,14 @@ QColor toQColor(const UiColor& c) {
 
 void Painted::setSurface(const Surface& surface) {
   surface_ = surface;
+  // A container whose surface covers every one of its pixels tells Qt so: what lies beneath it
+  // (its parents' fills, the window's background) is then not painted first, only to be painted
+  // over. Each of those was a fill of the whole window in the first frame.
+  auto opaque = [](const UiColor& c) { return toQColor(c).alpha() == 255; };
+  bool covers = paintsWholeRect() && surface.radius <= 0 &&
+                (surface.gradient ? opaque(surface.gradient->from) && opaque(surface.gradient->to)
+                                  : surface.fill && opaque(*surface.fill));
+  self()->setAttribute(Qt::WA_OpaquePaintEvent, covers);
   self()->update();
 }
 

@@ -41,6 +41,8 @@ class Painted {
 
  private:
   virtual QWidget* self() = 0;
+  // Whether every paint event paints the surface over the whole of `self()`.
+  virtual bool paintsWholeRect() const { return false; }
   Surface surface_;
 };
 
@@ -51,6 +53,7 @@ class SurfaceWidget : public QWidget, public Painted {
 
  private:
   QWidget* self() override { return this; }
+  bool paintsWholeRect() const override { return true; }
 };
 
 // Spacers and dividers want no room of their own beyond what their stack hands them.
@@ -160,6 +163,7 @@ class ScrollWidget : public QScrollArea, public Painted {
 
  private:
   QWidget* self() override { return viewport(); }
+  bool paintsWholeRect() const override { return true; }
 };
 
 }  // namespace korvane::platform::detail

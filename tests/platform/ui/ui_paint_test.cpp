@@ -151,6 +151,88 @@ TEST_F(UiPaintTest, TallFillsPaintAsOneFillWould) {
   EXPECT_EQ(off, 0) << "pixels that differ from one fill of the whole rect";
 }
 
+// What lies beneath a container whose surface covers it is not painted; beneath one that leaves
+// anything showing through (a translucent fill or stop, rounded corners, a fill made translucent
+// after it was shown) it still is.
+TEST_F(UiPaintTest, WhatShowsThroughASurfaceIsStillPaintedBeneathIt) {
+  struct Case {
+    UiColor from, to;
+    bool gradient;
+    double radius;
+  };
+  const UiColor opaque{0.2, 0.4, 0.6, 1}, translucent{0.2, 0.4, 0.6, 0.5};
+  const UiColor red{0.9, 0.1, 0.1, 1};
+  const Case cases[] = {
+      {opaque, opaque, false, 0},  {translucent, translucent, false, 0},
+      {opaque, opaque, false, 12}, {red, opaque, true, 0},
+      {red, translucent, true, 0}, {opaque, opaque, false, 0},  // made translucent once shown
+  };
+  UiHandle body = ui_hstack_create(0);
+  ui_widget_set_background(body, 0.1, 0.8, 0.3, 1);
+  ui_widget_set_edge_insets(body, 10, 10, 10, 10);
+  std::vector<UiHandle> boxes;
+  for (const Case& c : cases) {
+    UiHandle box = ui_vstack_create(0);
+    if (c.gradient) {
+      ui_widget_set_background_gradient(box, c.from.r, c.from.g, c.from.b, c.from.a, c.to.r, c.to.g,
+                                        c.to.b, c.to.a, 0);
+    } else {
+      ui_widget_set_background(box, c.from.r, c.from.g, c.from.b, c.from.a);
+    }
+    ui_widget_set_corner_radius(box, c.radius);
+    ui_widget_set_width(box, 40);
+    ui_widget_set_height(box, 60);
+    ui_widget_add_child(body, box);
+    boxes.push_back(box);
+  }
+  // A scroll view fills behind its content; it covers its part of the window too.
+  UiHandle scroll = ui_scrollview_create();
+  ui_widget_set_background(scroll, translucent.r, translucent.g, translucent.b, translucent.a);
+  ui_widget_set_width(scroll, 40);
+  ui_widget_set_height(scroll, 60);
+  ui_widget_add_child(body, scroll);
+  showInWindow(body, 330, 80);
+  ui_widget_set_background(boxes.back(), translucent.r, translucent.g, translucent.b,
+                           translucent.a);
+  QImage image = grab(window_, "ui_paint_beneath.png").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(image.isNull());
+
+  QImage expected(image.size(), QImage::Format_ARGB32);
+  expected.fill(QColor::fromRgbF(0.1, 0.8, 0.3));
+  QPainter p(&expected);
+  p.setPen(Qt::NoPen);
+  auto color = [](const UiColor& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); };
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Case& c = cases[i];
+    UiRect r = ui_inspect_geometry(boxes[i]);
+    QBrush brush(color(i + 1 == boxes.size() ? translucent : c.from));
+    if (c.gradient) {
+      QLinearGradient down(0, 0, 0, 1);
+      down.setCoordinateMode(QGradient::ObjectBoundingMode);
+      down.setColorAt(0, color(c.from));
+      down.setColorAt(1, color(c.to));
+      brush = QBrush(down);
+    }
+    p.setBrush(brush);
+    p.setRenderHint(QPainter::Antialiasing, c.radius > 0);
+    p.drawRoundedRect(QRectF(r.x, r.y, r.width, r.height), c.radius, c.radius);
+  }
+  UiRect s = ui_inspect_geometry(scroll);
+  p.fillRect(QRect(s.x, s.y, s.width, s.height), color(translucent));
+  p.end();
+  int off = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      QColor a = image.pixelColor(x, y), b = expected.pixelColor(x, y);
+      if (std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1 ||
+          std::abs(a.blue() - b.blue()) > 1) {
+        ++off;
+      }
+    }
+  }
+  EXPECT_EQ(off, 0) << "pixels that differ from the surfaces laid over the window's fill";
+}
+
 // Rows of a text and a spacer added to `list`; answers the texts.
 std::vector<UiHandle> addRows(UiHandle list, const std::string& prefix, int count) {
   std::vector<UiHandle> texts;
