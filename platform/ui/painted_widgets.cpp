@@ -1,11 +1,16 @@
 #include "platform/ui/painted_widgets.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -351,6 +356,73 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
     focus.initFrom(this);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
   }
+}
+
+namespace {
+
+// A scroll bar repainted only when what it shows has changed. Showing a list in place of one as
+// long moves the range away and back (rows are first guessed, then measured), and a bar as tall
+// as its view is not cheap to paint: the style fills its groove on Qt's GUI thread pool.
+class SteadyScrollBar : public QScrollBar {
+ public:
+  explicit SteadyScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+ protected:
+  // A change of range, value or steps is looked at once the events of the moment are handled,
+  // still ahead of painting (posted at a higher priority than the repaint request).
+  void sliderChange(SliderChange) override {
+    if (checkPosted_) return;
+    checkPosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(checkEvent()), Qt::NormalEventPriority);
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() != checkEvent()) return QScrollBar::event(event);
+    checkPosted_ = false;
+    if (!painted_ || *painted_ != look()) update();
+    return true;
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);
+    // A part repainted with another look leaves the rest showing the old one.
+    if ((QRegion(rect()) - event->region()).isEmpty()) {
+      painted_ = look();
+    } else if (painted_ && *painted_ != look()) {
+      painted_.reset();
+    }
+  }
+
+ private:
+  // What a slider change can alter in the painting.
+  struct Look {
+    QRect rect;
+    int minimum, maximum, position, value, singleStep, pageStep;
+    bool upsideDown;
+    Qt::Orientation orientation;
+    bool operator==(const Look&) const = default;
+  };
+
+  Look look() const {
+    QStyleOptionSlider o;
+    initStyleOption(&o);
+    return {o.rect,       o.minimum,  o.maximum,    o.sliderPosition, o.sliderValue,
+            o.singleStep, o.pageStep, o.upsideDown, o.orientation};
+  }
+
+  static QEvent::Type checkEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
+  std::optional<Look> painted_;
+  bool checkPosted_ = false;
+};
+
+}  // namespace
+
+ScrollWidget::ScrollWidget() {
+  setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
 }
 
 void ScrollWidget::paintEvent(QPaintEvent* event) {

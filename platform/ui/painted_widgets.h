@@ -158,6 +158,9 @@ class ButtonWidget : public QPushButton, public Painted {
 
 // A scroll view paints its background on the viewport, behind the content.
 class ScrollWidget : public QScrollArea, public Painted {
+ public:
+  ScrollWidget();
+
  protected:
   void paintEvent(QPaintEvent*) override;
 

@@ -8,8 +8,12 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWidget>
+#include <QtTest/QTest>
+#include <random>
 #include <string>
 
 #include "platform/ui/ui.h"
@@ -231,6 +235,118 @@ TEST_F(UiPaintTest, WhatShowsThroughASurfaceIsStillPaintedBeneathIt) {
     }
   }
   EXPECT_EQ(off, 0) << "pixels that differ from the surfaces laid over the window's fill";
+}
+
+// Counts the paint events a widget is sent.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A scroll view's bar is repainted only when what it shows changed, and what the window puts on
+// screen (not a fresh rendering of the bar) is always what a plain bar of the same state shows:
+// through seeded steps of range, value and page changes, presses on the bar, its list growing
+// and shrinking, and changes undone before the window paints (which must not repaint it).
+TEST_F(UiPaintTest, AScrollBarOnScreenShowsItsStateAndRepaintsOnlyWhenItChanged) {
+  UiHandle list = ui_vstack_create(0);
+  UiHandle tall = ui_vstack_create(0);
+  ui_widget_set_height(tall, 5000);
+  ui_widget_add_child(list, tall);
+  UiHandle scroll = ui_scrollview_create();
+  ui_scrollview_set_child(scroll, list);
+  showInWindow(scroll, 300, 450);
+  QScrollBar* bar = nullptr;
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* b = qobject_cast<QScrollBar*>(w);
+    if (b && b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
+  }
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(bar->height(), 400);
+  PaintCounter counter;
+  bar->installEventFilter(&counter);
+  // A plain bar beside it, given the same state before each look.
+  QScrollBar plain(Qt::Vertical, bar->window());
+  plain.setPalette(bar->palette());
+  plain.setGeometry(20, bar->mapTo(bar->window(), QPoint()).y(), bar->width(), bar->height());
+  plain.show();
+  auto onScreen = [&](const std::string& step) {
+    // The view may set its bar again as it lays out: the bar's state once the window settled.
+    QApplication::processEvents();
+    plain.setRange(bar->minimum(), bar->maximum());
+    plain.setPageStep(bar->pageStep());
+    plain.setSingleStep(bar->singleStep());
+    plain.setValue(bar->value());
+    QApplication::processEvents();
+    ASSERT_EQ(plain.maximum(), bar->maximum()) << step;
+    ASSERT_EQ(plain.value(), bar->value()) << step;
+    QWidget* window = bar->window();
+    QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_FALSE(screen.isNull());
+    QImage got = screen.copy(QRect(bar->mapTo(window, QPoint()), bar->size()));
+    QImage want = screen.copy(QRect(plain.mapTo(window, QPoint()), plain.size()));
+    EXPECT_TRUE(got == want) << step;
+  };
+  onScreen("shown");
+
+  int unchanged = 0;
+  std::mt19937 random(29);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  for (int step = 0; step < 60; ++step) {
+    const int range = bar->maximum(), value = bar->value(), page = bar->pageStep();
+    const int paintsBefore = counter.paints;
+    std::string what;
+    switch (pick(0, 6)) {
+      case 0:
+        what = "range";
+        bar->setMaximum(pick(1, 20000));
+        break;
+      case 1:
+        what = "value";
+        bar->setValue(pick(0, bar->maximum()));
+        break;
+      case 2:
+        what = "page step";
+        bar->setPageStep(pick(10, 3000));
+        break;
+      case 3:
+        what = "list height";
+        ui_widget_set_height(tall, pick(600, 30000));
+        break;
+      case 4: {
+        what = "press";
+        const QPoint at(bar->width() / 2, pick(0, bar->height() - 1));
+        QTest::mousePress(bar, Qt::LeftButton, {}, at);
+        if (pick(0, 1)) QApplication::processEvents();
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        break;
+      }
+      default: {
+        what = "changed and changed back";
+        bar->setMaximum(range + pick(1, 5000));
+        bar->setValue(pick(0, bar->maximum()));
+        bar->setPageStep(page + 7);
+        bar->setMaximum(range);
+        bar->setPageStep(page);
+        bar->setValue(value);
+        QApplication::processEvents();
+        // Unless the view set its bar as it laid out (a range set on the bar alone is put right).
+        if (bar->maximum() == range && bar->value() == value && bar->pageStep() == page) {
+          EXPECT_EQ(counter.paints, paintsBefore)
+              << "step " << step << ": an unchanged bar repainted";
+          ++unchanged;
+        }
+        break;
+      }
+    }
+    onScreen("step " + std::to_string(step) + ": " + what);
+  }
+  EXPECT_GT(unchanged, 5);
 }
 
 // Rows of a text and a spacer added to `list`; answers the texts.
