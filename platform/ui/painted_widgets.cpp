@@ -132,50 +132,80 @@ void TextWidget::setTextColor(const QColor& color) {
   update();
 }
 
-QString TextWidget::layoutText() const {
-  QString out = text();
+QString TextBlock::layoutText() const {
+  QString out = text_;
   out.replace(QLatin1Char('\n'), QChar::LineSeparator);
   return out;
 }
 
-void TextWidget::measure() const {
-  // Compared rather than tracked: a label's text and font change without telling us.
-  if (measured_ && measuredText_ == text() && measuredFont_ == font()) return;
-  measuredText_ = text();
-  measuredFont_ = font();
+void TextBlock::measure(const QString& text, const QFont& font) const {
+  if (measured_ && text_ == text && font_ == font) return;
+  text_ = text;
+  font_ = font;
   measured_ = true;
   wrapWidth_ = -1;
   wrapLayout_.reset();
-  naturalLayout_ = keptLayout(layoutText(), font());
+  naturalLayout_ = keptLayout(layoutText(), font_);
   qreal widest = 0;
   naturalHeight_ =
-      layOutLines(*naturalLayout_, 1e6, false, Qt::AlignLeft, directionOf(measuredText_), &widest);
+      layOutLines(*naturalLayout_, 1e6, false, Qt::AlignLeft, directionOf(text_), &widest);
   naturalWidth_ = static_cast<int>(std::ceil(widest));
-  QFontMetrics metrics(font());
+  QFontMetrics metrics(font_);
   lineHeight_ = metrics.height();
   minimumWidth_ = metrics.averageCharWidth() * kWholeChars;
 }
 
-int TextWidget::textHeightFor(int width) const {
-  measure();
+int TextBlock::heightFor(int width) const {
   if (width >= naturalWidth_) return naturalHeight_;
   if (width != wrapWidth_) {
-    wrapLayout_ = keptLayout(layoutText(), font());
+    wrapLayout_ = keptLayout(layoutText(), font_);
     wrapHeight_ =
-        layOutLines(*wrapLayout_, std::max(width, 1), true, Qt::AlignLeft, directionOf(text()));
+        layOutLines(*wrapLayout_, std::max(width, 1), true, Qt::AlignLeft, directionOf(text_));
     wrapWidth_ = width;
   }
   return wrapHeight_;
 }
 
-QTextLayout* TextWidget::measuredLayoutFor(const QRect& area, Qt::Alignment align,
-                                           Qt::LayoutDirection direction) const {
+QTextLayout* TextBlock::measuredLayoutFor(const QRect& area, Qt::Alignment align,
+                                          Qt::LayoutDirection direction) const {
   // Measured left-aligned: as painted only when painting aligns left too.
   // (A visual alignment carries AlignAbsolute: it says nothing about where lines go.)
   Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
   if (direction != Qt::LeftToRight || horizontal != Qt::AlignLeft) return nullptr;
   if (area.width() >= naturalWidth_) return naturalLayout_.get();
   return area.width() == wrapWidth_ ? wrapLayout_.get() : nullptr;
+}
+
+void TextBlock::paint(QPainter& painter, const QRect& area, Qt::Alignment alignment) const {
+  if (text_.isEmpty()) return;
+  // Right-to-left text keeps to the trailing edge, as a label would place it.
+  Qt::LayoutDirection direction = directionOf(text_);
+  Qt::Alignment align = QStyle::visualAlignment(direction, alignment);
+  QTextLayout* layout = measuredLayoutFor(area, align, direction);
+  std::optional<QTextLayout> own;
+  int height = 0;
+  if (layout) {
+    height = area.width() >= naturalWidth_ ? naturalHeight_ : wrapHeight_;
+  } else {
+    // With room enough, the same unbroken lines that were measured; otherwise broken as
+    // heightFor broke them.
+    layout = &own.emplace(layoutText(), font_);
+    bool wrap = area.width() < naturalWidth_;
+    height = layOutLines(*layout, std::max(area.width(), 1), wrap, align & Qt::AlignHorizontal_Mask,
+                         direction);
+  }
+  int top = area.top();
+  if (align & Qt::AlignVCenter) {
+    top += (area.height() - height) / 2;
+  } else if (align & Qt::AlignBottom) {
+    top += area.height() - height;
+  }
+  layout->draw(&painter, QPointF(area.left(), top));
+}
+
+const TextBlock& TextWidget::block() const {
+  block_.measure(text(), font());
+  return block_;
 }
 
 void TextWidget::setSingleLine() {
@@ -187,69 +217,50 @@ void TextWidget::setSingleLine() {
 }
 
 QSize TextWidget::sizeHint() const {
-  measure();
+  const TextBlock& b = block();
   QMargins m = contentsMargins();
-  if (singleLine_) return QSize(naturalWidth_, lineHeight_).grownBy(m);
-  return QSize(naturalWidth_, naturalHeight_).grownBy(m);
+  if (singleLine_) return QSize(b.naturalWidth(), b.lineHeight()).grownBy(m);
+  return QSize(b.naturalWidth(), b.naturalHeight()).grownBy(m);
 }
 
 QSize TextWidget::minimumSizeHint() const {
   // Narrower than its text it wraps, so its column decides its width, not the text. A short
   // text (a field's key beside a long value) stays whole: a row gives up the same share of
   // every text's width, and would otherwise cut a short one down to nothing.
-  measure();
+  const TextBlock& b = block();
   QMargins m = contentsMargins();
-  if (singleLine_) return QSize(0, lineHeight_).grownBy(m);
-  return QSize(std::min(naturalWidth_, minimumWidth_), std::min(naturalHeight_, lineHeight_))
-      .grownBy(m);
+  if (singleLine_) return QSize(0, b.lineHeight()).grownBy(m);
+  return QSize(b.minimumWidth(), std::min(b.naturalHeight(), b.lineHeight())).grownBy(m);
 }
 
 int TextWidget::heightForWidth(int width) const {
+  const TextBlock& b = block();
   QMargins m = contentsMargins();
-  if (singleLine_) return lineHeight_ + m.top() + m.bottom();
-  return textHeightFor(width - m.left() - m.right()) + m.top() + m.bottom();
+  if (singleLine_) return b.lineHeight() + m.top() + m.bottom();
+  return b.heightFor(width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
 void TextWidget::paintEvent(QPaintEvent* event) {
   paintSurface(this, rect(), event->rect());
   QString shown = text();
   if (shown.isEmpty()) return;
-  // Right-to-left text keeps to the trailing edge, as a label would place it.
-  Qt::LayoutDirection direction = directionOf(shown);
-  Qt::Alignment align = QStyle::visualAlignment(direction, alignment());
   QRect area = contentsRect();
-  measure();
   if (singleLine_) {
-    QString line = layoutText();
-    line.replace(QChar::LineSeparator, QLatin1Char(' '));
+    // Line breaks and line separators alike show as spaces.
+    QString line = shown;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QChar::LineSeparator, QLatin1Char(' '));
+    Qt::Alignment align = QStyle::visualAlignment(directionOf(shown), alignment());
     QPainter p(this);
     p.setPen(textColor_ ? *textColor_ : palette().color(foregroundRole()));
     p.drawText(area, static_cast<int>(align | Qt::AlignVCenter) | Qt::TextSingleLine,
                fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
     return;
   }
-  QTextLayout* layout = measuredLayoutFor(area, align, direction);
-  std::optional<QTextLayout> own;
-  int height = 0;
-  if (layout) {
-    height = area.width() >= naturalWidth_ ? naturalHeight_ : wrapHeight_;
-  } else {
-    // With room enough, the same unbroken lines that were measured; otherwise broken as
-    // heightForWidth broke them.
-    layout = &own.emplace(layoutText(), font());
-    bool wrap = area.width() < naturalWidth_;
-    height = layOutLines(*layout, std::max(area.width(), 1), wrap, align & Qt::AlignHorizontal_Mask,
-                         direction);
-  }
-  int top = area.top();
-  if (align & Qt::AlignVCenter) {
-    top += (area.height() - height) / 2;
-  } else if (align & Qt::AlignBottom) {
-    top += area.height() - height;
-  }
+  const TextBlock& b = block();
   QPainter p(this);
   p.setPen(textColor_ ? *textColor_ : palette().color(foregroundRole()));
-  layout->draw(&p, QPointF(area.left(), top));
+  b.paint(p, area, alignment());
 }
 
 ImageWidget::ImageWidget(const QString& path) : pixmap_(loadPixmap(path)) {}

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -63,11 +64,45 @@ class SpacerWidget : public SurfaceWidget {
   QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
+// A plain text measured and painted as a label shows it: on its natural lines when it has room,
+// otherwise wrapped (at spaces where it can, anywhere inside a long run such as a URI). The
+// layouts measured are kept to paint from: shaping a text is most of what measuring and painting
+// it cost, and a text is then shaped once for its natural lines and once for each new width it
+// wraps at.
+class TextBlock {
+ public:
+  // Brings the measurements up to date with `text` and `font`. Compared rather than tracked: a
+  // label's text and font change without telling it.
+  void measure(const QString& text, const QFont& font) const;
+  // After `measure`: the text's extent on its natural lines, one line's height, and the width
+  // below which the text gives way (a short text stays whole).
+  int naturalWidth() const { return naturalWidth_; }
+  int naturalHeight() const { return naturalHeight_; }
+  int lineHeight() const { return lineHeight_; }
+  int minimumWidth() const { return std::min(naturalWidth_, minimumWidth_); }
+  // Height of the text laid out in lines at most `width` wide.
+  int heightFor(int width) const;
+  // Draws the text in `area` with the painter's pen, aligned as a label with `alignment` aligns.
+  void paint(QPainter& painter, const QRect& area, Qt::Alignment alignment) const;
+
+ private:
+  // The text as laid out: line breaks become line separators.
+  QString layoutText() const;
+  // The measured layout that paints the text in `area` as it would be laid out there, or null.
+  QTextLayout* measuredLayoutFor(const QRect& area, Qt::Alignment align,
+                                 Qt::LayoutDirection direction) const;
+  mutable QString text_;
+  mutable QFont font_;
+  mutable bool measured_ = false;
+  mutable int naturalWidth_ = 0, naturalHeight_ = 0, lineHeight_ = 0, minimumWidth_ = 0;
+  mutable int wrapWidth_ = -1, wrapHeight_ = 0;
+  mutable std::unique_ptr<QTextLayout> naturalLayout_, wrapLayout_;
+};
+
 // A plain-text label. Its colour is kept here and used when painting, not set through the
 // palette: a palette of its own costs a resolve at every reparenting.
-// Given less width than its text needs, it wraps onto further lines (at spaces where it can,
-// anywhere inside a long run such as a URI) and its height follows its width, so a long text
-// shows whole without ever widening its column or the window.
+// Given less width than its text needs, it wraps onto further lines and its height follows its
+// width, so a long text shows whole without ever widening its column or the window.
 class TextWidget : public QLabel, public Painted {
  public:
   // Texts come from documents and servers too: never interpreted as markup. The format is set
@@ -92,27 +127,11 @@ class TextWidget : public QLabel, public Painted {
 
  private:
   QWidget* self() override { return this; }
-  // The text as laid out: line breaks become line separators.
-  QString layoutText() const;
-  // Brings the one-line measurements up to date with the current text and font.
-  void measure() const;
-  // Height of the text laid out in lines at most `width` wide.
-  int textHeightFor(int width) const;
-  // The measured layout that paints the text in `area` as it would be laid out there, or null.
-  QTextLayout* measuredLayoutFor(const QRect& area, Qt::Alignment align,
-                                 Qt::LayoutDirection direction) const;
+  // The text's measurements, up to date with its current text and font.
+  const TextBlock& block() const;
   std::optional<QColor> textColor_;
   bool singleLine_ = false;
-  // Measurements of the text alone, margins excluded; kept until the text or font changes.
-  mutable QString measuredText_;
-  mutable QFont measuredFont_;
-  mutable bool measured_ = false;
-  mutable int naturalWidth_ = 0, naturalHeight_ = 0, lineHeight_ = 0, minimumWidth_ = 0;
-  mutable int wrapWidth_ = -1, wrapHeight_ = 0;
-  // The layouts measured, kept to paint from: shaping a text is most of what measuring and
-  // painting it cost, and a text is then shaped once for its natural lines and once for each
-  // new width it wraps at.
-  mutable std::unique_ptr<QTextLayout> naturalLayout_, wrapLayout_;
+  TextBlock block_;
 };
 
 // An image from a file, drawn smoothly scaled into whatever size the layout gives it.

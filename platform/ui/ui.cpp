@@ -23,6 +23,7 @@
 
 #include "platform/prefs/prefs.h"
 #include "platform/runtime/module_state.h"
+#include "platform/ui/field_rows.h"
 #include "platform/ui/font_families.h"
 #include "platform/ui/image_cache.h"
 #include "platform/ui/long_text.h"
@@ -524,6 +525,36 @@ std::shared_ptr<const UiPreparedText> ui_text_prepare(std::string_view text) {
 
 UiHandle ui_text_create_prepared(const std::shared_ptr<const UiPreparedText>& text) {
   return createText(text->text, text->breaks);
+}
+
+namespace {
+
+detail::FieldTextStyle fieldTextStyle(const UiTextStyle& style) {
+  return {style.family, style.size, style.weight, UiColor{style.r, style.g, style.b, style.a}};
+}
+
+}  // namespace
+
+UiHandle ui_field_rows_create(double rowSpacing, double keySpacing, const UiTextStyle& key,
+                              const UiTextStyle& value) {
+  return registerWidget(UiKind::FieldRows,
+                        new detail::FieldRowsWidget(rowSpacing, keySpacing, fieldTextStyle(key),
+                                                    fieldTextStyle(value)));
+}
+
+void ui_field_rows_add(UiHandle rows, const std::string& key,
+                       const std::shared_ptr<const UiPreparedText>& value) {
+  WidgetEntry* e = entryFor(rows);
+  auto* widget = e ? dynamic_cast<detail::FieldRowsWidget*>(e->widget.data()) : nullptr;
+  if (!widget) return;
+  QString keyText = QString::fromStdString(key);
+  if (value->text.size() < detail::kLongTextChars) {
+    widget->addRow(keyText, value->text);
+    return;
+  }
+  // A value of megabytes keeps the widget that lays out only the lines in view.
+  UiHandle handle = createText(value->text, value->breaks);
+  widget->addRow(keyText, static_cast<TextWidget*>(entryFor(handle)->widget.data()), handle);
 }
 
 void ui_text_set_string(UiHandle text, const std::string& value) {

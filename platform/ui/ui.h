@@ -73,6 +73,23 @@ void ui_text_set_string(UiHandle text, const std::string& value);
 void ui_text_set_single_line(UiHandle text);
 UiHandle ui_image_create(const std::string& imagePath);
 
+// How texts show: as ui_widget_set_font_size, ui_text_set_font_family, ui_widget_set_font_weight
+// (when `weight` is 0 or more) and ui_text_set_color would style them.
+struct UiTextStyle {
+  std::string family;
+  double size = 0;
+  double weight = -1;
+  double r = 0, g = 0, b = 0, a = 1;
+};
+// Rows of a key beside a value, `rowSpacing` apart, drawn by one widget: each row shows, wraps and
+// is inspected as a row of `ui_hstack_create(keySpacing)` aligned to the top holding the key, a
+// spacer and the value would, for a small part of what those widgets cost to make and paint.
+UiHandle ui_field_rows_create(double rowSpacing, double keySpacing, const UiTextStyle& key,
+                              const UiTextStyle& value);
+// Adds a row at the end; call before the rows are placed.
+void ui_field_rows_add(UiHandle rows, const std::string& key,
+                       const std::shared_ptr<const UiPreparedText>& value);
+
 UiHandle ui_button_create(const std::string& label, std::function<void()> onClick);
 void ui_button_set_bordered(UiHandle button, bool bordered);
 void ui_button_set_text_color(UiHandle button, double r, double g, double b, double a);

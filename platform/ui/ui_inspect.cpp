@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "platform/ui/field_rows.h"
 #include "platform/ui/lazy_stack.h"
 #include "platform/ui/virtual_list.h"
 #include "platform/ui/widget_registry.h"
@@ -16,7 +17,18 @@ namespace korvane::platform {
 using detail::entryFor;
 using detail::WidgetEntry;
 
+using detail::FieldRowsWidget;
+
 namespace {
+
+// The rows that paint `e` when it is one of their parts.
+FieldRowsWidget* partOwner(const WidgetEntry& e) {
+  return e.part >= 0 ? static_cast<FieldRowsWidget*>(e.widget.data()) : nullptr;
+}
+
+FieldRowsWidget* asFieldRows(QWidget* w) {
+  return dynamic_cast<FieldRowsWidget*>(w);
+}
 
 WidgetEntry* placedParentEntry(const WidgetEntry& e) {
   // Scroll content sits in a holder inside the viewport: report the scroll view.
@@ -56,6 +68,8 @@ const char* ui_kind_name(UiKind kind) {
       return "textfield";
     case UiKind::Native:
       return "native";
+    case UiKind::FieldRows:
+      return "fieldrows";
   }
   return "none";
 }
@@ -71,6 +85,8 @@ std::vector<UiHandle> ui_inspect_children(UiHandle widget) {
   std::vector<UiHandle> out;
   WidgetEntry* e = entryFor(widget);
   if (!e) return out;
+  if (FieldRowsWidget* owner = partOwner(*e)) return owner->partChildren(e->part);
+  if (FieldRowsWidget* rows = asFieldRows(e->widget)) return rows->rowHandles();
   if (e->kind == UiKind::ScrollView) {
     if (entryFor(e->scrollContent)) out.push_back(e->scrollContent);
     return out;
@@ -87,6 +103,12 @@ std::vector<UiHandle> ui_inspect_children(UiHandle widget) {
         out.insert(out.end(), made.begin(), made.end());
         continue;
       }
+      // Rows drawn by one widget are seen as the rows they draw.
+      if (FieldRowsWidget* rows = asFieldRows(w)) {
+        std::vector<UiHandle> drawn = rows->rowHandles();
+        out.insert(out.end(), drawn.begin(), drawn.end());
+        continue;
+      }
       UiHandle h = detail::handleOf(w);
       if (h != kNoHandle && entryFor(h)) out.push_back(h);
     }
@@ -101,13 +123,25 @@ bool ui_inspect_waiting(UiHandle stack) {
 UiHandle ui_inspect_parent(UiHandle widget) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return kNoHandle;
-  WidgetEntry* p = placedParentEntry(*e);
+  if (FieldRowsWidget* owner = partOwner(*e)) {
+    UiHandle row = owner->partParent(e->part);
+    if (row != kNoHandle) return row;
+  } else if (FieldRowsWidget* rows = e->widget ? asFieldRows(e->widget->parentWidget()) : nullptr) {
+    return rows->rowOfValue(e->widget);
+  }
+  // Rows drawn by one widget stand for themselves: their parent is the widget's.
+  const WidgetEntry* self = e;
+  if (asFieldRows(e->widget)) {
+    if (WidgetEntry* owner = entryFor(detail::handleOf(e->widget))) self = owner;
+  }
+  WidgetEntry* p = placedParentEntry(*self);
   return p ? detail::handleOf(p->widget) : kNoHandle;
 }
 
 std::string ui_inspect_text(UiHandle widget) {
   WidgetEntry* e = entryFor(widget);
   if (!e) return "";
+  if (FieldRowsWidget* owner = partOwner(*e)) return owner->partText(e->part).toStdString();
   if (auto* label = qobject_cast<QLabel*>(e->widget)) return label->text().toStdString();
   if (auto* button = qobject_cast<QPushButton*>(e->widget)) {
     return button->text().replace(QLatin1String("&&"), QLatin1String("&")).toStdString();
@@ -169,6 +203,7 @@ UiInsets ui_inspect_edge_insets(UiHandle widget) {
 
 double ui_inspect_spacing(UiHandle stack) {
   WidgetEntry* e = entryFor(stack);
+  if (e && partOwner(*e)) return partOwner(*e)->keySpacing();
   QLayout* layout = e ? e->widget->layout() : nullptr;
   return layout ? layout->spacing() : 0;
 }
@@ -183,7 +218,7 @@ UiFontInfo ui_inspect_font(UiHandle widget) {
     if (WidgetEntry* we = entryFor(detail::handleOf(w))) chain.push_back(we);
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) detail::flushPendingFont(**it);
-  QFont f = e->widget->font();
+  QFont f = partOwner(*e) ? partOwner(*e)->partFont(e->part) : e->widget->font();
   // The family asked for, not the installed one it may be drawn with.
   info.family = !e->fontFamily.empty()   ? e->fontFamily
                 : f.families().isEmpty() ? f.family().toStdString()
@@ -197,7 +232,7 @@ UiFontInfo ui_inspect_font(UiHandle widget) {
 
 int ui_inspect_fixed_width(UiHandle widget) {
   WidgetEntry* e = entryFor(widget);
-  if (!e) return -1;
+  if (!e || partOwner(*e)) return -1;
   QWidget* w = e->widget;
   return w->minimumWidth() == w->maximumWidth() && e->kind != UiKind::Divider ? w->minimumWidth()
                                                                               : -1;
@@ -205,7 +240,7 @@ int ui_inspect_fixed_width(UiHandle widget) {
 
 int ui_inspect_fixed_height(UiHandle widget) {
   WidgetEntry* e = entryFor(widget);
-  if (!e) return -1;
+  if (!e || partOwner(*e)) return -1;
   QWidget* w = e->widget;
   return w->minimumHeight() == w->maximumHeight() ? w->minimumHeight() : -1;
 }
@@ -230,12 +265,19 @@ UiRect ui_inspect_geometry(UiHandle widget) {
   if (!e) return {};
   detail::flushDeferredLayouts();
   QWidget* w = e->widget;
-  QPoint topLeft = w->mapTo(w->window(), QPoint(0, 0));
-  return {topLeft.x(), topLeft.y(), w->width(), w->height()};
+  QRect box = partOwner(*e) ? partOwner(*e)->partRect(e->part) : QRect(QPoint(0, 0), w->size());
+  QPoint topLeft = w->mapTo(w->window(), box.topLeft());
+  return {topLeft.x(), topLeft.y(), box.width(), box.height()};
 }
 
 std::vector<UiHandle> ui_inspect_live_handles() {
   detail::fillAllLazyStacks();
+  for (UiHandle h : detail::liveHandles()) {
+    WidgetEntry* e = entryFor(h);
+    if (FieldRowsWidget* rows = e && e->part < 0 ? asFieldRows(e->widget) : nullptr) {
+      rows->rowHandles();
+    }
+  }
   return detail::liveHandles();
 }
 
@@ -300,7 +342,8 @@ bool ui_inspect_grab_png(UiHandle widget, const std::string& path) {
   if (!e) return false;
   detail::flushDeferredLayouts();
   QApplication::processEvents();
-  QPixmap pixmap = e->widget->grab();
+  QPixmap pixmap =
+      partOwner(*e) ? e->widget->grab(partOwner(*e)->partRect(e->part)) : e->widget->grab();
   return !pixmap.isNull() && pixmap.save(QString::fromStdString(path), "PNG");
 }
 

@@ -17,6 +17,7 @@ enum class UiKind {
   Button,
   TextField,
   Native,
+  FieldRows,  // seen by inspection as the rows it draws
 };
 
 struct UiColor {

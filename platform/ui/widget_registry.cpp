@@ -69,20 +69,27 @@ int pixels(double v) {
 
 }  // namespace
 
-QFont::Weight askedWeight(const WidgetEntry& e) {
+QFont::Weight askedWeight(double weight) {
   // 0 is regular, 1.0 bold; values between blend the two.
-  int weight = static_cast<int>(std::lround(400 + e.fontWeight * 300));
-  return static_cast<QFont::Weight>(std::clamp(weight, 1, 1000));
+  int qtWeight = static_cast<int>(std::lround(400 + weight * 300));
+  return static_cast<QFont::Weight>(std::clamp(qtWeight, 1, 1000));
+}
+
+QFont::Weight askedWeight(const WidgetEntry& e) {
+  return askedWeight(e.fontWeight);
+}
+
+QFont styledFont(QFont base, double size, const std::string& family, double weight) {
+  if (size > 0) base.setPixelSize(static_cast<int>(std::lround(size)));
+  if (!family.empty()) base.setFamilies({QString::fromStdString(family)});
+  if (weight >= 0) base.setWeight(askedWeight(weight));
+  return withInstalledFamily(base);
 }
 
 namespace {
 
 QFont fontOf(const WidgetEntry& e) {
-  QFont f = e.widget->font();
-  if (e.fontSize > 0) f.setPixelSize(static_cast<int>(std::lround(e.fontSize)));
-  if (!e.fontFamily.empty()) f.setFamilies({QString::fromStdString(e.fontFamily)});
-  if (e.fontWeight >= 0) f.setWeight(askedWeight(e));
-  return withInstalledFamily(f);
+  return styledFont(e.widget->font(), e.fontSize, e.fontFamily, e.fontWeight);
 }
 
 }  // namespace
@@ -147,6 +154,18 @@ UiHandle registerWidget(UiKind kind, QWidget* widget) {
     auto it = reg.byWidget.find(widget);
     if (it != reg.byWidget.end() && it->second == handle) reg.byWidget.erase(it);
   });
+  return handle;
+}
+
+UiHandle registerPart(UiKind kind, QWidget* owner, int part) {
+  auto& r = registry();
+  UiHandle handle = r.next++;
+  WidgetEntry entry;
+  entry.kind = kind;
+  entry.widget = owner;
+  entry.part = part;
+  r.entries.emplace(handle, std::move(entry));
+  QObject::connect(owner, &QObject::destroyed, [handle] { registry().entries.erase(handle); });
   return handle;
 }
 

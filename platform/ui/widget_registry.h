@@ -36,10 +36,15 @@ struct WidgetEntry {
   bool topAligned = false;  // rows: children keep their natural height at the top
   std::string imagePath;
   int requestedWidth = 0, requestedHeight = 0;  // windows
+  // A part (a row, key, spacer or value) of the rows `widget` paints, -1 for a widget itself.
+  int part = -1;
 };
 
 // Registers a new widget (without a parent until placed) and answers its handle.
 UiHandle registerWidget(UiKind kind, QWidget* widget);
+// Registers a part that `owner` paints itself (seen by inspection as a widget of its own), gone
+// with its owner.
+UiHandle registerPart(UiKind kind, QWidget* owner, int part);
 WidgetEntry* entryFor(UiHandle handle);
 UiHandle handleOf(const QWidget* widget);
 // The hidden parent of wrapped windows not yet placed and of widgets taken out of their place,
@@ -53,6 +58,10 @@ QWidget* graveyardFor(QWidget* widget);
 void applyStyle(WidgetEntry& entry);
 // The toolkit weight for the entry's font weight (set when it is 0 or more).
 QFont::Weight askedWeight(const WidgetEntry& entry);
+QFont::Weight askedWeight(double weight);
+// `base` in the size (pixels, when more than 0), family (when given) and weight (when 0 or more)
+// asked for, drawn with the installed family it came out as.
+QFont styledFont(QFont base, double size, const std::string& family, double weight);
 // Sets the font the entry asks for, or marks it for when the widget is placed.
 void applyFont(WidgetEntry& entry);
 // Sets a font asked for before the widget was placed.

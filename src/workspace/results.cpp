@@ -235,15 +235,18 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
   }
   ui_widget_add_child(cardStack, actions);
 
+  if (content->fields.empty()) return;
+  // The key beside the first line of a value that wraps over many. One widget draws them all:
+  // as a stack of labels a row took four widgets, most of what showing a card cost.
+  auto style = [](const std::string& family, const Rgb& color) {
+    return UiTextStyle{family, 12, -1, color.r, color.g, color.b, 1};
+  };
+  UiHandle rows = ui_field_rows_create(0, 8, style(s.uiFontFamily, s.palette.secondaryText),
+                                       style(s.monoFontFamily, s.palette.text));
   for (const CardContent::Field& field : content->fields) {
-    UiHandle row = ui_hstack_create(8);
-    // The key beside the first line of a value that wraps over many.
-    ui_hstack_align_top(row);
-    ui_widget_add_child(row, secondaryText(field.key, 12));
-    ui_widget_add_child(row, ui_spacer_create());
-    ui_widget_add_child(row, monoText(field.value, 12));
-    ui_widget_add_child(cardStack, row);
+    ui_field_rows_add(rows, field.key, field.value);
   }
+  ui_widget_add_child(cardStack, rows);
 }
 
 // A document's card: its surface, filled when it is shown (the results list makes cards only
