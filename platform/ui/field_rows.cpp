@@ -303,6 +303,27 @@ QAccessibleInterface* cached(std::vector<QAccessible::Id>& ids, size_t index,
   return QAccessible::accessibleInterface(ids[index]);
 }
 
+void deleteAll(const std::vector<QAccessible::Id>& ids) {
+  for (QAccessible::Id id : ids) {
+    if (id) QAccessible::deleteAccessibleInterface(id);
+  }
+}
+
+int indexAmongChildren(const QAccessibleInterface* parent, const QAccessibleInterface* child) {
+  for (int i = 0; i < parent->childCount(); ++i) {
+    if (parent->child(i) == child) return i;
+  }
+  return -1;
+}
+
+QAccessibleInterface* childContaining(const QAccessibleInterface* parent, int x, int y) {
+  for (int i = 0; i < parent->childCount(); ++i) {
+    QAccessibleInterface* c = parent->child(i);
+    if (c && c->rect().contains(x, y)) return c;
+  }
+  return nullptr;
+}
+
 QRect onScreen(const QWidget* w, const QRect& r) {
   return QRect(w->mapToGlobal(r.topLeft()), r.size());
 }
@@ -359,11 +380,7 @@ class TextPart : public RowsPart {
 class RowPart : public RowsPart {
  public:
   using RowsPart::RowsPart;
-  ~RowPart() override {
-    for (QAccessible::Id id : children_) {
-      if (id) QAccessible::deleteAccessibleInterface(id);
-    }
-  }
+  ~RowPart() override { deleteAll(children_); }
   QAccessibleInterface* parent() const override {
     return QAccessible::queryAccessibleInterface(rows_.data());
   }
@@ -379,18 +396,9 @@ class RowPart : public RowsPart {
     });
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (this->child(i) == child) return i;
-    }
-    return -1;
+    return indexAmongChildren(this, child);
   }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      QAccessibleInterface* c = child(i);
-      if (c && c->rect().contains(x, y)) return c;
-    }
-    return nullptr;
-  }
+  QAccessibleInterface* childAt(int x, int y) const override { return childContaining(this, x, y); }
   QString text(QAccessible::Text) const override { return {}; }
   QRect rect() const override {
     return isValid() ? onScreen(rows_, rows_->partRect(static_cast<int>(row_ * 4))) : QRect();
@@ -405,11 +413,7 @@ class FieldRowsAccessible : public QAccessibleWidget {
  public:
   explicit FieldRowsAccessible(FieldRowsWidget* rows)
       : QAccessibleWidget(rows, QAccessible::Client) {}
-  ~FieldRowsAccessible() override {
-    for (QAccessible::Id id : rows_) {
-      if (id) QAccessible::deleteAccessibleInterface(id);
-    }
-  }
+  ~FieldRowsAccessible() override { deleteAll(rows_); }
   int childCount() const override { return static_cast<int>(widgetRows()->rowCount()); }
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= childCount()) return nullptr;
@@ -418,18 +422,9 @@ class FieldRowsAccessible : public QAccessibleWidget {
     });
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (this->child(i) == child) return i;
-    }
-    return -1;
+    return indexAmongChildren(this, child);
   }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      QAccessibleInterface* c = child(i);
-      if (c->rect().contains(x, y)) return c;
-    }
-    return nullptr;
-  }
+  QAccessibleInterface* childAt(int x, int y) const override { return childContaining(this, x, y); }
 
  private:
   FieldRowsWidget* widgetRows() const { return static_cast<FieldRowsWidget*>(widget()); }

@@ -129,12 +129,8 @@ UiHandle ui_inspect_parent(UiHandle widget) {
   } else if (FieldRowsWidget* rows = e->widget ? asFieldRows(e->widget->parentWidget()) : nullptr) {
     return rows->rowOfValue(e->widget);
   }
-  // Rows drawn by one widget stand for themselves: their parent is the widget's.
-  const WidgetEntry* self = e;
-  if (asFieldRows(e->widget)) {
-    if (WidgetEntry* owner = entryFor(detail::handleOf(e->widget))) self = owner;
-  }
-  WidgetEntry* p = placedParentEntry(*self);
+  // A row drawn by the rows widget has the widget's parent.
+  WidgetEntry* p = placedParentEntry(*e);
   return p ? detail::handleOf(p->widget) : kNoHandle;
 }
 

@@ -50,11 +50,6 @@ UiHandle monoText(const std::string& text, double size) {
   return styledText(text, size, s.monoFontFamily, -1, s.palette.text);
 }
 
-UiHandle monoText(const std::shared_ptr<const UiPreparedText>& text, double size) {
-  const auto& s = app();
-  return styled(ui_text_create_prepared(text), size, s.monoFontFamily, -1, s.palette.text);
-}
-
 UiHandle monoMutedText(const std::string& text, double size) {
   const auto& s = app();
   return styledText(text, size, s.monoFontFamily, -1, s.palette.mutedText);

@@ -18,8 +18,6 @@ UiHandle headingText(const std::string& text, double size, bool bold = false);
 UiHandle mutedText(const std::string& text, double size);
 UiHandle secondaryText(const std::string& text, double size);
 UiHandle monoText(const std::string& text, double size);
-// The same for a text prepared ahead (platform::ui_text_prepare).
-UiHandle monoText(const std::shared_ptr<const platform::UiPreparedText>& text, double size);
 UiHandle monoMutedText(const std::string& text, double size);
 
 // A vertical stack of `children` on the surface colour, radius 10, insets 14/16.
