@@ -31,6 +31,31 @@ char* put(char* p, const char (&literal)[N]) {
   return p + N - 1;
 }
 
+#if !defined(__cpp_lib_string_resize_and_overwrite) && defined(__GLIBCXX__) && \
+    _GLIBCXX_USE_CXX11_ABI
+// Until resize_and_overwrite (C++23): libstdc++'s own length setter, reached through an explicit
+// instantiation (which may name a private member). It leaves the bytes between the old and the
+// new length as they are, where resize would zero them all first.
+template <auto kSetLength>
+struct StringLengthSetter {
+  friend void setLengthUnwritten(std::string& s, size_t n) { (s.*kSetLength)(n); }
+};
+template struct StringLengthSetter<&std::string::_M_set_length>;
+void setLengthUnwritten(std::string& s, size_t n);
+#endif
+
+// Makes `s` `n` bytes long (n <= its capacity) without writing the bytes it gains: they are
+// written before anything reads them.
+void growUnwritten(std::string& s, size_t n) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  s.resize_and_overwrite(n, [](char*, size_t all) { return all; });
+#elif defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+  setLengthUnwritten(s, n);
+#else
+  s.resize(n);
+#endif
+}
+
 }  // namespace
 
 BsonJsonWriter::BsonJsonWriter(std::string& out) : out_(out), end_(out.size()) {}
@@ -41,11 +66,13 @@ BsonJsonWriter::~BsonJsonWriter() {
 
 void BsonJsonWriter::grow(size_t n) {
   // The capacity grows four-fold, so a find's answer of megabytes is moved a few times rather
-  // than a dozen; capacity not yet written takes no memory until it is. The size follows in
-  // steps (std::string cannot grow without zeroing the new part), never past the capacity.
-  if (end_ + n > out_.capacity()) out_.reserve(std::max(end_ + n, 4 * out_.capacity()));
-  constexpr size_t kStep = 1 << 16;
-  out_.resize(std::min(out_.capacity(), end_ + std::max(n, kStep)));
+  // than a dozen; capacity not yet written takes no memory until it is. Only what was written is
+  // moved, and the size then takes the whole capacity, unwritten.
+  if (end_ + n > out_.capacity()) {
+    out_.resize(end_);
+    out_.reserve(std::max(end_ + n, 4 * out_.capacity()));
+  }
+  growUnwritten(out_, out_.capacity());
 }
 
 void BsonJsonWriter::text(std::string_view s) {

@@ -535,17 +535,30 @@ TEST(BsonJsonEqualityTest, LongDocumentsInExactFormAreWhatLibbsonWrites) {
   EXPECT_GT(refused, 5);
 }
 
+// The document written into a text whose memory held other bytes: the writer makes its room
+// without clearing it, so a byte it passed over unwritten would show.
+std::string writtenOverOldBytes(std::string& reused, const bson_t* doc) {
+  reused.assign(reused.capacity(), '#');
+  reused.clear();
+  bson_json_append_document(reused, doc);
+  return reused;
+}
+
 // Documents of common types, whole and then damaged byte by byte (length and terminator kept,
 // as libbson requires of a document): what libbson's reader reads of them, up to the damage.
+// A damaged document is written partly the fast way before it is written again another way.
 TEST(BsonJsonEqualityTest, WellFormedAndDamagedDocumentsAreWrittenAsLibbsonReadsThem) {
   RandomDocuments random(99, true);
   std::mt19937 rng(5);
   int damaged = 0;
+  std::string reused;
+  reused.reserve(1 << 16);
   for (int i = 0; i < 300; ++i) {
     bson_t doc = BSON_INITIALIZER;
     random.fill(&doc, 0);
-    ASSERT_EQ(reference::compare(bson_json_from_document(&doc), reference::expected(&doc)), "")
-        << "document " << i;
+    const std::string whole = bson_json_from_document(&doc);
+    ASSERT_EQ(reference::compare(whole, reference::expected(&doc)), "") << "document " << i;
+    ASSERT_EQ(writtenOverOldBytes(reused, &doc), whole) << "document " << i;
     std::vector<uint8_t> bytes(bson_get_data(&doc), bson_get_data(&doc) + doc.len);
     bson_destroy(&doc);
     if (bytes.size() <= 5) continue;
@@ -559,8 +572,10 @@ TEST(BsonJsonEqualityTest, WellFormedAndDamagedDocumentsAreWrittenAsLibbsonReads
       }
       bson_t broken;
       ASSERT_TRUE(bson_init_static(&broken, copy.data(), copy.size()));
-      ASSERT_EQ(reference::compare(bson_json_from_document(&broken), reference::expected(&broken)),
-                "")
+      const std::string written = bson_json_from_document(&broken);
+      ASSERT_EQ(reference::compare(written, reference::expected(&broken)), "")
+          << "document " << i << " round " << round;
+      ASSERT_EQ(writtenOverOldBytes(reused, &broken), written)
           << "document " << i << " round " << round;
       ++damaged;
     }
