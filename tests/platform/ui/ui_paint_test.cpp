@@ -37,6 +37,22 @@ bool near(const QColor& c, int r, int g, int b, int tolerance = 6) {
          std::abs(c.blue() - b) <= tolerance;
 }
 
+// How many pixels of two images of one size differ by more than one step in a colour channel (a
+// grab and a fresh image round a gradient differently).
+int pixelsOff(const QImage& image, const QImage& want) {
+  int off = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      QColor a = image.pixelColor(x, y), b = want.pixelColor(x, y);
+      if (std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1 ||
+          std::abs(a.blue() - b.blue()) > 1) {
+        ++off;
+      }
+    }
+  }
+  return off;
+}
+
 // Whether some pixel inside `rect` is close to the colour.
 bool anyPixelNear(const QImage& image, const UiRect& rect, int r, int g, int b) {
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
@@ -140,19 +156,8 @@ TEST_F(UiPaintTest, TallFillsPaintAsOneFillWould) {
   p.drawRoundedRect(QRectF(c.x, c.y, c.width, c.height), 24, 24);
   p.end();
   ASSERT_GT(g.height, 200);
-  // Within one step of a colour channel: a grab and a fresh image round a gradient differently.
   QImage want = expected.convertToFormat(QImage::Format_ARGB32);
-  int off = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      QColor a = image.pixelColor(x, y), b = want.pixelColor(x, y);
-      if (std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1 ||
-          std::abs(a.blue() - b.blue()) > 1) {
-        ++off;
-      }
-    }
-  }
-  EXPECT_EQ(off, 0) << "pixels that differ from one fill of the whole rect";
+  EXPECT_EQ(pixelsOff(image, want), 0) << "pixels that differ from one fill of the whole rect";
 }
 
 // What lies beneath a container whose surface covers it is not painted; beneath one that leaves
@@ -224,17 +229,8 @@ TEST_F(UiPaintTest, WhatShowsThroughASurfaceIsStillPaintedBeneathIt) {
   UiRect s = ui_inspect_geometry(scroll);
   p.fillRect(QRect(s.x, s.y, s.width, s.height), color(translucent));
   p.end();
-  int off = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      QColor a = image.pixelColor(x, y), b = expected.pixelColor(x, y);
-      if (std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1 ||
-          std::abs(a.blue() - b.blue()) > 1) {
-        ++off;
-      }
-    }
-  }
-  EXPECT_EQ(off, 0) << "pixels that differ from the surfaces laid over the window's fill";
+  EXPECT_EQ(pixelsOff(image, expected), 0)
+      << "pixels that differ from the surfaces laid over the window's fill";
 }
 
 // Counts the paint events a widget is sent.
