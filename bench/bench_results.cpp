@@ -1,10 +1,11 @@
 // What the user waits for after a find of 1,000 or 10,000 documents of about 1 KB: the reply
 // parsed and its cards built, laid out and painted once in a shown window (renderResults), next
 // to the find itself (findDocuments, wall and whole-process CPU) and plain libmongoc cursor
-// iteration of the same documents. Also the resident memory after showing 10,000 cards once and
-// after showing them five more times, and the cost of removing cards. Runs on the Qt platform of
-// the environment (offscreen when there is no display). The server is KORVANE_TEST_MONGO_URI's,
-// else a private one started for the run.
+// iteration of the same documents (looking at each, and keeping their bytes as a find must). The
+// program has shown cards once before any row, as it has after a user's first find. Also the
+// resident memory after showing 10,000 cards once and after showing them five more times, and the
+// cost of removing cards. Runs on the Qt platform of the environment (offscreen when there is no
+// display). The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mongoc/mongoc.h>
@@ -42,16 +43,24 @@ double residentMb() {
   return 0;
 }
 
-// The resident memory the program keeps: read once the window has been quiet long enough for
-// what the last showing freed to go back to the system (it goes then, not in the middle of work).
-double keptResidentMb() {
+// The window left quiet as between two of the user's finds, until what the last showing freed has
+// gone back to the system (after a second of quiet) or `most` has passed. Without it, the release
+// due since the rows before would fall inside the next measured showing, which a user never waits
+// for.
+void letWindowRest(std::chrono::milliseconds most) {
   const int released = korvane::platform::ui_inspect_freed_memory_releases();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + most;
   while (korvane::platform::ui_inspect_freed_memory_releases() == released &&
          std::chrono::steady_clock::now() < deadline) {
     korvane::platform::ui_inspect_process_events();
     usleep(10000);
   }
+}
+
+// The resident memory the program keeps: read once the window has been quiet long enough for
+// what the last showing freed to go back to the system (it goes then, not in the middle of work).
+double keptResidentMb() {
+  letWindowRest(std::chrono::seconds(5));
   return residentMb();
 }
 
@@ -106,6 +115,12 @@ struct Fixture : korvane::bench::ServerDatabase {
     ui_app_set_body(window, scroll);
     ui_inspect_show_window(window);
     ui_inspect_process_events();
+    // What a user pays once, at the first showing after start (the cards' fonts looked up and
+    // loaded, their glyphs drawn once), is not any row's work.
+    korvane::renderResults(answers[1000]);
+    ui_inspect_process_events();
+    korvane::renderResults("[]");
+    letWindowRest(std::chrono::seconds(5));
   }
 };
 
@@ -160,21 +175,37 @@ void recordCpu(benchmark::State& state, const char* name, double cpu) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_PlainCursor(benchmark::State& state) {
+// A plain libmongoc cursor over the documents on this thread: it only looks at each document, or
+// keeps its bytes (copied into one buffer, the least a find that hands back every document does;
+// findDocuments' own baseline, as in bench_find).
+void plainCursor(benchmark::State& state, const char* name, bool keepBytes) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   mongoc_collection_t* coll = mongoc_client_get_collection(
       f.raw, f.db.c_str(), collectionFor(static_cast<int>(state.range(0))).c_str());
   bson_t filter = BSON_INITIALIZER;
-  timed(state, "plain cursor", [&] {
+  timed(state, name, [&] {
     mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
     const bson_t* doc;
     int64_t bytes = 0;
-    while (mongoc_cursor_next(cursor, &doc)) bytes += doc->len;
+    std::string kept;
+    while (mongoc_cursor_next(cursor, &doc)) {
+      bytes += doc->len;
+      if (keepBytes) kept.append(reinterpret_cast<const char*>(bson_get_data(doc)), doc->len);
+    }
     mongoc_cursor_destroy(cursor);
     benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(kept);
   });
   mongoc_collection_destroy(coll);
+}
+
+void BM_PlainCursor(benchmark::State& state) {
+  plainCursor(state, "plain cursor", false);
+}
+
+void BM_PlainCursorKeepingBytes(benchmark::State& state) {
+  plainCursor(state, "plain cursor keeping bytes", true);
 }
 
 void BM_FindDocuments(benchmark::State& state) {
@@ -189,6 +220,11 @@ void BM_ShowResults(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const std::string& answer = f.answers[static_cast<int>(state.range(0))];
+  // Each showing takes the place of a list of as many cards, as a user's next find does. The first
+  // would otherwise replace an empty list left alone a while, which cost 3-5 ms more in every run
+  // here (a list of cards left alone as long costs nothing more to replace).
+  showResults(answer);
+  letWindowRest(std::chrono::seconds(2));
   double cpu = 0;
   for (auto _ : state) {
     // A fresh answer each time, as each find makes one; copying it is not the showing's work.
@@ -209,6 +245,7 @@ void BM_RemoveResults(benchmark::State& state) {
   auto& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const std::string& answer = f.answers[static_cast<int>(state.range(0))];
+  letWindowRest(std::chrono::seconds(2));
   double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -252,6 +289,12 @@ BENCHMARK(BM_PlainCursor)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCursorKeepingBytes)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindDocuments)
     ->Arg(1000)
     ->Arg(10000)
@@ -275,13 +318,16 @@ BENCHMARK(BM_RemoveResults)
 void printSummary() {
   for (int64_t n : {1000, 10000}) {
     double cursor = cpuMs["plain cursor"][n], show = cpuMs["show"][n];
+    double keeping = cpuMs["plain cursor keeping bytes"][n];
     double find = cpuMs["findDocuments"][n], remove = cpuMs["remove"][n];
-    if (cursor <= 0) continue;
+    if (cursor <= 0 || keeping <= 0) continue;
     std::printf(
-        "%lld documents, process CPU: plain cursor %.1f ms; findDocuments %.1f ms (%.2fx); "
-        "showing the cards %.1f ms (%.2fx); removing them %.1f ms (%.2f us a card)\n",
-        static_cast<long long>(n), cursor, find, find / cursor, show, show / cursor, remove,
-        remove * 1000 / static_cast<double>(n));
+        "%lld documents, process CPU: showing the cards %.1f ms, %.2fx a plain cursor (%.1f ms); "
+        "removing them %.1f ms (%.2f us a card); findDocuments %.1f ms, %.2fx a plain cursor "
+        "keeping the bytes (%.1f ms; its wait on the server included: bench_find is the find's own "
+        "measure)\n",
+        static_cast<long long>(n), show, show / cursor, cursor, remove,
+        remove * 1000 / static_cast<double>(n), find, find / keeping, keeping);
   }
   if (rssFirstMb > 0) {
     std::printf(
