@@ -9,14 +9,20 @@
 // so each BM_FindCpu row is the median of kPairs runs and the findDocuments row carries the
 // median of the pairs' own ratios (x_plain_cursor).
 //
+// BM_FindAgain makes the finds as the program does, one after another with the memory freed in
+// between handed back to the system (see findAgainChild), counting the page faults too.
+//
 // BM_WriteJson times the writers alone on the same documents built in memory (no server).
 // The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mongoc/mongoc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,9 +68,9 @@ Fixture& fixture() {
   return f;
 }
 
-// One find by the plain cursor; false when it did not see every document.
-bool plainCursorKeepingBytes(Fixture& f) {
-  mongoc_collection_t* coll = mongoc_client_get_collection(f.raw, f.db.c_str(), "docs");
+// Every document's bytes by the plain cursor; empty when it did not see every document.
+std::string plainCursorBytes(mongoc_client_t* client, const std::string& db) {
+  mongoc_collection_t* coll = mongoc_client_get_collection(client, db.c_str(), "docs");
   bson_t filter = BSON_INITIALIZER;
   mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, &filter, nullptr, nullptr);
   const bson_t* doc;
@@ -76,15 +82,29 @@ bool plainCursorKeepingBytes(Fixture& f) {
   }
   mongoc_cursor_destroy(cursor);
   mongoc_collection_destroy(coll);
+  if (n != kDocuments) out.clear();
+  return out;
+}
+
+// The answer as findDocuments gives it; empty when it is not a list.
+std::string findDocumentsAnswer(const std::string& db) {
+  std::string answer = korvane::findDocuments(db, "docs", std::string("{}"));
+  if (answer.size() <= 2 || answer[0] != '[') answer.clear();
+  return answer;
+}
+
+// One find by the plain cursor; false when it did not see every document.
+bool plainCursorKeepingBytes(Fixture& f) {
+  std::string out = plainCursorBytes(f.raw, f.db);
   benchmark::DoNotOptimize(out);
-  return n == kDocuments;
+  return !out.empty();
 }
 
 // One find by findDocuments; false when the answer is not a list.
 bool findDocuments(Fixture& f) {
-  std::string answer = korvane::findDocuments(f.db, "docs", std::string("{}"));
+  std::string answer = findDocumentsAnswer(f.db);
   benchmark::DoNotOptimize(answer);
-  return answer.size() > 2 && answer[0] == '[';
+  return !answer.empty();
 }
 
 double median(std::vector<double> v) {
@@ -152,6 +172,118 @@ void BM_FindCpu_FindDocuments(benchmark::State& state) {
   if (p.find.empty()) return;
   std::vector<double> ratios;
   for (size_t i = 0; i < p.find.size(); ++i) ratios.push_back(p.find[i] / p.plain[i]);
+  state.counters["x_plain_cursor"] = median(ratios);
+}
+
+// Finds as the program makes them, one after another: the cards hold the last answer until the
+// next one replaces it, and freed memory goes back to the system once the window has been quiet
+// for a second (malloc_trim), so a find made after reading the results writes into pages the
+// system hands out afresh. Measured in a child process that keeps the allocator's own settings
+// (this process's, set in main, keep such pages), each way holding its last answer, alternated.
+constexpr const char* kAgainVariable = "KORVANE_BENCH_FIND_AGAIN";
+constexpr int kAgainPairs = 4;
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The child: one unmeasured find each way, then kAgainPairs pairs; a line for each measured
+// find: "<way> <process CPU ms> <minor page faults>".
+int findAgainChild(const char* uri, const std::string& db) {
+  korvane::telemetry() = korvane::Telemetry({});
+  mongoc_init();
+  mongoc_client_t* raw = uri ? mongoc_client_new(uri) : nullptr;
+  if (!raw || !korvane::connectMongo(uri)) return 2;
+  std::string heldPlain, heldFind;
+  auto find = [&](bool plain, bool measured) {
+    // The quiet second after the last showing.
+    malloc_trim(0);
+    using korvane::bench::processCpuMs;
+    const double cpu = processCpuMs();
+    const long faults = minorFaults();
+    std::string answer = plain ? plainCursorBytes(raw, db) : findDocumentsAnswer(db);
+    const double used = processCpuMs() - cpu;
+    const long faulted = minorFaults() - faults;
+    if (answer.empty()) std::exit(3);
+    (plain ? heldPlain : heldFind) = std::move(answer);
+    if (measured) std::printf("%s %.3f %ld\n", plain ? "plain" : "find", used, faulted);
+  };
+  find(true, false);
+  find(false, false);
+  for (int i = 0; i < kAgainPairs; ++i) {
+    find(i % 2 == 0, true);
+    find(i % 2 != 0, true);
+  }
+  std::fflush(stdout);
+  mongoc_client_destroy(raw);
+  return 0;
+}
+
+struct Again {
+  std::vector<double> plain, find, plainFaults, findFaults;
+  std::string error;
+};
+
+const Again& again() {
+  static const Again measured = [] {
+    Again a;
+    auto& f = fixture();
+    a.error = f.error;
+    if (!a.error.empty()) return a;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+      a.error = "cannot find this program to start it again";
+      return a;
+    }
+    self[n] = 0;
+    setenv(kAgainVariable, f.db.c_str(), 1);
+    setenv("KORVANE_TEST_MONGO_URI", f.uri.c_str(), 1);
+    std::string command(1, '\'');
+    command.append(self).push_back('\'');
+    FILE* child = popen(command.c_str(), "r");
+    unsetenv(kAgainVariable);
+    if (!child) {
+      a.error = "cannot start the child process";
+      return a;
+    }
+    char way[16];
+    double cpu = 0, faults = 0;
+    while (std::fscanf(child, "%15s %lf %lf", way, &cpu, &faults) == 3) {
+      const bool plain = std::string(way) == "plain";
+      (plain ? a.plain : a.find).push_back(cpu);
+      (plain ? a.plainFaults : a.findFaults).push_back(faults);
+    }
+    if (pclose(child) != 0 || a.plain.size() != kAgainPairs || a.find.size() != kAgainPairs) {
+      a.error = "the child process's finds failed";
+    }
+    return a;
+  }();
+  return measured;
+}
+
+void reportAgain(benchmark::State& state, const std::vector<double>& cpuMs,
+                 const std::vector<double>& faults) {
+  const Again& a = again();
+  if (!a.error.empty()) return state.SkipWithError(a.error.c_str());
+  for (auto _ : state) state.SetIterationTime(median(cpuMs) / 1e3);
+  state.counters["page_faults"] = median(faults);
+  state.counters["max_ms"] = *std::max_element(cpuMs.begin(), cpuMs.end());
+  state.counters["runs"] = static_cast<double>(cpuMs.size());
+}
+
+void BM_FindAgain_PlainCursorKeepingBytes(benchmark::State& state) {
+  reportAgain(state, again().plain, again().plainFaults);
+}
+
+void BM_FindAgain_FindDocuments(benchmark::State& state) {
+  const Again& a = again();
+  reportAgain(state, a.find, a.findFaults);
+  if (a.find.empty()) return;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.find.size(); ++i) ratios.push_back(a.find[i] / a.plain[i]);
   state.counters["x_plain_cursor"] = median(ratios);
 }
 
@@ -239,6 +371,16 @@ BENCHMARK(BM_FindCpu_FindDocuments)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();
+BENCHMARK(BM_FindAgain_PlainCursorKeepingBytes)
+    ->Name("BM_FindAgain/plain_cursor_keeping_bytes")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(BM_FindAgain_FindDocuments)
+    ->Name("BM_FindAgain/findDocuments")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(copyBytes, growing, false)
     ->Name("BM_WriteJson/copy_bytes")
     ->Unit(benchmark::kMillisecond);
@@ -258,6 +400,9 @@ BENCHMARK(BM_WriteJson_LibbsonRelaxed)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* db = std::getenv(kAgainVariable)) {
+    return findAgainChild(std::getenv("KORVANE_TEST_MONGO_URI"), db);
+  }
   // Both contenders' 10 MB texts come from memory the allocator keeps. Otherwise glibc's moving
   // thresholds decide, run by run, whether a growing text gets fresh pages from the kernel
   // (thousands of page faults, tens of ms) and on which side, and the ratio flips between runs.

@@ -106,6 +106,10 @@ struct DbEntry {
 struct CollEntry {
   MongoHandle db;
   std::string name;
+  // The size of the last find's answer and its filter: a find made again (a re-click, a
+  // refresh) makes its room once instead of growing into it.
+  std::string lastFilter;
+  size_t lastAnswerBytes = 0;
 };
 
 // Handle tables, read and written under `mu` from any thread. Database and collection handles
@@ -420,7 +424,7 @@ MongoHandle mongo_db_collection(MongoHandle db, const std::string& name) {
   std::lock_guard lock(r.mu);
   if (!r.dbs.count(db)) return kNoMongoHandle;
   auto [it, added] = r.collIndex.try_emplace({db, name}, r.nextColl);
-  if (added) r.colls[r.nextColl++] = CollEntry{db, name};
+  if (added) r.colls[r.nextColl++] = CollEntry{db, name, {}, 0};
   return it->second;
 }
 
@@ -430,14 +434,40 @@ std::string mongo_filter_error(const std::string& filter) {
   return bad ? bad->message : "";
 }
 
+namespace {
+
+// The size of the answer the last find of `collection` with `filter` gave; 0 when unknown.
+size_t lastAnswerBytes(MongoHandle collection, const std::string& filter) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  auto c = r.colls.find(collection);
+  return c != r.colls.end() && c->second.lastFilter == filter ? c->second.lastAnswerBytes : 0;
+}
+
+void rememberAnswerBytes(MongoHandle collection, const std::string& filter, size_t bytes) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  auto c = r.colls.find(collection);
+  if (c == r.colls.end()) return;
+  c->second.lastFilter = filter;
+  c->second.lastAnswerBytes = bytes;
+}
+
+}  // namespace
+
 Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter) {
   return onCollection<std::string>(
-      collection, [filter](mongoc_collection_t* coll) -> Outcome<std::string> {
+      collection, [collection, filter](mongoc_collection_t* coll) -> Outcome<std::string> {
         Bson query;
         if (auto bad = readFilter(filter, EmptyFilter::MatchesAll, query)) return *bad;
         mongoc_cursor_t* cursor =
             driver().collection_find_with_opts(coll, &query.doc, nullptr, nullptr);
         std::string out;
+        // Room for the answer the same find gave last time, and some more: growing into an
+        // answer of megabytes moves what was written several times, and takes pages it lets go
+        // of at once.
+        const size_t expected = lastAnswerBytes(collection, filter);
+        if (expected) out.reserve(expected + expected / 8);
         bool any = false;
         {
           BsonJsonWriter writer(out);
@@ -456,6 +486,10 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
           return Failure{std::string(any ? "Cursor error: " : "Find failed: ") + err.message};
         }
         driver().cursor_destroy(cursor);
+        // An answer far smaller than the last one (documents removed since) does not keep the
+        // room made for that one while it is shown.
+        if (expected && out.size() < out.capacity() / 2) out.shrink_to_fit();
+        rememberAnswerBytes(collection, filter, out.size());
         return out;
       });
 }
