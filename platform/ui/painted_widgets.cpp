@@ -1,5 +1,6 @@
 #include "platform/ui/painted_widgets.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -7,13 +8,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/image_cache.h"
 
@@ -371,12 +375,40 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
 
 namespace {
 
+// The application's style, drawing tall scroll bars band by band, each band into an image of its
+// own: Qt fills a shape taller than about 96 rows on its GUI thread pool (and waits for it), and
+// each repaint of a bar as tall as its view did so for its groove and edges. An image bounds every
+// fill and every clip the style sets, and each band is the bar's own drawing of those rows; laid
+// on the bar only when every pixel is opaque, they come out as one drawing does. Otherwise (a
+// translucent groove, a fractional pixel ratio) the bar is drawn in one go.
+class BandedBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override;
+
+ private:
+  bool drawInBands(const QStyleOptionComplex* option, QPainter* painter, const QRect& dirty,
+                   const QWidget* widget) const;
+};
+
 // A scroll bar repainted only when what it shows has changed. Showing a list in place of one as
 // long moves the range away and back (rows are first guessed, then measured), and a bar as tall
-// as its view is not cheap to paint: the style fills its groove on Qt's GUI thread pool.
+// as its view is not cheap to paint.
 class SteadyScrollBar : public QScrollBar {
  public:
-  explicit SteadyScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+  explicit SteadyScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {
+    // One for every bar, kept for the life of the program (a style outlives its widgets); none
+    // when the application's style cannot be made again by its name.
+    static QStyle* banded = []() -> QStyle* {
+      QStyle* base = QStyleFactory::create(QApplication::style()->name());
+      return base ? new BandedBarStyle(base) : nullptr;
+    }();
+    if (banded) setStyle(banded);
+  }
+
+  // What is being painted, while it is.
+  std::optional<QRect> painting() const { return painting_; }
 
  protected:
   // A change of range, value or steps is looked at once the events of the moment are handled,
@@ -395,7 +427,9 @@ class SteadyScrollBar : public QScrollBar {
   }
 
   void paintEvent(QPaintEvent* event) override {
+    painting_ = event->rect();
     QScrollBar::paintEvent(event);
+    painting_.reset();
     // A part repainted with another look leaves the rest showing the old one.
     if ((QRegion(rect()) - event->region()).isEmpty()) {
       painted_ = look();
@@ -427,8 +461,63 @@ class SteadyScrollBar : public QScrollBar {
   }
 
   std::optional<Look> painted_;
+  std::optional<QRect> painting_;
   bool checkPosted_ = false;
 };
+
+void BandedBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                        QPainter* painter, const QWidget* widget) const {
+  const auto* bar = dynamic_cast<const SteadyScrollBar*>(widget);
+  std::optional<QRect> dirty = bar ? bar->painting() : std::nullopt;
+  if (control != CC_ScrollBar || !dirty || !drawInBands(option, painter, *dirty, widget)) {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+}
+
+bool BandedBarStyle::drawInBands(const QStyleOptionComplex* option, QPainter* painter,
+                                 const QRect& dirty, const QWidget* widget) const {
+  // Rows of the device; Qt keeps a fill of fewer than 96 on the painting thread.
+  constexpr int kBandRows = 64;
+  const QRect rect = option->rect;
+  const qreal ratio = painter->device()->devicePixelRatio();
+  const int scale = static_cast<int>(ratio);
+  if (scale != ratio || scale < 1 || !painter->transform().isIdentity() ||
+      painter->opacity() != 1 ||
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter->hasClipping()) {
+    return false;
+  }
+  const int band = std::max(kBandRows / scale, 1);
+  const QRect painted = rect & dirty;
+  if (rect.height() * scale < 96 || painted.isEmpty()) return false;
+  std::vector<std::pair<int, QImage>> bands;
+  for (int top = painted.top(); top <= painted.bottom(); top += band) {
+    const int rows = std::min(band, painted.bottom() + 1 - top);
+    QImage image(rect.width() * scale, rows * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(painter->pen());
+    p.setBrush(painter->brush());
+    p.setFont(painter->font());
+    p.setBackground(painter->background());
+    p.setBackgroundMode(painter->backgroundMode());
+    p.setLayoutDirection(painter->layoutDirection());
+    p.setRenderHints(painter->renderHints());
+    p.translate(-rect.left(), -top);
+    QProxyStyle::drawComplexControl(CC_ScrollBar, option, &p, widget);
+    p.end();
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        if (qAlpha(line[x]) != 255) return false;
+      }
+    }
+    bands.emplace_back(top, std::move(image));
+  }
+  for (const auto& [top, image] : bands) painter->drawImage(QPoint(rect.left(), top), image);
+  return true;
+}
 
 }  // namespace
 

@@ -246,9 +246,10 @@ class PaintCounter : public QObject {
 };
 
 // A scroll view's bar is repainted only when what it shows changed, and what the window puts on
-// screen (not a fresh rendering of the bar) is always what a plain bar of the same state shows:
-// through seeded steps of range, value and page changes, presses on the bar, its list growing
-// and shrinking, and changes undone before the window paints (which must not repaint it).
+// screen (not a fresh rendering of the bar) is always what a plain bar of the same state shows, in
+// a light and a dark palette: through seeded steps of range, value and page changes, presses on
+// the bar (looked at while held too), its list growing and shrinking, and changes undone before the
+// window paints (which must not repaint it). The bar is taller than the bands it is drawn in.
 TEST_F(UiPaintTest, AScrollBarOnScreenShowsItsStateAndRepaintsOnlyWhenItChanged) {
   UiHandle list = ui_vstack_create(0);
   UiHandle tall = ui_vstack_create(0);
@@ -268,7 +269,6 @@ TEST_F(UiPaintTest, AScrollBarOnScreenShowsItsStateAndRepaintsOnlyWhenItChanged)
   bar->installEventFilter(&counter);
   // A plain bar beside it, given the same state before each look.
   QScrollBar plain(Qt::Vertical, bar->window());
-  plain.setPalette(bar->palette());
   plain.setGeometry(20, bar->mapTo(bar->window(), QPoint()).y(), bar->width(), bar->height());
   plain.show();
   auto onScreen = [&](const std::string& step) {
@@ -288,61 +288,73 @@ TEST_F(UiPaintTest, AScrollBarOnScreenShowsItsStateAndRepaintsOnlyWhenItChanged)
     QImage want = screen.copy(QRect(plain.mapTo(window, QPoint()), plain.size()));
     EXPECT_TRUE(got == want) << step;
   };
-  onScreen("shown");
 
   int unchanged = 0;
   std::mt19937 random(29);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
-  for (int step = 0; step < 60; ++step) {
-    const int range = bar->maximum(), value = bar->value(), page = bar->pageStep();
-    const int paintsBefore = counter.paints;
-    std::string what;
-    switch (pick(0, 6)) {
-      case 0:
-        what = "range";
-        bar->setMaximum(pick(1, 20000));
-        break;
-      case 1:
-        what = "value";
-        bar->setValue(pick(0, bar->maximum()));
-        break;
-      case 2:
-        what = "page step";
-        bar->setPageStep(pick(10, 3000));
-        break;
-      case 3:
-        what = "list height";
-        ui_widget_set_height(tall, pick(600, 30000));
-        break;
-      case 4: {
-        what = "press";
-        const QPoint at(bar->width() / 2, pick(0, bar->height() - 1));
-        QTest::mousePress(bar, Qt::LeftButton, {}, at);
-        if (pick(0, 1)) QApplication::processEvents();
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
-        break;
-      }
-      default: {
-        what = "changed and changed back";
-        bar->setMaximum(range + pick(1, 5000));
-        bar->setValue(pick(0, bar->maximum()));
-        bar->setPageStep(page + 7);
-        bar->setMaximum(range);
-        bar->setPageStep(page);
-        bar->setValue(value);
-        QApplication::processEvents();
-        // Unless the view set its bar as it laid out (a range set on the bar alone is put right).
-        if (bar->maximum() == range && bar->value() == value && bar->pageStep() == page) {
-          EXPECT_EQ(counter.paints, paintsBefore)
-              << "step " << step << ": an unchanged bar repainted";
-          ++unchanged;
+  // Light, dark, and one of translucent colours.
+  QPalette see(QColor(90, 120, 200, 110), QColor(200, 60, 60, 90));
+  const std::pair<const char*, QPalette> palettes[] = {
+      {"light", bar->palette()},
+      {"dark", QPalette(QColor(62, 64, 70), QColor(32, 33, 36))},
+      {"translucent", see}};
+  for (const auto& [paletteName, palette] : palettes) {
+    bar->setPalette(palette);
+    plain.setPalette(palette);
+    onScreen(std::string(paletteName) + ", shown");
+    for (int step = 0; step < 40; ++step) {
+      const int range = bar->maximum(), value = bar->value(), page = bar->pageStep();
+      const int paintsBefore = counter.paints;
+      const std::string name = std::string(paletteName) + ", step " + std::to_string(step) + ": ";
+      std::string what;
+      switch (pick(0, 6)) {
+        case 0:
+          what = "range";
+          bar->setMaximum(pick(1, 20000));
+          break;
+        case 1:
+          what = "value";
+          bar->setValue(pick(0, bar->maximum()));
+          break;
+        case 2:
+          what = "page step";
+          bar->setPageStep(pick(10, 3000));
+          break;
+        case 3:
+          what = "list height";
+          ui_widget_set_height(tall, pick(600, 30000));
+          break;
+        case 4: {
+          what = "press";
+          onScreen(name + "before the press");
+          const QPoint at(bar->width() / 2, pick(0, bar->height() - 1));
+          for (QScrollBar* b : {bar, &plain}) QTest::mousePress(b, Qt::LeftButton, {}, at);
+          if (pick(0, 1)) onScreen(name + "held");
+          for (QScrollBar* b : {bar, &plain}) QTest::mouseRelease(b, Qt::LeftButton, {}, at);
+          break;
         }
-        break;
+        default: {
+          what = "changed and changed back";
+          bar->setMaximum(range + pick(1, 5000));
+          bar->setValue(pick(0, bar->maximum()));
+          bar->setPageStep(page + 7);
+          bar->setMaximum(range);
+          bar->setPageStep(page);
+          bar->setValue(value);
+          QApplication::processEvents();
+          // Unless the view set its bar as it laid out (a range set on the bar alone is put
+          // right).
+          if (bar->maximum() == range && bar->value() == value && bar->pageStep() == page) {
+            EXPECT_EQ(counter.paints, paintsBefore) << name << "an unchanged bar repainted";
+            ++unchanged;
+          }
+          break;
+        }
       }
+      onScreen(name + what);
     }
-    onScreen("step " + std::to_string(step) + ": " + what);
   }
-  EXPECT_GT(unchanged, 5);
+  EXPECT_GT(unchanged, 10);
 }
 
 // Rows of a text and a spacer added to `list`; answers the texts.
