@@ -184,6 +184,13 @@ void VirtualRun::relayout() {
     settled = !pass() && !again_;
   }
   busy_ = false;
+  // Each child shown asked to be repainted by an event of its own, queued behind a repaint of
+  // the window that may already be due: handled there, it painted the new children a second
+  // time. Handled now, it joins the repaint that is due.
+  if (shownAny_) {
+    shownAny_ = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  }
   if (!settled) schedule();
 }
 
@@ -260,6 +267,7 @@ bool VirtualRun::pass() {
       fillLazyStack(item->handle);
       w->setGeometry(0, static_cast<int>(offsets_[i]), width, heights_[i]);
       w->show();
+      shownAny_ = true;
       item->measuredWidth = -1;
     }
     if (item->measuredWidth != width) {

@@ -68,6 +68,7 @@ class VirtualRun : public QWidget {
   std::optional<size_t> wanted_;
   bool keepAll_ = false;  // inspected: made children stay
   bool busy_ = false, again_ = false, scheduled_ = false;
+  bool shownAny_ = false;  // a child was shown since the last relayout ended
 };
 
 // The run `widget` is, or null.

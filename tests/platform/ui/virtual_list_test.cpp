@@ -294,5 +294,44 @@ TEST_F(VirtualListTest, InspectionReportsEveryEntryInOrder) {
   EXPECT_EQ(last.y + last.height, viewBottom());
 }
 
+// Paint events each entry's text receives, by text.
+class EntryPaints : public QObject {
+ public:
+  EntryPaints() { QApplication::instance()->installEventFilter(this); }
+  ~EntryPaints() override { QApplication::instance()->removeEventFilter(this); }
+  std::map<std::string, int> counts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* label = event->type() == QEvent::Paint ? qobject_cast<QLabel*>(watched) : nullptr;
+    if (label && label->text().startsWith(QString::fromStdString(kEntry))) {
+      ++counts[label->text().toStdString()];
+    }
+    return false;
+  }
+};
+
+// A list shown in place of another paints each entry in view once: entries shown while a
+// repaint of the window is due join that repaint instead of asking for one of their own.
+TEST_F(VirtualListTest, AListShownInPlaceOfAnotherPaintsEachEntryOnce) {
+  build(1000);
+  for (int showing = 0; showing < 3; ++showing) {
+    SCOPED_TRACE(showing);
+    EntryPaints paints;
+    ui_widget_clear_children(list_);
+    ui_widget_add_child(list_, ui_text_create("heading"));
+    ui_vstack_add_virtual_children(
+        list_, 1000, [](size_t) { return 30.0; },
+        [](size_t i) {
+          UiHandle entry = ui_vstack_create(0);
+          ui_widget_add_child(entry, ui_text_create(kEntry + std::to_string(i)));
+          return entry;
+        });
+    ui_inspect_process_events();
+    ASSERT_GE(paints.counts.size(), 5u);
+    for (const auto& [text, count] : paints.counts) EXPECT_EQ(count, 1) << text;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::platform
