@@ -113,6 +113,13 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
+// The median of the pairs' ratios find / plain.
+double medianRatio(const std::vector<double>& find, const std::vector<double>& plain) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < find.size(); ++i) ratios.push_back(find[i] / plain[i]);
+  return median(ratios);
+}
+
 // Process CPU (ms) of each find, both ways, in kPairs alternated pairs; empty with `error` set
 // when the server cannot be used.
 struct Pairs {
@@ -151,28 +158,31 @@ const Pairs& pairs() {
   return measured;
 }
 
-// The row's time is the median process CPU of one find, taken from the alternated pairs.
-void reportMedian(benchmark::State& state, const std::vector<double>& cpuMs) {
-  const Pairs& p = pairs();
-  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+// The row's time is the median process CPU of one find, taken from the alternated pairs; false
+// (the row skipped) when `error` says they could not be made.
+bool reportMedian(benchmark::State& state, const std::string& error,
+                  const std::vector<double>& cpuMs) {
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
   const double ms = median(cpuMs);
   for (auto _ : state) state.SetIterationTime(ms / 1e3);
   state.counters["min_ms"] = *std::min_element(cpuMs.begin(), cpuMs.end());
   state.counters["max_ms"] = *std::max_element(cpuMs.begin(), cpuMs.end());
   state.counters["runs"] = static_cast<double>(cpuMs.size());
+  return true;
 }
 
 void BM_FindCpu_PlainCursorKeepingBytes(benchmark::State& state) {
-  reportMedian(state, pairs().plain);
+  reportMedian(state, pairs().error, pairs().plain);
 }
 
 void BM_FindCpu_FindDocuments(benchmark::State& state) {
   const Pairs& p = pairs();
-  reportMedian(state, p.find);
-  if (p.find.empty()) return;
-  std::vector<double> ratios;
-  for (size_t i = 0; i < p.find.size(); ++i) ratios.push_back(p.find[i] / p.plain[i]);
-  state.counters["x_plain_cursor"] = median(ratios);
+  if (reportMedian(state, p.error, p.find)) {
+    state.counters["x_plain_cursor"] = medianRatio(p.find, p.plain);
+  }
 }
 
 // Finds as the program makes them, one after another: the cards hold the last answer until the
@@ -264,27 +274,16 @@ const Again& again() {
   return measured;
 }
 
-void reportAgain(benchmark::State& state, const std::vector<double>& cpuMs,
-                 const std::vector<double>& faults) {
-  const Again& a = again();
-  if (!a.error.empty()) return state.SkipWithError(a.error.c_str());
-  for (auto _ : state) state.SetIterationTime(median(cpuMs) / 1e3);
-  state.counters["page_faults"] = median(faults);
-  state.counters["max_ms"] = *std::max_element(cpuMs.begin(), cpuMs.end());
-  state.counters["runs"] = static_cast<double>(cpuMs.size());
-}
-
 void BM_FindAgain_PlainCursorKeepingBytes(benchmark::State& state) {
-  reportAgain(state, again().plain, again().plainFaults);
+  const Again& a = again();
+  if (reportMedian(state, a.error, a.plain)) state.counters["page_faults"] = median(a.plainFaults);
 }
 
 void BM_FindAgain_FindDocuments(benchmark::State& state) {
   const Again& a = again();
-  reportAgain(state, a.find, a.findFaults);
-  if (a.find.empty()) return;
-  std::vector<double> ratios;
-  for (size_t i = 0; i < a.find.size(); ++i) ratios.push_back(a.find[i] / a.plain[i]);
-  state.counters["x_plain_cursor"] = median(ratios);
+  if (!reportMedian(state, a.error, a.find)) return;
+  state.counters["page_faults"] = median(a.findFaults);
+  state.counters["x_plain_cursor"] = medianRatio(a.find, a.plain);
 }
 
 // The same documents, held in memory, each with an ObjectId as the server adds. (Wrapped: bson_t's

@@ -1,5 +1,8 @@
 #include "platform/mongo/bson_json.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -56,6 +59,23 @@ void growUnwritten(std::string& s, size_t n) {
 #endif
 }
 
+// Has the system supply the pages of the `n` bytes at `p` (memory of ours, about to be written)
+// in one call. Freed memory goes back to the system once the window is quiet, so a find's answer
+// is mostly written into pages the system hands out afresh, each otherwise faulted in alone as
+// the writer first reaches it (microseconds each). Only a hint: the bytes stay as they are, and
+// without it the writing faults them in as before.
+void prefaultForWriting(char* p, size_t n) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
+
 }  // namespace
 
 BsonJsonWriter::BsonJsonWriter(std::string& out) : out_(out), end_(out.size()) {}
@@ -67,12 +87,18 @@ BsonJsonWriter::~BsonJsonWriter() {
 void BsonJsonWriter::grow(size_t n) {
   // The capacity grows four-fold, so a find's answer of megabytes is moved a few times rather
   // than a dozen; capacity not yet written takes no memory until it is. Only what was written is
-  // moved, and the size then takes the whole capacity, unwritten.
+  // moved. The size follows in steps, unwritten; a step of an answer of megabytes has its pages
+  // supplied at once.
   if (end_ + n > out_.capacity()) {
     out_.resize(end_);
     out_.reserve(std::max(end_ + n, 4 * out_.capacity()));
   }
-  growUnwritten(out_, out_.capacity());
+  constexpr size_t kStep = 1 << 20;
+  const size_t size = std::min(out_.capacity(), end_ + std::max(n, kStep));
+  if (size - out_.size() >= kStep / 4) {
+    prefaultForWriting(out_.data() + out_.size(), size - out_.size());
+  }
+  growUnwritten(out_, size);
 }
 
 void BsonJsonWriter::text(std::string_view s) {

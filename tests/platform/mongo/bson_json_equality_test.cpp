@@ -4,6 +4,7 @@
 // BSON type, whole and damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -485,6 +486,37 @@ TEST(BsonJsonEqualityTest, RandomDocumentsAreWrittenAsLibbsonReadsThem) {
     writer.text("]");
   }
   EXPECT_EQ(reference::compare(many, manyExpected), "") << "many documents in one text";
+}
+
+// An answer of megabytes written into one text as a find writes it (its room made in steps, over
+// memory that held other bytes, and moved as it grows) is its documents written one by one.
+TEST(BsonJsonEqualityTest, AnAnswerOfMegabytesIsItsDocumentsWrittenOneByOne) {
+  RandomDocuments random(20261219);
+  std::mt19937 rng(7);
+  std::string answer(3 << 20, '#');
+  answer.assign("[");
+  std::string expected = "[";
+  {
+    BsonJsonWriter writer(answer);
+    for (int i = 0; i < 500; ++i) {
+      bson_t doc = BSON_INITIALIZER;
+      random.fill(&doc, 0);
+      const std::string pad(rng() % 20000, 'p');
+      BSON_APPEND_UTF8(&doc, "pad", pad.c_str());
+      if (i) {
+        writer.text(",");
+        expected += ',';
+      }
+      writer.document(&doc);
+      expected += bson_json_from_document(&doc);
+      bson_destroy(&doc);
+    }
+  }
+  ASSERT_GT(expected.size(), size_t{4} << 20);
+  EXPECT_TRUE(answer == expected)
+      << "the texts part at byte "
+      << std::mismatch(answer.begin(), answer.end(), expected.begin(), expected.end()).first -
+             answer.begin();
 }
 
 // Documents of megabytes' kind, in canonical Extended JSON: a long text at the top, in a nested
