@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QLabel>
 #include <QLayoutItem>
 #include <QPaintEvent>
 #include <QPainter>
@@ -277,7 +278,9 @@ QString FieldRowsWidget::keyText(size_t row) const {
 
 QString FieldRowsWidget::valueText(size_t row) const {
   const Row& r = *rows_[row];
-  return r.value ? r.value->text() : QString();
+  if (r.value) return r.value->text();
+  auto* label = qobject_cast<const QLabel*>(r.valueWidget.data());
+  return label ? label->text() : QString();
 }
 
 QRect FieldRowsWidget::keyRect(size_t row) const {
@@ -286,10 +289,6 @@ QRect FieldRowsWidget::keyRect(size_t row) const {
 
 QRect FieldRowsWidget::valueRect(size_t row) const {
   return partRect(static_cast<int>(row * 4 + 3));
-}
-
-QWidget* FieldRowsWidget::valueWidget(size_t row) const {
-  return rows_[row]->valueWidget;
 }
 
 // ---- accessibility ----
@@ -387,9 +386,8 @@ class RowPart : public RowsPart {
   int childCount() const override { return isValid() ? 2 : 0; }
   QAccessibleInterface* child(int index) const override {
     if (!isValid() || index < 0 || index > 1) return nullptr;
-    if (index == 1) {
-      if (QWidget* w = rows_->valueWidget(row_)) return QAccessible::queryAccessibleInterface(w);
-    }
+    // A value with a widget of its own is answered here too: that widget's own interface has the
+    // rows, not this row, as its parent, and the rows do not count it among their children.
     auto* self = const_cast<RowPart*>(this);
     return cached(children_, static_cast<size_t>(index), [&]() -> QAccessibleInterface* {
       return new TextPart(rows_, row_, index == 0, self);

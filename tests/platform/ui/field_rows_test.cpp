@@ -198,6 +198,9 @@ TEST_F(FieldRowsTest, EachKeyAndValueIsAccessibleText) {
       QAccessibleInterface* text = row->child(j);
       ASSERT_NE(text, nullptr);
       EXPECT_EQ(text->role(), QAccessible::StaticText);
+      // Navigable both ways, the huge value's own widget included.
+      EXPECT_EQ(text->parent(), row);
+      EXPECT_EQ(row->indexOfChild(text), j);
       EXPECT_EQ(text->text(QAccessible::Name).toStdString(),
                 j == 0 ? fields[static_cast<size_t>(i)].key : fields[static_cast<size_t>(i)].value);
       UiRect g = ui_inspect_geometry(parts[j == 0 ? 0 : 2]);
