@@ -35,7 +35,6 @@
 namespace korvane::platform {
 
 using detail::ButtonWidget;
-using detail::entryFor;
 using detail::ImageWidget;
 using detail::registerWidget;
 using detail::ScrollWidget;
@@ -46,6 +45,14 @@ using detail::TextWidget;
 using detail::WidgetEntry;
 
 namespace {
+
+// The entry of a widget these calls may change. A part a widget paints itself (a field row, its
+// key, spacer or value, handed out by inspection) is none: its entry names the widget that paints
+// every row, and styling, filling or emptying that widget would reach all of them.
+WidgetEntry* entryFor(UiHandle handle) {
+  WidgetEntry* e = detail::entryFor(handle);
+  return e && e->part < 0 ? e : nullptr;
+}
 
 struct MainWindowState {
   UiHandle app = kNoHandle;

@@ -170,6 +170,37 @@ TEST_F(FieldRowsTest, AHugeValueKeepsItsOwnWidgetInItsRow) {
   EXPECT_TRUE(grab(drawn, "huge_drawn") == expected);
 }
 
+// A row, key, spacer or value found by inspection is painted by the rows' widget: styling,
+// hiding, filling or emptying it must leave the card as it was, not reach the whole widget (whose
+// layout holds every row).
+TEST_F(FieldRowsTest, InspectedPartsAreNoWidgetsToChange) {
+  const std::vector<Field> fields = {{"name", "Ann"}, {"notes", "a text that wraps at some width"}};
+  UiHandle drawn = drawnCard(fields);
+  show(card(), drawn, 400);
+  const QImage before = grab(drawn, "parts_before");
+  const std::vector<std::string> described_before = described(drawn);
+  std::vector<UiHandle> parts;
+  for (UiHandle row : ui_inspect_children(drawn)) {
+    parts.push_back(row);
+    for (UiHandle part : ui_inspect_children(row)) parts.push_back(part);
+  }
+  ASSERT_EQ(parts.size(), 8u);
+  for (UiHandle part : parts) {
+    ui_widget_clear_children(part);
+    ui_widget_add_child(part, ui_text_create("added"));
+    ui_text_set_string(part, "changed");
+    ui_text_set_color(part, 1, 0, 0, 1);
+    ui_widget_set_font_size(part, 30);
+    ui_widget_set_background(part, 0, 0, 1, 1);
+    ui_widget_set_edge_insets(part, 9, 9, 9, 9);
+    ui_widget_set_hidden(part, true);
+    ui_inspect_process_events();
+  }
+  EXPECT_EQ(described(drawn), described_before);
+  for (UiHandle part : parts) EXPECT_FALSE(ui_inspect_hidden(part));
+  EXPECT_TRUE(grab(drawn, "parts_after") == before);
+}
+
 // Assistive technology finds every key and value as static text, a row at a time, where each is
 // painted.
 TEST_F(FieldRowsTest, EachKeyAndValueIsAccessibleText) {
