@@ -78,6 +78,9 @@ class GapItem : public QLayoutItem {
   QRect geometry_;
 };
 
+// Makes `value`'s accessible interface static text inside row `row` of `rows`.
+void adoptValueAccessibility(QWidget* value, FieldRowsWidget* rows, size_t row);
+
 }  // namespace
 
 struct FieldRowsWidget::Row {
@@ -158,6 +161,7 @@ void FieldRowsWidget::addRow(const QString& key, TextWidget* value, UiHandle val
   }
   row.layout->addWidget(value, 0, Qt::AlignTop);
   layout_->addLayout(row.layout);
+  adoptValueAccessibility(value, this, rows_.size() - 1);
   if (isVisible()) value->show();
 }
 
@@ -278,9 +282,7 @@ QString FieldRowsWidget::keyText(size_t row) const {
 
 QString FieldRowsWidget::valueText(size_t row) const {
   const Row& r = *rows_[row];
-  if (r.value) return r.value->text();
-  auto* label = qobject_cast<const QLabel*>(r.valueWidget.data());
-  return label ? label->text() : QString();
+  return r.value ? r.value->text() : QString();
 }
 
 QRect FieldRowsWidget::keyRect(size_t row) const {
@@ -289,6 +291,10 @@ QRect FieldRowsWidget::keyRect(size_t row) const {
 
 QRect FieldRowsWidget::valueRect(size_t row) const {
   return partRect(static_cast<int>(row * 4 + 3));
+}
+
+QWidget* FieldRowsWidget::valueWidget(size_t row) const {
+  return rows_[row]->valueWidget;
 }
 
 // ---- accessibility ----
@@ -386,8 +392,9 @@ class RowPart : public RowsPart {
   int childCount() const override { return isValid() ? 2 : 0; }
   QAccessibleInterface* child(int index) const override {
     if (!isValid() || index < 0 || index > 1) return nullptr;
-    // A value with a widget of its own is answered here too: that widget's own interface has the
-    // rows, not this row, as its parent, and the rows do not count it among their children.
+    if (index == 1) {
+      if (QWidget* w = rows_->valueWidget(row_)) return QAccessible::queryAccessibleInterface(w);
+    }
     auto* self = const_cast<RowPart*>(this);
     return cached(children_, static_cast<size_t>(index), [&]() -> QAccessibleInterface* {
       return new TextPart(rows_, row_, index == 0, self);
@@ -405,6 +412,34 @@ class RowPart : public RowsPart {
 
  private:
   mutable std::vector<QAccessible::Id> children_;
+};
+
+// A value with a widget of its own: static text, as a label is, inside its row. Qt's own
+// interface for the widget would name the rows as its parent, which do not count it among their
+// children.
+class ValueWidgetPart : public QAccessibleWidget {
+ public:
+  ValueWidgetPart(QWidget* value, FieldRowsWidget* rows, size_t row)
+      : QAccessibleWidget(value, QAccessible::StaticText), rows_(rows), row_(row) {}
+  QAccessibleInterface* parent() const override {
+    QAccessibleInterface* rows =
+        rows_ ? QAccessible::queryAccessibleInterface(rows_.data()) : nullptr;
+    return rows ? rows->child(static_cast<int>(row_)) : nullptr;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+    auto* label = qobject_cast<const QLabel*>(widget());
+    return label ? label->text() : QString();
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = true;
+    return s;
+  }
+
+ private:
+  QPointer<FieldRowsWidget> rows_;
+  size_t row_;
 };
 
 class FieldRowsAccessible : public QAccessibleWidget {
@@ -428,6 +463,15 @@ class FieldRowsAccessible : public QAccessibleWidget {
   FieldRowsWidget* widgetRows() const { return static_cast<FieldRowsWidget*>(widget()); }
   mutable std::vector<QAccessible::Id> rows_;
 };
+
+void adoptValueAccessibility(QWidget* value, FieldRowsWidget* rows, size_t row) {
+  // Qt's label factory answers before ours, so the interface is put in place by hand: the one
+  // asking finds (or makes) goes.
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(value);
+  if (dynamic_cast<ValueWidgetPart*>(made)) return;
+  if (made) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  QAccessible::registerAccessibleInterface(new ValueWidgetPart(value, rows, row));
+}
 
 QAccessibleInterface* fieldRowsFactory(const QString&, QObject* object) {
   if (auto* rows = dynamic_cast<FieldRowsWidget*>(object)) return new FieldRowsAccessible(rows);

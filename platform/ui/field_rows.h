@@ -61,6 +61,8 @@ class FieldRowsWidget : public QWidget {
   QString valueText(size_t row) const;
   QRect keyRect(size_t row) const;
   QRect valueRect(size_t row) const;
+  // The value's own widget, null when painted here.
+  QWidget* valueWidget(size_t row) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -232,6 +232,11 @@ TEST_F(FieldRowsTest, EachKeyAndValueIsAccessibleText) {
       // Navigable both ways, the huge value's own widget included.
       EXPECT_EQ(text->parent(), row);
       EXPECT_EQ(row->indexOfChild(text), j);
+      if (i == 2 && j == 1) {
+        // What is told about the huge value's own widget (shown, moved) names the same text.
+        QWidget* own = detail::entryFor(parts[2])->widget;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(own), text);
+      }
       EXPECT_EQ(text->text(QAccessible::Name).toStdString(),
                 j == 0 ? fields[static_cast<size_t>(i)].key : fields[static_cast<size_t>(i)].value);
       UiRect g = ui_inspect_geometry(parts[j == 0 ? 0 : 2]);
