@@ -186,7 +186,8 @@ void VirtualRun::relayout() {
   busy_ = false;
   // Each child shown asked to be repainted by an event of its own, queued behind a repaint of
   // the window that may already be due: handled there, it painted the new children a second
-  // time. Handled now, it joins the repaint that is due.
+  // time. Handled now, it joins the repaint that is due. Qt keeps one queue for every widget's
+  // such events, so other widgets' go now too; they only mark what is to be repainted.
   if (shownAny_) {
     shownAny_ = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
