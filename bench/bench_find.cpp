@@ -17,7 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mongoc/mongoc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@
 #include "platform/mongo/bson_json.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
+
+extern char** environ;
 
 namespace {
 
@@ -249,13 +253,27 @@ const Again& again() {
       return a;
     }
     self[n] = 0;
+    // This program again, started directly (no shell), its output read through a pipe.
+    int out[2];
+    if (pipe(out) != 0) {
+      a.error = "cannot make a pipe for the child process";
+      return a;
+    }
     setenv(kAgainVariable, f.db.c_str(), 1);
     setenv("KORVANE_TEST_MONGO_URI", f.uri.c_str(), 1);
-    std::string command(1, '\'');
-    command.append(self).push_back('\'');
-    FILE* child = popen(command.c_str(), "r");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {self, nullptr};
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
     unsetenv(kAgainVariable);
+    close(out[1]);
+    FILE* child = started ? fdopen(out[0], "r") : nullptr;
     if (!child) {
+      close(out[0]);
       a.error = "cannot start the child process";
       return a;
     }
@@ -266,7 +284,11 @@ const Again& again() {
       (plain ? a.plain : a.find).push_back(cpu);
       (plain ? a.plainFaults : a.findFaults).push_back(faults);
     }
-    if (pclose(child) != 0 || a.plain.size() != kAgainPairs || a.find.size() != kAgainPairs) {
+    std::fclose(child);
+    int status = 0;
+    const bool exited =
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!exited || a.plain.size() != kAgainPairs || a.find.size() != kAgainPairs) {
       a.error = "the child process's finds failed";
     }
     return a;
