@@ -9,18 +9,14 @@ using namespace platform;
 
 namespace {
 
-UiHandle styled(UiHandle label, double size, const std::string& family, double weight,
-                const Rgb& color, double alpha = 1) {
+UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
+                    const Rgb& color, double alpha = 1) {
+  UiHandle label = ui_text_create(text);
   ui_widget_set_font_size(label, size);
   ui_text_set_font_family(label, family);
   if (weight >= 0) ui_widget_set_font_weight(label, size, weight);
   ui_text_set_color(label, color.r, color.g, color.b, alpha);
   return label;
-}
-
-UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
-                    const Rgb& color, double alpha = 1) {
-  return styled(ui_text_create(text), size, family, weight, color, alpha);
 }
 
 }  // namespace
