@@ -9,6 +9,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "text/utf8.h"
+
 namespace korvane {
 
 size_t jsonStringEnd(std::string_view text, size_t i) {
@@ -89,7 +91,6 @@ class ValueScanner {
   }
   bool string();
   bool escape();
-  bool utf8Sequence();
   bool number();
   bool literal(std::string_view word);
   // A member's key and its colon.
@@ -182,8 +183,11 @@ bool ValueScanner::string() {
     }
     if (c == '\\') {
       if (!escape()) return false;
-    } else if (c < 0x20 || !utf8Sequence()) {
-      return false;
+    } else {
+      // A control character, or a character past ASCII that must be well formed.
+      const size_t length = c < 0x20 ? 0 : text::wellFormedLengthAt(text_, i_);
+      if (length == 0) return false;
+      i_ += length;
     }
   }
   return false;
@@ -216,34 +220,6 @@ bool ValueScanner::escape() {
   const int second = unit(i_);
   if (second < 0xDC00 || second > 0xDFFF) return false;
   i_ += 6;
-  return true;
-}
-
-bool ValueScanner::utf8Sequence() {
-  // Well-formed UTF-8 only (RFC 3629): no overlong forms, no surrogates, nothing past U+10FFFF.
-  const size_t n = text_.size();
-  const auto lead = static_cast<unsigned char>(text_[i_]);
-  unsigned char low = 0x80, high = 0xBF;
-  size_t more = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return false;
-  }
-  if (i_ + more >= n) return false;
-  for (size_t k = 1; k <= more; ++k) {
-    const auto b = static_cast<unsigned char>(text_[i_ + k]);
-    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
-  }
-  i_ += more + 1;
   return true;
 }
 
