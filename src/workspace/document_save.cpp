@@ -493,8 +493,6 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 
 namespace {
 
-void appendJsonFast(std::string& out, const Json& value);
-
 void appendTextFast(std::string& out, const std::string& text) {
   // The dump's replacement of broken UTF-8 is its own: such a text goes through it.
   if (simdjson::validate_utf8(text.data(), text.size())) {
