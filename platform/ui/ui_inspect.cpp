@@ -222,7 +222,7 @@ UiFontInfo ui_inspect_font(UiHandle widget) {
   info.size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
   info.weight = e->fontWeight;
   // Asked for too: a weight drawn with a face of another weight may ask for that one.
-  info.qtWeight = e->fontWeight >= 0 ? detail::askedWeight(*e) : f.weight();
+  info.qtWeight = e->fontWeight >= 0 ? detail::askedWeight(e->fontWeight) : f.weight();
   return info;
 }
 

@@ -11,9 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-
 #include <map>
-#include "platform/ui/font_families.h"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -73,10 +71,6 @@ QFont::Weight askedWeight(double weight) {
   // 0 is regular, 1.0 bold; values between blend the two.
   int qtWeight = static_cast<int>(std::lround(400 + weight * 300));
   return static_cast<QFont::Weight>(std::clamp(qtWeight, 1, 1000));
-}
-
-QFont::Weight askedWeight(const WidgetEntry& e) {
-  return askedWeight(e.fontWeight);
 }
 
 QFont styledFont(QFont base, double size, const std::string& family, double weight) {

@@ -56,8 +56,7 @@ QWidget* graveyardFor(QWidget* widget);
 // Re-applies the entry's colours, fill, gradient, radius and button look to its widget (painted
 // by the widget and set through its palette: no style sheets).
 void applyStyle(WidgetEntry& entry);
-// The toolkit weight for the entry's font weight (set when it is 0 or more).
-QFont::Weight askedWeight(const WidgetEntry& entry);
+// The toolkit weight for a font weight asked for (0 regular, 1.0 bold).
 QFont::Weight askedWeight(double weight);
 // `base` in the size (pixels, when more than 0), family (when given) and weight (when 0 or more)
 // asked for, drawn with the installed family it came out as.
