@@ -78,6 +78,14 @@ class GapItem : public QLayoutItem {
   QRect geometry_;
 };
 
+// The entry asks for the text style its part of the rows is drawn in.
+void askFor(WidgetEntry& e, const FieldTextStyle& style) {
+  e.textColor = style.color;
+  e.fontSize = style.size;
+  e.fontFamily = style.family;
+  e.fontWeight = style.weight;
+}
+
 // Makes `value`'s accessible interface static text inside row `row` of `rows`.
 void adoptValueAccessibility(QWidget* value, FieldRowsWidget* rows, size_t row);
 
@@ -152,10 +160,7 @@ void FieldRowsWidget::addRow(const QString& key, TextWidget* value, UiHandle val
   row.valueHandle = valueHandle;
   value->setParent(this);
   if (WidgetEntry* e = entryFor(valueHandle)) {
-    e->textColor = valueStyle_.color;
-    e->fontSize = valueStyle_.size;
-    e->fontFamily = valueStyle_.family;
-    e->fontWeight = valueStyle_.weight;
+    askFor(*e, valueStyle_);
     applyFont(*e);
     applyStyle(*e);
   }
@@ -194,11 +199,7 @@ std::vector<UiHandle> FieldRowsWidget::rowHandles() {
     parts_.push_back(rowHandle);
     auto text = [&](const FieldTextStyle& style, int part) {
       UiHandle h = registerPart(UiKind::Text, this, part);
-      WidgetEntry* e = entryFor(h);
-      e->textColor = style.color;
-      e->fontSize = style.size;
-      e->fontFamily = style.family;
-      e->fontWeight = style.weight;
+      askFor(*entryFor(h), style);
       return h;
     };
     parts_.push_back(text(keyStyle_, first + 1));
@@ -276,23 +277,6 @@ double FieldRowsWidget::keySpacing() const {
   return keySpacing_;
 }
 
-QString FieldRowsWidget::keyText(size_t row) const {
-  return rows_[row]->key->text();
-}
-
-QString FieldRowsWidget::valueText(size_t row) const {
-  const Row& r = *rows_[row];
-  return r.value ? r.value->text() : QString();
-}
-
-QRect FieldRowsWidget::keyRect(size_t row) const {
-  return rows_[row]->key->geometry();
-}
-
-QRect FieldRowsWidget::valueRect(size_t row) const {
-  return partRect(static_cast<int>(row * 4 + 3));
-}
-
 QWidget* FieldRowsWidget::valueWidget(size_t row) const {
   return rows_[row]->valueWidget;
 }
@@ -363,11 +347,11 @@ class TextPart : public RowsPart {
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
-    return key_ ? rows_->keyText(row_) : rows_->valueText(row_);
+    return rows_->partText(part());
   }
   QRect rect() const override {
     if (!isValid()) return {};
-    return onScreen(rows_, key_ ? rows_->keyRect(row_) : rows_->valueRect(row_));
+    return onScreen(rows_, rows_->partRect(part()));
   }
   QAccessible::Role role() const override { return QAccessible::StaticText; }
   QAccessible::State state() const override {
@@ -377,6 +361,10 @@ class TextPart : public RowsPart {
   }
 
  private:
+  int part() const {
+    return FieldRowsWidget::partOf(
+        row_, key_ ? FieldRowsWidget::Part::Key : FieldRowsWidget::Part::Value);
+  }
   bool key_;
   QAccessible::Id parent_;
 };
@@ -406,7 +394,9 @@ class RowPart : public RowsPart {
   QAccessibleInterface* childAt(int x, int y) const override { return childContaining(this, x, y); }
   QString text(QAccessible::Text) const override { return {}; }
   QRect rect() const override {
-    return isValid() ? onScreen(rows_, rows_->partRect(static_cast<int>(row_ * 4))) : QRect();
+    if (!isValid()) return {};
+    return onScreen(rows_,
+                    rows_->partRect(FieldRowsWidget::partOf(row_, FieldRowsWidget::Part::Row)));
   }
   QAccessible::Role role() const override { return QAccessible::Client; }
 

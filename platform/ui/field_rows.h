@@ -56,11 +56,10 @@ class FieldRowsWidget : public QWidget {
   QRect partRect(int part) const;
   double keySpacing() const;
 
-  // For accessibility.
-  QString keyText(size_t row) const;
-  QString valueText(size_t row) const;
-  QRect keyRect(size_t row) const;
-  QRect valueRect(size_t row) const;
+  // The part `kind` of row `row`.
+  static int partOf(size_t row, Part kind) {
+    return static_cast<int>(row * 4) + static_cast<int>(kind);
+  }
   // The value's own widget, null when painted here.
   QWidget* valueWidget(size_t row) const;
 
