@@ -1,14 +1,11 @@
 #include "src/workspace/document_scan.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "platform/mongo/json_write.h"
 #include "text/utf8.h"
 
 namespace korvane {
@@ -36,23 +33,13 @@ bool isJsonSpace(char c) {
 }
 
 // The first position from `i` of a byte a string's contents need a closer look at (a quote, a
-// backslash, a control character or one past ASCII), or `n`; sixteen bytes at a time where the
-// processor allows.
+// backslash, a control character or one past ASCII), or `n`; sixteen bytes at a time, by the
+// test the JSON writers use.
 size_t plainRunEnd(const char* data, size_t i, size_t n) {
-#ifdef __SSE2__
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  const __m128i space = _mm_set1_epi8(0x20);
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    // Signed: bytes past ASCII are negative, so below a space as well.
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmplt_epi8(v, space));
-    if (const int mask = _mm_movemask_epi8(special)) {
-      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
+    const unsigned plain = platform::detail::plainPrefix16(data + i);
+    if (plain < 16) return i + plain;
   }
-#endif
   for (; i < n; ++i) {
     const auto c = static_cast<unsigned char>(data[i]);
     if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return i;
