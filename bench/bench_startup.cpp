@@ -1,7 +1,9 @@
 // Start-up: the program started until its first frame is painted (KORVANE_EXIT_AFTER_FIRST_FRAME),
-// against a bare Qt window program built with it, both child processes on the offscreen platform,
-// run alternately. Rows: the median wall time from start to exit (median_ms) and the median CPU
-// time of the child (cpu_ms, user and system).
+// against a bare Qt window program built with it, all child processes on the offscreen platform,
+// run in turn. Each ends as soon as its first frame is painted, without tearing down. Rows: the
+// median wall time from start to exit (median_ms) and the median CPU time of the child (cpu_ms,
+// user and system). A third row, the bare window holding one label at each of the first screen's
+// text sizes, shows what drawing that text costs any Qt program.
 // The program runs in a fresh temporary directory (its store, preferences, keys and caches
 // there, the logo linked in), so no saved session reconnects. The unmeasured first run of each
 // fills the caches as a user's first start does; the figures are those of the starts after it.
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kPairs = 21;
+constexpr int kRounds = 21;
 
 struct Run {
   double wallMs = 0, cpuMs = 0;
@@ -33,12 +36,14 @@ struct Run {
 };
 
 // Starts `program` in `dir` with `env` and waits for it.
-Run runOnce(const std::string& program, const std::string& dir, std::vector<std::string> env) {
+Run runOnce(const std::string& program, const char* argument, const std::string& dir,
+            std::vector<std::string> env) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  std::string arg = argument ? argument : "";
+  char* argv[] = {path.data(), argument ? arg.data() : nullptr, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -74,7 +79,7 @@ struct Figures {
 };
 
 struct Results {
-  Figures korvane, bare;
+  Figures korvane, bare, bareText;
   std::string error;
 };
 
@@ -112,32 +117,37 @@ Results& results() {
     std::error_code ignored;
     std::filesystem::create_directory_symlink(KORVANE_SOURCE_DIR "/logo", dir + "/logo", ignored);
     std::vector<std::string> env = childEnvironment(dir);
-    std::vector<double> kWall, kCpu, bWall, bCpu;
-    Figures k, b;
-    // One of each first, unmeasured: both start from warm file caches.
-    runOnce(KORVANE_PROGRAM, dir, env);
-    runOnce(BARE_QT_PROGRAM, dir, env);
-    for (int i = 0; i < kPairs; ++i) {
-      // Alternated, each pair in a changing order, so neither always runs first.
-      bool korvaneFirst = i % 2 == 0;
-      for (int j = 0; j < 2; ++j) {
-        bool isKorvane = (j == 0) == korvaneFirst;
-        Run run = runOnce(isKorvane ? KORVANE_PROGRAM : BARE_QT_PROGRAM, dir, env);
-        Figures& f = isKorvane ? k : b;
+    struct Program {
+      const char* path;
+      const char* argument;
+      Figures* figures;
+      std::vector<double> wall, cpu;
+    };
+    Program programs[] = {{KORVANE_PROGRAM, nullptr, &out.korvane, {}, {}},
+                          {BARE_QT_PROGRAM, nullptr, &out.bare, {}, {}},
+                          {BARE_QT_PROGRAM, "text", &out.bareText, {}, {}}};
+    constexpr int kPrograms = std::size(programs);
+    // One of each first, unmeasured: all start from warm file caches.
+    for (Program& p : programs) runOnce(p.path, p.argument, dir, env);
+    for (int i = 0; i < kRounds; ++i) {
+      // In turn, each round starting with the next one and going the other way every other
+      // round, so no program always follows the same one.
+      for (int j = 0; j < kPrograms; ++j) {
+        int step = i % 2 == 0 ? j : kPrograms - j;
+        Program& p = programs[(i + step) % kPrograms];
+        Run run = runOnce(p.path, p.argument, dir, env);
         if (!run.ok) {
-          ++f.failed;
+          ++p.figures->failed;
           continue;
         }
-        (isKorvane ? kWall : bWall).push_back(run.wallMs);
-        (isKorvane ? kCpu : bCpu).push_back(run.cpuMs);
+        p.wall.push_back(run.wallMs);
+        p.cpu.push_back(run.cpuMs);
       }
     }
-    k.medianMs = median(kWall);
-    k.cpuMs = median(kCpu);
-    b.medianMs = median(bWall);
-    b.cpuMs = median(bCpu);
-    out.korvane = k;
-    out.bare = b;
+    for (Program& p : programs) {
+      p.figures->medianMs = median(p.wall);
+      p.figures->cpuMs = median(p.cpu);
+    }
     std::filesystem::remove_all(dir, ignored);
     return out;
   }();
@@ -151,7 +161,7 @@ void report(benchmark::State& state, const Figures& f) {
   for (auto _ : state) state.SetIterationTime(f.medianMs / 1e3);
   state.counters["median_ms"] = f.medianMs;
   state.counters["cpu_ms"] = f.cpuMs;
-  state.counters["pairs"] = kPairs;
+  state.counters["rounds"] = kRounds;
 }
 
 void BM_Startup_korvane(benchmark::State& state) {
@@ -159,6 +169,9 @@ void BM_Startup_korvane(benchmark::State& state) {
 }
 void BM_Startup_bare_qt(benchmark::State& state) {
   report(state, results().bare);
+}
+void BM_Startup_bare_qt_text(benchmark::State& state) {
+  report(state, results().bareText);
 }
 
 BENCHMARK(BM_Startup_korvane)
@@ -168,6 +181,11 @@ BENCHMARK(BM_Startup_korvane)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup_bare_qt)
     ->Name("BM_Startup/bare_qt")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_bare_qt_text)
+    ->Name("BM_Startup/bare_qt_text")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -181,10 +199,12 @@ int main(int argc, char** argv) {
   const auto& r = results();
   if (r.error.empty() && r.bare.medianMs > 0 && r.bare.cpuMs > 0) {
     std::printf(
-        "start-up to the first painted frame, median of %d alternated pairs: korvane %.1f ms "
-        "(CPU %.1f ms), bare Qt window %.1f ms (CPU %.1f ms); ratio %.2f (CPU %.2f)\n",
-        kPairs, r.korvane.medianMs, r.korvane.cpuMs, r.bare.medianMs, r.bare.cpuMs,
-        r.korvane.medianMs / r.bare.medianMs, r.korvane.cpuMs / r.bare.cpuMs);
+        "start-up to the first painted frame, median of %d rounds: korvane %.1f ms (CPU %.1f ms), "
+        "bare Qt window %.1f ms (CPU %.1f ms); ratio %.2f (CPU %.2f). The bare window with the "
+        "first screen's text sizes: %.1f ms (CPU %.1f ms), ratio %.2f (CPU %.2f)\n",
+        kRounds, r.korvane.medianMs, r.korvane.cpuMs, r.bare.medianMs, r.bare.cpuMs,
+        r.korvane.medianMs / r.bare.medianMs, r.korvane.cpuMs / r.bare.cpuMs, r.bareText.medianMs,
+        r.bareText.cpuMs, r.bareText.medianMs / r.bare.medianMs, r.bareText.cpuMs / r.bare.cpuMs);
   }
   return 0;
 }
