@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/ui/image_cache.h"
@@ -42,6 +43,49 @@ void Painted::setSurface(const Surface& surface) {
   self()->update();
 }
 
+namespace {
+
+// A gradient running left to right has the same pixels in every row, yet Qt works each pixel of
+// every row out anew: some 13 instructions a pixel, which made a full-width header the costliest
+// fill of the first frame. Here Qt fills one row and the rows are copied from it, blended over
+// what lies beneath as the fill would be. Not for rounded corners, nor where the painter scales (a
+// high-density screen), whose rows Qt works out differently; answers false where it did nothing.
+// A part painted again now matches the rest, which Qt's fill, working from the part's left edge,
+// missed by a step here and there.
+bool fillRowsFromOne(QPainter& p, const QRect& rect, const QRect& painted, const QBrush& brush) {
+  const QTransform device = p.deviceTransform();
+  const qreal dx = device.dx(), dy = device.dy();
+  if (device.type() > QTransform::TxTranslate || dx != std::floor(dx) || dy != std::floor(dy)) {
+    return false;
+  }
+  const int left = rect.left() + static_cast<int>(dx);
+  if (left < 0 || painted.isEmpty()) return false;
+  // The row is Qt's own fill through the painter's transform, only moved up so that the painted
+  // row lands on row 0: each pixel is worked out from the same numbers as in the whole fill.
+  // Its image starts at the device's left edge for that reason.
+  QImage row(left + rect.width(), 1, QImage::Format_ARGB32_Premultiplied);
+  if (row.isNull()) return false;
+  row.fill(Qt::transparent);
+  {
+    QPainter rowPainter(&row);
+    rowPainter.setTransform(QTransform::fromTranslate(dx, -painted.top()));
+    rowPainter.fillRect(rect, brush);
+  }
+  constexpr int kRows = 16;
+  const int width = painted.width();
+  QImage block(width, std::min(kRows, painted.height()), QImage::Format_ARGB32_Premultiplied);
+  if (block.isNull()) return false;
+  const uchar* source = row.constScanLine(0) + (left + painted.left() - rect.left()) * 4;
+  for (int y = 0; y < block.height(); ++y) std::memcpy(block.scanLine(y), source, width * 4);
+  for (int top = painted.top(); top <= painted.bottom(); top += block.height()) {
+    const int rows = std::min(block.height(), painted.bottom() + 1 - top);
+    p.drawImage(QPoint(painted.left(), top), block, QRect(0, 0, width, rows));
+  }
+  return true;
+}
+
+}  // namespace
+
 void Painted::paintSurface(QWidget* target, const QRect& rect, const QRect& dirty) const {
   if (!surface_.fill && !surface_.gradient) return;
   QBrush brush;
@@ -60,6 +104,11 @@ void Painted::paintSurface(QWidget* target, const QRect& rect, const QRect& dirt
   QPainter p(target);
   // No wider than half the shorter side, so a small widget becomes a pill, not a blob.
   double radius = std::min({surface_.radius, rect.width() / 2.0, rect.height() / 2.0});
+  const QRect painted = rect.intersected(dirty);
+  if (surface_.gradient && surface_.gradient->direction == 1 && radius <= 0 &&
+      fillRowsFromOne(p, rect, painted, brush)) {
+    return;
+  }
   if (radius > 0) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -70,7 +119,6 @@ void Painted::paintSurface(QWidget* target, const QRect& rect, const QRect& dirt
   // pixels are the same. Only the bands being painted: the card of a value of megabytes is
   // millions of rows tall.
   constexpr int kBand = 64;
-  const QRect painted = rect.intersected(dirty);
   for (int top = painted.top(); top <= painted.bottom(); top += kBand) {
     if (rect.height() > kBand) p.setClipRect(QRect(rect.left(), top, rect.width(), kBand));
     if (radius > 0) {

@@ -37,15 +37,15 @@ bool near(const QColor& c, int r, int g, int b, int tolerance = 6) {
          std::abs(c.blue() - b) <= tolerance;
 }
 
-// How many pixels of two images of one size differ by more than one step in a colour channel (a
-// grab and a fresh image round a gradient differently).
-int pixelsOff(const QImage& image, const QImage& want) {
+// How many pixels of two images of one size differ by more than `steps` in a colour channel (by
+// default one: a grab and a fresh image round a gradient differently).
+int pixelsOff(const QImage& image, const QImage& want, int steps = 1) {
   int off = 0;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       QColor a = image.pixelColor(x, y), b = want.pixelColor(x, y);
-      if (std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1 ||
-          std::abs(a.blue() - b.blue()) > 1) {
+      if (std::abs(a.red() - b.red()) > steps || std::abs(a.green() - b.green()) > steps ||
+          std::abs(a.blue() - b.blue()) > steps) {
         ++off;
       }
     }
@@ -158,6 +158,86 @@ TEST_F(UiPaintTest, TallFillsPaintAsOneFillWould) {
   ASSERT_GT(g.height, 200);
   QImage want = expected.convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(pixelsOff(image, want), 0) << "pixels that differ from one fill of the whole rect";
+}
+
+// A gradient running left to right comes out as one fill of its rect does, pixel for pixel: at odd
+// places and sizes (one row, one column, taller than the rows it is copied in, at the window's
+// edge), opaque or letting what lies beneath show through (a plain fill, a gradient running down);
+// and a part of it painted again shows the same pixels as before.
+TEST_F(UiPaintTest, LeftToRightGradientsPaintAsOneFillWouldWholeAndInPart) {
+  struct Case {
+    int left, top, width, height;
+    double alphaFrom, alphaTo;
+    bool beneathRunsDown;
+  };
+  const Case cases[] = {
+      {0, 0, 300, 170, 1, 1, false},  {7, 3, 1, 40, 1, 1, false},
+      {13, 5, 257, 1, 1, 1, false},   {3, 9, 190, 53, 1, 1, false},
+      {5, 2, 120, 77, 1, 0.6, false}, {11, 4, 233, 150, 0.3, 0.02, true},
+  };
+  // The toolkit takes colours in whole steps of 1/255.
+  auto steps = [](double r, double g, double b, double a = 1) {
+    return QColor(qRound(r * 255), qRound(g * 255), qRound(b * 255), qRound(a * 255));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.left << ","
+                                      << c.top << ", alpha " << c.alphaFrom << " to " << c.alphaTo);
+    UiHandle body = ui_vstack_create(0);
+    if (c.beneathRunsDown) {
+      ui_widget_set_background_gradient(body, 0.1, 0.8, 0.3, 1, 0.9, 0.9, 0.1, 1, 0);
+    } else {
+      ui_widget_set_background(body, 0.1, 0.8, 0.3, 1);
+    }
+    ui_widget_set_edge_insets(body, c.top, c.left, 0, 0);
+    UiHandle gradient = ui_vstack_create(0);
+    ui_widget_set_background_gradient(gradient, 1, 0.62, 0.11, c.alphaFrom, 0.18, 0.09, 0.93,
+                                      c.alphaTo, 1);
+    ui_widget_set_width(gradient, c.width);
+    ui_widget_set_height(gradient, c.height);
+    ui_widget_add_child(body, gradient);
+    ui_widget_add_child(body, ui_spacer_create());
+    showInWindow(body, 300, 180);
+    QWidget* window = QApplication::activeWindow();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!window && w->isVisible()) window = w;
+    }
+    ASSERT_NE(window, nullptr);
+    // What the window put on the screen.
+    auto screen = [&] {
+      ui_inspect_process_events();
+      return window->screen()->grabWindow(window->winId()).toImage();
+    };
+    QImage image = screen();
+    ASSERT_FALSE(image.isNull());
+
+    UiRect b = ui_inspect_geometry(body), g = ui_inspect_geometry(gradient);
+    ASSERT_EQ(g.width, c.width);
+    ASSERT_EQ(g.height, c.height);
+    QImage expected(image.size(), image.format());
+    QPainter p(&expected);
+    QLinearGradient down(0, 0, 0, 1), across(0, 0, 1, 0);
+    for (QLinearGradient* each : {&down, &across}) {
+      each->setCoordinateMode(QGradient::ObjectBoundingMode);
+    }
+    down.setColorAt(0, steps(0.1, 0.8, 0.3));
+    down.setColorAt(1, steps(0.9, 0.9, 0.1));
+    p.fillRect(QRect(b.x, b.y, b.width, b.height),
+               c.beneathRunsDown ? QBrush(down) : QBrush(steps(0.1, 0.8, 0.3)));
+    across.setColorAt(0, steps(1, 0.62, 0.11, c.alphaFrom));
+    across.setColorAt(1, steps(0.18, 0.09, 0.93, c.alphaTo));
+    p.fillRect(QRect(g.x, g.y, g.width, g.height), QBrush(across));
+    p.end();
+    EXPECT_EQ(pixelsOff(image, expected, 0), 0) << "pixels that differ from one fill";
+
+    // A part away from the gradient's edges painted again.
+    QWidget* painted = window->childAt(g.x + g.width / 2, g.y + g.height / 2);
+    ASSERT_NE(painted, nullptr);
+    painted->repaint(g.width / 3, g.height / 4, std::max(1, g.width / 2),
+                     std::max(1, g.height / 2));
+    EXPECT_EQ(pixelsOff(screen(), expected, 0), 0) << "pixels that differ once a part is repainted";
+    ui_inspect_close_window(window_);
+    window_ = kNoHandle;
+  }
 }
 
 // What lies beneath a container whose surface covers it is not painted; beneath one that leaves
