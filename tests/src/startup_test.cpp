@@ -2,12 +2,19 @@
 // screen, closing it ends the run with 0, and command-line arguments change nothing.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QProcess>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "platform/runtime/runtime.h"
+#include "platform/ui/font_families.h"
 #include "src/data/connection_store.h"
 #include "src/data/telemetry.h"
+#include "src/kit/palette.h"
 #include "src/startup.h"
 #include "tests/src/app_test_support.h"
 #include "tests/src/server_app_test_support.h"
@@ -64,19 +71,24 @@ TEST(StartupTest, WindowOpensOnTheConnectionsScreenAndClosingAnswersZero) {
   unsetenv("KORVANE_DARK");
 }
 
+// The program's environment for a start in `dir`: offscreen, its own settings, data and cache.
+QProcessEnvironment programEnvironment(const std::string& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("KORVANE_DARK", "0");
+  env.insert("KORVANE_TELEMETRY_URL", "");
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir + "/config"));
+  env.insert("XDG_DATA_HOME", QString::fromStdString(dir + "/data"));
+  env.insert("XDG_CACHE_HOME", QString::fromStdString(dir + "/cache"));
+  return env;
+}
+
 // Arguments that Qt would act on (another platform plugin, a style, its help) never reach it:
 // the program starts and keeps its window open as without them.
 TEST(StartupTest, CommandLineArgumentsHaveNoEffect) {
   testing::WorkingDirectory dir;
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("KORVANE_DARK", "0");
-  env.insert("KORVANE_TELEMETRY_URL", "");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.path() + "/config"));
-  env.insert("XDG_DATA_HOME", QString::fromStdString(dir.path() + "/data"));
-  env.insert("XDG_CACHE_HOME", QString::fromStdString(dir.path() + "/cache"));
-  program.setProcessEnvironment(env);
+  program.setProcessEnvironment(programEnvironment(dir.path()));
   program.setWorkingDirectory(QString::fromStdString(dir.path()));
   program.start(KORVANE_BINARY, {"-platform", "no-such-platform", "--help", "-style", "none",
                                  "--version", "mongodb://127.0.0.1:1/"});
@@ -86,6 +98,79 @@ TEST(StartupTest, CommandLineArgumentsHaveNoEffect) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/korvane.db"));
   program.kill();
   program.waitForFinished(5000);
+}
+
+// Starts the program in `dir` until its first frame is painted; answers the font families it
+// kept then.
+platform::detail::KeptFamilies startUntilFirstFrame(const std::string& dir) {
+  QProcess program;
+  QProcessEnvironment env = programEnvironment(dir);
+  env.insert("KORVANE_EXIT_AFTER_FIRST_FRAME", "1");
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(dir));
+  program.start(KORVANE_BINARY, {});
+  EXPECT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  std::ifstream in(dir + "/cache/korvane/font-families");
+  std::stringstream text;
+  text << in.rdbuf();
+  return platform::detail::parseKeptFamilies(text.str());
+}
+
+// Sets an environment variable for the scope, then puts it back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A start sets its fonts up while it builds: what it keeps of them is what this process, which
+// sets fonts up the plain way, works out under the same environment.
+TEST(StartupTest, FontAnswersKeptAtAStartAreThoseOfThisFontSetUp) {
+  testing::WorkingDirectory dir;
+  platform::detail::KeptFamilies kept = startUntilFirstFrame(dir.path());
+  ASSERT_FALSE(kept.installed.empty()) << "nothing kept";
+  ScopedVariable config("XDG_CONFIG_HOME", dir.path() + "/config");
+  ScopedVariable data("XDG_DATA_HOME", dir.path() + "/data");
+  EXPECT_EQ(kept.fingerprint, platform::detail::fontSetupFingerprint());
+  for (const auto& [asked, installed] : kept.installed) {
+    EXPECT_EQ(installed, QFontInfo(QFont(asked)).family()) << asked.toStdString();
+  }
+}
+
+// The user changes fontconfig's set-up between two starts: the next start draws with the fonts
+// the new set-up gives and keeps those, not the answers of the start before.
+TEST(StartupTest, AChangedFontSetUpIsSeenByTheNextStart) {
+  const QString replacement = QStringLiteral("DejaVu Serif");
+  if (!QFontDatabase::hasFamily(replacement)) GTEST_SKIP() << "DejaVu Serif is not installed";
+  testing::WorkingDirectory dir;
+  platform::detail::KeptFamilies before = startUntilFirstFrame(dir.path());
+  const QString uiFamily = QString::fromUtf8(kUiFontFamily);
+  ASSERT_TRUE(before.installed.contains(uiFamily));
+  ASSERT_NE(before.installed[uiFamily], replacement);
+
+  std::filesystem::create_directories(dir.path() + "/config/fontconfig");
+  std::ofstream(dir.path() + "/config/fontconfig/fonts.conf")
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+         "  <alias binding=\"same\"><family>"
+      << kUiFontFamily << "</family><prefer><family>DejaVu Serif</family></prefer></alias>\n"
+      << "</fontconfig>\n";
+  platform::detail::KeptFamilies after = startUntilFirstFrame(dir.path());
+  EXPECT_NE(after.fingerprint, before.fingerprint);
+  EXPECT_EQ(after.installed[uiFamily], replacement);
 }
 
 // Start-up in its steps' order, seen from outside: the widgets of each building step are made
