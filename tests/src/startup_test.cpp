@@ -1,5 +1,6 @@
 // The whole program: start-up builds everything in its order, the window opens on the connections
-// screen, closing it ends the run with 0, and command-line arguments change nothing.
+// screen, closing it ends the run with 0, command-line arguments change nothing, and the font
+// answers a start keeps are those of the machine's font set-up.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
