@@ -49,9 +49,6 @@ UiHandle buildApplication() {
   s.connectionCache = ConnectionCache{};
   loadConnections();
 
-  // Fonts have been set up on a thread of their own since the process started; the screens are
-  // the first to need them.
-  ui_finish_font_setup();
   resetModuleState();
   createStatusLine();
   if (isWeb()) createServerStatusLabel();

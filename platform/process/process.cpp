@@ -6,15 +6,11 @@
 
 #include "platform/runtime/qt_pump.h"
 #include "platform/runtime/runtime.h"
-#include "platform/ui/font_families.h"
 #include "platform/ui/ui.h"
 
 namespace korvane::platform {
 
 void process_start(const char* programName) {
-  // Fontconfig's set-up runs on a thread of its own while the application object is made and the
-  // program starts up; the first screen waits for it (ui_finish_font_setup).
-  detail::beginFontSetup();
   // Qt keeps references to argc and argv for the application's lifetime.
   static int argc = 1;
   static char name[64];
@@ -22,7 +18,7 @@ void process_start(const char* programName) {
   static char* argv[] = {name, nullptr};
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
-  detail::fontSetupMayUseApplication();
+  ui_use_installed_font_families();
   runtime_attach_qt();
   // libmongoc (with OpenSSL and the SASL plug-ins it starts) and libcurl are loaded and
   // initialised by the client layers with the first connection and the first request: the first

@@ -10,12 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <sstream>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/runtime/module_state.h"
@@ -43,32 +38,6 @@ FamilyState& state() {
   return moduleState<FamilyState>();
 }
 
-// The set-up begun at process start. Made once and never destroyed: the process ends with
-// _Exit, and a thread still running must not find its state gone.
-struct EarlySetup {
-  std::mutex mutex;
-  std::condition_variable applicationMade;
-  bool mayUseApplication = false;
-  std::thread thread;
-  bool finished = false;
-  bool applicationFontDue = false;
-  // Worked out on the thread; read on the main thread after the join.
-  std::optional<std::string> fingerprint;
-};
-
-EarlySetup& early() {
-  static auto* setup = new EarlySetup;
-  return *setup;
-}
-
-// The fingerprint the early set-up worked out (once), else one worked out now.
-std::string currentFingerprint() {
-  awaitFontSetup();
-  EarlySetup& e = early();
-  if (e.fingerprint) return *std::exchange(e.fingerprint, std::nullopt);
-  return fontSetupFingerprint();
-}
-
 FamilyState& loaded() {
   FamilyState& s = state();
   if (s.loaded) return s;
@@ -76,7 +45,7 @@ FamilyState& loaded() {
   if (!s.fileSet) s.file = cacheFilePath("font-families");
   if (s.file.empty()) return s;
   KeptFamilies kept = parseKeptFamilies(readSmallFile(s.file));
-  s.kept.fingerprint = currentFingerprint();
+  s.kept.fingerprint = fontSetupFingerprint();
   if (kept.fingerprint == s.kept.fingerprint) {
     s.kept.installed = std::move(kept.installed);
     s.kept.faceWeights = std::move(kept.faceWeights);
@@ -234,50 +203,6 @@ void keepInstalledFamilies() {
   s.unknown.clear();
   s.unknownWeights.clear();
   replaceFile(s.file, formatKeptFamilies(s.kept));
-}
-
-void beginFontSetup() {
-  EarlySetup& e = early();
-  if (e.thread.joinable() || e.finished) return;
-  e.applicationFontDue = true;
-  e.thread = std::thread([&e] {
-    // Fontconfig's configuration (tens of files parsed) and its font caches: the largest part.
-    FcInit();
-    // Qt's font database can be filled only once the application object exists. Its functions
-    // are thread-safe; the main thread uses no font before the join.
-    std::unique_lock lock(e.mutex);
-    e.applicationMade.wait(lock, [&e] { return e.mayUseApplication; });
-    lock.unlock();
-    try {
-      e.fingerprint = fontSetupFingerprint();
-    } catch (...) {
-      // The main thread works it out itself.
-    }
-  });
-}
-
-void fontSetupMayUseApplication() {
-  EarlySetup& e = early();
-  {
-    std::lock_guard lock(e.mutex);
-    e.mayUseApplication = true;
-  }
-  e.applicationMade.notify_one();
-}
-
-void awaitFontSetup() {
-  EarlySetup& e = early();
-  if (!e.thread.joinable()) return;
-  fontSetupMayUseApplication();
-  e.thread.join();
-  e.finished = true;
-}
-
-void finishFontSetup() {
-  awaitFontSetup();
-  EarlySetup& e = early();
-  if (!std::exchange(e.applicationFontDue, false)) return;
-  useInstalledApplicationFamily();
 }
 
 void setKeptFamiliesFile(const std::string& path) {

@@ -47,19 +47,6 @@ void useInstalledApplicationFamily();
 // without a kept answer; nothing when every answer was kept already.
 void keepInstalledFamilies();
 
-// Start-up: fontconfig reads its configuration and font caches, and once the application object
-// exists Qt's font database is filled and the fingerprint worked out, on a thread of their own
-// while the main thread goes on. Begin before the application object is made; say when it is.
-// Nothing on the main thread may use fonts before awaitFontSetup (fontconfig would read its
-// configuration a second time, and Qt would fill its database on the main thread).
-void beginFontSetup();
-void fontSetupMayUseApplication();
-// Joins the set-up begun at start, if it runs.
-void awaitFontSetup();
-// Joins it and, once, gives the application's default font its installed family; nothing when no
-// set-up was begun. Call before the first widget.
-void finishFontSetup();
-
 // Tests: where the answers are kept ("" keeps nothing), read again at the next question.
 void setKeptFamiliesFile(const std::string& path);
 

@@ -269,8 +269,8 @@ class FirstFrameWatch : public QObject {
 
 }  // namespace
 
-void ui_finish_font_setup() {
-  detail::finishFontSetup();
+void ui_use_installed_font_families() {
+  detail::useInstalledApplicationFamily();
 }
 
 void ui_app_set_icon(const std::string& imagePath) {

@@ -19,11 +19,9 @@ constexpr UiHandle kNoHandle = -1;
 // painted).
 UiHandle ui_app_create(const std::string& title, int width, int height);
 void ui_app_set_body(UiHandle app, UiHandle body);
-// Waits for the font set-up the process began at its start and lets the application's default
-// font ask for its installed family (texts ask for the installed family their family came out as
-// at an earlier start, so no fallback search runs). Call before the first widget; the first
-// widget made calls it otherwise. Nothing when no set-up was begun.
-void ui_finish_font_setup();
+// Texts ask for the installed family their family came out as at an earlier start (the
+// application's default family too), so no fallback search runs; call before the first widget.
+void ui_use_installed_font_families();
 // The icon is read and set once the window's first frame is painted.
 void ui_app_set_icon(const std::string& imagePath);
 int ui_app_run(UiHandle app);

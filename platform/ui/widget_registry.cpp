@@ -130,8 +130,6 @@ QWidget* holder() {
 }
 
 UiHandle registerWidget(UiKind kind, QWidget* widget) {
-  // No widget is measured or painted before the fonts are set up.
-  finishFontSetup();
   auto& r = registry();
   UiHandle handle = r.next++;
   // Our own widgets stay without a parent until placed (a second reparenting per widget is

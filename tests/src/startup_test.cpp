@@ -138,8 +138,8 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-// A start sets its fonts up while it builds: what it keeps of them is what this process, which
-// sets fonts up the plain way, works out under the same environment.
+// What a start keeps of its fonts once its first frame is painted is what this process works out
+// under the same environment: the same fingerprint, the same families.
 TEST(StartupTest, FontAnswersKeptAtAStartAreThoseOfThisFontSetUp) {
   testing::WorkingDirectory dir;
   platform::detail::KeptFamilies kept = startUntilFirstFrame(dir.path());
