@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QApplication>
 #include <QImage>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -72,15 +72,10 @@ class FieldRowsTest : public WindowTest {
     ui_scrollview_set_child(scroll, column);
     showInWindow(scroll, width, 500);
   }
-  QImage grab(UiHandle widget, const std::string& name) {
-    std::string path = ::testing::TempDir() + "field_rows_" + name + ".png";
-    EXPECT_TRUE(ui_inspect_grab_png(widget, path));
-    return QImage(QString::fromStdString(path));
-  }
   void resize(int width) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowTitle() == QStringLiteral("Test")) w->resize(width, 500);
-    }
+    QWidget* window = windowWidget();
+    ASSERT_NE(window, nullptr);
+    window->resize(width, 500);
     ui_inspect_process_events();
   }
 };
@@ -144,9 +139,9 @@ TEST_F(FieldRowsTest, RowsLookWrapAndInspectAsStacksOfLabels) {
     SCOPED_TRACE(width);
     resize(width);
     EXPECT_EQ(described(drawn), described(stacked));
-    QImage expected = grab(stacked, "stacked");
+    QImage expected = grab(stacked, "field_rows_stacked");
     ASSERT_FALSE(expected.isNull());
-    EXPECT_TRUE(grab(drawn, "drawn") == expected);
+    EXPECT_TRUE(grab(drawn, "field_rows_drawn") == expected);
   }
 }
 
@@ -165,9 +160,9 @@ TEST_F(FieldRowsTest, AHugeValueKeepsItsOwnWidgetInItsRow) {
   auto rows = ui_inspect_children(drawn);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(ui_inspect_text(ui_inspect_children(rows[1])[2]), fields[1].value);
-  QImage expected = grab(stacked, "huge_stacked");
+  QImage expected = grab(stacked, "field_rows_huge_stacked");
   ASSERT_FALSE(expected.isNull());
-  EXPECT_TRUE(grab(drawn, "huge_drawn") == expected);
+  EXPECT_TRUE(grab(drawn, "field_rows_huge_drawn") == expected);
 }
 
 // A row, key, spacer or value found by inspection is painted by the rows' widget: styling,
@@ -177,7 +172,7 @@ TEST_F(FieldRowsTest, InspectedPartsAreNoWidgetsToChange) {
   const std::vector<Field> fields = {{"name", "Ann"}, {"notes", "a text that wraps at some width"}};
   UiHandle drawn = drawnCard(fields);
   show(card(), drawn, 400);
-  const QImage before = grab(drawn, "parts_before");
+  const QImage before = grab(drawn, "field_rows_parts_before");
   const std::vector<std::string> described_before = described(drawn);
   std::vector<UiHandle> parts;
   for (UiHandle row : ui_inspect_children(drawn)) {
@@ -198,7 +193,7 @@ TEST_F(FieldRowsTest, InspectedPartsAreNoWidgetsToChange) {
   }
   EXPECT_EQ(described(drawn), described_before);
   for (UiHandle part : parts) EXPECT_FALSE(ui_inspect_hidden(part));
-  EXPECT_TRUE(grab(drawn, "parts_after") == before);
+  EXPECT_TRUE(grab(drawn, "field_rows_parts_after") == before);
 }
 
 // Assistive technology finds every key and value as static text, a row at a time, where each is

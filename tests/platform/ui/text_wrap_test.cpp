@@ -21,20 +21,7 @@
 namespace korvane::platform {
 namespace {
 
-class TextWrapTest : public WindowTest {
- protected:
-  QWidget* windowWidget() const {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowTitle() == QStringLiteral("Test")) return w;
-    }
-    return nullptr;
-  }
-  QImage grab(const std::string& name) {
-    std::string path = ::testing::TempDir() + name;
-    EXPECT_TRUE(ui_inspect_grab_png(window_, path));
-    return QImage(QString::fromStdString(path));
-  }
-};
+class TextWrapTest : public WindowTest {};
 
 // Red text on white, so painted text is easy to find.
 UiHandle redText(const std::string& text) {
@@ -108,12 +95,10 @@ TEST_F(TextWrapTest, LongTextsWrapWithinTheirColumnAndShowEveryLine) {
     EXPECT_GE(ui_inspect_geometry(below).y, r.y + r.height) << "what follows moves down";
 
     // The text is painted down to its last line and never past the label's right edge.
-    QImage image = grab("text_wrap.png");
+    QImage image = grab(window_, "text_wrap");
     EXPECT_TRUE(anyRed(image, r.x, r.y + r.height - fm.height(), r.x + r.width, r.y + r.height));
     EXPECT_FALSE(anyRed(image, r.x + r.width, r.y, image.width(), r.y + r.height));
-    ui_inspect_close_window(window_);
-    window_ = kNoHandle;
-    ui_inspect_process_events();
+    closeWindow();
   }
 }
 
@@ -130,7 +115,7 @@ TEST_F(TextWrapTest, BreaksAtASpaceRatherThanInsideAWordWhenItCan) {
   showInWindow(column, runWidth + 10, 300);
   UiRect r = ui_inspect_geometry(label);
   int firstLineEnd = fm.horizontalAdvance(QStringLiteral("ab ")) + 2;
-  QImage image = grab("text_wrap_space.png");
+  QImage image = grab(window_, "text_wrap_space");
   EXPECT_TRUE(anyRed(image, r.x, r.y, r.x + firstLineEnd, r.y + fm.height()));
   EXPECT_FALSE(anyRed(image, r.x + firstLineEnd, r.y, r.x + r.width, r.y + fm.height()))
       << "the first line holds \"ab\" only";
@@ -253,7 +238,7 @@ TEST_F(TextWrapTest, AHugeTextWrapsAndShowsItsStart) {
   long long lines = static_cast<long long>(huge.size()) * fm.horizontalAdvance(QLatin1Char('x')) /
                     std::max(v.width, 1);
   EXPECT_GE(v.height, lines * fm.height() * 9 / 10);
-  QImage image = grab("text_wrap_huge.png");
+  QImage image = grab(window_, "text_wrap_huge");
   EXPECT_TRUE(anyRed(image, v.x, v.y, v.x + v.width, v.y + fm.height()));
   EXPECT_FALSE(anyRed(image, v.x + v.width, v.y, image.width(), image.height()));
 }

@@ -23,14 +23,7 @@
 namespace korvane::platform {
 namespace {
 
-class UiPaintTest : public WindowTest {
- protected:
-  QImage grab(UiHandle widget, const std::string& name) {
-    std::string path = ::testing::TempDir() + name;
-    EXPECT_TRUE(ui_inspect_grab_png(widget, path));
-    return QImage(QString::fromStdString(path));
-  }
-};
+class UiPaintTest : public WindowTest {};
 
 bool near(const QColor& c, int r, int g, int b, int tolerance = 6) {
   return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
@@ -51,6 +44,11 @@ int pixelsOff(const QImage& image, const QImage& want, int steps = 1) {
     }
   }
   return off;
+}
+
+// What the window put on the screen, not a fresh rendering of its widgets.
+QImage shownOnScreen(QWidget* window) {
+  return window->screen()->grabWindow(window->winId()).toImage();
 }
 
 // Whether some pixel inside `rect` is close to the colour.
@@ -92,7 +90,7 @@ TEST_F(UiPaintTest, FillsCornersGradientsAndTextColoursArePaintedWithoutStyleShe
   ui_widget_add_child(body, header);
   ui_widget_add_child(body, card);
   showInWindow(body, 300, 260);
-  QImage image = grab(window_, "ui_paint_test.png");
+  QImage image = grab(window_, "ui_paint_test");
   ASSERT_FALSE(image.isNull());
 
   UiRect h = ui_inspect_geometry(header);
@@ -138,7 +136,7 @@ TEST_F(UiPaintTest, TallFillsPaintAsOneFillWould) {
     ui_widget_add_child(body, w);
   }
   showInWindow(body, 300, 333);
-  QImage image = grab(window_, "ui_paint_tall.png").convertToFormat(QImage::Format_ARGB32);
+  QImage image = grab(window_, "ui_paint_tall").convertToFormat(QImage::Format_ARGB32);
   ASSERT_FALSE(image.isNull());
 
   QImage expected(image.size(), QImage::Format_RGB32);
@@ -197,15 +195,11 @@ TEST_F(UiPaintTest, LeftToRightGradientsPaintAsOneFillWouldWholeAndInPart) {
     ui_widget_add_child(body, gradient);
     ui_widget_add_child(body, ui_spacer_create());
     showInWindow(body, 300, 180);
-    QWidget* window = QApplication::activeWindow();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!window && w->isVisible()) window = w;
-    }
+    QWidget* window = windowWidget();
     ASSERT_NE(window, nullptr);
-    // What the window put on the screen.
     auto screen = [&] {
       ui_inspect_process_events();
-      return window->screen()->grabWindow(window->winId()).toImage();
+      return shownOnScreen(window);
     };
     QImage image = screen();
     ASSERT_FALSE(image.isNull());
@@ -235,8 +229,7 @@ TEST_F(UiPaintTest, LeftToRightGradientsPaintAsOneFillWouldWholeAndInPart) {
     painted->repaint(g.width / 3, g.height / 4, std::max(1, g.width / 2),
                      std::max(1, g.height / 2));
     EXPECT_EQ(pixelsOff(screen(), expected, 0), 0) << "pixels that differ once a part is repainted";
-    ui_inspect_close_window(window_);
-    window_ = kNoHandle;
+    closeWindow();
   }
 }
 
@@ -283,7 +276,7 @@ TEST_F(UiPaintTest, WhatShowsThroughASurfaceIsStillPaintedBeneathIt) {
   showInWindow(body, 330, 80);
   ui_widget_set_background(boxes.back(), translucent.r, translucent.g, translucent.b,
                            translucent.a);
-  QImage image = grab(window_, "ui_paint_beneath.png").convertToFormat(QImage::Format_ARGB32);
+  QImage image = grab(window_, "ui_paint_beneath").convertToFormat(QImage::Format_ARGB32);
   ASSERT_FALSE(image.isNull());
 
   QImage expected(image.size(), QImage::Format_ARGB32);
@@ -362,7 +355,7 @@ TEST_F(UiPaintTest, AScrollBarOnScreenShowsItsStateAndRepaintsOnlyWhenItChanged)
     ASSERT_EQ(plain.maximum(), bar->maximum()) << step;
     ASSERT_EQ(plain.value(), bar->value()) << step;
     QWidget* window = bar->window();
-    QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+    QImage screen = shownOnScreen(window);
     ASSERT_FALSE(screen.isNull());
     QImage got = screen.copy(QRect(bar->mapTo(window, QPoint()), bar->size()));
     QImage want = screen.copy(QRect(plain.mapTo(window, QPoint()), plain.size()));

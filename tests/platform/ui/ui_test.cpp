@@ -58,8 +58,7 @@ TEST_F(UiTest, StacksKeepOrderAndSpacingAndHiddenChildrenTakeNoSpace) {
     EXPECT_TRUE(ui_inspect_hidden(b));
     EXPECT_FALSE(ui_inspect_visible(b));
     EXPECT_EQ(pos(c) - pos(a), 30) << "the hidden child left a gap";
-    ui_inspect_close_window(window_);
-    window_ = kNoHandle;
+    closeWindow();
   }
 }
 
@@ -292,8 +291,7 @@ TEST_F(UiTest, WideSideInsetsGiveWayBeforeTheContent) {
       EXPECT_LE(t.x + t.width, h.x + h.width);
       EXPECT_GE(t.width, 40);
     }
-    ui_inspect_close_window(window_);
-    window_ = kNoHandle;
+    closeWindow();
   }
 }
 
