@@ -30,6 +30,14 @@ class VirtualListTest : public WindowTest {
  protected:
   void build(size_t count, bool withButtons = false) {
     list_ = ui_vstack_create(kSpacing);
+    fill(count, withButtons);
+    scroll_ = ui_scrollview_create();
+    ui_scrollview_set_child(scroll_, list_);
+    showInWindow(scroll_, 400, 300);
+  }
+
+  // The heading and the entries, added to the list.
+  void fill(size_t count, bool withButtons = false) {
     ui_widget_add_child(list_, ui_text_create("heading"));
     ui_vstack_add_virtual_children(
         list_, count, [](size_t) { return 30.0; },
@@ -41,9 +49,6 @@ class VirtualListTest : public WindowTest {
           if (withButtons) ui_widget_add_child(entry, ui_button_create("Act", [] {}));
           return entry;
         });
-    scroll_ = ui_scrollview_create();
-    ui_scrollview_set_child(scroll_, list_);
-    showInWindow(scroll_, 400, 300);
   }
 
   // Where the view ends, in the window.
@@ -268,9 +273,7 @@ TEST_F(VirtualListTest, TabAndShiftTabReachTheNeighbourBeyondTheMadeEntries) {
       QRect r(now->mapTo(area->viewport(), QPoint(0, 0)), now->size());
       EXPECT_TRUE(area->viewport()->rect().contains(r)) << "step " << step;
     }
-    ui_inspect_close_window(window_);
-    window_ = kNoHandle;
-    ui_inspect_process_events();
+    closeWindow();
   }
 }
 
@@ -319,14 +322,7 @@ TEST_F(VirtualListTest, AListShownInPlaceOfAnotherPaintsEachEntryOnce) {
     SCOPED_TRACE(showing);
     EntryPaints paints;
     ui_widget_clear_children(list_);
-    ui_widget_add_child(list_, ui_text_create("heading"));
-    ui_vstack_add_virtual_children(
-        list_, 1000, [](size_t) { return 30.0; },
-        [](size_t i) {
-          UiHandle entry = ui_vstack_create(0);
-          ui_widget_add_child(entry, ui_text_create(kEntry + std::to_string(i)));
-          return entry;
-        });
+    fill(1000);
     ui_inspect_process_events();
     ASSERT_GE(paints.counts.size(), 5u);
     for (const auto& [text, count] : paints.counts) EXPECT_EQ(count, 1) << text;
