@@ -145,6 +145,24 @@ TEST_F(FieldRowsTest, RowsLookWrapAndInspectAsStacksOfLabels) {
   }
 }
 
+// A font given to the card after the rows are shown reaches their keys and values as it reaches
+// labels: remeasured, laid out again and repainted alike.
+TEST_F(FieldRowsTest, AFontChangeAfterShowingReachesEveryRow) {
+  const std::vector<Field> fields = {{"name", "Ann"},
+                                     {"notes", "a text that wraps at some width or other"}};
+  UiHandle stacked = stackedCard(fields);
+  UiHandle drawn = drawnCard(fields);
+  show(stacked, drawn, 300);
+  const std::vector<std::string> before = described(drawn);
+  for (UiHandle c : {stacked, drawn}) ui_widget_set_font_weight(c, 12, 0.7);
+  ui_inspect_process_events();
+  EXPECT_NE(described(drawn), before);
+  EXPECT_EQ(described(drawn), described(stacked));
+  QImage expected = grab(stacked, "font_stacked");
+  ASSERT_FALSE(expected.isNull());
+  EXPECT_TRUE(grab(drawn, "font_drawn") == expected);
+}
+
 // A value of megabytes keeps the widget that lays out only the lines in view; the row around it
 // still looks and inspects as a stack would.
 TEST_F(FieldRowsTest, AHugeValueKeepsItsOwnWidgetInItsRow) {
