@@ -78,9 +78,13 @@ class GapItem : public QLayoutItem {
   QRect geometry_;
 };
 
+UiColor colorOf(const UiTextStyle& style) {
+  return {style.r, style.g, style.b, style.a};
+}
+
 // The entry asks for the text style its part of the rows is drawn in.
-void askFor(WidgetEntry& e, const FieldTextStyle& style) {
-  e.textColor = style.color;
+void askFor(WidgetEntry& e, const UiTextStyle& style) {
+  e.textColor = colorOf(style);
   e.fontSize = style.size;
   e.fontFamily = style.family;
   e.fontWeight = style.weight;
@@ -100,8 +104,8 @@ struct FieldRowsWidget::Row {
   UiHandle valueHandle = kNoHandle;
 };
 
-FieldRowsWidget::FieldRowsWidget(double rowSpacing, double keySpacing, FieldTextStyle key,
-                                 FieldTextStyle value)
+FieldRowsWidget::FieldRowsWidget(double rowSpacing, double keySpacing, UiTextStyle key,
+                                 UiTextStyle value)
     : keyStyle_(std::move(key)),
       valueStyle_(std::move(value)),
       keySpacing_(static_cast<int>(std::lround(keySpacing))),
@@ -125,10 +129,8 @@ void FieldRowsWidget::updateFonts() {
 void FieldRowsWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     updateFonts();
+    // The base class invalidates the rows' own layout, not each row's.
     for (const auto& row : rows_) row->layout->invalidate();
-    layout_->invalidate();
-    updateGeometry();
-    update();
   }
   QWidget::changeEvent(event);
 }
@@ -173,12 +175,12 @@ void FieldRowsWidget::addRow(const QString& key, TextWidget* value, UiHandle val
 void FieldRowsWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRect dirty = event->rect();
-  auto draw = [&](const TextItem* item, const FieldTextStyle& style) {
+  auto draw = [&](const TextItem* item, const UiTextStyle& style) {
     QRect area = item->geometry();
     if (!area.intersects(dirty)) return;
     // Clipped to its box, as a label's own painting is.
     p.setClipRect(area);
-    p.setPen(toQColor(style.color));
+    p.setPen(toQColor(colorOf(style)));
     item->block().paint(p, area, Qt::AlignLeft | Qt::AlignVCenter);
   };
   for (const auto& row : rows_) {
@@ -197,7 +199,7 @@ std::vector<UiHandle> FieldRowsWidget::rowHandles() {
     UiHandle rowHandle = registerPart(UiKind::HStack, this, first);
     entryFor(rowHandle)->topAligned = true;
     parts_.push_back(rowHandle);
-    auto text = [&](const FieldTextStyle& style, int part) {
+    auto text = [&](const UiTextStyle& style, int part) {
       UiHandle h = registerPart(UiKind::Text, this, part);
       askFor(*entryFor(h), style);
       return h;

@@ -9,7 +9,6 @@
 #include <QFont>
 #include <QWidget>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/ui/painted_widgets.h"
@@ -20,19 +19,11 @@ namespace korvane::platform::detail {
 
 class StackLayout;
 
-// How a column of the rows shows its texts, as the styling calls would ask for it.
-struct FieldTextStyle {
-  std::string family;
-  double size = 0;
-  double weight = -1;
-  UiColor color;
-};
-
 class FieldRowsWidget : public QWidget {
  public:
   // Rows `rowSpacing` apart; a key and its value `keySpacing` apart, on either side of the room
   // between them.
-  FieldRowsWidget(double rowSpacing, double keySpacing, FieldTextStyle key, FieldTextStyle value);
+  FieldRowsWidget(double rowSpacing, double keySpacing, UiTextStyle key, UiTextStyle value);
   ~FieldRowsWidget() override;
   // A row whose value is painted here.
   void addRow(const QString& key, const QString& value);
@@ -74,7 +65,7 @@ class FieldRowsWidget : public QWidget {
   Row& addRowLayout(const QString& key);
   // The fonts asked for, on this widget's own font; remade when it changes.
   void updateFonts();
-  FieldTextStyle keyStyle_, valueStyle_;
+  UiTextStyle keyStyle_, valueStyle_;
   QFont keyFont_, valueFont_;
   int keySpacing_;
   StackLayout* layout_;

@@ -534,19 +534,10 @@ UiHandle ui_text_create_prepared(const std::shared_ptr<const UiPreparedText>& te
   return createText(text->text, text->breaks);
 }
 
-namespace {
-
-detail::FieldTextStyle fieldTextStyle(const UiTextStyle& style) {
-  return {style.family, style.size, style.weight, UiColor{style.r, style.g, style.b, style.a}};
-}
-
-}  // namespace
-
 UiHandle ui_field_rows_create(double rowSpacing, double keySpacing, const UiTextStyle& key,
                               const UiTextStyle& value) {
   return registerWidget(UiKind::FieldRows,
-                        new detail::FieldRowsWidget(rowSpacing, keySpacing, fieldTextStyle(key),
-                                                    fieldTextStyle(value)));
+                        new detail::FieldRowsWidget(rowSpacing, keySpacing, key, value));
 }
 
 void ui_field_rows_add(UiHandle rows, const std::string& key,
