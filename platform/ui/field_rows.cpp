@@ -31,14 +31,8 @@ class TextItem : public QLayoutItem {
     block_.measure(text_, *font_);
     return block_;
   }
-  QSize sizeHint() const override {
-    const TextBlock& b = block();
-    return QSize(b.naturalWidth(), b.naturalHeight());
-  }
-  QSize minimumSize() const override {
-    const TextBlock& b = block();
-    return QSize(b.minimumWidth(), std::min(b.naturalHeight(), b.lineHeight()));
-  }
+  QSize sizeHint() const override { return block().naturalSize(); }
+  QSize minimumSize() const override { return block().minimumSize(); }
   QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, QLAYOUTSIZE_MAX); }
   Qt::Orientations expandingDirections() const override { return {}; }
   bool hasHeightForWidth() const override { return true; }

@@ -271,8 +271,8 @@ void TextWidget::setSingleLine() {
 QSize TextWidget::sizeHint() const {
   const TextBlock& b = block();
   QMargins m = contentsMargins();
-  if (singleLine_) return QSize(b.naturalWidth(), b.lineHeight()).grownBy(m);
-  return QSize(b.naturalWidth(), b.naturalHeight()).grownBy(m);
+  if (singleLine_) return QSize(b.naturalSize().width(), b.lineHeight()).grownBy(m);
+  return b.naturalSize().grownBy(m);
 }
 
 QSize TextWidget::minimumSizeHint() const {
@@ -282,7 +282,7 @@ QSize TextWidget::minimumSizeHint() const {
   const TextBlock& b = block();
   QMargins m = contentsMargins();
   if (singleLine_) return QSize(0, b.lineHeight()).grownBy(m);
-  return QSize(b.minimumWidth(), std::min(b.naturalHeight(), b.lineHeight())).grownBy(m);
+  return b.minimumSize().grownBy(m);
 }
 
 int TextWidget::heightForWidth(int width) const {

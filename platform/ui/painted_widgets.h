@@ -74,12 +74,14 @@ class TextBlock {
   // Brings the measurements up to date with `text` and `font`. Compared rather than tracked: a
   // label's text and font change without telling it.
   void measure(const QString& text, const QFont& font) const;
-  // After `measure`: the text's extent on its natural lines, one line's height, and the width
-  // below which the text gives way (a short text stays whole).
-  int naturalWidth() const { return naturalWidth_; }
-  int naturalHeight() const { return naturalHeight_; }
+  // After `measure`: the text's extent on its natural lines.
+  QSize naturalSize() const { return {naturalWidth_, naturalHeight_}; }
+  // After `measure`: the least room the text asks for, the width below which it gives way (a
+  // short text stays whole) by at most one line's height.
+  QSize minimumSize() const {
+    return {std::min(naturalWidth_, minimumWidth_), std::min(naturalHeight_, lineHeight_)};
+  }
   int lineHeight() const { return lineHeight_; }
-  int minimumWidth() const { return std::min(naturalWidth_, minimumWidth_); }
   // Height of the text laid out in lines at most `width` wide.
   int heightFor(int width) const;
   // Draws the text in `area` with the painter's pen, aligned as a label with `alignment` aligns.
