@@ -9,46 +9,56 @@ using namespace platform;
 
 namespace {
 
-UiHandle styledText(const std::string& text, double size, const std::string& family, double weight,
-                    const Rgb& color, double alpha = 1) {
+UiTextStyle textStyle(const std::string& family, double size, double weight, const Rgb& color,
+                      double alpha = 1) {
+  return {family, size, weight, color.r, color.g, color.b, alpha};
+}
+
+UiHandle styledText(const std::string& text, const UiTextStyle& style) {
   UiHandle label = ui_text_create(text);
-  ui_widget_set_font_size(label, size);
-  ui_text_set_font_family(label, family);
-  if (weight >= 0) ui_widget_set_font_weight(label, size, weight);
-  ui_text_set_color(label, color.r, color.g, color.b, alpha);
+  ui_widget_set_font_size(label, style.size);
+  ui_text_set_font_family(label, style.family);
+  if (style.weight >= 0) ui_widget_set_font_weight(label, style.size, style.weight);
+  ui_text_set_color(label, style.r, style.g, style.b, style.a);
   return label;
 }
 
 }  // namespace
 
+UiTextStyle secondaryTextStyle(double size) {
+  const auto& s = app();
+  return textStyle(s.uiFontFamily, size, -1, s.palette.secondaryText);
+}
+
+UiTextStyle monoTextStyle(double size) {
+  const auto& s = app();
+  return textStyle(s.monoFontFamily, size, -1, s.palette.text);
+}
+
 UiHandle uiFontText(const std::string& text, double size, double weight, const Rgb& color,
                     double alpha) {
-  return styledText(text, size, app().uiFontFamily, weight, color, alpha);
+  return styledText(text, textStyle(app().uiFontFamily, size, weight, color, alpha));
 }
 
 UiHandle headingText(const std::string& text, double size, bool bold) {
-  const auto& s = app();
-  return styledText(text, size, s.uiFontFamily, bold ? 0.5 : -1, s.palette.text);
+  return uiFontText(text, size, bold ? 0.5 : -1, app().palette.text);
 }
 
 UiHandle mutedText(const std::string& text, double size) {
-  const auto& s = app();
-  return styledText(text, size, s.uiFontFamily, -1, s.palette.mutedText);
+  return uiFontText(text, size, -1, app().palette.mutedText);
 }
 
 UiHandle secondaryText(const std::string& text, double size) {
-  const auto& s = app();
-  return styledText(text, size, s.uiFontFamily, -1, s.palette.secondaryText);
+  return styledText(text, secondaryTextStyle(size));
 }
 
 UiHandle monoText(const std::string& text, double size) {
-  const auto& s = app();
-  return styledText(text, size, s.monoFontFamily, -1, s.palette.text);
+  return styledText(text, monoTextStyle(size));
 }
 
 UiHandle monoMutedText(const std::string& text, double size) {
   const auto& s = app();
-  return styledText(text, size, s.monoFontFamily, -1, s.palette.mutedText);
+  return styledText(text, textStyle(s.monoFontFamily, size, -1, s.palette.mutedText));
 }
 
 UiHandle card(const std::vector<UiHandle>& children, double spacing) {

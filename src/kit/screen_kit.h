@@ -1,5 +1,6 @@
-// The styled widgets every screen shares: five text roles, a card and three button roles. Each
-// builder makes one new widget from the palette and fonts chosen at start-up and keeps nothing.
+// The styled widgets every screen shares: five text roles, a card and three button roles, and the
+// styles of two of the text roles for widgets that draw their own texts. Each builder makes one
+// new widget from the palette and fonts chosen at start-up and keeps nothing.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,10 @@
 #include "src/app_state.h"
 
 namespace korvane {
+
+// The secondary and monospaced text roles' styles.
+platform::UiTextStyle secondaryTextStyle(double size);
+platform::UiTextStyle monoTextStyle(double size);
 
 // A label in the UI font; a negative `weight` keeps the font's own.
 UiHandle uiFontText(const std::string& text, double size, double weight, const Rgb& color,

@@ -86,15 +86,8 @@ void deleteDocumentConfirmed(const DeleteTarget& t) {
 }
 
 UiHandle countLabel(size_t n) {
-  const auto& s = app();
   std::string text = std::to_string(n) + " document" + (n == 1 ? "" : "s");
-  UiHandle label = ui_text_create(text);
-  ui_widget_set_font_size(label, 13);
-  ui_text_set_font_family(label, s.uiFontFamily);
-  ui_widget_set_font_weight(label, 13, 0.5);
-  const Rgb& c = s.palette.secondaryText;
-  ui_text_set_color(label, c.r, c.g, c.b, 1);
-  return label;
+  return uiFontText(text, 13, 0.5, app().palette.secondaryText);
 }
 
 // One document of a reply: where its text is, and roughly how tall its card will be.
@@ -238,11 +231,7 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
   if (content->fields.empty()) return;
   // The key beside the first line of a value that wraps over many. One widget draws them all:
   // as a stack of labels a row took four widgets, most of what showing a card cost.
-  auto style = [](const std::string& family, const Rgb& color) {
-    return UiTextStyle{family, 12, -1, color.r, color.g, color.b, 1};
-  };
-  UiHandle rows = ui_field_rows_create(0, 8, style(s.uiFontFamily, s.palette.secondaryText),
-                                       style(s.monoFontFamily, s.palette.text));
+  UiHandle rows = ui_field_rows_create(0, 8, secondaryTextStyle(12), monoTextStyle(12));
   for (const CardContent::Field& field : content->fields) {
     ui_field_rows_add(rows, field.key, field.value);
   }
