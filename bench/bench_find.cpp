@@ -124,6 +124,19 @@ double medianRatio(const std::vector<double>& find, const std::vector<double>& p
   return median(ratios);
 }
 
+// One unmeasured find each way (the first loads and connects what later ones reuse), then `pairs`
+// pairs with the order swapped every pair, so neither way always runs on the other's warm caches.
+// `find(plain, measured)` makes one find, by the plain cursor or by findDocuments.
+template <typename Find>
+void alternated(int pairs, Find find) {
+  find(true, false);
+  find(false, false);
+  for (int i = 0; i < pairs; ++i) {
+    find(i % 2 == 0, true);
+    find(i % 2 != 0, true);
+  }
+}
+
 // Process CPU (ms) of each find, both ways, in kPairs alternated pairs; empty with `error` set
 // when the server cannot be used.
 struct Pairs {
@@ -138,25 +151,14 @@ const Pairs& pairs() {
     p.error = f.error;
     if (!p.error.empty()) return p;
     using korvane::bench::processCpuMs;
-    auto timed = [&](bool (*way)(Fixture&), std::vector<double>& into) {
-      double start = processCpuMs();
-      bool ok = way(f);
-      into.push_back(processCpuMs() - start);
+    alternated(kPairs, [&](bool plain, bool measured) {
+      const double start = processCpuMs();
+      // Each answer is freed inside its own find's span.
+      const bool ok = plain ? plainCursorKeepingBytes(f) : findDocuments(f);
+      const double used = processCpuMs() - start;
+      if (measured) (plain ? p.plain : p.find).push_back(used);
       if (!ok && p.error.empty()) p.error = "a find did not answer every document";
-    };
-    // Unmeasured: the first find loads and connects what later ones reuse.
-    std::vector<double> warmUp;
-    timed(plainCursorKeepingBytes, warmUp);
-    timed(findDocuments, warmUp);
-    for (int i = 0; i < kPairs; ++i) {
-      if (i % 2 == 0) {
-        timed(plainCursorKeepingBytes, p.plain);
-        timed(findDocuments, p.find);
-      } else {
-        timed(findDocuments, p.find);
-        timed(plainCursorKeepingBytes, p.plain);
-      }
-    }
+    });
     return p;
   }();
   return measured;
@@ -203,15 +205,15 @@ long minorFaults() {
   return usage.ru_minflt;
 }
 
-// The child: one unmeasured find each way, then kAgainPairs pairs; a line for each measured
-// find: "<way> <process CPU ms> <minor page faults>".
+// The child: kAgainPairs alternated pairs, a line for each measured find:
+// "<way> <process CPU ms> <minor page faults>".
 int findAgainChild(const char* uri, const std::string& db) {
   korvane::telemetry() = korvane::Telemetry({});
   mongoc_init();
   mongoc_client_t* raw = uri ? mongoc_client_new(uri) : nullptr;
   if (!raw || !korvane::connectMongo(uri)) return 2;
   std::string heldPlain, heldFind;
-  auto find = [&](bool plain, bool measured) {
+  alternated(kAgainPairs, [&](bool plain, bool measured) {
     // The quiet second after the last showing.
     malloc_trim(0);
     using korvane::bench::processCpuMs;
@@ -223,13 +225,7 @@ int findAgainChild(const char* uri, const std::string& db) {
     if (answer.empty()) std::exit(3);
     (plain ? heldPlain : heldFind) = std::move(answer);
     if (measured) std::printf("%s %.3f %ld\n", plain ? "plain" : "find", used, faulted);
-  };
-  find(true, false);
-  find(false, false);
-  for (int i = 0; i < kAgainPairs; ++i) {
-    find(i % 2 == 0, true);
-    find(i % 2 != 0, true);
-  }
+  });
   std::fflush(stdout);
   mongoc_client_destroy(raw);
   return 0;
