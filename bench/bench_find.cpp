@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,7 +197,7 @@ void BM_FindCpu_FindDocuments(benchmark::State& state) {
 // for a second (malloc_trim), so a find made after reading the results writes into pages the
 // system hands out afresh. Measured in a child process that keeps the allocator's own settings
 // (this process's, set in main, keep such pages), each way holding its last answer, alternated.
-constexpr const char* kAgainVariable = "KORVANE_BENCH_FIND_AGAIN";
+constexpr const char* kAgainFlag = "--find-again-child";
 constexpr int kAgainPairs = 4;
 
 long minorFaults() {
@@ -205,12 +206,12 @@ long minorFaults() {
   return usage.ru_minflt;
 }
 
-// The child: kAgainPairs alternated pairs, a line for each measured find:
-// "<way> <process CPU ms> <minor page faults>".
-int findAgainChild(const char* uri, const std::string& db) {
+// The child, started as `<this program> --find-again-child <db> <uri>`: kAgainPairs alternated
+// pairs, a line for each measured find: "<way> <process CPU ms> <minor page faults>".
+int findAgainChild(const std::string& db, const char* uri) {
   korvane::telemetry() = korvane::Telemetry({});
   mongoc_init();
-  mongoc_client_t* raw = uri ? mongoc_client_new(uri) : nullptr;
+  mongoc_client_t* raw = mongoc_client_new(uri);
   if (!raw || !korvane::connectMongo(uri)) return 2;
   std::string heldPlain, heldFind;
   alternated(kAgainPairs, [&](bool plain, bool measured) {
@@ -255,17 +256,14 @@ const Again& again() {
       a.error = "cannot make a pipe for the child process";
       return a;
     }
-    setenv(kAgainVariable, f.db.c_str(), 1);
-    setenv("KORVANE_TEST_MONGO_URI", f.uri.c_str(), 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {self, nullptr};
+    char* argv[] = {self, const_cast<char*>(kAgainFlag), f.db.data(), f.uri.data(), nullptr};
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    unsetenv(kAgainVariable);
     close(out[1]);
     FILE* child = started ? fdopen(out[0], "r") : nullptr;
     if (!child) {
@@ -417,8 +415,9 @@ BENCHMARK(BM_WriteJson_LibbsonRelaxed)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* db = std::getenv(kAgainVariable)) {
-    return findAgainChild(std::getenv("KORVANE_TEST_MONGO_URI"), db);
+  // Before Google Benchmark reads the arguments, which it would refuse.
+  if (argc > 1 && std::strcmp(argv[1], kAgainFlag) == 0) {
+    return argc == 4 ? findAgainChild(argv[2], argv[3]) : 2;
   }
   // Both contenders' 10 MB texts come from memory the allocator keeps. Otherwise glibc's moving
   // thresholds decide, run by run, whether a growing text gets fresh pages from the kernel
