@@ -87,6 +87,33 @@ void fillDocument(bson_t* doc, int i) {
   bson_append_array_end(doc, &child);
 }
 
+// Sees whether the window was painted.
+class PaintWatcher : public QObject {
+ public:
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// The cards of `answer` shown: built, laid out (deferred deletions of the previous ones too) and
+// the window painted once, by the event loop as the user sees it, or here if the loop did not.
+// The answer is handed over as the find's caller hands it: moved, not copied.
+void showResults(std::string answer) {
+  PaintWatcher watcher;
+  QApplication::instance()->installEventFilter(&watcher);
+  korvane::renderResults(std::move(answer));
+  korvane::platform::ui_inspect_process_events();
+  QApplication::instance()->removeEventFilter(&watcher);
+  if (watcher.painted) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) w->repaint();
+  }
+}
+
 struct Fixture : korvane::bench::ServerDatabase {
   std::map<int, std::string> answers;
   korvane::platform::UiHandle window = korvane::platform::kNoHandle;
@@ -117,8 +144,7 @@ struct Fixture : korvane::bench::ServerDatabase {
     ui_inspect_process_events();
     // What a user pays once, at the first showing after start (the cards' fonts looked up and
     // loaded, their glyphs drawn once), is not any row's work.
-    korvane::renderResults(answers[1000]);
-    ui_inspect_process_events();
+    showResults(answers[1000]);
     korvane::renderResults("[]");
     letWindowRest(std::chrono::seconds(5));
   }
@@ -127,33 +153,6 @@ struct Fixture : korvane::bench::ServerDatabase {
 Fixture& fixture() {
   static Fixture f;
   return f;
-}
-
-// Sees whether the window was painted.
-class PaintWatcher : public QObject {
- public:
-  bool painted = false;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
-
-// The cards of `answer` shown: built, laid out (deferred deletions of the previous ones too) and
-// the window painted once, by the event loop as the user sees it, or here if the loop did not.
-// The answer is handed over as the find's caller hands it: moved, not copied.
-void showResults(std::string answer) {
-  PaintWatcher watcher;
-  QApplication::instance()->installEventFilter(&watcher);
-  korvane::renderResults(std::move(answer));
-  korvane::platform::ui_inspect_process_events();
-  QApplication::instance()->removeEventFilter(&watcher);
-  if (watcher.painted) return;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible()) w->repaint();
-  }
 }
 
 // Mean whole-process CPU per run, by benchmark and document count, for the closing summary.
