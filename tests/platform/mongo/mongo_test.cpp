@@ -193,30 +193,19 @@ TEST_F(MongoTest, FindAnswersEveryMatchInStoredOrder) {
 // collection holds now, when it holds far less (and then the answer keeps no room for the old
 // one while it is shown) or more than before.
 TEST_F(MongoTest, AFindMadeAgainAnswersWhatTheCollectionHoldsNow) {
+  auto text = [](int id) { return std::string(40000, static_cast<char>('a' + id % 26)); };
   auto insertMany = [&](int from, int to) {
-    bson_t* docs[64];
-    const size_t n = static_cast<size_t>(to - from);
-    ASSERT_LE(n, std::size(docs));
-    for (size_t i = 0; i < n; ++i) {
-      const int id = from + static_cast<int>(i);
-      docs[i] = bson_new();
-      BSON_APPEND_INT32(docs[i], "_id", id);
-      BSON_APPEND_UTF8(docs[i], "text",
-                       std::string(40000, static_cast<char>('a' + id % 26)).c_str());
+    for (int id = from; id < to; ++id) {
+      bson_t* doc = BCON_NEW("_id", BCON_INT32(id), "text", BCON_UTF8(text(id).c_str()));
+      insertBson("c", doc);
+      bson_destroy(doc);
     }
-    mongoc_collection_t* c = mongoc_client_get_collection(raw_, dbName_.c_str(), "c");
-    bson_error_t err;
-    EXPECT_TRUE(mongoc_collection_insert_many(c, const_cast<const bson_t**>(docs), n, nullptr,
-                                              nullptr, &err))
-        << err.message;
-    mongoc_collection_destroy(c);
-    for (size_t i = 0; i < n; ++i) bson_destroy(docs[i]);
   };
-  auto ids = [](const std::string& answer) {
+  auto ids = [&](const std::string& answer) {
     std::vector<int> out;
     for (const auto& doc : json::parse(answer)) {
       out.push_back(doc["_id"].get<int>());
-      EXPECT_EQ(doc["text"], std::string(40000, static_cast<char>('a' + out.back() % 26)));
+      EXPECT_EQ(doc["text"], text(out.back()));
     }
     return out;
   };
@@ -231,13 +220,9 @@ TEST_F(MongoTest, AFindMadeAgainAnswersWhatTheCollectionHoldsNow) {
   EXPECT_EQ(waitFor(mongo_find(coll("c"), "{}")), first);
 
   mongoc_collection_t* c = mongoc_client_get_collection(raw_, dbName_.c_str(), "c");
-  bson_t most = BSON_INITIALIZER;
-  bson_t lt;
-  BSON_APPEND_DOCUMENT_BEGIN(&most, "_id", &lt);
-  BSON_APPEND_INT32(&lt, "$gte", 3);
-  bson_append_document_end(&most, &lt);
-  ASSERT_TRUE(mongoc_collection_delete_many(c, &most, nullptr, nullptr, nullptr));
-  bson_destroy(&most);
+  bson_t* most = BCON_NEW("_id", "{", "$gte", BCON_INT32(3), "}");
+  ASSERT_TRUE(mongoc_collection_delete_many(c, most, nullptr, nullptr, nullptr));
+  bson_destroy(most);
   mongoc_collection_destroy(c);
   const std::string fewer = waitFor(mongo_find(coll("c"), "{}"));
   EXPECT_EQ(ids(fewer), range(0, 3));
