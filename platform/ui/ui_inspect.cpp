@@ -199,7 +199,8 @@ UiInsets ui_inspect_edge_insets(UiHandle widget) {
 
 double ui_inspect_spacing(UiHandle stack) {
   WidgetEntry* e = entryFor(stack);
-  if (e && partOwner(*e)) return partOwner(*e)->keySpacing();
+  // Of the parts a field rows widget paints, only a row is a stack: its key and value are apart.
+  if (e && partOwner(*e)) return e->kind == UiKind::HStack ? partOwner(*e)->keySpacing() : 0;
   QLayout* layout = e ? e->widget->layout() : nullptr;
   return layout ? layout->spacing() : 0;
 }

@@ -86,8 +86,8 @@ std::string repeated(const std::string& piece, size_t length) {
   return out.substr(0, length);
 }
 
-// Where each row, key, spacer and value is relative to its card, and what it says and in which
-// font.
+// Where each row, key, spacer and value is relative to its card, what it says, in which font,
+// and the spacing it answers.
 std::vector<std::string> described(UiHandle card) {
   UiRect origin = ui_inspect_geometry(card);
   std::vector<std::string> out;
@@ -100,7 +100,8 @@ std::vector<std::string> described(UiHandle card) {
                   std::to_string(g.width) + "x" + std::to_string(g.height) + " " +
                   ui_inspect_text(h).substr(0, 40) + " " + f.family + "/" + std::to_string(f.size) +
                   "/" + std::to_string(f.qtWeight) + " " +
-                  (color ? std::to_string(color->r) : "-"));
+                  (color ? std::to_string(color->r) : "-") + " spacing " +
+                  std::to_string(ui_inspect_spacing(h)));
   };
   for (UiHandle row : ui_inspect_children(card)) {
     describe(row);
