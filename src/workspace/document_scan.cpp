@@ -5,7 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "platform/mongo/json_write.h"
+#include "platform/mongo/json_text.h"
 #include "text/utf8.h"
 
 namespace korvane {
@@ -30,21 +30,6 @@ namespace {
 
 bool isJsonSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The first position from `i` of a byte a string's contents need a closer look at (a quote, a
-// backslash, a control character or one past ASCII), or `n`; sixteen bytes at a time, by the
-// test the JSON writers use.
-size_t plainRunEnd(const char* data, size_t i, size_t n) {
-  for (; i + 16 <= n; i += 16) {
-    const unsigned plain = platform::detail::plainPrefix16(data + i);
-    if (plain < 16) return i + plain;
-  }
-  for (; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(data[i]);
-    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return i;
-  }
-  return n;
 }
 
 // Whether the input ends at `i`, as the reader sees it: it stops at a NUL byte.
@@ -162,7 +147,7 @@ size_t ValueScanner::value(size_t begin, double charsPerLine, double* lines) {
 bool ValueScanner::string() {
   const size_t n = text_.size();
   ++i_;  // the opening quote
-  while ((i_ = plainRunEnd(text_.data(), i_, n)) < n) {
+  while ((i_ = platform::bson_json_plain_run_end(text_, i_)) < n) {
     const auto c = static_cast<unsigned char>(text_[i_]);
     if (c == '"') {
       ++i_;
