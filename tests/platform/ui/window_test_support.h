@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -11,6 +10,7 @@
 
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
+#include "platform/ui/widget_registry.h"
 
 namespace korvane::platform {
 
@@ -32,10 +32,8 @@ class WindowTest : public ::testing::Test {
   }
   // The shown window as Qt has it, to resize it or look at its widgets.
   QWidget* windowWidget() const {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowTitle() == QStringLiteral("Test")) return w;
-    }
-    return nullptr;
+    const detail::WidgetEntry* e = detail::entryFor(window_);
+    return e ? e->widget.data() : nullptr;
   }
   // The widget as painted, also kept as `name`.png among the test's files to look at when it
   // fails.
