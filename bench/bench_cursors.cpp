@@ -1,19 +1,30 @@
-// Cursor moves and merges with many cursors, occurrence selection in a 1 MB document and undo
-// of a long typing run, each next to a plain baseline doing the minimal work in the same run.
+// Cursor moves and merges with many cursors, occurrence selection in a 1 MB document, undo of a
+// long typing run, and keys pressed at many carets through the editor's pump, each next to a
+// plain baseline doing the minimal work in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/core/buffer/text_buffer.h"
 #include "editor/core/cursor/cursor_manager.h"
 #include "editor/core/history/undo_manager.h"
+#include "editor/native/recording_editor_ffi.h"
+#include "editor/vexa/editor_component.h"
+#include "editor/vexa/editor_slots.h"
 
 namespace {
 
 using korvane::editor::Cursor;
 using korvane::editor::CursorManager;
+using korvane::editor::EditorComponent;
+using korvane::editor::EditorOptions;
+using korvane::editor::PollTimer;
+using korvane::editor::RecordedEvent;
+using korvane::editor::RecordingEditorFFI;
 using korvane::editor::TextBuffer;
 using korvane::editor::TextEdit;
 using korvane::editor::UndoManager;
@@ -129,6 +140,93 @@ void BM_Undo_CoalescedRun_Baseline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Undo_CoalescedRun_Baseline)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// ---- keys at many carets ----
+
+// One minified JSON line holding `quotes` double quotes, four to a record.
+std::string quotedLine(std::int64_t quotes) {
+  std::string line = "[";
+  for (std::int64_t i = 0; i < quotes / 4; ++i) {
+    line += "{\"k" + std::to_string(i % 100) + "\":\"v" + std::to_string(i % 7) + "\"},";
+  }
+  line += "{}]";
+  return line;
+}
+
+class IdleTimer : public PollTimer {
+ public:
+  void startRepeating(int, std::function<void()>) override {}
+};
+
+// An editor on the recording interface whose ticks the benchmark runs itself.
+struct PumpedEditor {
+  explicit PumpedEditor(std::string text) : content(std::move(text)) {
+    korvane::editor::installPollTimer(&timer);
+    ffi.viewWidth = 800;
+    ffi.viewHeight = 600;
+    EditorOptions options;
+    options.ffi = &ffi;
+    options.language = "json";
+    component = std::make_unique<EditorComponent>(800, 600, options);
+  }
+  ~PumpedEditor() {
+    component->dispose();
+    korvane::editor::installPollTimer(nullptr);
+  }
+  // One tick of the pump with these events queued: the view model's edit and the frame.
+  void tick(std::vector<RecordedEvent> events) {
+    ffi.events = std::move(events);
+    component->flushEvents();
+  }
+  // The text again, the first quote selected, and (Ctrl+Shift+L) every quote when `all`.
+  void selectQuotes(bool all) {
+    component->setContent(content);
+    tick({});
+    auto& cursors = component->viewModel().cursorManager();
+    cursors.reset(0, 3);
+    cursors.primary().selectionAnchor = korvane::editor::Position{0, 2};
+    if (all) tick({RecordedEvent{2, 0, 41, 0, 0}});
+    ffi.reset();
+  }
+
+  IdleTimer timer;
+  RecordingEditorFFI ffi;
+  std::string content;
+  std::unique_ptr<EditorComponent> component;
+};
+
+const RecordedEvent kTypedX{1, 'x', 0, 0, 0};
+
+// One key typed at every quote of one line (Ctrl+Shift+L on a quote, then "x"), through the pump:
+// the view model's edit at each caret and the frame the tick sends.
+void BM_ManyCarets(benchmark::State& state) {
+  PumpedEditor editor(quotedLine(state.range(0)));
+  std::size_t carets = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.selectQuotes(true);
+    carets = editor.component->viewModel().cursors().size();
+    state.ResumeTiming();
+    editor.tick({kTypedX});
+  }
+  state.counters["carets"] = static_cast<double>(carets);
+  if (editor.component->viewModel().cursors().size() != carets) {
+    state.SkipWithError("the carets did not survive the key");
+  }
+}
+BENCHMARK(BM_ManyCarets)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same key on the same line at one caret, the first quote selected.
+void BM_ManyCarets_Baseline(benchmark::State& state) {
+  PumpedEditor editor(quotedLine(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.selectQuotes(false);
+    state.ResumeTiming();
+    editor.tick({kTypedX});
+  }
+}
+BENCHMARK(BM_ManyCarets_Baseline)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 
 #include "editor/view_model/editor_view_model.h"
 #include "text/display_cells.h"
@@ -29,6 +30,32 @@ int styleCode(std::string_view fontStyle) {
   if (fontStyle == "heading-lg") return 3;
   if (fontStyle == "heading-md") return 4;
   return 0;
+}
+
+// Cells before each position, counted in one pass per line: a frame with thousands of carets or
+// selections on one line reads that line once, not once for each.
+std::vector<std::int64_t> cellsAtEach(const EditorViewModel& vm, const std::vector<Position>& at) {
+  std::vector<std::size_t> order(at.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&at](std::size_t a, std::size_t b) {
+    return at[a].line != at[b].line ? at[a].line < at[b].line : at[a].column < at[b].column;
+  });
+  std::vector<std::int64_t> out(at.size());
+  std::vector<std::int64_t> columns;
+  std::vector<std::int64_t> cells;
+  for (std::size_t i = 0; i < order.size();) {
+    const std::int64_t line = at[order[i]].line;
+    std::size_t j = i;
+    columns.clear();
+    for (; j < order.size() && at[order[j]].line == line; ++j) {
+      columns.push_back(at[order[j]].column);
+    }
+    cells.resize(columns.size());
+    vm.cellsBeforeEach(line, columns, cells);
+    for (std::size_t k = 0; k < columns.size(); ++k) out[order[i + k]] = cells[k];
+    i = j;
+  }
+  return out;
 }
 
 int caretStyle(std::string_view style) {
@@ -205,6 +232,13 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
            number(static_cast<double>(cursors[i].column)) + ':' + number(style) + ":true";
   }
   key += ':' + number(scrollTop) + ',' + number(scroll.scrollLeft);
+  // Several carets go for the lines a frame can show; the key holds that range, so carets that
+  // come into view are sent.
+  const LineRange shown = vm.viewport().getVisibleRange();
+  if (cursors.size() > 1) {
+    key += '@' + number(static_cast<double>(shown.startLine)) + '-' +
+           number(static_cast<double>(shown.endLine));
+  }
   const bool keyChanged = key != _lastCursorKey;
   _lastCursorKey = std::move(key);
   if (cursors.size() == 1) {
@@ -215,12 +249,17 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
     if (style == CursorStyle::Line) _caretInFrame = std::make_pair(x, y);
     return;
   }
+  std::vector<Position> at;
+  for (const Cursor& c : cursors) {
+    if (c.line >= shown.startLine && c.line < shown.endLine) at.push_back(c.position());
+  }
+  const std::vector<std::int64_t> cells = cellsAtEach(vm, at);
   // The view empties its caret list when a frame begins, so several carets go in every frame.
   std::string json = "[";
-  for (std::size_t i = 0; i < cursors.size(); ++i) {
+  for (std::size_t i = 0; i < at.size(); ++i) {
     if (i > 0) json += ',';
-    json += "{\"x\":" + number(computeCursorX(cursors[i], vm)) +
-            ",\"y\":" + number(computeYOffset(cursors[i].line, scrollTop)) +
+    json += "{\"x\":" + number(xOfCells(cells[i], vm)) +
+            ",\"y\":" + number(computeYOffset(at[i].line, scrollTop)) +
             ",\"style\":" + number(style) + '}';
   }
   json += ']';
@@ -256,6 +295,8 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
   const TextBuffer& buffer = vm.document().buffer;
   const double gutter = vm.gutterWidth();
   const double height = lineHeight();
+  // Each selection's piece of each shown line, then the cells at both ends of all of them.
+  std::vector<Position> ends;
   for (const SelectionRange& s : selections) {
     if (s.startLine == s.endLine && s.startColumn == s.endColumn) continue;
     const std::int64_t first = std::max(s.startLine, shown.startLine);
@@ -263,17 +304,22 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
     for (std::int64_t line = first; line <= last; ++line) {
       const std::int64_t c0 = line == s.startLine ? s.startColumn : 0;
       const std::int64_t c1 = line == s.endLine ? s.endColumn : buffer.getLineLength(line);
-      const auto x0 = static_cast<double>(vm.cellsBefore(line, c0));
-      const auto x1 = static_cast<double>(vm.cellsBefore(line, c1));
-      const double width = vm.getCharWidth();
-      double left = x0 * width + gutter - scroll.scrollLeft;
-      double right = x1 * width + gutter - scroll.scrollLeft;
-      // What is scrolled off to the left is not drawn over the gutter.
-      left = std::max(left, gutter);
-      if (right <= left && x1 > x0) continue;
-      rects.push_back(
-          Rect{left, computeYOffset(line, scrollTop), std::max(0.0, right - left), height});
+      ends.push_back(Position{line, c0});
+      ends.push_back(Position{line, c1});
     }
+  }
+  const std::vector<std::int64_t> cells = cellsAtEach(vm, ends);
+  const double width = vm.getCharWidth();
+  for (std::size_t k = 0; k < ends.size(); k += 2) {
+    const auto x0 = static_cast<double>(cells[k]);
+    const auto x1 = static_cast<double>(cells[k + 1]);
+    double left = x0 * width + gutter - scroll.scrollLeft;
+    double right = x1 * width + gutter - scroll.scrollLeft;
+    // What is scrolled off to the left is not drawn over the gutter.
+    left = std::max(left, gutter);
+    if (right <= left && x1 > x0) continue;
+    rects.push_back(
+        Rect{left, computeYOffset(ends[k].line, scrollTop), std::max(0.0, right - left), height});
   }
   _ffi.beginSelections(handle, static_cast<double>(rects.size()));
   for (const Rect& r : rects) _ffi.addSelectionRect(handle, r.x, r.y, r.w, r.h);

@@ -3,6 +3,7 @@
 // snapshots.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/edit_frame.h"
@@ -124,6 +125,11 @@ std::int64_t EditorViewModel::_removePrimarySelection(Cursor& p) {
 // One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
 // first so the offsets of the carets still to come stay valid. Carets already done move by what
 // each later edit (earlier in the text) removed and inserted; carets that meet merge at the end.
+//
+// An edit normally lies between the carets still to come (before it) and those done (after it):
+// then it moves only the done ones, all by the same amount, which is added up once and applied
+// at the end, so N carets cost O(N log N). An edit reaching over a caret on either side moves
+// each caret by the literal rule instead.
 template <typename Edit>
 bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
   TextBuffer& buffer = _document->buffer;
@@ -145,9 +151,13 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
     std::int64_t caret;
     std::optional<std::int64_t> anchor;
     bool primary;
+    // The total shift already in caret and anchor (done places only).
+    std::int64_t shiftIn = 0;
     std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
+    std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
   };
   std::vector<Place> places;
+  places.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Cursor& c = list[i];
     std::optional<std::int64_t> anchor;
@@ -156,9 +166,29 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
   }
   std::stable_sort(places.begin(), places.end(),
                    [](const Place& a, const Place& b) { return a.start() > b.start(); });
+  const std::size_t count = places.size();
+  // The shift every done place still owes: shift - shiftIn.
+  std::int64_t shift = 0;
+  const auto bringUp = [&shift](Place& p) {
+    const std::int64_t d = shift - p.shiftIn;
+    p.caret += d;
+    if (p.anchor) *p.anchor += d;
+    p.shiftIn = shift;
+  };
+  // Nearest offset of a done place, less the shift (all done places move together), and the
+  // furthest offset of the places from k on, still to come.
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  std::int64_t doneStart = kNone;
+  std::vector<std::int64_t> comingEnd(count + 1, std::numeric_limits<std::int64_t>::min());
+  const auto measureComing = [&](std::size_t from) {
+    for (std::size_t k = count; k-- > from;) {
+      comingEnd[k] = std::max(comingEnd[k + 1], places[k].end());
+    }
+  };
+  measureComing(0);
   bool acted = false;
   bool changed = false;
-  for (std::size_t i = 0; i < places.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     Place& here = places[i];
     Cursor c = here.cursor;
     const Position caret = positionOf(here.caret);
@@ -167,32 +197,48 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
     if (here.anchor) c.selectionAnchor = positionOf(*here.anchor);
     list.assign(1, c);
     const std::optional<DirectSpan> span = edit();
-    if (!span) continue;
-    acted = true;
-    changed = changed || !span->moveOnly;
-    const Cursor& after = list.front();
-    here.cursor = after;
-    here.caret = offsetOf(after.position());
-    here.anchor.reset();
-    if (after.selectionAnchor) here.anchor = offsetOf(*after.selectionAnchor);
-    const std::int64_t from = span->offset;
-    const std::int64_t to = span->offset + span->removed;
-    const std::int64_t delta = span->inserted - span->removed;
-    // Carets done lie at or after this edit; carets to come lie at or before it.
-    const auto later = [&](std::int64_t o) {
-      return o >= to ? o + delta : o >= from ? from + span->inserted : o;
-    };
-    const auto earlier = [&](std::int64_t o) { return o <= from ? o : o < to ? from : o + delta; };
-    for (std::size_t j = 0; j < places.size(); ++j) {
-      if (j == i) continue;
-      const auto move = [&](std::int64_t o) { return j < i ? later(o) : earlier(o); };
-      Place& other = places[j];
-      other.caret = move(other.caret);
-      if (other.anchor) other.anchor = move(*other.anchor);
+    if (span) {
+      acted = true;
+      changed = changed || !span->moveOnly;
+      const Cursor& after = list.front();
+      here.cursor = after;
+      here.caret = offsetOf(after.position());
+      here.anchor.reset();
+      if (after.selectionAnchor) here.anchor = offsetOf(*after.selectionAnchor);
+      const std::int64_t from = span->offset;
+      const std::int64_t to = span->offset + span->removed;
+      const std::int64_t delta = span->inserted - span->removed;
+      const bool between = (doneStart == kNone || doneStart + shift >= to) &&
+                           (i + 1 == count || comingEnd[i + 1] <= from);
+      if (between && !_literalCaretCarry) {
+        shift += delta;
+      } else {
+        // Carets done lie at or after this edit; carets to come lie at or before it.
+        const auto later = [&](std::int64_t o) {
+          return o >= to ? o + delta : o >= from ? from + span->inserted : o;
+        };
+        const auto earlier = [&](std::int64_t o) {
+          return o <= from ? o : o < to ? from : o + delta;
+        };
+        doneStart = kNone;
+        for (std::size_t j = 0; j < count; ++j) {
+          if (j == i) continue;
+          Place& other = places[j];
+          if (j < i) bringUp(other);
+          const auto move = [&](std::int64_t o) { return j < i ? later(o) : earlier(o); };
+          other.caret = move(other.caret);
+          if (other.anchor) other.anchor = move(*other.anchor);
+          if (j < i) doneStart = std::min(doneStart, other.start() - shift);
+        }
+        measureComing(i + 1);
+      }
     }
+    here.shiftIn = shift;
+    doneStart = std::min(doneStart, here.start() - shift);
   }
   list.clear();
   for (Place& place : places) {
+    bringUp(place);
     Cursor c = place.cursor;
     const Position caret = positionOf(place.caret);
     if (c.line != caret.line || c.column != caret.column) c.desiredColumn = caret.column;

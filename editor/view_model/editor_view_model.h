@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,9 @@ class EditorViewModel : public CommandEditor {
   // so its entries no longer match the text.
   void setVexaMode(bool on);
   bool vexaMode() const { return _vexaMode; }
+  // Edits at several carets move every other caret by the literal rule, one by one: the
+  // reference the randomized checks compare the quick carry with.
+  void setLiteralCaretCarry(bool on) { _literalCaretCarry = on; }
   void setDirectTokens(int value);
   void setMarkdownMode(int value) { _langIsMarkdown = value; }
   void setFenceCache(std::string text) { _fenceCache = std::move(text); }
@@ -152,6 +156,11 @@ class EditorViewModel : public CommandEditor {
   // Cells before the byte column on the line's character grid, and the boundary nearest a cell:
   // text::cellsBefore and text::columnAtCell on the line, kept cheap on lines of megabytes.
   std::int64_t cellsBefore(std::int64_t line, std::int64_t column) const;
+  // cellsBefore for each of `columns` (ascending) of one line, in one pass along it.
+  void cellsBeforeEach(std::int64_t line, std::span<const std::int64_t> columns,
+                       std::span<std::int64_t> out) const {
+    _lineCells.cellsBeforeEach(_document->buffer, line, columns, out);
+  }
   std::int64_t columnAtCell(std::int64_t line, double cell,
                             text::CellTie tie = text::CellTie::Even) const;
 
@@ -233,6 +242,7 @@ class EditorViewModel : public CommandEditor {
   EditorTheme _theme;
   double _charWidth = 8;
   bool _vexaMode = false;
+  bool _literalCaretCarry = false;
   std::string _clipboardText;
   Listener _listener;
   TokenProvider _tokenProvider;

@@ -109,6 +109,74 @@ std::int64_t LineCells::cellsBefore(const TextBuffer& buffer, std::int64_t line,
   return at;
 }
 
+namespace {
+
+// A walk along `text` (bytes of a line from `base` on) that remembers where it stopped, so columns
+// asked in ascending order are counted from the last one. It resumes only from a character
+// boundary: a column inside a character counts from the walk's earlier point, as cellsBefore does.
+struct CellWalk {
+  std::string_view text;
+  std::int64_t base = 0;
+  std::int64_t pos = 0;  // into text
+  std::int64_t cells = 0;
+  std::int64_t to(std::int64_t column) {
+    const std::int64_t at = column - base;
+    const std::int64_t result =
+        text::cellsBefore(text.substr(static_cast<std::size_t>(pos)), at - pos, cells);
+    if (at >= static_cast<std::int64_t>(text.size()) ||
+        !text::isContinuationByte(text[static_cast<std::size_t>(at)])) {
+      pos = std::min<std::int64_t>(at, static_cast<std::int64_t>(text.size()));
+      cells = result;
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+void LineCells::cellsBeforeEach(const TextBuffer& buffer, std::int64_t line,
+                                std::span<const std::int64_t> columns,
+                                std::span<std::int64_t> out) {
+  if (columns.empty()) return;
+  const std::int64_t length = buffer.getLineLength(line);
+  const std::int64_t start = buffer.getLineOffset(line);
+  const auto clamped = [length](std::int64_t column) {
+    return std::clamp<std::int64_t>(column, 0, length);
+  };
+  if (length <= kIndexedLength) {
+    const std::int64_t end = std::min(length, clamped(columns.back()) + 3);
+    const std::string text = buffer.getTextRange(start, start + end);
+    CellWalk walk{text};
+    for (std::size_t k = 0; k < columns.size(); ++k) out[k] = walk.to(clamped(columns[k]));
+    return;
+  }
+  const Index& index = _index(buffer, line);
+  std::size_t b = 0;
+  std::int64_t pos = 0;
+  std::int64_t at = 0;
+  std::size_t loaded = index.size();
+  std::string blockText;
+  CellWalk walk;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::int64_t column = clamped(columns[k]);
+    while (b < index.size() && pos + index[b].bytes <= column) {
+      at = index[b].cellAfter(at);
+      pos += index[b].bytes;
+      ++b;
+    }
+    if (b == index.size()) {
+      out[k] = at;
+      continue;
+    }
+    if (loaded != b) {
+      blockText = buffer.getTextRange(start + pos, start + pos + index[b].bytes);
+      loaded = b;
+      walk = CellWalk{blockText, pos, 0, at};
+    }
+    out[k] = walk.to(column);
+  }
+}
+
 std::int64_t LineCells::lineCells(const TextBuffer& buffer, std::int64_t line) {
   return cellsBefore(buffer, line, buffer.getLineLength(line));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,10 @@ class LineCells {
 
   // Cells before the byte column (text::cellsBefore on the line).
   std::int64_t cellsBefore(const TextBuffer& buffer, std::int64_t line, std::int64_t column);
+  // cellsBefore for each of `columns` (ascending) into `out`, reading the line once from the
+  // first column to the last: many carets on one line cost one pass, not one pass each.
+  void cellsBeforeEach(const TextBuffer& buffer, std::int64_t line,
+                       std::span<const std::int64_t> columns, std::span<std::int64_t> out);
   // Cells of the whole line.
   std::int64_t lineCells(const TextBuffer& buffer, std::int64_t line);
   // The character boundary nearest to `cell` (text::columnAtCell on the line).

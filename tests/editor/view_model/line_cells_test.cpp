@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "editor/core/buffer/text_buffer.h"
 #include "text/display_cells.h"
@@ -103,6 +104,30 @@ TEST(LineCellsTest, CountsOnALongLineEqualTheWholeLineCountThroughEdits) {
         break;
     }
     ASSERT_EQ(f.buffer.getLine(longLine - 1).find('\t'), std::string::npos);  // still the head
+  }
+}
+
+// Many columns of one line counted in one pass (a frame's carets) give what each gives alone, on
+// short and long lines, at and inside characters, through edits of the long line.
+TEST(LineCellsTest, ColumnsCountedTogetherEqualEachAlone) {
+  std::mt19937 rng(4040);
+  Fixture f(randomText(rng, 3000) + "\n" + randomText(rng, 40000));
+  for (int round = 0; round < 40; ++round) {
+    const std::int64_t lineNumber = round % 2;
+    const std::string line = f.buffer.getLine(lineNumber);
+    const auto length = static_cast<std::int64_t>(line.size());
+    std::vector<std::int64_t> columns(1 + rng() % 60);
+    for (std::int64_t& c : columns) c = static_cast<std::int64_t>(rng() % (length + 3));
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::int64_t> cells(columns.size());
+    f.cells.cellsBeforeEach(f.buffer, lineNumber, columns, cells);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      ASSERT_EQ(cells[k], text::cellsBefore(line, columns[k]))
+          << "round " << round << " column " << columns[k];
+    }
+    const std::int64_t start = f.buffer.getLineOffset(1);
+    f.buffer.insert(start + static_cast<std::int64_t>(rng() % (f.buffer.getLineLength(1) + 1)),
+                    randomText(rng, 1 + rng() % 40));
   }
 }
 

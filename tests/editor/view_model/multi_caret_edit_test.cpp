@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,86 @@ TEST(MultiCaretEditTest, CaretsThatMeetActOnce) {
   e.key("Backspace");
   EXPECT_EQ(e.text(), "");
   EXPECT_EQ(e.vm->cursors().size(), 1u);
+}
+
+// Many carets are carried through an edit in one pass; the result must be exactly that of moving
+// every other caret after each caret's edit, one by one. Random texts, carets and selections
+// (overlapping, out of order, past the text) and random keys, on two editors side by side.
+TEST(MultiCaretEditTest, QuickCarryMatchesCaretByCaret) {
+  std::mt19937 rng(40);
+  const auto pick = [&rng](std::size_t n) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(rng));
+  };
+  static const char* const kPieces[] = {"a", "b",  " ", "  ", "\n",       "(",  ")",  "{",
+                                        "}", "\"", "'", "\t", "\xc3\xa9", "x{", "}\n"};
+  static const char* const kTyped[] = {"a", "(", ")", "\"",       "'",  "{",  "}",
+                                       "[", "]", " ", "\xc3\xa9", "\n", "ab", "\t"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (std::size_t n = pick(24); n > 0; --n) text += kPieces[pick(std::size(kPieces))];
+    Editor quick(text);
+    Editor literal(text);
+    literal.vm->setLiteralCaretCarry(true);
+    std::vector<Cursor> cursors;
+    for (std::size_t n = 1 + pick(7); n > 0; --n) {
+      Cursor c{static_cast<std::int64_t>(pick(5)), static_cast<std::int64_t>(pick(9)), std::nullopt,
+               0};
+      if (pick(3) == 0) {
+        c.selectionAnchor =
+            Position{static_cast<std::int64_t>(pick(5)), static_cast<std::int64_t>(pick(9))};
+      }
+      c.desiredColumn = c.column;
+      cursors.push_back(c);
+    }
+    quick.vm->cursors() = cursors;
+    literal.vm->cursors() = cursors;
+    for (int step = 0; step < 6; ++step) {
+      std::function<void(Editor&)> act;
+      std::string what;
+      switch (pick(8)) {
+        case 0:
+        case 1:
+        case 2: {
+          const std::string typed = kTyped[pick(std::size(kTyped))];
+          what = "type " + typed;
+          act = [typed](Editor& e) { e.type(typed); };
+          break;
+        }
+        case 3:
+          what = "Enter";
+          act = [](Editor& e) { e.key("Enter"); };
+          break;
+        case 4:
+        case 5:
+          what = "Backspace";
+          act = [](Editor& e) { e.key("Backspace"); };
+          break;
+        case 6: {
+          std::string clip;
+          for (std::size_t n = pick(4); n > 0; --n) clip += kPieces[pick(std::size(kPieces))];
+          what = "paste " + clip;
+          act = [clip](Editor& e) {
+            e.vm->setClipboardText(clip);
+            e.key("v", "c");
+          };
+          break;
+        }
+        default:
+          what = "cut";
+          act = [](Editor& e) { e.key("x", "c"); };
+          break;
+      }
+      SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + ": " +
+                   what + " on [" + quick.text() + "]");
+      act(quick);
+      act(literal);
+      ASSERT_EQ(quick.text(), literal.text());
+      ASSERT_EQ(quick.vm->cursors(), literal.vm->cursors());
+      ASSERT_EQ(quick.vm->direct().undoCount(), literal.vm->direct().undoCount());
+      quick.wait(pick(2) == 0 ? 100 : 700);
+      literal.now = quick.now;
+    }
+  }
 }
 
 }  // namespace
