@@ -2,6 +2,7 @@
 
 #include <mongoc/mongoc.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "platform/mongo/bson_json.h"
+#include "platform/mongo/json_limits.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/shared_library.h"
 
@@ -203,7 +205,10 @@ struct Bson {
   ~Bson() { bson_destroy(&doc); }
 };
 
-bool isHexOid(const nlohmann::json& v) {
+// Member order matters to the server (a document's fields, an operator's arguments).
+using Json = nlohmann::ordered_json;
+
+bool isHexOid(const Json& v) {
   if (!v.is_string()) return false;
   const auto& s = v.get_ref<const std::string&>();
   if (s.size() != 24) return false;
@@ -213,8 +218,9 @@ bool isHexOid(const nlohmann::json& v) {
   return true;
 }
 
-// libbson quietly reads malformed ObjectId hex as zeros; refuse it instead.
-bool oidWrappersValid(const nlohmann::json& v) {
+// libbson quietly reads malformed ObjectId hex as zeros; refuse it instead. (Texts are read
+// within kJsonMaxDepth, which bounds the recursion.)
+bool oidWrappersValid(const Json& v) {
   if (v.is_object()) {
     for (auto it = v.begin(); it != v.end(); ++it) {
       if (it.key() == "$oid" && !isHexOid(it.value())) return false;
@@ -226,6 +232,60 @@ bool oidWrappersValid(const nlohmann::json& v) {
     }
   }
   return true;
+}
+
+// libbson's JSON reader stops at about 100 levels. A deeper text (up to kJsonMaxDepth, beyond
+// the server's own limit, which is the server's to tell) is put together here from parts this
+// shallow, each read by libbson, so every Extended JSON wrapper reads as libbson reads it.
+constexpr int kLibbsonDepth = 90;
+
+int depthOf(const Json& v) {
+  int deepest = 0;
+  if (v.is_object() || v.is_array()) {
+    for (const auto& e : v) deepest = std::max(deepest, depthOf(e));
+    return deepest + 1;
+  }
+  return 0;
+}
+
+// Appends `v` to `parent` under `key`; false with `error` when it cannot be read.
+bool appendDeep(bson_t* parent, const std::string& key, const Json& v, std::string& error) {
+  const auto keyLength = static_cast<int>(key.size());
+  if (depthOf(v) < kLibbsonDepth) {
+    const std::string one = "{\"v\":" + v.dump() + "}";
+    bson_t part;
+    bson_error_t err;
+    if (!bson_init_from_json(&part, one.data(), static_cast<ssize_t>(one.size()), &err)) {
+      error = err.message;
+      return false;
+    }
+    bson_iter_t it;
+    bool ok = bson_iter_init_find(&it, &part, "v") &&
+              bson_append_iter(parent, key.data(), keyLength, &it);
+    bson_destroy(&part);
+    if (!ok) error = "the member \"" + key + "\" cannot be stored";
+    return ok;
+  }
+  // Only code with a scope is a wrapper that can hold a deep document.
+  if (v.is_object() && v.contains("$scope")) {
+    error = "a $scope nested this deep cannot be read";
+    return false;
+  }
+  bson_t child;
+  const bool array = v.is_array();
+  if (!(array ? bson_append_array_begin(parent, key.data(), keyLength, &child)
+              : bson_append_document_begin(parent, key.data(), keyLength, &child))) {
+    error = "the member \"" + key + "\" cannot be stored";
+    return false;
+  }
+  bool ok = true;
+  size_t index = 0;
+  for (auto it = v.begin(); ok && it != v.end(); ++it, ++index) {
+    ok = appendDeep(&child, array ? std::to_string(index) : it.key(), *it, error);
+  }
+  const bool closed =
+      array ? bson_append_array_end(parent, &child) : bson_append_document_end(parent, &child);
+  return ok && closed;
 }
 
 // libbson alone reads one object of megabytes several times faster than the JSON reader: a text
@@ -255,13 +315,20 @@ bool readPlainObject(const std::string& text, bson_t* out) {
 }
 
 // Reads `text` as exactly one JSON object (Extended JSON wrappers allowed). libbson alone
-// would also take arrays, trailing documents and broken $oid values.
-bool parseObject(const std::string& text, bson_t* out, std::string& error) {
+// would also take arrays, trailing documents and broken $oid values. The operations read texts
+// the program built around the user's (an update, Save's guarded filter): they take the levels
+// it adds; the filter field's own check does not.
+bool parseObject(const std::string& text, bson_t* out, std::string& error,
+                 int maxDepth = kJsonMaxDepth + kJsonWrapDepth) {
+  // Before any reader: a nesting no reader below may recurse into, a number the readers would
+  // wrap or round to something else.
+  error = jsonLimitError(text, maxDepth);
+  if (!error.empty()) return false;
   if (readPlainObject(text, out)) return true;
-  nlohmann::json parsed;
+  Json parsed;
   try {
-    parsed = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+    parsed = Json::parse(text);
+  } catch (const Json::exception& e) {
     std::string what = e.what();
     size_t cut = what.find("] ");
     error = cut == std::string::npos ? what : what.substr(cut + 2);
@@ -274,6 +341,17 @@ bool parseObject(const std::string& text, bson_t* out, std::string& error) {
   if (!oidWrappersValid(parsed)) {
     error = "$oid must be 24 hexadecimal digits";
     return false;
+  }
+  if (depthOf(parsed) >= kLibbsonDepth) {
+    bool ok = true;
+    for (auto it = parsed.begin(); ok && it != parsed.end(); ++it) {
+      ok = appendDeep(out, it.key(), *it, error);
+    }
+    if (!ok) {
+      bson_reinit(out);
+      return false;
+    }
+    return true;
   }
   bson_error_t err;
   if (!bson_init_from_json(out, text.data(), static_cast<ssize_t>(text.size()), &err)) {
@@ -290,10 +368,11 @@ enum class EmptyFilter { MatchesAll, Refused };
 
 // Reads an operation's filter into `out`; the failure it answers when the text is not one
 // JSON object.
-std::optional<Failure> readFilter(const std::string& filter, EmptyFilter empty, Bson& out) {
+std::optional<Failure> readFilter(const std::string& filter, EmptyFilter empty, Bson& out,
+                                  int maxDepth = kJsonMaxDepth + kJsonWrapDepth) {
   if (filter.empty() && empty == EmptyFilter::MatchesAll) return std::nullopt;
   std::string parseError;
-  if (parseObject(filter, &out.doc, parseError)) return std::nullopt;
+  if (parseObject(filter, &out.doc, parseError, maxDepth)) return std::nullopt;
   return Failure{"Invalid filter JSON: " + parseError};
 }
 
@@ -430,7 +509,7 @@ MongoHandle mongo_db_collection(MongoHandle db, const std::string& name) {
 
 std::string mongo_filter_error(const std::string& filter) {
   Bson query;
-  auto bad = readFilter(filter, EmptyFilter::MatchesAll, query);
+  auto bad = readFilter(filter, EmptyFilter::MatchesAll, query, kJsonMaxDepth);
   return bad ? bad->message : "";
 }
 

@@ -74,7 +74,9 @@ Promise<std::string> mongo_list_databases(MongoHandle client);
 Promise<std::string> mongo_list_collections(MongoHandle db);
 
 // "" when `filter` is empty or one JSON object the find accepts, else the text a find with it
-// rejects with ("Invalid filter JSON: ..."). Checked on the calling thread, nothing is sent.
+// rejects with ("Invalid filter JSON: ..."). Checked on the calling thread, nothing is sent. As
+// the user's filter it is held to kJsonMaxDepth (json_limits.h); the operations also take the
+// levels the program adds around the user's texts.
 std::string mongo_filter_error(const std::string& filter);
 
 // libmongoc's own log lines go through this masking before they reach stderr; until one is

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "text/utf8.h"
 
@@ -88,13 +89,24 @@ std::optional<Json> readJsonFast(const std::string& text) {
 
 namespace {
 
+// A text the program wrote from a stored document (its canonical form nests a number's wrapper
+// deeper than the shown form); what nests deeper than the readers go reads as nothing.
 Json readJson(const std::string& text) {
+  if (!platform::jsonDepthError(text, platform::kJsonMaxDepth + platform::kJsonWrapDepth).empty()) {
+    return Json(Json::value_t::discarded);
+  }
   if (auto fast = readJsonFast(text)) return std::move(*fast);
   return Json::parse(text, nullptr, false);
 }
 
 // Parses one JSON object text; on failure `error` holds the status text.
 std::optional<Json> parseEdited(const std::string& text, std::string& error) {
+  // Before any reader: nesting the readers and the comparisons below would recurse into, a
+  // number they would round or the server would wrap.
+  if (std::string limit = platform::jsonLimitError(text); !limit.empty()) {
+    error = "Invalid JSON: " + limit;
+    return std::nullopt;
+  }
   Json parsed;
   try {
     if (auto fast = readJsonFast(text)) {
@@ -102,7 +114,7 @@ std::optional<Json> parseEdited(const std::string& text, std::string& error) {
     } else {
       parsed = Json::parse(text);
     }
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     std::string what = e.what();
     size_t cut = what.find("] ");
     std::string message = shortenLastRead(cut == std::string::npos ? what : what.substr(cut + 2));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/runtime/runtime.h"
 #include "support/mongo_test_server.h"
 
@@ -151,15 +152,11 @@ TEST(MongoConnectTest, HandlesOfUnknownOrClosedClientsNameNothing) {
 // reader had grown its document before it gave up. Refused, never sent, and nothing crashes.
 TEST(MongoFilterTest, LongTextsTheReaderRefusesAreFailures) {
   const std::string pad = R"({"name":")" + std::string(300, 'x') + R"(",)";
-  std::string deep;
-  for (int i = 0; i < 300; ++i) deep += R"({"a":)";
-  deep += "1" + std::string(300, '}');
   const std::string rows[] = {
       pad + R"("d":{"$date":"garbage"}})",
       pad + R"("n":{"$numberLong":"abc"}})",
       pad + R"("m":{"$minKey":2}})",
       pad + R"("t":{"$timestamp":{"t":"x","i":1}}})",
-      deep,
   };
   MongoHandle h = waitFor(mongo_connect("mongodb://127.0.0.1:1/"));
   MongoHandle c = mongo_db_collection(mongo_client_db(h, "db"), "c");
@@ -281,6 +278,157 @@ TEST_F(MongoTest, UnreadableFiltersAreFailuresNeverMatchEverything) {
   EXPECT_EQ(mongo_filter_error(R"({"_id":{"$oid":"65a0000000000000000000ab"}})"), "");
   EXPECT_EQ(find("c", "{}").size(), 1u);
   EXPECT_EQ(find("c", "{}")[0]["a"], 1);
+}
+
+// The names of the documents a find answers, in stored order.
+std::vector<std::string> namesOf(const json& docs) {
+  std::vector<std::string> names;
+  for (const auto& d : docs) names.push_back(d["n"].get<std::string>());
+  return names;
+}
+
+// A number the reader would wrap or round to another value is refused before anything is sent;
+// every number at the edge of its type finds exactly the document that holds it.
+TEST_F(MongoTest, FilterNumbersAtEveryRangeEdge) {
+  for (const char* doc : {
+           R"({"n":"one","x":1})",
+           R"({"n":"zero","x":0})",
+           R"({"n":"i32max","x":2147483647})",
+           R"({"n":"i32min","x":-2147483648})",
+           R"({"n":"i32max+1","x":{"$numberLong":"2147483648"}})",
+           R"({"n":"i64max","x":{"$numberLong":"9223372036854775807"}})",
+           R"({"n":"i64min","x":{"$numberLong":"-9223372036854775808"}})",
+           R"({"n":"dmax","x":1.7976931348623157e308})",
+           R"({"n":"dmin","x":{"$numberDouble":"4.9e-324"}})",
+       }) {
+    insert("c", doc);
+  }
+  struct Row {
+    const char* filter;
+    std::vector<std::string> found;  // when not refused
+    const char* refusal;             // after "Invalid filter JSON: ", or ""
+  };
+  const Row rows[] = {
+      {R"({"x": 1})", {"one"}, ""},
+      {R"({"x": -0})", {"zero"}, ""},
+      {R"({"x": -0.0})", {"zero"}, ""},
+      {R"({"x": 2147483647})", {"i32max"}, ""},
+      {R"({"x": 2147483648})", {"i32max+1"}, ""},
+      {R"({"x": -2147483648})", {"i32min"}, ""},
+      {R"({"x": 9223372036854775807})", {"i64max"}, ""},
+      {R"({"x": -9223372036854775808})", {"i64min"}, ""},
+      {R"({"x": {"$numberLong": "9223372036854775807"}})", {"i64max"}, ""},
+      {R"({"x": 1.7976931348623157e308})", {"dmax"}, ""},
+      {R"({"x": 4.9e-324})", {"dmin"}, ""},
+      {R"({"x": 9223372036854775808})",
+       {},
+       "the number 9223372036854775808 at line 1, column 7 is outside the 64-bit integer range"},
+      {R"({"x": -9223372036854775809})",
+       {},
+       "the number -9223372036854775809 at line 1, column 7 is outside the 64-bit integer range"},
+      {R"({"x": 18446744073709551615})",
+       {},
+       "the number 18446744073709551615 at line 1, column 7 is outside the 64-bit integer range"},
+      {R"({"x": 18446744073709551617})",
+       {},
+       "the number 18446744073709551617 at line 1, column 7 is outside the 64-bit integer range"},
+      {R"({"x": 1e309})", {}, "the number 1e309 at line 1, column 7 is too large for a double"},
+      {R"({"x": 1e400})", {}, "the number 1e400 at line 1, column 7 is too large for a double"},
+      {R"({"x": 1e-400})",
+       {},
+       "the number 1e-400 at line 1, column 7 is too small for a double and would become 0"},
+      {R"({"x": {"$numberLong": "9223372036854775808"}})",
+       {},
+       "the $numberLong value \"9223372036854775808\" at line 1, column 23 is outside the 64-bit "
+       "integer range"},
+      {R"({"x": {"$numberInt": "2147483648"}})",
+       {},
+       "the $numberInt value \"2147483648\" at line 1, column 22 is outside the 32-bit integer "
+       "range"},
+      {R"({"x": {"$numberDouble": "1e400"}})",
+       {},
+       "the $numberDouble value \"1e400\" at line 1, column 25 is too large for a double"},
+      {R"({"x": {"$numberDecimal": "1e7000"}})",
+       {},
+       "the $numberDecimal value \"1e7000\" at line 1, column 26 is not a number a Decimal128 can "
+       "hold"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.filter);
+    if (!*row.refusal) {
+      EXPECT_EQ(mongo_filter_error(row.filter), "");
+      EXPECT_EQ(namesOf(find("c", row.filter)), row.found);
+      continue;
+    }
+    const std::string refusal = std::string("Invalid filter JSON: ") + row.refusal;
+    EXPECT_EQ(mongo_filter_error(row.filter), refusal);
+    EXPECT_EQ(rejection(mongo_find(coll("c"), row.filter)), refusal);
+    EXPECT_EQ(rejection(mongo_delete_one(coll("c"), row.filter)), refusal);
+    EXPECT_EQ(rejection(mongo_update_one(coll("c"), row.filter, R"({"$set":{"x":5}})")), refusal);
+    std::string update = std::string(R"({"$set":)") + row.filter + "}";
+    EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), R"({"n":"one"})", update)),
+                           "Invalid update JSON: the "));
+  }
+  EXPECT_EQ(find("c", "{}").size(), 9u);
+  EXPECT_EQ(namesOf(find("c", R"({"x":5})")), std::vector<std::string>{});
+}
+
+// `levels` objects, each the member "a" of the one around it, around `inner`.
+std::string nestedObjects(int levels, const std::string& inner) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"a":)";
+  text += inner;
+  text.append(levels, '}');
+  return text;
+}
+
+// A text nested up to the limit reaches the server (deeper than libbson's reader reads, which
+// is about 100 levels); deeper, it is refused before anything is sent, however deep.
+TEST_F(MongoTest, FiltersAndUpdatesNestedUpToTheLimitReachTheServer) {
+  insert("c", R"({"n":"x"})");
+  // 150 levels of "a" around {"x":1}, as the server keeps it.
+  const std::string deep = nestedObjects(150, R"({"x":1})");
+  const std::string set = R"({"$set":)" + nestedObjects(1, deep).replace(2, 1, "d") + "}";
+  EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"n":"x"})", set)), 1);
+  // Matched by the whole nested value and by a path into it.
+  EXPECT_EQ(waitFor(mongo_find(coll("c"), R"({"d":)" + deep + "}")).size() > 2, true);
+  std::string path = "d";
+  for (int i = 0; i < 150; ++i) path += ".a";
+  EXPECT_EQ(namesOf(find("c", R"({")" + path + R"(.x":1})")), std::vector<std::string>{"x"});
+  // Wrappers deep inside are read as libbson reads them.
+  const std::string wrapped =
+      nestedObjects(150, R"({"$oid":"65a1b2c3d4e5f60718293a4b"})").replace(2, 1, "d");
+  EXPECT_EQ(waitFor(mongo_find(coll("c"), wrapped)), "[]");
+  EXPECT_EQ(mongo_filter_error(nestedObjects(150, R"({"$oid":"65a1"})")),
+            "Invalid filter JSON: $oid must be 24 hexadecimal digits");
+
+  EXPECT_EQ(mongo_filter_error(nestedObjects(kJsonMaxDepth, "1")), "");
+  EXPECT_EQ(waitFor(mongo_find(coll("c"), nestedObjects(kJsonMaxDepth, "1"))), "[]");
+  for (int levels : {kJsonMaxDepth + 1, 100000}) {
+    SCOPED_TRACE(levels);
+    EXPECT_EQ(mongo_filter_error(nestedObjects(levels, "1")),
+              "Invalid filter JSON: the object at line 1, column 1001 is nested more than 200 "
+              "levels deep");
+  }
+  // The operations also read what Save builds around the user's text: an operator, a guard's
+  // $eq, a number's wrapper.
+  for (int levels : {kJsonMaxDepth + kJsonWrapDepth + 1, 100000}) {
+    SCOPED_TRACE(levels);
+    const std::string refusal =
+        "Invalid filter JSON: the object at line 1, column 1011 is nested more than 202 levels "
+        "deep";
+    const std::string objects = nestedObjects(levels, "1");
+    EXPECT_EQ(rejection(mongo_find(coll("c"), objects)), refusal);
+    EXPECT_EQ(rejection(mongo_delete_one(coll("c"), objects)), refusal);
+    std::string arrays = R"({"a":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    EXPECT_EQ(rejection(mongo_find(coll("c"), arrays)),
+              "Invalid filter JSON: the array at line 1, column 207 is nested more than 202 "
+              "levels deep");
+    EXPECT_EQ(rejection(mongo_update_one(coll("c"), "{}", R"({"$set":)" + objects + "}")),
+              "Invalid update JSON: the object at line 1, column 1014 is nested more than 202 "
+              "levels deep");
+  }
+  EXPECT_EQ(find("c", "{}").size(), 1u);
 }
 
 TEST_F(MongoTest, UpdateChangesAtMostOneDocumentAndCountsRealChanges) {

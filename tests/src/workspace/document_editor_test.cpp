@@ -162,6 +162,74 @@ TEST_F(DocumentEditorTest, InvalidJsonSendsNothingAndKeepsTheText) {
   EXPECT_EQ(stored(), before);
 }
 
+// Numbers nothing would hold as typed and nesting beyond the limit, however deep: refused in
+// words with their place; the text stays in the panel and nothing is stored. At the edges,
+// the value is saved as typed, an Int64 as an Int64.
+TEST_F(DocumentEditorTest, TextsBeyondTheLimitsStayAndNothingIsSent) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  showResults();
+  Json before = stored();
+  clickEdit();
+  struct Row {
+    std::string text, status;
+  };
+  const std::string deepArrays = std::string(100000, '[') + std::string(100000, ']');
+  std::string deepObjects;
+  for (int i = 0; i < 100000; ++i) deepObjects += R"({"a":)";
+  deepObjects += "1" + std::string(100000, '}');
+  const Row rows[] = {
+      {R"({"name":"lamp","big": 9223372036854775809})",
+       "Invalid JSON: the number 9223372036854775809 at line 1, column 23 is outside the 64-bit "
+       "integer range"},
+      {R"({"name":"lamp","big": 18446744073709551617})",
+       "Invalid JSON: the number 18446744073709551617 at line 1, column 23 is outside the 64-bit "
+       "integer range"},
+      {"{\n  \"dbl\": 1e400\n}",
+       "Invalid JSON: the number 1e400 at line 2, column 10 is too large for a double"},
+      {R"({"dbl": -1e-400})",
+       "Invalid JSON: the number -1e-400 at line 1, column 9 is too small for a double and would "
+       "become 0"},
+      {R"({"big": {"$numberLong": "9223372036854775808"}})",
+       "Invalid JSON: the $numberLong value \"9223372036854775808\" at line 1, column 25 is "
+       "outside the 64-bit integer range"},
+      {R"({"deep":)" + deepArrays + "}",
+       "Invalid JSON: the array at line 1, column 208 is nested more than 200 levels deep"},
+      {deepObjects,
+       "Invalid JSON: the object at line 1, column 1001 is nested more than 200 levels deep"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.status);
+    documentEditorWidget()->setContent(row.text);
+    click("Save Changes");
+    EXPECT_EQ(status(), row.status);
+    EXPECT_TRUE(statusIsError());
+    EXPECT_TRUE(panelOpen());
+    EXPECT_TRUE(editorText() == row.text);
+    EXPECT_EQ(stored(), before);
+  }
+  // At the edges: the Int64 keeps its type and every digit; nesting at the limit is saved (as
+  // objects: the test server stores no array inside an array).
+  std::string deep;
+  for (int i = 1; i < 200; ++i) deep += R"({"a":)";
+  deep += "-9223372036854775808" + std::string(199, '}');
+  documentEditorWidget()->setContent(
+      R"({"name":"lamp","big":9223372036854775807,"i32":2147483648,"deep":)" + deep + "}");
+  click("Save Changes");
+  EXPECT_EQ(status(), "Document saved");
+  Json after = stored();
+  EXPECT_EQ(after["big"], Json::parse(R"({"$numberLong":"9223372036854775807"})"));
+  EXPECT_EQ(after["i32"], Json::parse(R"({"$numberLong":"2147483648"})"));
+  const Json* leaf = &after["deep"];
+  int levels = 1;
+  while (leaf->is_object() && leaf->contains("a")) {
+    leaf = &(*leaf)["a"];
+    ++levels;
+  }
+  EXPECT_EQ(levels, 200);
+  EXPECT_EQ(*leaf, Json::parse(R"({"$numberLong":"-9223372036854775808"})"));
+}
+
 TEST_F(DocumentEditorTest, DeleteRemovesExactlyThatDocumentAndBackChangesNothing) {
   REQUIRE_TEST_MONGO();
   insert(db_, "items", seedDocument());

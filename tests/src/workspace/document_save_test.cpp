@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/mongo/bson_json.h"
+#include "platform/mongo/json_limits.h"
 #include "src/workspace/document_json.h"
 
 namespace korvane {
@@ -472,6 +474,153 @@ TEST(DocumentSaveTest, TheFastReaderReadsAsTheJsonReader) {
       EXPECT_TRUE(sameModel(*fast, Json::parse(r.text))) << r.text << " -> " << fast->dump();
     }
   }
+}
+
+// A number in the editor keeps the kind of the member it replaces where that kind holds it
+// (an Int64 stays an Int64 whatever its value), widens where it must (Int32 to Int64), and is
+// refused, with the number and its place, where nothing would hold it as written.
+TEST(DocumentSaveTest, NumbersAtEveryRangeEdgeKeepTheirKindOrAreRefused) {
+  StoredDoc s;
+  const std::string card = s.cardText();
+  struct Row {
+    const char* member;
+    const char* literal;  // as typed in the editor
+    bson_type_t kind;     // what is sent; BSON_TYPE_EOD for a refusal
+    const char* fault;    // the refusal's end
+  };
+  const Row rows[] = {
+      {"small64", "8", BSON_TYPE_INT64, ""},
+      {"small64", "9223372036854775807", BSON_TYPE_INT64, ""},
+      {"small64", "-9223372036854775808", BSON_TYPE_INT64, ""},
+      {"big", "2147483647", BSON_TYPE_INT64, ""},
+      {"i32", "2147483647", BSON_TYPE_INT32, ""},
+      {"i32", "-2147483648", BSON_TYPE_INT32, ""},
+      {"i32", "2147483648", BSON_TYPE_INT64, ""},
+      {"i32", "-2147483649", BSON_TYPE_INT64, ""},
+      {"i32", "-0", BSON_TYPE_INT32, ""},
+      {"added", "9223372036854775807", BSON_TYPE_INT64, ""},
+      {"added", "2147483647", BSON_TYPE_INT32, ""},
+      {"dbl", "1.7976931348623157e308", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "4.9e-324", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "-0.0", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "1e308", BSON_TYPE_DOUBLE, ""},
+      {"dec", "9223372036854775807", BSON_TYPE_DECIMAL128, ""},
+      {"small64", "9223372036854775808", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
+      {"small64", "9223372036854775809", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
+      {"small64", "-9223372036854775809", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
+      {"big", "18446744073709551615", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
+      {"big", "18446744073709551616", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
+      {"dbl", "18446744073709551617", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
+      {"dec", "123456789012345678901234567890", BSON_TYPE_EOD,
+       "is outside the 64-bit integer range"},
+      {"dbl", "1.7976931348623159e308", BSON_TYPE_EOD, "is too large for a double"},
+      {"dbl", "1e309", BSON_TYPE_EOD, "is too large for a double"},
+      {"name", "1e400", BSON_TYPE_EOD, "is too large for a double"},
+      {"dbl", "-1e400", BSON_TYPE_EOD, "is too large for a double"},
+      {"dbl", "1e-400", BSON_TYPE_EOD, "is too small for a double and would become 0"},
+      {"small64", R"({"$numberLong": "9223372036854775808"})", BSON_TYPE_EOD,
+       "is outside the 64-bit integer range"},
+      {"i32", R"({"$numberInt": "2147483648"})", BSON_TYPE_EOD,
+       "is outside the 32-bit integer range"},
+      {"dbl", R"({"$numberDouble": "1e400"})", BSON_TYPE_EOD, "is too large for a double"},
+      {"dec", R"({"$numberDecimal": "1e7000"})", BSON_TYPE_EOD,
+       "is not a number a Decimal128 can hold"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.member) + " = " + row.literal);
+    std::string text = editedText(card, [&](Json& d) { d[row.member] = "@@"; });
+    text.replace(text.find("\"@@\""), 4, row.literal);
+    SavePlan plan = planDocumentSave(card, text, bson_json_from_document(&s.doc),
+                                     bson_json_exact_from_document(&s.doc));
+    if (row.kind == BSON_TYPE_EOD) {
+      EXPECT_EQ(plan.update, "");
+      EXPECT_EQ(plan.error.rfind("Invalid JSON: the ", 0), 0u) << plan.error;
+      EXPECT_NE(plan.error.find(" at line "), std::string::npos) << plan.error;
+      EXPECT_TRUE(plan.error.ends_with(row.fault)) << plan.error;
+      continue;
+    }
+    ASSERT_EQ(plan.error, "");
+    Update u(plan.update);
+    EXPECT_EQ(u.keys("$set"), std::set<std::string>{row.member}) << plan.update;
+    bson_iter_t v;
+    ASSERT_TRUE(u.find(row.member, "", &v));
+    EXPECT_EQ(bson_iter_type(&v), row.kind);
+    // The value as typed, nothing rounded or wrapped on the way.
+    if (row.kind == BSON_TYPE_INT64 || row.kind == BSON_TYPE_INT32) {
+      EXPECT_EQ(std::to_string(bson_iter_as_int64(&v)),
+                std::string(row.literal) == "-0" ? "0" : row.literal);
+    } else if (row.kind == BSON_TYPE_DOUBLE) {
+      EXPECT_EQ(bson_iter_double(&v), std::strtod(row.literal, nullptr));
+      EXPECT_EQ(std::signbit(bson_iter_double(&v)), row.literal[0] == '-');
+    } else {
+      bson_decimal128_t dec;
+      char digits[BSON_DECIMAL128_STRING];
+      bson_iter_decimal128(&v, &dec);
+      bson_decimal128_to_string(&dec, digits);
+      EXPECT_EQ(std::string(digits), row.literal);
+    }
+  }
+  // The place is the number's own: line and column in the editor's text.
+  EXPECT_EQ(
+      planDocumentSave(card, "{\n  \"name\": \"lamp\",\n  \"small64\": 9223372036854775808\n}",
+                       bson_json_from_document(&s.doc), bson_json_exact_from_document(&s.doc))
+          .error,
+      "Invalid JSON: the number 9223372036854775808 at line 3, column 14 is outside the "
+      "64-bit integer range");
+}
+
+// `levels` arrays around 1.
+std::string nestedArrays(int levels) {
+  return std::string(levels, '[') + "1" + std::string(levels, ']');
+}
+
+// Nesting up to the limit is planned as any other edit (the sanitizer build's small stack
+// included); deeper is refused before anything is read into a model, however deep.
+TEST(DocumentSaveTest, NestingUpToTheLimitIsPlannedAndDeeperIsRefused) {
+  StoredDoc s;
+  const std::string card = s.cardText();
+  const std::string shown = bson_json_from_document(&s.doc);
+  const std::string exact = bson_json_exact_from_document(&s.doc);
+  const int limit = platform::kJsonMaxDepth;
+  // The member at the top level is one level down already.
+  for (const std::string& value : {nestedArrays(limit - 1), nestedArrays(limit - 2)}) {
+    SavePlan plan = planDocumentSave(card, R"({"name":"lamp","deep":)" + value + "}", shown, exact);
+    ASSERT_EQ(plan.error, "");
+    Json update = Json::parse(plan.update);
+    EXPECT_TRUE(update["$set"].contains("deep"));
+    // The operator and the number's wrapper are the levels the program may add.
+    EXPECT_EQ(platform::jsonDepthError(plan.update, limit + platform::kJsonWrapDepth), "");
+  }
+  struct Row {
+    std::string text, error;
+  };
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += R"({"a":)";
+  objects += "1" + std::string(100000, '}');
+  const Row rows[] = {
+      {R"({"deep":)" + nestedArrays(limit) + "}",
+       "Invalid JSON: the array at line 1, column 208 is nested more than 200 levels deep"},
+      {R"({"deep":)" + nestedArrays(100000) + "}",
+       "Invalid JSON: the array at line 1, column 208 is nested more than 200 levels deep"},
+      {objects,
+       "Invalid JSON: the object at line 1, column 1001 is nested more than 200 levels deep"},
+  };
+  for (const Row& row : rows) {
+    SavePlan plan = planDocumentSave(card, row.text, shown, exact);
+    EXPECT_EQ(plan.error, row.error);
+    EXPECT_EQ(plan.update, "");
+  }
+  // Opened at the limit and edited at its deepest level: the edit is found and sent.
+  Json opened = Json::parse(card);
+  opened["deep"] = Json::parse(nestedArrays(limit - 1));
+  Json edited = opened;
+  edited.erase("_id");
+  Json* leaf = &edited["deep"];
+  while (leaf->is_array()) leaf = &(*leaf)[0];
+  *leaf = 2;
+  SavePlan plan = planDocumentSave(opened.dump(), edited.dump(), std::nullopt, std::nullopt);
+  ASSERT_EQ(plan.error, "");
+  EXPECT_NE(plan.update.find("[[{\"$numberInt\":\"2\"}]]"), std::string::npos);
 }
 
 TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {

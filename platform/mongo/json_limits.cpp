@@ -1,0 +1,291 @@
+#include "platform/mongo/json_limits.h"
+
+#include <bson/bson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "platform/mongo/json_text.h"
+
+namespace korvane::platform {
+namespace {
+
+// "at line 3, column 12": lines from 1, columns in characters from 1.
+std::string placeOf(std::string_view text, size_t at) {
+  size_t line = 1, lineStart = 0;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  size_t column = 1;
+  for (size_t i = lineStart; i < at; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+  }
+  return "at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// A number or value as the message quotes it: a long run of digits by its start.
+std::string quoted(std::string_view s) {
+  constexpr size_t kShown = 40;
+  if (s.size() <= kShown + 8) return std::string(s);
+  return std::string(s.substr(0, kShown)) + "... (" + std::to_string(s.size()) + " characters)";
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Where the JSON number at `i` ends, or npos when the bytes there are no well-formed number
+// (the reader says what is wrong with them). `integer` tells whether it has neither a fraction
+// nor an exponent.
+size_t numberEnd(std::string_view t, size_t i, bool& integer) {
+  const size_t n = t.size();
+  auto digits = [&] {
+    size_t from = i;
+    while (i < n && isDigit(t[i])) ++i;
+    return i > from;
+  };
+  integer = true;
+  if (i < n && t[i] == '-') ++i;
+  if (i >= n) return std::string_view::npos;
+  if (t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return std::string_view::npos;
+  }
+  if (i < n && t[i] == '.') {
+    integer = false;
+    ++i;
+    if (!digits()) return std::string_view::npos;
+  }
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    integer = false;
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return std::string_view::npos;
+  }
+  return i;
+}
+
+// Whether a decimal number that a double cannot hold is too large (else it is too close to 0):
+// the power of ten of its first digit that is not 0, from its digits and its exponent.
+bool beyondLarge(std::string_view number) {
+  if (number.starts_with('-')) number.remove_prefix(1);
+  const size_t e = std::min(number.find_first_of("eE"), number.size());
+  std::string_view mantissa = number.substr(0, e);
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::string_view whole = mantissa.substr(0, point);
+  std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+  long long magnitude;
+  if (size_t first = whole.find_first_not_of('0'); first != std::string_view::npos) {
+    magnitude = static_cast<long long>(whole.size() - first) - 1;
+  } else {
+    const size_t firstDigit = fraction.find_first_not_of('0');
+    if (firstDigit == std::string_view::npos) return false;  // zero
+    magnitude = -static_cast<long long>(firstDigit) - 1;
+  }
+  long long exponent = 0;
+  if (e < number.size()) {
+    std::string_view digits = number.substr(e + 1);
+    const bool negative = digits.starts_with('-');
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    for (char d : digits) {
+      // A billion decades decides it either way.
+      if (exponent < 1000000000) exponent = exponent * 10 + (d - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return magnitude + exponent > 0;
+}
+
+enum class Wrapper { None, Int, Long, Double, Decimal };
+
+Wrapper wrapperNamed(std::string_view name) {
+  if (name == "$numberInt") return Wrapper::Int;
+  if (name == "$numberLong") return Wrapper::Long;
+  if (name == "$numberDouble") return Wrapper::Double;
+  if (name == "$numberDecimal") return Wrapper::Decimal;
+  return Wrapper::None;
+}
+
+// A string's contents with its escapes read (ASCII is all a name or number needs; anything else
+// becomes "?").
+std::string unescaped(std::string_view body) {
+  std::string out;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\' || i + 1 >= body.size()) {
+      out += body[i];
+      continue;
+    }
+    char c = body[++i];
+    if (c == 'u' && i + 4 < body.size()) {
+      unsigned v = 0;
+      auto r = std::from_chars(body.data() + i + 1, body.data() + i + 5, v, 16);
+      i += 4;
+      out += r.ec == std::errc() && v < 0x80 ? static_cast<char>(v) : '?';
+    } else {
+      out += c == 'n'   ? '\n'
+             : c == 't' ? '\t'
+             : c == 'r' ? '\r'
+             : c == 'b' ? '\b'
+             : c == 'f' ? '\f'
+                        : c;
+    }
+  }
+  return out;
+}
+
+template <class Int>
+bool integerOutOfRange(std::string_view s) {
+  Int value{};
+  return std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc::result_out_of_range;
+}
+
+// Why a double cannot hold the number `s`, or "" (also when it is no number at all).
+std::string doubleFault(std::string_view s) {
+  double value = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (r.ec != std::errc::result_out_of_range) return "";
+  return beyondLarge(s) ? "is too large for a double"
+                        : "is too small for a double and would become 0";
+}
+
+class LimitScanner {
+ public:
+  LimitScanner(std::string_view text, bool numbers, int maxDepth)
+      : t_(text), numbers_(numbers), maxDepth_(maxDepth) {}
+
+  std::string run() {
+    const size_t n = t_.size();
+    int depth = 0;
+    // The wrapper a string just read names, and the one whose value is due after its colon.
+    Wrapper named = Wrapper::None, due = Wrapper::None;
+    size_t i = 0;
+    while (i < n) {
+      const char c = t_[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++i;
+        continue;
+      }
+      Wrapper valueOf = due;
+      due = Wrapper::None;
+      if (c == ':') {
+        due = named;
+        named = Wrapper::None;
+        ++i;
+        continue;
+      }
+      named = Wrapper::None;
+      if (c == '{' || c == '[') {
+        if (++depth > maxDepth_) {
+          return std::string(c == '{' ? "the object " : "the array ") + placeOf(t_, i) +
+                 " is nested more than " + std::to_string(maxDepth_) + " levels deep";
+        }
+        ++i;
+      } else if (c == '}' || c == ']') {
+        if (depth > 0) --depth;
+        ++i;
+      } else if (c == '"') {
+        const size_t end = stringEnd(i + 1);
+        if (numbers_) {
+          std::string_view body = t_.substr(i + 1, end - i - 1);
+          std::string plain;
+          if (body.find('\\') != std::string_view::npos) {
+            plain = unescaped(body);
+            body = plain;
+          }
+          if (body.size() <= 16) named = wrapperNamed(body);
+          if (valueOf != Wrapper::None) {
+            std::string fault = wrapperValueFault(valueOf, body, i);
+            if (!fault.empty()) return fault;
+          }
+        }
+        i = end + 1;
+      } else if (numbers_ && (c == '-' || isDigit(c))) {
+        bool integer = true;
+        const size_t end = numberEnd(t_, i, integer);
+        if (end == std::string_view::npos) {
+          ++i;
+          continue;
+        }
+        const std::string_view number = t_.substr(i, end - i);
+        std::string fault = integer ? (integerOutOfRange<int64_t>(number)
+                                           ? std::string("is outside the 64-bit integer range")
+                                           : std::string())
+                                    : doubleFault(number);
+        if (!fault.empty())
+          return "the number " + quoted(number) + " " + placeOf(t_, i) + " " + fault;
+        i = end;
+      } else {
+        ++i;
+      }
+    }
+    return "";
+  }
+
+ private:
+  // Where the string whose contents start at `i` ends (its closing quote), or the text's end.
+  size_t stringEnd(size_t i) const {
+    const size_t n = t_.size();
+    while ((i = bson_json_plain_run_end(t_, i)) < n) {
+      if (t_[i] == '"') return i;
+      i += t_[i] == '\\' ? 2 : 1;
+    }
+    return n;
+  }
+
+  // Why the value `body` (a string at `at`) of a number wrapper cannot be held by its type, or "".
+  std::string wrapperValueFault(Wrapper w, std::string_view body, size_t at) const {
+    std::string fault;
+    const char* name = "";
+    switch (w) {
+      case Wrapper::Int:
+        name = "$numberInt";
+        if (integerOutOfRange<int32_t>(body)) fault = "is outside the 32-bit integer range";
+        break;
+      case Wrapper::Long:
+        name = "$numberLong";
+        if (integerOutOfRange<int64_t>(body)) fault = "is outside the 64-bit integer range";
+        break;
+      case Wrapper::Double:
+        name = "$numberDouble";
+        fault = doubleFault(body);
+        break;
+      case Wrapper::Decimal: {
+        name = "$numberDecimal";
+        // libbson would store any text it cannot read as NaN, without a word.
+        std::string nul(body);
+        bson_decimal128_t value;
+        if (nul.size() != std::char_traits<char>::length(nul.c_str()) ||
+            !bson_decimal128_from_string(nul.c_str(), &value)) {
+          fault = "is not a number a Decimal128 can hold";
+        }
+        break;
+      }
+      case Wrapper::None:
+        break;
+    }
+    if (fault.empty()) return "";
+    return std::string("the ") + name + " value \"" + quoted(body) + "\" " + placeOf(t_, at) + " " +
+           fault;
+  }
+
+  std::string_view t_;
+  bool numbers_;
+  int maxDepth_;
+};
+
+}  // namespace
+
+std::string jsonLimitError(std::string_view text, int maxDepth) {
+  return LimitScanner(text, true, maxDepth).run();
+}
+
+std::string jsonDepthError(std::string_view text, int maxDepth) {
+  return LimitScanner(text, false, maxDepth).run();
+}
+
+}  // namespace korvane::platform
