@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -607,6 +608,9 @@ void ui_button_set_text_color(UiHandle button, double r, double g, double b, dou
 UiHandle ui_textfield_create(const std::string& placeholder,
                              std::function<void(const std::string&)> onChange) {
   auto* field = new QLineEdit();
+  // A line edit cuts what is typed or pasted at 32,767 characters without a word; a filter
+  // takes as much as the server does.
+  field->setMaxLength(std::numeric_limits<int>::max());
   field->setPlaceholderText(QString::fromStdString(placeholder));
   if (onChange) {
     QObject::connect(field, &QLineEdit::textChanged,

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -146,6 +148,36 @@ TEST_F(UiTest, TextFieldAnswersItsTextNeverThePlaceholder) {
   ui_textfield_set_string(field, "");
   EXPECT_EQ(ui_textfield_get_string(field), "");
   EXPECT_EQ(changes, (std::vector<std::string>{"{\"a\": 1}", ""}));
+}
+
+// A field keeps every character typed or pasted into it: a filter or a connection string is
+// never cut short without a word (a line edit's own limit is 32,767 characters).
+TEST_F(UiTest, TextFieldsKeepTextsOfAnyLength) {
+  for (bool secure : {false, true}) {
+    const std::string placeholder = secure ? "long secret" : "long filter";
+    UiHandle field =
+        secure ? ui_textfield_create_secure(placeholder) : ui_textfield_create(placeholder);
+    for (size_t length : {size_t{32767}, size_t{32768}, size_t{40000}, size_t{1} << 20}) {
+      SCOPED_TRACE(length);
+      const std::string text = "{\"s\":\"" + std::string(length - 8, 'x') + "\"}";
+      ui_textfield_set_string(field, text);
+      EXPECT_EQ(ui_textfield_get_string(field).size(), length);
+      ui_inspect_type(field, text);
+      EXPECT_TRUE(ui_textfield_get_string(field) == text);
+    }
+    // Pasted as the user pastes it.
+    QLineEdit* edit = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* line = qobject_cast<QLineEdit*>(w);
+      if (line && line->placeholderText() == QString::fromStdString(placeholder)) edit = line;
+    }
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    const std::string pasted = std::string(40000, 'y');
+    QApplication::clipboard()->setText(QString::fromStdString(pasted));
+    edit->paste();
+    EXPECT_EQ(ui_textfield_get_string(field).size(), pasted.size());
+  }
 }
 
 TEST_F(UiTest, SecureFieldHidesWhatIsTypedButReportsIt) {
