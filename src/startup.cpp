@@ -13,6 +13,7 @@
 #include "src/kit/palette.h"
 #include "src/kit/status_line.h"
 #include "src/server_transport.h"
+#include "src/workspace/document_editor.h"
 #include "src/workspace/workspace.h"
 
 namespace korvane {
@@ -77,18 +78,26 @@ UiHandle buildApplication() {
   return s.rootStack;
 }
 
-int startApplication() {
+UiHandle openMainWindow(UiHandle body) {
   struct WindowDescription {
     const char* title;
     int width, height;
     const char* icon;
     UiHandle body;
   };
-  UiHandle body = buildApplication();
   const WindowDescription window{"Korvane", 1100, 750, "logo/korvane-app-icon-512.png", body};
   UiHandle handle = ui_app_create(window.title, window.width, window.height);
   ui_app_set_body(handle, window.body);
   ui_app_set_icon(window.icon);
+  // Closing the window drops typed work like every other way out of the document panel: it
+  // asks first, and Discard closes it.
+  ui_app_set_close_guard(
+      handle, [handle] { return !askBeforeDiscardingEdits([handle] { ui_app_close(handle); }); });
+  return handle;
+}
+
+int startApplication() {
+  UiHandle handle = openMainWindow(buildApplication());
   ui_app_run(handle);
   return 0;
 }

@@ -93,6 +93,9 @@ UiHandle createStack(UiKind kind, double spacing) {
 // is the size asked for.
 void showWindow(WidgetEntry& e) {
   QWidget* w = e.widget;
+  // Activated with no focused control, Qt would focus the first one, which a key then presses
+  // though the user never chose it: the window holds the keyboard until the user picks one.
+  if (!w->focusWidget()) w->setFocus(Qt::OtherFocusReason);
   // No event processing here: nothing the program scheduled may run before the loop starts.
   w->show();
   if (QWindow* handle = w->windowHandle()) {
@@ -330,6 +333,70 @@ int ui_app_run(UiHandle app) {
   return QApplication::exec();
 }
 
+namespace {
+
+// Asks the application before its window closes. Qt sends every close through the window's close
+// event: the window manager's button and keys, QWidget::close, quitting.
+class CloseGuard : public QObject {
+ public:
+  CloseGuard(std::function<bool()> mayClose, QObject* window)
+      : QObject(window), mayClose_(std::move(mayClose)) {
+    setObjectName(kName);
+  }
+
+  // No meta-object of its own: found by name.
+  static CloseGuard* of(QWidget* window) {
+    return dynamic_cast<CloseGuard*>(
+        window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+  }
+
+  bool unguarded = false;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::Close || unguarded) return false;
+    // A guard that fails does not hold the window open.
+    bool close = true;
+    detail::runGuarded([&] { close = mayClose_(); });
+    if (close) return false;
+    event->ignore();
+    return true;
+  }
+
+ private:
+  static constexpr const char* kName = "korvaneCloseGuard";
+  std::function<bool()> mayClose_;
+};
+
+}  // namespace
+
+void ui_app_set_close_guard(UiHandle app, std::function<bool()> mayClose) {
+  WidgetEntry* a = entryFor(app);
+  if (!a || a->kind != UiKind::App) return;
+  delete CloseGuard::of(a->widget);
+  if (!mayClose) return;
+  a->widget->installEventFilter(new CloseGuard(std::move(mayClose), a->widget));
+}
+
+void ui_app_close(UiHandle app) {
+  WidgetEntry* a = entryFor(app);
+  if (!a || a->kind != UiKind::App) return;
+  if (QWindow* handle = a->widget->windowHandle()) {
+    handle->close();
+  } else {
+    a->widget->close();
+  }
+}
+
+void detail::closeWindowUnguarded(UiHandle app) {
+  WidgetEntry* a = entryFor(app);
+  if (!a) return;
+  CloseGuard* guard = CloseGuard::of(a->widget);
+  if (guard) guard->unguarded = true;
+  a->widget->close();
+  if (guard) guard->unguarded = false;
+}
+
 // ---- stacks and containers ----
 
 UiHandle ui_vstack_create(double spacing) {
@@ -446,16 +513,7 @@ void ui_widget_clear_children(UiHandle parent) {
       delete item;
     }
   }
-  // Hiding a focused widget hands focus to the next one in the chain (a button of whatever
-  // is listed next); a rebuilt list should leave the keyboard where nothing acts.
-  if (QWidget* focused = QApplication::focusWidget()) {
-    for (QWidget* w : doomed) {
-      if (w == focused || w->isAncestorOf(focused)) {
-        focused->clearFocus();
-        break;
-      }
-    }
-  }
+  for (QWidget* w : doomed) detail::releaseFocusFrom(w);
   // Taken out of view as one: hiding each child of a shown parent repaints and re-lays around it.
   if (doomed.size() > 1) detail::holdForBatch(p->widget);
   // A child leaving its parent is looked for from the front of the parent's children, and the
@@ -749,7 +807,24 @@ void ui_widget_set_hidden(UiHandle widget, bool hidden) {
     if (hidden) e->widget->setVisible(false);
     return;
   }
+  if (hidden) detail::releaseFocusFrom(e->widget);
   e->widget->setVisible(!hidden);
+}
+
+void ui_widget_focus(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  if (!e) return;
+  // A parent held back until the current batch of changes ends shows now, the focus with it.
+  if (!e->widget->isVisible()) detail::flushDeferredLayouts();
+  // A hidden widget given the focus would take keys the user cannot see go anywhere.
+  if (!e->widget->isVisible()) return;
+  e->widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool ui_widget_has_focus(UiHandle widget) {
+  WidgetEntry* e = entryFor(widget);
+  QWidget* focused = QApplication::focusWidget();
+  return e && focused && (focused == e->widget || e->widget->isAncestorOf(focused));
 }
 
 void ui_widget_set_kept(UiHandle widget, bool kept) {

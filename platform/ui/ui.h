@@ -25,6 +25,11 @@ void ui_use_installed_font_families();
 // The icon is read and set once the window's first frame is painted.
 void ui_app_set_icon(const std::string& imagePath);
 int ui_app_run(UiHandle app);
+// Asked whenever the window is to close, however that was asked for (the window manager's close
+// button or keys, a close event, the application quitting): answering false keeps it open.
+void ui_app_set_close_guard(UiHandle app, std::function<bool()> mayClose);
+// Closes the window as the window manager's close button does (the guard is asked).
+void ui_app_close(UiHandle app);
 
 bool ui_system_is_dark_mode();
 
@@ -119,7 +124,14 @@ void ui_widget_set_width(UiHandle widget, double width);
 void ui_widget_set_height(UiHandle widget, double height);
 // Priority 250 or less takes the free space along its stack; 750 keeps its natural size.
 void ui_widget_set_hugging(UiHandle widget, double priority);
+// Hiding a widget that holds the keyboard focus, or removing it, leaves the focus with the window
+// itself, where no key acts, never on whatever control comes next.
 void ui_widget_set_hidden(UiHandle widget, bool hidden);
+// Gives a shown widget the keyboard focus (a scroll view then scrolls with the keys, an editor
+// takes typing); nothing for a hidden one.
+void ui_widget_focus(UiHandle widget);
+// Whether the keyboard focus is on the widget or on one inside it.
+bool ui_widget_has_focus(UiHandle widget);
 // While kept, the virtual child holding `widget` stays however far the list is scrolled (a
 // question it shows must not be forgotten).
 void ui_widget_set_kept(UiHandle widget, bool kept);

@@ -298,7 +298,7 @@ void ui_inspect_show_window(UiHandle app) {
 }
 
 void ui_inspect_close_window(UiHandle app) {
-  if (WidgetEntry* e = entryFor(app)) e->widget->close();
+  detail::closeWindowUnguarded(app);
 }
 
 UiHandle ui_inspect_main_window() {

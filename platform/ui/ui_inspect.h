@@ -65,6 +65,7 @@ std::string ui_inspect_window_title(UiHandle app);
 UiRect ui_inspect_window_size(UiHandle app);
 // Shows the window and lays it out without entering the loop; closing it ends `ui_app_run`.
 void ui_inspect_show_window(UiHandle app);
+// Closes the window whatever its close guard would answer (a test's clean-up).
 void ui_inspect_close_window(UiHandle app);
 // The most recently created window, -1 before `ui_app_create`.
 UiHandle ui_inspect_main_window();

@@ -370,3 +370,16 @@ void runGuarded(const std::function<void()>& callback) {
 }
 
 }  // namespace korvane::platform::detail
+
+namespace korvane::platform::detail {
+
+void releaseFocusFrom(QWidget* widget) {
+  QWidget* focused = QApplication::focusWidget();
+  QWidget* window = widget->window();
+  if (!focused || window == widget) return;
+  if (focused != widget && !widget->isAncestorOf(focused)) return;
+  // The window takes keys and acts on none; Tab still walks its controls from the first.
+  window->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace korvane::platform::detail

@@ -96,6 +96,13 @@ void setKept(QWidget* widget, bool kept);
 bool holdsAKeptWidget(const QWidget* widget);
 // Runs a user callback; an exception ends the callback only.
 void runGuarded(const std::function<void()>& callback);
+// Leaving `widget` (hidden or removed), the keyboard focus stays with the window itself when it
+// was on or inside it: Qt would hand it to the next control in the chain, which a key then acts
+// on though the user never chose it. A window with no focused control would do the same when
+// it is activated again.
+void releaseFocusFrom(QWidget* widget);
+// Closes a window without asking its close guard (tests' clean-up).
+void closeWindowUnguarded(UiHandle app);
 // Shows a main window at the outer size it was created with.
 void showMainWindow(UiHandle app);
 // Every live handle in creation order.

@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
+#include "src/kit/navigation.h"
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
@@ -39,7 +40,7 @@ struct Session {
   std::string openedText;
   // The question about unsaved work takes the place of the buttons while it is asked, so
   // nothing moves; `afterDiscard` is what asked.
-  UiHandle buttonRow = kNoHandle, questionRow = kNoHandle;
+  UiHandle buttonRow = kNoHandle, questionRow = kNoHandle, keepButton = kNoHandle;
   std::function<void()> afterDiscard;
 };
 
@@ -62,14 +63,25 @@ bool hasUnsavedEdits(const Session& session) {
          session.editor->content() != session.openedText;
 }
 
+// The keyboard goes back to the text, its caret where it was.
+void focusEditor(const Session& session) {
+  if (session.editor && !session.editor->editor().disposed()) {
+    ui_widget_focus(session.editor->widget);
+  }
+}
+
 void showQuestion(Session& session, bool asking) {
   ui_widget_set_hidden(session.buttonRow, asking);
   ui_widget_set_hidden(session.questionRow, !asking);
+  // While it is asked, the keys answer the question, and Keep editing is the answer that loses
+  // nothing.
+  if (asking) ui_widget_focus(session.keepButton);
 }
 
 void keepEditing(const std::shared_ptr<Session>& session) {
   session->afterDiscard = nullptr;
   showQuestion(*session, false);
+  focusEditor(*session);
 }
 
 void discardEdits(const std::shared_ptr<Session>& session) {
@@ -86,6 +98,7 @@ UiHandle buildQuestionRow(const std::shared_ptr<Session>& session) {
   UiHandle keep = plainButton("Keep editing", [weak] {
     if (auto s = weak.lock()) keepEditing(s);
   });
+  session->keepButton = keep;
   UiHandle discard = dangerButton("Discard", [weak] {
     if (auto s = weak.lock()) discardEdits(s);
   });
@@ -209,6 +222,14 @@ void deleteOpened(const std::shared_ptr<Session>& session) {
   refreshResults(*session);
 }
 
+// After Save or Delete: a panel still open (the action failed or was refused) has the keyboard in
+// its text; a closed one left it in the results.
+void afterAction(const std::shared_ptr<Session>& session,
+                 void (*action)(const std::shared_ptr<Session>&)) {
+  action(session);
+  if (openSession() == session) focusEditor(*session);
+}
+
 }  // namespace
 
 void openDocumentEditor(const std::string& documentText) {
@@ -253,8 +274,10 @@ void openDocumentEditor(const std::string& documentText) {
   ui_widget_set_height(editorBox, kEditorHeight);
   if (session->editor->widget > 0) ui_widget_add_child(editorBox, session->editor->widget);
 
-  UiHandle saveButton = accentButton("Save Changes", [session] { saveOpened(session); });
-  UiHandle deleteButton = dangerButton("Delete Document", [session] { deleteOpened(session); });
+  UiHandle saveButton =
+      accentButton("Save Changes", [session] { afterAction(session, saveOpened); });
+  UiHandle deleteButton =
+      dangerButton("Delete Document", [session] { afterAction(session, deleteOpened); });
   UiHandle backButton = plainButton("Back to results", [] { backToResults(); });
   UiHandle buttons = ui_hstack_create(8);
   for (UiHandle b : {deleteButton, ui_spacer_create(), backButton, saveButton}) {
@@ -275,15 +298,17 @@ void openDocumentEditor(const std::string& documentText) {
   ui_widget_add_child(s.editorPanel, card);
   ui_widget_set_hugging(card, 750);
   ui_widget_add_child(s.editorPanel, ui_spacer_create());
+  // Edit sent the user to the text; its card is out of sight now.
+  focusEditor(*session);
   openSession() = std::move(session);
 }
 
 void saveDocumentChanges() {
-  if (auto session = openSession()) saveOpened(session);
+  if (auto session = openSession()) afterAction(session, saveOpened);
 }
 
 void deleteEditedDocument() {
-  if (auto session = openSession()) deleteOpened(session);
+  if (auto session = openSession()) afterAction(session, deleteOpened);
 }
 
 void backToResults() {
@@ -295,15 +320,21 @@ bool askBeforeDiscardingEdits(std::function<void()> action) {
   auto session = openSession();
   if (!session || !hasUnsavedEdits(*session)) return false;
   session->afterDiscard = std::move(action);
+  // Asked from another screen (the window closing over the About screen), the question shows
+  // where the work is.
+  showScreen(kWorkspaceScreenNumber);
   showQuestion(*session, true);
   return true;
 }
 
 void closeDocumentEditor() {
   auto& s = app();
+  bool hadFocus = ui_widget_has_focus(s.editorPanel);
   disposeOpenEditor();
   ui_widget_set_hidden(s.editorPanel, true);
   ui_widget_set_hidden(s.resultsColumn, false);
+  // The keyboard was in the panel: it goes where the user lands, the results.
+  if (hadFocus) ui_widget_focus(s.resultsScroll);
 }
 
 editor::EditorWidget* documentEditorWidget() {

@@ -75,8 +75,7 @@ class AppTest : public ::testing::Test {
     setDarkMode(dark);
     app() = AppState{};
     UiHandle root = buildApplication();
-    window_ = platform::ui_app_create("Korvane", 1100, 750);
-    platform::ui_app_set_body(window_, root);
+    window_ = openMainWindow(root);
     platform::ui_inspect_show_window(window_);
     platform::ui_inspect_process_events();
   }

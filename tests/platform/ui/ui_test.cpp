@@ -4,13 +4,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -256,24 +259,98 @@ TEST_F(UiTest, FreedMemoryIsHandedBackOnceTheWindowIsQuiet) {
   EXPECT_EQ(ui_inspect_freed_memory_releases(), before + 1) << "once the window is quiet";
 }
 
-TEST_F(UiTest, ClearingAListDoesNotHandTheKeyboardToTheNextButton) {
-  UiHandle column = ui_vstack_create(4);
-  UiHandle list = ui_vstack_create(4);
-  ui_widget_add_child(list, ui_button_create("listed", [] {}));
-  ui_widget_add_child(column, list);
-  ui_widget_add_child(column, ui_button_create("next", [] {}));
-  showInWindow(column);
-  QAbstractButton* listed = buttonTitled("listed");
-  ASSERT_NE(listed, nullptr);
-  QApplication::setActiveWindow(listed->window());
-  listed->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), listed);
+// A control that leaves (hidden, its parent hidden, removed) while it has the keyboard leaves it
+// with the window, where Space and Enter press nothing; so does a window activated with no
+// control chosen, at its first showing too. A control the program focuses gets the keys.
+TEST_F(UiTest, NoKeyReachesAControlTheUserDidNotChoose) {
+  struct Row {
+    const char* what;
+    bool focusFirst;
+    std::function<void(UiHandle list, UiHandle listed)> leave;
+  };
+  const Row rows[] = {
+      {"the window first shown", false, [](UiHandle, UiHandle) {}},
+      {"the focused control hidden", true,
+       [](UiHandle, UiHandle listed) { ui_widget_set_hidden(listed, true); }},
+      {"its list hidden", true, [](UiHandle list, UiHandle) { ui_widget_set_hidden(list, true); }},
+      {"its list cleared", true, [](UiHandle list, UiHandle) { ui_widget_clear_children(list); }},
+      {"the window activated again", true,
+       [](UiHandle list, UiHandle) {
+         ui_widget_clear_children(list);
+         QWidget* window = QApplication::activeWindow();
+         QApplication::setActiveWindow(nullptr);
+         QApplication::setActiveWindow(window);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    int pressed = 0;
+    UiHandle column = ui_vstack_create(4);
+    UiHandle list = ui_vstack_create(4);
+    UiHandle listed = ui_button_create("listed", [&] { ++pressed; });
+    ui_widget_add_child(list, listed);
+    ui_widget_add_child(column, list);
+    UiHandle next = ui_button_create("next", [&] { ++pressed; });
+    ui_widget_add_child(column, next);
+    showInWindow(column);
+    QWidget* window = windowWidget();
+    ASSERT_TRUE(window->isActiveWindow());
+    if (row.focusFirst) {
+      ui_widget_focus(listed);
+      ASSERT_TRUE(ui_widget_has_focus(listed));
+      ASSERT_TRUE(ui_widget_has_focus(column));
+    }
+    row.leave(list, listed);
+    ui_inspect_process_events();
+    EXPECT_EQ(QApplication::focusWidget(), window);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(pressed, 0);
 
-  ui_widget_clear_children(list);
-  ui_inspect_process_events();
-  // Space or Enter must not press a button the user never chose.
-  QWidget* focused = QApplication::focusWidget();
-  EXPECT_TRUE(focused == nullptr || focused != buttonTitled("next"));
+    // What the program chooses, and only what is shown, takes the keys.
+    ui_widget_set_hidden(list, true);
+    ui_widget_focus(listed);
+    EXPECT_FALSE(ui_widget_has_focus(listed));
+    ui_widget_focus(next);
+    EXPECT_TRUE(ui_widget_has_focus(next));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
+    closeWindow();
+  }
+}
+
+// The close guard is asked however the window is closed; a refusal keeps it open and a test's
+// clean-up closes it anyway.
+TEST_F(UiTest, TheCloseGuardDecidesWhetherTheWindowCloses) {
+  showInWindow(ui_vstack_create(0));
+  QWidget* window = windowWidget();
+  bool allow = false;
+  int asked = 0;
+  ui_app_set_close_guard(window_, [&] {
+    ++asked;
+    return allow;
+  });
+  ui_app_close(window_);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window->isVisible());
+  QCloseEvent event;
+  QApplication::sendEvent(window, &event);
+  EXPECT_FALSE(event.isAccepted());
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(window->isVisible());
+
+  allow = true;
+  ui_app_close(window_);
+  EXPECT_EQ(asked, 4);
+  EXPECT_FALSE(window->isVisible());
+
+  showInWindow(ui_vstack_create(0));
+  ui_app_set_close_guard(window_, [] { return false; });
+  window = windowWidget();
+  ui_inspect_close_window(window_);
+  EXPECT_FALSE(window->isVisible());
+  window_ = kNoHandle;
 }
 
 TEST_F(UiTest, ScrollViewsNeverScrollSideways) {

@@ -1,17 +1,25 @@
 // The document editor panel against the real test server: what Save, Delete and Back do to the
-// stored document, the refusals that send nothing, and a fresh working editor on every opening.
+// stored document, the refusals that send nothing, and a fresh working editor on every opening;
+// through the real window, the question a close asks and where the keys go.
 #include "src/workspace/document_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "editor/vexa/widget.h"
 #include "native-surface/src/editor_view.h"
+#include "platform/ui/widget_registry.h"
+#include "src/app_state.h"
 #include "src/db_operations.h"
 #include "src/kit/navigation.h"
 #include "src/kit/status_line.h"
@@ -531,6 +539,231 @@ TEST_F(DocumentEditorTest, EveryOpeningGetsAWorkingEditor) {
   runQuery(db_, "items", "{}");
   click("Discard");
   EXPECT_EQ(documentEditorWidget(), nullptr);
+}
+
+// The application's real window, keys sent to it as the window system delivers them (to the
+// focused widget, whichever it is).
+class DocumentEditorKeyboardTest : public DocumentEditorTest {
+ protected:
+  QWidget* window() { return detail::entryFor(window_)->widget; }
+  QWidget* widgetOf(UiHandle handle) { return detail::entryFor(handle)->widget; }
+  void press(char c) { QTest::keyClick(window()->windowHandle(), c); }
+  void press(Qt::Key key) { QTest::keyClick(window()->windowHandle(), key); }
+  // A click of the mouse on the panel's button, which (as for a user) also gives it the focus.
+  void click(const std::string& label) {
+    ui_inspect_process_events();
+    UiHandle button = testing::findByText(app().editorPanel, label);
+    ASSERT_TRUE(button != kNoHandle && ui_inspect_visible(button)) << label;
+    UiRect r = ui_inspect_geometry(button);
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(r.x + r.width / 2, r.y + r.height / 2));
+  }
+  // Keys reach the editor's text once its queue of input is read.
+  void flushEditor() {
+    if (auto* w = documentEditorWidget()) w->editor().flushEvents();
+  }
+  bool asking() {
+    UiHandle question = testing::findByText(app().editorPanel, "Discard unsaved changes?");
+    return question != kNoHandle && ui_inspect_visible(question);
+  }
+  bool editorHasFocus() {
+    auto* w = documentEditorWidget();
+    return w && ui_widget_has_focus(w->widget);
+  }
+  // Nothing opened by a key: still the workspace, no About screen, no question of a card.
+  void expectNothingOpened() {
+    EXPECT_TRUE(ui_inspect_visible(app().workspaceScreen));
+    EXPECT_FALSE(ui_inspect_visible(app().aboutScreen));
+    EXPECT_FALSE(ui_inspect_visible(app().connectionsScreen));
+    UiHandle cardQuestion = testing::findByText(app().resultsList, "Delete this document?");
+    EXPECT_TRUE(cardQuestion == kNoHandle || !ui_inspect_visible(cardQuestion));
+  }
+};
+
+// Closing the window while the panel holds typed work asks first, the same question as the
+// panel's other ways out, however the close comes (also over the About screen): the window stays
+// through Keep editing, with the text as typed, and closes on Discard. Without such work it
+// closes at once.
+TEST_F(DocumentEditorKeyboardTest, ClosingTheWindowAsksWhileWorkIsUnsaved) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  struct Row {
+    const char* what;
+    std::function<bool(QWidget*)> close;
+    bool overAbout;
+  };
+  const Row rows[] = {
+      {"the window manager's close", [](QWidget* w) { return w->windowHandle()->close(); }, false},
+      {"a close event", [](QWidget* w) { return w->close(); }, false},
+      {"the window manager's close over the About screen",
+       [](QWidget* w) { return w->windowHandle()->close(); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    showResults();
+    clickEdit();
+    if (row.overAbout) ui_inspect_click(app().topBarAboutButton);
+    EXPECT_TRUE(row.close(window()));
+    EXPECT_FALSE(window()->isVisible());
+
+    showResults();
+    clickEdit();
+    press('z');
+    flushEditor();
+    const std::string typed = editorText();
+    ASSERT_EQ(typed.substr(0, 2), "z{");
+    if (row.overAbout) ui_inspect_click(app().topBarAboutButton);
+    EXPECT_FALSE(row.close(window()));
+    EXPECT_TRUE(window()->isVisible());
+    ASSERT_TRUE(asking());
+    EXPECT_TRUE(ui_inspect_visible(app().workspaceScreen)) << "the question is seen";
+    QCloseEvent again;
+    QApplication::sendEvent(window(), &again);
+    EXPECT_FALSE(again.isAccepted()) << "refused while asked";
+    EXPECT_TRUE(ui_widget_has_focus(testing::findByText(app().editorPanel, "Keep editing")));
+
+    click("Keep editing");
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_FALSE(asking());
+    EXPECT_EQ(editorText(), typed);
+    EXPECT_TRUE(editorHasFocus());
+
+    EXPECT_FALSE(row.close(window()));
+    ASSERT_TRUE(asking());
+    click("Discard");
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(documentEditorWidget(), nullptr);
+  }
+}
+
+// After the question's Keep editing, and after a Save or Delete that fails (the panel stays),
+// the keys go on into the text at the caret; once the panel closes, they go to the results.
+// Space never opens anything.
+TEST_F(DocumentEditorKeyboardTest, KeysGoOnlyWhereTheUserSentThem) {
+  REQUIRE_TEST_MONGO();
+  // Enough documents for the results to scroll.
+  for (int i = 0; i < 30; ++i) {
+    char oid[25];
+    std::snprintf(oid, sizeof oid, "65a1b2c3d4e5f607182930%02d", i);
+    insert(db_, "items", seedDocument(oid));
+  }
+  auto updateOnServer = [&](const std::string& oid, const std::string& update) {
+    MongoHandle coll = mongo_db_collection(mongo_client_db(app().currentClient, db_), "items");
+    waitFor(mongo_update_one(coll, std::string(R"({"_id":{"$oid":")") + oid + "\"}}", update));
+  };
+  auto typeZ = [&] {
+    press('z');
+    flushEditor();
+  };
+  auto nothing = [] {};
+  // Replaces a piece of the opened text, as typing it would.
+  auto edit = [&](std::string from, std::string to) {
+    return [this, from, to] {
+      std::string text = editorText();
+      text.replace(text.find(from), from.size(), to);
+      documentEditorWidget()->setContent(text);
+    };
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> prepare, act;
+    bool panelStays;
+  };
+  const Row rows[] = {
+      {"Keep editing", typeZ,
+       [&] {
+         click("Back to results");
+         ASSERT_TRUE(asking());
+         EXPECT_TRUE(ui_widget_has_focus(testing::findByText(app().editorPanel, "Keep editing")));
+         click("Keep editing");
+       },
+       true},
+      {"a Save of text that is not JSON", typeZ,
+       [&] {
+         click("Save Changes");
+         EXPECT_EQ(status().rfind("Invalid JSON", 0), 0u) << status();
+       },
+       true},
+      {"a Save the server refuses", edit("lamp", "mine"),
+       [&] {
+         updateOnServer("65a1b2c3d4e5f60718293000", R"({"$set":{"name":"theirs"}})");
+         click("Save Changes");
+         EXPECT_EQ(status(),
+                   "Save failed: the document was changed on the server since it was opened");
+       },
+       true},
+      {"a refused Delete", nothing,
+       [&] {
+         ++app().connectionEpoch;
+         click("Delete Document");
+         EXPECT_TRUE(statusIsError());
+       },
+       true},
+      {"a saved document", edit("\"x\"", "\"saved\""),
+       [&] {
+         click("Save Changes");
+         EXPECT_EQ(status(), "Document saved");
+       },
+       false},
+      {"a deleted document", nothing,
+       [&] {
+         click("Delete Document");
+         EXPECT_EQ(status(), "Document deleted");
+       },
+       false},
+      {"Back", nothing, [&] { click("Back to results"); }, false},
+      {"Discard", typeZ,
+       [&] {
+         click("Back to results");
+         click("Discard");
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    showResults();
+    clickEdit();
+    EXPECT_TRUE(editorHasFocus()) << "Edit sends the keyboard to the text";
+    row.prepare();
+    // The caret away from the start, where it must stay.
+    press(Qt::Key_Down);
+    press(Qt::Key_End);
+    flushEditor();
+    auto& component = documentEditorWidget()->editor();
+    const auto line = component.getCursorLine();
+    const auto column = component.getCursorColumn();
+    row.act();
+    // The window's loop runs between the user's actions.
+    ui_inspect_process_events();
+    if (row.panelStays) {
+      ASSERT_TRUE(panelOpen());
+      EXPECT_TRUE(editorHasFocus());
+      std::string before = editorText();
+      press('y');
+      press(Qt::Key_Space);
+      flushEditor();
+      // At the caret as it was before the action.
+      size_t offset = 0;
+      for (int64_t l = 0; l < line; ++l) offset = before.find('\n', offset) + 1;
+      offset += static_cast<size_t>(column);
+      EXPECT_EQ(editorText(), before.substr(0, offset) + "y " + before.substr(offset));
+      EXPECT_TRUE(panelOpen());
+      expectNothingOpened();
+      closeDocumentEditor();
+    } else {
+      ASSERT_FALSE(panelOpen());
+      EXPECT_EQ(QApplication::focusWidget(), widgetOf(app().resultsScroll));
+      auto* scroll = qobject_cast<QScrollArea*>(widgetOf(app().resultsScroll));
+      ASSERT_NE(scroll, nullptr);
+      press(Qt::Key_PageDown);
+      EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the results scroll with the keys";
+      press(Qt::Key_Space);
+      press(Qt::Key_Return);
+      EXPECT_FALSE(panelOpen());
+      EXPECT_EQ(documentEditorWidget(), nullptr);
+      expectNothingOpened();
+    }
+  }
 }
 
 }  // namespace
