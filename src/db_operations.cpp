@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
@@ -92,7 +93,14 @@ std::string findViaServer(const std::string& dbName, const std::string& collName
   if (filter) params["filter"] = *filter;
   try {
     ServerReply data = waitFor(serverRequest("find", params));
-    return data.is_string() ? data.get<std::string>() : data.dump();
+    std::string answer = data.is_string() ? data.get<std::string>() : data.dump();
+    // Its documents as the companion writes them, Extended JSON wrappers perhaps included, in
+    // the answer's array: nothing deeper reaches the cards and the panel.
+    if (!platform::jsonDepthError(answer, platform::kJsonMaxDepth + platform::kJsonWrapDepth + 1)
+             .empty()) {
+      return "{\"error\":\"" + escapeJsonText(platform::jsonTooDeepToShow()) + "\"}";
+    }
+    return answer;
   } catch (const PromiseRejected& e) {
     return "{\"error\":\"" + escapeJsonText(failureText(e.reason(), "query failed")) + "\"}";
   }

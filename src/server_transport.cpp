@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/runtime/runtime.h"
 #include "src/data/connection_store.h"
 #include "src/kit/json_truth.h"
@@ -111,6 +112,11 @@ platform::Promise<ServerReply> ServerTransport::serverRequest(
 }
 
 void ServerTransport::handleServerMessage(const std::string& data) {
+  // The reader and the value's destruction need no stack, but copying or writing it out does: a
+  // reply nested deeper than a find's answer can be (the message, the array, a document within
+  // the limits) fails its request instead.
+  constexpr int kReplyDepth = platform::kJsonMaxDepth + platform::kJsonWrapDepth + 2;
+  const bool tooDeep = !platform::jsonDepthError(data, kReplyDepth).empty();
   json message = json::parse(data, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return;
   auto type = message.find("type");
@@ -121,11 +127,16 @@ void ServerTransport::handleServerMessage(const std::string& data) {
     return;
   }
   auto id = message.find("id");
-  if (id == message.end()) return;
+  if (id == message.end() || (tooDeep && !id->is_primitive())) return;
   auto entry = _pendingRequests.find(textForm(*id));
   if (entry == _pendingRequests.end()) return;
   platform::Promise<ServerReply> promise = std::move(entry->second);
   _pendingRequests.erase(entry);
+  if (tooDeep) {
+    promise.reject("the server's reply is nested more than " + std::to_string(kReplyDepth) +
+                   " levels deep");
+    return;
+  }
   auto error = message.find("error");
   if (error != message.end() && truthy(*error)) {
     promise.reject(textForm(*error));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_write.h"
 #include "text/utf8.h"
 
@@ -144,7 +145,41 @@ void BsonJsonWriter::oid(char* p, const bson_oid_t* oid) {
   end_ = p - out_.data();
 }
 
-void BsonJsonWriter::value(bson_iter_t* it) {
+bool BsonJsonWriter::within(int depth, int levels) {
+  if (depth + levels <= kJsonMaxDepth) return true;
+  tooDeep_ = true;
+  return false;
+}
+
+void BsonJsonWriter::value(bson_iter_t* it, int depth) {
+  // The levels a wrapper adds; what goes too deep is not written (the whole is refused).
+  int levels = 1;
+  switch (bson_iter_type_unsafe(it)) {
+    case BSON_TYPE_DOUBLE:
+    case BSON_TYPE_UTF8:
+    case BSON_TYPE_BOOL:
+    case BSON_TYPE_NULL:
+    case BSON_TYPE_INT32:
+    case BSON_TYPE_INT64:
+      levels = 0;
+      break;
+    case BSON_TYPE_DATE_TIME:
+    case BSON_TYPE_REGEX:
+    case BSON_TYPE_TIMESTAMP:
+    case BSON_TYPE_BINARY:
+    case BSON_TYPE_CODEWSCOPE:
+      levels = 2;
+      break;
+    case BSON_TYPE_DBPOINTER:
+      levels = 3;
+      break;
+    default:
+      break;
+  }
+  if (!within(depth, levels)) {
+    text("null");
+    return;
+  }
   switch (bson_iter_type_unsafe(it)) {
     case BSON_TYPE_DOUBLE:
       wrote(writeJsonDouble(room(detail::kJsonDoubleRoom), bson_iter_double_unsafe(it)));
@@ -173,7 +208,7 @@ void BsonJsonWriter::value(bson_iter_t* it) {
       bson_iter_t child;
       bool asArray = bson_iter_type_unsafe(it) == BSON_TYPE_ARRAY;
       if (bson_iter_recurse(it, &child)) {
-        contents(&child, asArray);
+        contents(&child, asArray, depth + 1);
       } else {
         text(asArray ? "[]" : "{}");
       }
@@ -279,7 +314,7 @@ void BsonJsonWriter::value(bson_iter_t* it) {
       text(",\"$scope\":");
       bson_iter_t child;
       if (scope && bson_iter_init_from_data(&child, scope, scopeLen)) {
-        contents(&child, false);
+        contents(&child, false, depth + 2);
       } else {
         text("{}");
       }
@@ -328,7 +363,11 @@ void BsonJsonWriter::value(bson_iter_t* it) {
   }
 }
 
-void BsonJsonWriter::contents(bson_iter_t* it, bool asArray) {
+void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth) {
+  if (!within(depth, 0)) {
+    text("null");
+    return;
+  }
   *room(1) = asArray ? '[' : '{';
   ++end_;
   bool first = true;
@@ -346,7 +385,7 @@ void BsonJsonWriter::contents(bson_iter_t* it, bool asArray) {
       ++end_;
     }
     first = false;
-    value(it);
+    value(it, depth);
   }
   *room(1) = asArray ? ']' : '}';
   ++end_;
@@ -550,33 +589,36 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
   return true;
 }
 
-void BsonJsonWriter::document(const bson_t* doc, bool asArray) {
+bool BsonJsonWriter::document(const bson_t* doc, bool asArray) {
   size_t start = end_;
   if (doc) {
+    // The fast way stops at 100 levels, well within the limit.
     const uint8_t* data = bson_get_data(doc);
     if (doc->len <= kRoomOnce) {
       room(plainRoom(doc->len));
-      if (plainContents<true>(data, doc->len, asArray, 0, data + doc->len)) return;
+      if (plainContents<true>(data, doc->len, asArray, 0, data + doc->len)) return true;
     } else if (plainContents<false>(data, doc->len, asArray, 0, data + doc->len)) {
-      return;
+      return true;
     }
   }
   end_ = start;
   bson_iter_t it;
   if (!doc || !bson_iter_init(&it, doc)) {
     text(asArray ? "[]" : "{}");
-    return;
+    return true;
   }
-  contents(&it, asArray);
+  tooDeep_ = false;
+  contents(&it, asArray, 1);
+  return !tooDeep_;
 }
 
-void bson_json_append_document(std::string& out, const bson_t* doc, bool asArray) {
-  BsonJsonWriter(out).document(doc, asArray);
+bool bson_json_append_document(std::string& out, const bson_t* doc, bool asArray) {
+  return BsonJsonWriter(out).document(doc, asArray);
 }
 
 std::string bson_json_from_document(const bson_t* doc) {
   std::string out;
-  bson_json_append_document(out, doc);
+  if (!bson_json_append_document(out, doc)) return "";
   return out;
 }
 
@@ -609,8 +651,10 @@ bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it) {
   return true;
 }
 
-// False where libbson would write nothing (a key or text that is not UTF-8, a damaged document).
-bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray) {
+// False where libbson would write nothing (a key or text that is not UTF-8, a damaged document)
+// and where the document, at JSON depth `depth`, nests deeper than the readers go.
+bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray, int depth) {
+  if (depth > kJsonMaxDepth) return false;
   bson_iter_t it;
   if (!bson_iter_init(&it, doc)) return false;
   writer.text(asArray ? "[" : "{");
@@ -646,7 +690,7 @@ bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray) {
       if (len < kLongExact) {
         if (!writeExactByLibbson(writer, &it)) return false;
       } else if (!bson_init_static(&child, data, len) ||
-                 !writeExact(writer, &child, type == BSON_TYPE_ARRAY)) {
+                 !writeExact(writer, &child, type == BSON_TYPE_ARRAY, depth + 1)) {
         return false;
       }
     } else if (!writeExactByLibbson(writer, &it)) {
@@ -663,12 +707,19 @@ bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray) {
 
 std::string bson_json_exact_from_document(const bson_t* doc) {
   if (!doc) return "";
-  if (doc->len < kLongExact) return libbsonExact(doc);
   std::string out;
   bool ok;
-  {
-    BsonJsonWriter writer(out);
-    ok = writeExact(writer, doc, false);
+  if (doc->len < kLongExact) {
+    // libbson's writer stops at 200 levels of documents with "{ ... }": the text is checked.
+    out = libbsonExact(doc);
+    ok = jsonDepthError(out, kJsonMaxDepth + kJsonWrapDepth).empty();
+  } else {
+    {
+      BsonJsonWriter writer(out);
+      ok = writeExact(writer, doc, false, 1);
+    }
+    // Values under 64 KiB inside it were written by libbson, which does not say how deep.
+    ok = ok && jsonDepthError(out, kJsonMaxDepth + kJsonWrapDepth).empty();
   }
   return ok ? out : "";
 }

@@ -23,8 +23,10 @@ class BsonJsonWriter {
   BsonJsonWriter(const BsonJsonWriter&) = delete;
   BsonJsonWriter& operator=(const BsonJsonWriter&) = delete;
 
-  // `doc` as a JSON object (or, with `asArray`, its values as a JSON array).
-  void document(const bson_t* doc, bool asArray = false);
+  // `doc` as a JSON object (or, with `asArray`, its values as a JSON array). False, with
+  // what was written not to be used, when that JSON would nest deeper than kJsonMaxDepth
+  // (json_limits.h): no reader of the program goes deeper.
+  bool document(const bson_t* doc, bool asArray = false);
   void text(std::string_view s);
   // `s` (UTF-8) as a JSON string.
   void string(const char* s, size_t n);
@@ -39,8 +41,11 @@ class BsonJsonWriter {
   // What was written now ends at `end` (inside the room just made).
   void wrote(const char* end) { end_ = end - out_.data(); }
   void oid(char* p, const bson_oid_t* oid);
-  void value(bson_iter_t* it);
-  void contents(bson_iter_t* it, bool asArray);
+  // `depth`: the JSON depth of the container the value stands in (1 for the document itself).
+  void value(bson_iter_t* it, int depth);
+  void contents(bson_iter_t* it, bool asArray, int depth);
+  // Whether a value `levels` deeper than `depth` stays within the limit; notes it when not.
+  bool within(int depth, int levels);
   // The fast way for well-formed documents of common types; false when it cannot tell. With
   // `kRoomMade`, room for the most the document's bytes can become has been made beforehand.
   // Bytes up to `readable` (the end of the outermost document) may be looked at in blocks.
@@ -50,16 +55,19 @@ class BsonJsonWriter {
 
   std::string& out_;
   size_t end_;
+  bool tooDeep_ = false;
 };
 
-// Appends `doc` as a JSON object (or, with `asArray`, its values as a JSON array).
-void bson_json_append_document(std::string& out, const bson_t* doc, bool asArray = false);
+// Appends `doc` as a JSON object (or, with `asArray`, its values as a JSON array); false as
+// BsonJsonWriter::document.
+bool bson_json_append_document(std::string& out, const bson_t* doc, bool asArray = false);
 
-// The document as one JSON object text.
+// The document as one JSON object text; "" when it nests deeper than kJsonMaxDepth.
 std::string bson_json_from_document(const bson_t* doc);
 
 // The document in canonical Extended JSON (every number wrapped with its type); "" when libbson
-// cannot write it (a string that is not UTF-8).
+// cannot write it (a string that is not UTF-8) or it nests deeper than kJsonMaxDepth with the
+// wrappers of its numbers (kJsonWrapDepth).
 std::string bson_json_exact_from_document(const bson_t* doc);
 
 }  // namespace korvane::platform

@@ -288,4 +288,9 @@ std::string jsonDepthError(std::string_view text, int maxDepth) {
   return LimitScanner(text, false, maxDepth).run();
 }
 
+std::string jsonTooDeepToShow() {
+  return "Find failed: a matching document is nested more than " + std::to_string(kJsonMaxDepth) +
+         " levels deep, deeper than this program shows";
+}
+
 }  // namespace korvane::platform

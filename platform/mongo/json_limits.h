@@ -30,4 +30,8 @@ std::string jsonLimitError(std::string_view text, int maxDepth = kJsonMaxDepth);
 // already within range); "" when within `maxDepth`.
 std::string jsonDepthError(std::string_view text, int maxDepth = kJsonMaxDepth);
 
+// What a find answers when a matching document nests deeper than kJsonMaxDepth (a server may
+// keep more levels): it is not shown in part.
+std::string jsonTooDeepToShow();
+
 }  // namespace korvane::platform

@@ -547,17 +547,21 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
         // of at once.
         const size_t expected = lastAnswerBytes(collection, filter);
         if (expected) out.reserve(expected + expected / 8);
-        bool any = false;
+        bool any = false, tooDeep = false;
         {
           BsonJsonWriter writer(out);
           writer.text("[");
           const bson_t* doc;
-          while (driver().cursor_next(cursor, &doc)) {
+          while (!tooDeep && driver().cursor_next(cursor, &doc)) {
             if (any) writer.text(",");
             any = true;
-            writer.document(doc);
+            tooDeep = !writer.document(doc);
           }
           writer.text("]");
+        }
+        if (tooDeep) {
+          driver().cursor_destroy(cursor);
+          return Failure{jsonTooDeepToShow()};
         }
         bson_error_t err;
         if (driver().cursor_error(cursor, &err)) {
@@ -624,6 +628,7 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
         bool failed = driver().cursor_error(cursor, &err);
         driver().cursor_destroy(cursor);
         if (failed) return Failure{std::string("Find failed: ") + err.message};
+        if (stored.found && stored.shown.empty()) return Failure{jsonTooDeepToShow()};
         if (stored.found && stored.exact.empty()) {
           return Failure{"Find failed: the stored document cannot be written as JSON"};
         }

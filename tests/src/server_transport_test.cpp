@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui_inspect.h"
 #include "src/app_state.h"
@@ -502,6 +503,37 @@ TEST_F(WebOperationsTest, FindAnswersTextDataUnchangedAndFailuresAsItsErrorObjec
   }
   sockets_.serverCloses();
   EXPECT_EQ(findDocuments("db", "c", "{}"), R"({"error":"Not connected to server"})");
+}
+
+// A companion's answer holding a document nested deeper than the program reads, as data or as
+// its text, however deep: the find fails in words, nothing is copied or written out by
+// recursion. At the limit it is answered unchanged.
+TEST_F(WebOperationsTest, FindAnswersNestedBeyondTheLimitFailInWords) {
+  auto doc = [](int levels) {
+    std::string d;
+    for (int i = 0; i < levels; ++i) d += R"({"a":)";
+    return d + "1" + std::string(levels, '}');
+  };
+  const std::string tooDeep =
+      R"({"error":")" + escapeJsonText(platform::jsonTooDeepToShow()) + R"("})";
+  const int limit = platform::kJsonMaxDepth + platform::kJsonWrapDepth;
+  struct Case {
+    std::string reply, answer;
+  } cases[] = {
+      {R"({"id":%,"data":[)" + doc(limit) + "]}", "[" + doc(limit) + "]"},
+      {R"({"id":%,"data":")" + escapeJsonText("[" + doc(limit) + "]") + R"("})",
+       "[" + doc(limit) + "]"},
+      {R"({"id":%,"data":[)" + doc(limit + 1) + "]}",
+       R"({"error":"the server's reply is nested more than 204 levels deep"})"},
+      {R"({"id":%,"data":[)" + doc(100000) + "]}",
+       R"({"error":"the server's reply is nested more than 204 levels deep"})"},
+      {R"({"id":%,"data":")" + escapeJsonText("[" + doc(limit + 1) + "]") + R"("})", tooDeep},
+      {R"({"id":%,"data":")" + escapeJsonText("[" + doc(100000) + "]") + R"("})", tooDeep},
+  };
+  for (const auto& c : cases) {
+    answerWith(c.reply);
+    EXPECT_TRUE(findDocuments("db", "c", "{}") == c.answer) << c.answer.substr(0, 80);
+  }
 }
 
 TEST_F(WebOperationsTest, WritesCountOnlyANumberAndReportWhyTheyFailed) {

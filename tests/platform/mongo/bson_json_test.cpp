@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/mongo/json_limits.h"
+
 namespace korvane::platform {
 namespace {
 
@@ -146,6 +148,103 @@ TEST(BsonJsonTest, EveryValueTypeInTheClientsForm) {
     EXPECT_EQ(bson_json_from_document(&doc), row.json) << row.name;
     bson_destroy(&doc);
   }
+}
+
+// `levels` documents (or arrays), each the member "a" (or element 0) of the one around it, the
+// innermost holding what `leaf` appends. Its bytes are laid out at once: appending each level
+// to a copy of the next would copy gigabytes for 100,000 levels.
+// Owns a document made by libbson (bson_t's alignment attribute keeps it out of templates).
+struct OwnedBson {
+  bson_t* doc;
+  explicit OwnedBson(bson_t* d) : doc(d) {}
+  OwnedBson(const OwnedBson&) = delete;
+  OwnedBson& operator=(const OwnedBson&) = delete;
+  ~OwnedBson() { bson_destroy(doc); }
+  bson_t* get() const { return doc; }
+};
+OwnedBson nestedBson(int levels, bool arrays, void (*leaf)(bson_t*)) {
+  bson_t inner = BSON_INITIALIZER;
+  leaf(&inner);
+  const uint32_t innerLen = inner.len;
+  std::vector<uint8_t> data;
+  const size_t outer = static_cast<size_t>(levels - 1);
+  data.reserve(outer * 8 + innerLen);
+  for (size_t i = 0; i < outer; ++i) {
+    // Each level: its length, the type and key of its one member, ..., its closing zero.
+    uint32_t len = static_cast<uint32_t>(innerLen + 8 * (outer - i));
+    for (int b = 0; b < 4; ++b) data.push_back(static_cast<uint8_t>(len >> (8 * b)));
+    data.push_back(arrays ? BSON_TYPE_ARRAY : BSON_TYPE_DOCUMENT);
+    data.push_back(arrays ? '0' : 'a');
+    data.push_back(0);
+  }
+  const uint8_t* innerData = bson_get_data(&inner);
+  data.insert(data.end(), innerData, innerData + innerLen);
+  data.insert(data.end(), outer, 0);
+  bson_destroy(&inner);
+  return OwnedBson(bson_new_from_data(data.data(), data.size()));
+}
+
+// A server may keep documents deeper than the program reads: up to the limit they are written
+// whole, beyond it (however deep, wrappers counted) they are refused, never written in part and
+// never by a recursion without end.
+TEST(BsonJsonTest, DocumentsBeyondTheDepthLimitAreRefused) {
+  auto int32 = [](bson_t* d) { BSON_APPEND_INT32(d, "x", 1); };
+  auto date = [](bson_t* d) { BSON_APPEND_DATE_TIME(d, "x", 0); };
+  auto pointer = [](bson_t* d) {
+    bson_oid_t oid = testOid();
+    bson_append_dbpointer(d, "x", 1, "db.c", &oid);
+  };
+  auto regex = [](bson_t* d) { BSON_APPEND_REGEX(d, "x", "a", "i"); };
+  auto binary = [](bson_t* d) { BSON_APPEND_BINARY(d, "x", BSON_SUBTYPE_UUID, bytes, 3); };
+  auto code = [](bson_t* d) {
+    bson_t scope = BSON_INITIALIZER;
+    BSON_APPEND_INT32(&scope, "s", 1);
+    BSON_APPEND_CODE_WITH_SCOPE(d, "x", "f()", &scope);
+    bson_destroy(&scope);
+  };
+  struct Row {
+    const char* what;
+    int levels;  // of documents, the outermost included
+    bool arrays;
+    void (*leaf)(bson_t*);
+    bool written;
+  };
+  const int limit = kJsonMaxDepth;
+  const Row rows[] = {
+      {"documents at the limit", limit, false, int32, true},
+      {"arrays at the limit", limit, true, int32, true},
+      {"documents past it", limit + 1, false, int32, false},
+      {"arrays past it", limit + 1, true, int32, false},
+      {"a date two levels deep at the limit", limit - 2, false, date, true},
+      {"a date past it", limit - 1, false, date, false},
+      {"a regular expression past it", limit - 1, false, regex, false},
+      {"a binary past it", limit - 1, false, binary, false},
+      {"a pointer at the limit", limit - 3, false, pointer, true},
+      {"a pointer past it", limit - 2, false, pointer, false},
+      {"a scope at the limit", limit - 2, false, code, true},
+      {"a scope past it", limit - 1, false, code, false},
+      {"documents far past it", 100000, false, int32, false},
+      {"arrays far past it", 100000, true, int32, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto doc = nestedBson(row.levels, row.arrays, row.leaf);
+    std::string shown;
+    EXPECT_EQ(bson_json_append_document(shown, doc.get()), row.written);
+    EXPECT_EQ(bson_json_from_document(doc.get()).empty(), !row.written);
+    if (row.written) {
+      EXPECT_EQ(jsonDepthError(shown), "");
+      EXPECT_EQ(jsonDepthError(shown, limit - 1).empty(), false);
+      EXPECT_TRUE(nlohmann::json::accept(shown));
+      EXPECT_NE(bson_json_exact_from_document(doc.get()), "");
+    }
+  }
+  // The canonical form nests a number's wrapper one level deeper: still read.
+  auto atLimit = nestedBson(limit, false, int32);
+  std::string exact = bson_json_exact_from_document(atLimit.get());
+  EXPECT_EQ(jsonDepthError(exact, limit + kJsonWrapDepth), "");
+  auto far = nestedBson(100000, false, int32);
+  EXPECT_EQ(bson_json_exact_from_document(far.get()), "");
 }
 
 TEST(BsonJsonTest, DoublesUseShortestDigitsAndExponentsAtTheExtremes) {

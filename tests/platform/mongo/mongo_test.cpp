@@ -431,6 +431,41 @@ TEST_F(MongoTest, FiltersAndUpdatesNestedUpToTheLimitReachTheServer) {
   EXPECT_EQ(find("c", "{}").size(), 1u);
 }
 
+// The test server keeps documents deeper than the program reads: such a document fails the
+// find in words, never crashes it or shows part of it; one at the limit is shown whole.
+TEST_F(MongoTest, StoredDocumentsDeeperThanTheLimitFailTheFindInWords) {
+  auto nested = [](int levels) {
+    bson_t* inner = bson_new();
+    BSON_APPEND_INT32(inner, "x", 1);
+    for (int i = 1; i < levels; ++i) {
+      bson_t* outer = bson_new();
+      bson_append_document(outer, "a", 1, inner);
+      bson_destroy(inner);
+      inner = outer;
+    }
+    return inner;
+  };
+  bson_t* atLimit = nested(kJsonMaxDepth);
+  BSON_APPEND_UTF8(atLimit, "n", "limit");
+  insertBson("c", atLimit);
+  bson_destroy(atLimit);
+  EXPECT_EQ(namesOf(find("c", "{}")), std::vector<std::string>{"limit"});
+  StoredDocument one = waitFor(mongo_find_one_exact(coll("c"), R"({"n":"limit"})"));
+  EXPECT_TRUE(one.found);
+  EXPECT_EQ(jsonDepthError(one.exact, kJsonMaxDepth + kJsonWrapDepth), "");
+
+  bson_t* deeper = nested(kJsonMaxDepth + 50);
+  BSON_APPEND_UTF8(deeper, "n", "deeper");
+  insertBson("c", deeper);
+  bson_destroy(deeper);
+  const std::string refusal =
+      "Find failed: a matching document is nested more than 200 levels deep, deeper than this "
+      "program shows";
+  EXPECT_EQ(rejection(mongo_find(coll("c"), "{}")), refusal);
+  EXPECT_EQ(rejection(mongo_find_one_exact(coll("c"), R"({"n":"deeper"})")), refusal);
+  EXPECT_EQ(namesOf(find("c", R"({"n":"limit"})")), std::vector<std::string>{"limit"});
+}
+
 TEST_F(MongoTest, UpdateChangesAtMostOneDocumentAndCountsRealChanges) {
   for (int i = 0; i < 3; ++i) insert("c", R"({"k":"same","v":0})");
   EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"k":"same"})", R"({"$set":{"v":1}})")), 1);
