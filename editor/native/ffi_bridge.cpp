@@ -43,6 +43,10 @@ class SurfaceEditorFFI final : public NativeEditorFFI {
   void setCursor(NativeViewHandle h, double x, double y, double style) override {
     surface::editor_set_cursor_pixel(h, x, y, style);
   }
+  void setCaretPosition(NativeViewHandle h, double line, double column, double anchorLine,
+                        double anchorColumn, double carets) override {
+    surface::editor_set_caret_position(h, line, column, anchorLine, anchorColumn, carets);
+  }
   void setCursors(NativeViewHandle h, std::string_view cursorsJson) override {
     surface::editor_set_cursors(h, surface::NativeText(cursorsJson));
   }

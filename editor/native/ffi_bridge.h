@@ -50,6 +50,11 @@ class NativeEditorFFI {
   virtual void clearLineCache(NativeViewHandle h) = 0;
   virtual void setCursor(NativeViewHandle h, double x, double y, double style) = 0;
   virtual void setCursors(NativeViewHandle h, std::string_view cursorsJson) = 0;
+  // The editor's primary caret in text terms (1-based line, byte column), its selection's anchor
+  // (line 0 for none) and how many carets there are: where the view's own echo of the next input
+  // starts from.
+  virtual void setCaretPosition(NativeViewHandle h, double line, double column, double anchorLine,
+                                double anchorColumn, double carets) = 0;
   virtual void setSelection(NativeViewHandle h, std::string_view selectionsJson) = 0;
   virtual void beginSelections(NativeViewHandle h, double count) = 0;
   virtual void addSelectionRect(NativeViewHandle h, double x, double y, double w, double hgt) = 0;

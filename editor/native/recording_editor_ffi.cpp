@@ -91,6 +91,12 @@ void RecordingEditorFFI::setCursor(NativeViewHandle h, double x, double y, doubl
   record("setCursor", {static_cast<double>(h), x, y, style});
 }
 
+void RecordingEditorFFI::setCaretPosition(NativeViewHandle h, double line, double column,
+                                          double anchorLine, double anchorColumn, double carets) {
+  record("setCaretPosition",
+         {static_cast<double>(h), line, column, anchorLine, anchorColumn, carets});
+}
+
 void RecordingEditorFFI::setCursors(NativeViewHandle h, std::string_view cursorsJson) {
   record("setCursors", {static_cast<double>(h), std::string(cursorsJson)});
 }

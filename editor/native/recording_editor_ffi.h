@@ -66,6 +66,8 @@ class RecordingEditorFFI : public NativeEditorFFI {
   void clearLineCache(NativeViewHandle h) override;
   void setCursor(NativeViewHandle h, double x, double y, double style) override;
   void setCursors(NativeViewHandle h, std::string_view cursorsJson) override;
+  void setCaretPosition(NativeViewHandle h, double line, double column, double anchorLine,
+                        double anchorColumn, double carets) override;
   void setSelection(NativeViewHandle h, std::string_view selectionsJson) override;
   void beginSelections(NativeViewHandle h, double count) override;
   void addSelectionRect(NativeViewHandle h, double x, double y, double w, double hgt) override;

@@ -221,40 +221,20 @@ double RenderCoordinator::xOfCells(std::int64_t cells, const EditorViewModel& vi
 void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& vm) {
   const std::vector<Cursor>& cursors = vm.cursors();
   const CursorRenderState state = vm.cursorRenderState();
-  const ScrollState scroll = vm.scrollState();
-  const double scrollTop = scroll.scrollTop;
+  const double scrollTop = vm.scrollState().scrollTop;
   if (!state.visible || cursors.empty()) return;
   const int style = caretStyle(state.style);
-  std::string key;
-  for (std::size_t i = 0; i < cursors.size(); ++i) {
-    if (i > 0) key += '|';
-    key += number(static_cast<double>(cursors[i].line)) + ':' +
-           number(static_cast<double>(cursors[i].column)) + ':' + number(style) + ":true";
-  }
-  key += ':' + number(scrollTop) + ',' + number(scroll.scrollLeft);
-  // Several carets go for the lines a frame can show; the key holds that range, so carets that
-  // come into view are sent.
+  // Several carets go for the lines a frame can show.
   const LineRange shown = vm.viewport().getVisibleRange();
-  if (cursors.size() > 1) {
-    key += '@' + number(static_cast<double>(shown.startLine)) + '-' +
-           number(static_cast<double>(shown.endLine));
-  }
-  const bool keyChanged = key != _lastCursorKey;
-  _lastCursorKey = std::move(key);
-  if (cursors.size() == 1) {
-    if (!keyChanged) return;
-    const double x = computeCursorX(cursors.front(), vm);
-    const double y = computeYOffset(cursors.front().line, scrollTop);
-    _ffi.setCursor(handle, x, y, style);
-    if (style == CursorStyle::Line) _caretInFrame = std::make_pair(x, y);
-    return;
-  }
   std::vector<Position> at;
   for (const Cursor& c : cursors) {
-    if (c.line >= shown.startLine && c.line < shown.endLine) at.push_back(c.position());
+    if (cursors.size() == 1 || (c.line >= shown.startLine && c.line < shown.endLine)) {
+      at.push_back(c.position());
+    }
   }
   const std::vector<std::int64_t> cells = cellsAtEach(vm, at);
-  // The view empties its caret list when a frame begins, so several carets go in every frame.
+  // The key is where the carets are drawn, not their lines and columns: an edit that leaves a
+  // caret's column but changes the text before it (a tab, a wider character) moves it too.
   std::string json = "[";
   for (std::size_t i = 0; i < at.size(); ++i) {
     if (i > 0) json += ',';
@@ -263,31 +243,28 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
             ",\"style\":" + number(style) + '}';
   }
   json += ']';
+  const bool keyChanged = json != _lastCursorKey;
+  if (cursors.size() == 1) {
+    if (!keyChanged) return;
+    _lastCursorKey = std::move(json);
+    const double x = xOfCells(cells.front(), vm);
+    const double y = computeYOffset(cursors.front().line, scrollTop);
+    _ffi.setCursor(handle, x, y, style);
+    if (style == CursorStyle::Line) _caretInFrame = std::make_pair(x, y);
+    return;
+  }
+  // The view empties its caret list when a frame begins, so several carets go in every frame.
   _ffi.setCursors(handle, json);
+  _lastCursorKey = std::move(json);
 }
 
 void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewModel& vm) {
   const std::vector<SelectionRange> selections = vm.selections();
   const ScrollState scroll = vm.scrollState();
   const double scrollTop = scroll.scrollTop;
-  std::string key;
-  for (std::size_t i = 0; i < selections.size(); ++i) {
-    const SelectionRange& s = selections[i];
-    if (i > 0) key += '|';
-    key += number(static_cast<double>(s.startLine)) + ':' +
-           number(static_cast<double>(s.startColumn)) + '-' +
-           number(static_cast<double>(s.endLine)) + ':' + number(static_cast<double>(s.endColumn));
-  }
-  key += ':' + number(scrollTop) + ',' + number(scroll.scrollLeft);
   // Rectangles go for the lines a frame can show: a selection over a whole large document would
-  // otherwise send one per line of it on every scroll. The key holds that range, so lines that
-  // come into view get theirs.
+  // otherwise send one per line of it on every scroll.
   const LineRange shown = vm.viewport().getVisibleRange();
-  key += '@' + number(static_cast<double>(shown.startLine)) + '-' +
-         number(static_cast<double>(shown.endLine));
-  if (key == _lastSelectionKey) return;
-  _lastSelectionKey = std::move(key);
-
   struct Rect {
     double x, y, w, h;
   };
@@ -321,6 +298,14 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
     rects.push_back(
         Rect{left, computeYOffset(ends[k].line, scrollTop), std::max(0.0, right - left), height});
   }
+  // The key is the rectangles themselves: an edit under a selection whose ends stay (an indent
+  // of its middle lines) changes their widths all the same.
+  std::string key = "@";
+  for (const Rect& r : rects) {
+    key += number(r.x) + ',' + number(r.y) + ',' + number(r.w) + ',' + number(r.h) + '|';
+  }
+  if (key == _lastSelectionKey) return;
+  _lastSelectionKey = std::move(key);
   _ffi.beginSelections(handle, static_cast<double>(rects.size()));
   for (const Rect& r : rects) _ffi.addSelectionRect(handle, r.x, r.y, r.w, r.h);
 }

@@ -168,7 +168,6 @@ void EditorComponent::_directRenderText(std::string_view text) {
 
 void EditorComponent::setContent(std::string_view text) {
   if (_disposed) return;
-  _caretCellsKey = {-1, -1, -1, -1};
   TextBuffer& buffer = _doc->buffer;
   if (buffer.getLength() > 0) buffer.delete_(0, buffer.getLength());
   buffer.insert(0, text);

@@ -152,9 +152,11 @@ class EditorComponent {
   NativeViewHandle _nativeHandle = 0;
   // Where the last tick placed the caret: an unchanged caret needs no repaint.
   std::optional<std::pair<double, double>> _lastCaretSent;
-  // Cells before the caret, kept while its line, column and the text's length stay: a caret at
-  // the end of a line of megabytes is not re-read on every quiet tick.
-  std::array<std::int64_t, 4> _caretCellsKey{-1, -1, -1, -1};
+  // Cells before the caret, kept while its line and column and the text stay: a caret at the end
+  // of a line of megabytes is not re-read on every quiet tick.
+  std::array<std::uint64_t, 3> _caretCellsKey{~0ULL, ~0ULL, ~0ULL};
+  // The caret, anchor and caret count the view was last told of.
+  std::array<std::int64_t, 5> _caretPositionSent{-1, -1, -1, -1, -1};
   std::int64_t _caretCells = 0;
   std::uint64_t _framesAtCaret = 0;
   // The direct path's text (drawn when the view asks for the direct path).

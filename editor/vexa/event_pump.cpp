@@ -42,8 +42,6 @@ void EditorComponent::flushEvents() {
   const bool initial = std::exchange(_needsInitialRender, false);
   const int e = _pollEvents();
   if (live() == 0) return;  // an event handler disposed this editor
-  // Edits may keep every length the caret's cell count is kept by.
-  if (e > 1) _caretCellsKey = {-1, -1, -1, -1};
   bool rendered = false;
   if (module.isIOSFlag > 0) {
     _ffi->prepareDirectFrame(h);
@@ -149,11 +147,28 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
 }
 
 bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm, bool force) {
-  const DirectCursor c = vm.direct().getDirectCursor();
+  // The caret drawn is the core's primary cursor, whatever moved it: a click, a merge of carets,
+  // an edit.
+  DirectCursor c = vm.direct().getDirectCursor();
+  const std::vector<Cursor>& cursors = vm.cursors();
+  if (!cursors.empty()) {
+    const Cursor& primary = cursors.front();
+    c.line = primary.line;
+    c.col = primary.column;
+    c.anchorLine = primary.selectionAnchor ? primary.selectionAnchor->line : -1;
+    c.anchorCol = primary.selectionAnchor ? primary.selectionAnchor->column : 0;
+  }
+  const bool framed = _coordinator->frameCount() != _framesAtCaret;
+  _framesAtCaret = _coordinator->frameCount();
+  // The view's echo of the next input starts from the editor's caret: it hears of it after every
+  // frame and whenever it moved.
+  const std::array<std::int64_t, 5> position{c.line, c.col, c.anchorLine,
+                                             c.anchorLine < 0 ? 0 : c.anchorCol,
+                                             static_cast<std::int64_t>(cursors.size())};
+  const bool placed = force || framed || position != _caretPositionSent;
   // Sent every tick: only the text before the caret is read, and only when it may have changed.
-  const TextBuffer& buffer = vm.document().buffer;
-  const std::array<std::int64_t, 4> key{c.line, c.col, buffer.getLineLength(c.line),
-                                        buffer.getLength()};
+  const std::array<std::uint64_t, 3> key{static_cast<std::uint64_t>(c.line),
+                                         static_cast<std::uint64_t>(c.col), vm.textVersion()};
   if (key != _caretCellsKey) {
     _caretCells = vm.cellsBefore(c.line, c.col);
     _caretCellsKey = key;
@@ -161,18 +176,21 @@ bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm, 
   const double x = RenderCoordinator::xOfCells(_caretCells, vm);
   const double y = _coordinator->computeYOffset(c.line, vm.viewport().scroll.scrollTop());
   const bool moved = _lastCaretSent != std::make_pair(x, y);
-  const bool framed = _coordinator->frameCount() != _framesAtCaret;
+  bool sent = false;
   if (framed && _coordinator->caretSentInFrame() == std::make_pair(x, y)) {
     // The frame placed this very caret already.
-    _lastCaretSent = std::make_pair(x, y);
-    _framesAtCaret = _coordinator->frameCount();
-    return false;
+  } else if (force || moved || framed) {
+    _ffi->setCursor(handle, x, y, CursorStyle::Line);
+    sent = true;
   }
-  if (!force && !moved && !framed) return false;
-  _ffi->setCursor(handle, x, y, CursorStyle::Line);
   _lastCaretSent = std::make_pair(x, y);
-  _framesAtCaret = _coordinator->frameCount();
-  return true;
+  if (placed) {
+    _ffi->setCaretPosition(handle, static_cast<double>(c.line + 1), static_cast<double>(c.col),
+                           c.anchorLine < 0 ? 0 : static_cast<double>(c.anchorLine + 1),
+                           static_cast<double>(position[3]), static_cast<double>(position[4]));
+    _caretPositionSent = position;
+  }
+  return sent || placed;
 }
 
 }  // namespace korvane::editor

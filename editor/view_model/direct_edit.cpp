@@ -11,6 +11,7 @@
 #include "editor/core/cursor/word_boundary.h"
 #include "editor/view_model/editor_view_model.h"
 #include "editor/view_model/view_model_detail.h"
+#include "text/typing_rules.h"
 #include "text/utf8.h"
 
 namespace korvane::editor {
@@ -288,20 +289,18 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(
   const std::int64_t start = buffer.getLineOffset(p.line);
   const std::int64_t offset = start + p.column;
   if (text.size() == 1) {
+    // Brackets and quotes by the rules the editor view's echo of the key follows too.
     const LinePiece near = linePiece(buffer, p.line, p.column, 1);
-    const auto byteAt = [&](std::int64_t column) { return near.at(column); };
-    // Stepping over a closer only when no text went: a replaced selection keeps what was typed.
-    if (removed == 0 && (isClosingBracket(text) || isQuoteChar(text)) && byteAt(p.column) == text) {
-      placeCaret(p, Position{p.line, p.column + 1});
+    const text::TypedText typed =
+        text::typedAt(text, near.at(p.column - 1), near.at(p.column), removed > 0);
+    if (typed.stepsOver()) {
+      placeCaret(p, Position{p.line, p.column + typed.caretStep});
       return DirectSpan{offset, 0, 0, true};
     }
-    const std::string_view close = getClosingBracket(text);
-    const bool quoteTouchesWord =
-        isQuoteChar(text) && (isWordChar(byteAt(p.column)) || isWordChar(byteAt(p.column - 1)));
-    if (!close.empty() && !quoteTouchesWord) {
-      buffer.insert(offset, text + std::string(close));
-      placeCaret(p, Position{p.line, p.column + 1});
-      return DirectSpan{offset, removed, 2};
+    if (typed.inserted != text) {
+      buffer.insert(offset, typed.inserted);
+      placeCaret(p, Position{p.line, p.column + typed.caretStep});
+      return DirectSpan{offset, removed, static_cast<std::int64_t>(typed.inserted.size())};
     }
   }
   buffer.insert(offset, text);

@@ -232,28 +232,22 @@ void EditorViewModel::onTextInput(std::string_view text) {
 
 void EditorViewModel::onMouseDown(const EditorMouseEvent& event) {
   const Position p = pixelToPosition(event.x, event.y);
-  DirectCursor& caret = _direct.cursor();
   if (event.altKey) {
     _cursorManager.addCursorAt(p.line, p.column);
   } else if (event.shiftKey) {
     _cursorManager.moveToPosition(p.line, p.column, true);
-    caret.line = p.line;
-    caret.col = p.column;
   } else if (event.clickCount == 2) {
     _cursorManager.reset(p.line, p.column);
     executeCommand("editor.action.selectWord");
-    // The drawn caret and selection are the word's, where typing goes next.
-    _syncVexaCursor();
   } else if (event.clickCount == 3) {
     _cursorManager.reset(p.line, 0);
     executeCommand("editor.action.selectLine");
-    _syncVexaCursor();
   } else {
     _cursorManager.reset(p.line, p.column);
-    caret.line = p.line;
-    caret.col = p.column;
-    caret.anchorLine = -1;
   }
+  // The caret drawn is the primary cursor's, wherever the press left it: an added caret sorts
+  // before it, an extended selection merges with another caret's.
+  _syncVexaCursor();
   _cursorBlink.resetBlink();
   notifyChange();
 }

@@ -135,6 +135,9 @@ class EditorViewModel : public CommandEditor {
   ScrollState scrollState() const;
   double gutterWidth() const;
   CursorRenderState cursorRenderState() const { return _cursorBlink.renderState(); }
+  // Grows with every change of the text, whoever made it: what was measured on the text is
+  // current while it stays.
+  std::uint64_t textVersion() const { return _bufferChanges.count; }
   // The lines of the current frame, coloured, with their gutter items.
   std::vector<LineRenderData> visibleLines() const;
 

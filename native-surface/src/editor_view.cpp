@@ -260,6 +260,8 @@ void editor_begin_frame(ViewHandle handle) {
   view->ghost_text.reset();
   view->max_line_number = 0;
   view->frame_has_viewport = false;
+  // The frame may come with another caret: no echo until the editor says where it stands.
+  if (view->echo == Echo::Known) view->echo = Echo::Unknown;
 }
 
 void editor_add_line(ViewHandle handle, double lineNumber, NativeText text, NativeText tokensJson,
@@ -372,6 +374,21 @@ void editor_set_cursor_pixel(ViewHandle handle, double x, double y, double style
         nearest->start + static_cast<std::uint64_t>(text::columnAtCell(
                              nearest->text, cell, text::CellTie::Later, nearest->start_cell));
   }
+}
+
+void editor_set_caret_position(ViewHandle handle, double line, double column, double anchorLine,
+                               double anchorColumn, double carets) {
+  EditorView* view = view_for_handle(handle);
+  if (!view || !view->events.empty()) return;
+  view->caret_line = toI32(line);
+  view->caret_column = toIndex(column);
+  if (toI32(anchorLine) >= 1) {
+    view->anchor = Anchor{toI32(anchorLine), toIndex(anchorColumn)};
+  } else {
+    view->anchor.reset();
+  }
+  view->editor_carets = std::max(1, toI32(carets));
+  view->echo = Echo::Known;
 }
 
 void editor_set_cursors(ViewHandle handle, NativeText cursorsJson) {

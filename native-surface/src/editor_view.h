@@ -133,6 +133,12 @@ void editor_set_viewport(ViewHandle view, double firstLine, double lastLine, dou
 void editor_clear_line_cache(ViewHandle view);
 void editor_set_cursor_pixel(ViewHandle view, double x, double y, double style);
 void editor_set_cursors(ViewHandle view, NativeText cursorsJson);
+// The editor's primary caret (1-based line, byte column), its selection's anchor (line 0 for
+// none) and its number of carets. From the first such call on, the view's own echo of input
+// shows only what the editor will do from that state; input the view cannot follow exactly is
+// queued without an echo until the next call. Ignored while input is queued.
+void editor_set_caret_position(ViewHandle view, double line, double column, double anchorLine,
+                               double anchorColumn, double carets);
 void editor_set_selections(ViewHandle view, NativeText selectionsJson);
 // A set of selection rectangles that stays shown until the next `editor_begin_selections`.
 void editor_begin_selections(ViewHandle view, double count);

@@ -64,6 +64,12 @@ struct CachedLine {
   std::uint64_t tail = 0;
 };
 
+// How the view's own echo of input stands. On its own a view shows every input on its line copy
+// at once. Once an editor drives it (tells it the editor's caret), it shows only what the editor
+// will make of the input, from a state it knows to be the editor's: `Known` after the editor's
+// caret came, `Unknown` after input whose result it cannot tell, until the next caret.
+enum class Echo { Own, Known, Unknown };
+
 struct EditorView {
   EditorView(SurfacePlatform& platform, double width, double height);
   ~EditorView();
@@ -113,6 +119,8 @@ struct EditorView {
   double scroll_delta = 0;
   bool needs_render = false;
   bool read_only = false;
+  Echo echo = Echo::Own;
+  std::int32_t editor_carets = 1;  // as the editor last told
 };
 
 // The live view of a handle; null for 0 and for destroyed or foreign handles.

@@ -13,36 +13,6 @@ std::string_view byteAt(std::string_view line, std::int64_t index) {
 
 // ---- character rules ----
 
-std::string_view getClosingBracket(std::string_view text) {
-  if (text == "(") return ")";
-  if (text == "{") return "}";
-  if (text == "[") return "]";
-  if (text == "\"") return "\"";
-  if (text == "'") return "'";
-  if (text == "`") return "`";
-  return {};
-}
-
-bool isClosingBracket(std::string_view text) {
-  return text == ")" || text == "}" || text == "]";
-}
-
-bool isQuoteChar(std::string_view text) {
-  return text == "\"" || text == "'" || text == "`";
-}
-
-bool isAutoClosePair(std::string_view before, std::string_view after) {
-  return (before == "(" && after == ")") || (before == "{" && after == "}") ||
-         (before == "[" && after == "]") || (before == "\"" && after == "\"") ||
-         (before == "'" && after == "'") || (before == "`" && after == "`");
-}
-
-bool isWordChar(std::string_view text) {
-  if (text.empty()) return false;
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 std::string_view getLeadingWhitespace(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;

@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "text/typing_rules.h"
+
 namespace korvane::editor {
 
-// A "character" here is one byte: nothing outside ASCII is a bracket, quote or word byte.
-std::string_view getClosingBracket(std::string_view text);
-bool isClosingBracket(std::string_view text);
-bool isQuoteChar(std::string_view text);
-bool isAutoClosePair(std::string_view before, std::string_view after);
-bool isWordChar(std::string_view text);
+// Brackets, quotes and word bytes: the typing rules the editor view's echo shares.
+using text::getClosingBracket;
+using text::isAutoClosePair;
+using text::isClosingBracket;
+using text::isQuoteChar;
+using text::isWordChar;
 // The leading spaces and tabs of a line.
 std::string_view getLeadingWhitespace(std::string_view line);
 // Whether a quote typed at the column may get its partner: not touching a word byte on either

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "editor/vexa/editor_component.h"
@@ -70,6 +73,36 @@ class EditorSession {
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
   }
+  // The point at `cell` cells into `line`, `down` (0 to 1) of the way down its row.
+  QPointF pointAt(std::int64_t line, double cell, double down = 0.5) const {
+    const EditorViewModel& vm = component->viewModel();
+    const double lh = component->coordinator().lineHeight();
+    return QPointF(vm.gutterWidth() + cell * vm.getCharWidth() - vm.viewport().scroll.scrollLeft(),
+                   (static_cast<double>(line) + down) * lh - vm.viewport().scroll.scrollTop());
+  }
+  void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+    QApplication::sendEvent(widget, &event);
+  }
+  // A press and release at a point; `clicks` 2 adds the double click Qt reports, 3 one more
+  // press right after it.
+  void clickAt(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int clicks = 1) {
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+    if (clicks < 2) return;
+    mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+    if (clicks < 3) return;
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+  }
+  void wheel(int delta) {
+    const QPointF at(50, 50);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+  }
   void setClipboard(std::string_view utf8) {
     QApplication::clipboard()->setText(
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
@@ -94,6 +127,100 @@ class EditorSession {
       if (drawn != expected) return at + "colours " + drawn + ", expected " + expected;
     }
     return {};
+  }
+
+  // What the surface draws, or what the view model says it should: the lines with their numbers
+  // and tops, the carets and the selection rectangles, in view pixels.
+  struct Drawn {
+    std::set<std::string> lines;
+    std::set<std::string> carets;
+    std::set<std::string> rects;
+    bool operator==(const Drawn&) const = default;
+    // Only what can be seen in a window `height` high.
+    Drawn within(double height, double row) const {
+      Drawn out;
+      const auto keep = [&](const std::set<std::string>& from, std::set<std::string>& to) {
+        for (const std::string& item : from) {
+          const double y = std::stod(item.substr(item.find('@') + 1));
+          if (y + row > 0 && y < height) to.insert(item);
+        }
+      };
+      keep(lines, out.lines);
+      keep(carets, out.carets);
+      keep(rects, out.rects);
+      return out;
+    }
+    std::string describe() const {
+      std::string out;
+      const auto list = [&](const char* name, const std::set<std::string>& items) {
+        out += name;
+        for (const std::string& item : items) out += " [" + item + "]";
+        out += "\n";
+      };
+      list("lines", lines);
+      list("carets", carets);
+      list("rects", rects);
+      return out;
+    }
+  };
+  // Pixels to a hundredth, so that sums taken in another order compare equal.
+  static std::string px(double v) { return std::to_string(std::llround(v * 100)); }
+  static std::string point(double x, double y) { return px(x) + "@" + px(y); }
+
+  Drawn drawn() const {
+    const surface::EditorView& v = view();
+    Drawn d;
+    for (const auto& line : v.lines) {
+      d.lines.insert(std::to_string(line.line_number) + ":" + std::to_string(line.start) + "@" +
+                     px(line.y) + ":" + line.text);
+    }
+    if (v.caret) d.carets.insert(point(v.caret->x, v.caret->y));
+    for (const auto& c : v.cursors) d.carets.insert(point(c.x, c.y));
+    for (const auto& r : v.selections) {
+      if (r.w > 0) d.rects.insert(px(r.x) + "+" + px(r.w) + "@" + px(r.y) + "+" + px(r.h));
+    }
+    return d;
+  }
+
+  // The same from the view model: lines at their row, carets on the character grid, and for
+  // each selection a rectangle per visible line from its start to its end column, not reaching
+  // over the gutter.
+  Drawn expected() const {
+    EditorViewModel& vm = component->viewModel();
+    const double lh = component->coordinator().lineHeight();
+    const ScrollState scroll = vm.scrollState();
+    const double cw = vm.getCharWidth();
+    const double gutter = vm.gutterWidth();
+    const auto x = [&](std::int64_t line, std::int64_t column) {
+      return static_cast<double>(vm.cellsBefore(line, column)) * cw + gutter - scroll.scrollLeft;
+    };
+    const auto top = [&](std::int64_t line) {
+      return static_cast<double>(line) * lh - scroll.scrollTop;
+    };
+    Drawn d;
+    for (const LineRenderData& line : vm.visibleLines()) {
+      d.lines.insert(std::to_string(line.lineNumber + 1) + ":" + std::to_string(line.contentStart) +
+                     "@" + px(top(line.lineNumber)) + ":" + line.content);
+    }
+    // The primary caret wherever it is, the others on the lines a frame shows.
+    const LineRange shown = vm.viewport().getVisibleRange();
+    for (const Cursor& c : vm.cursors()) {
+      if (&c == &vm.cursors().front() || (c.line >= shown.startLine && c.line < shown.endLine)) {
+        d.carets.insert(point(x(c.line, c.column), top(c.line)));
+      }
+    }
+    const TextBuffer& buffer = vm.document().buffer;
+    for (const SelectionRange& s : vm.selections()) {
+      for (std::int64_t line = std::max(s.startLine, shown.startLine);
+           line <= std::min(s.endLine, shown.endLine - 1); ++line) {
+        const double left = std::max(gutter, x(line, line == s.startLine ? s.startColumn : 0));
+        const double right = x(line, line == s.endLine ? s.endColumn : buffer.getLineLength(line));
+        if (right - left > 0) {
+          d.rects.insert(px(left) + "+" + px(right - left) + "@" + px(top(line)) + "+" + px(lh));
+        }
+      }
+    }
+    return d;
   }
 
   ScopedPollTimer timer;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
 #include "editor/view_model/editor_view_model.h"
@@ -203,6 +204,62 @@ TEST(RenderCoordinatorTest, SelectionRectanglesPerLine) {
   begin = f.ffi.getCalls("beginSelections");
   ASSERT_EQ(begin.size(), 1u);
   EXPECT_EQ(num(begin[0][1]), 0);
+}
+
+// An edit that changes the text under a selection or before a caret but not their ends moves
+// what is drawn all the same: the next frame sends the carets and rectangles again, as a view
+// that knew nothing would get them.
+TEST(RenderCoordinatorTest, EditsUnderSelectionsAndBeforeCaretsSendThemAgain) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::function<void(EditorViewModel&)> setUp;
+    std::function<void(EditorViewModel&, Document&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"outdent of a middle line under select-all", "a\n  b\nc",
+       [](EditorViewModel& vm) { vm.executeCommand("editor.action.selectAll"); },
+       [](EditorViewModel& vm, Document&) { vm.executeCommand("editor.action.outdent"); }},
+      {"two bytes become one wide character before the caret", "abcd",
+       [](EditorViewModel& vm) { vm.cursorManager().reset(0, 3); },
+       [](EditorViewModel&, Document& doc) {
+         doc.buffer.delete_(0, 2);
+         doc.buffer.insert(0, "\xe4\xb8\x80");  // three bytes, two cells
+         doc.buffer.delete_(3, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame f(c.text);
+    c.setUp(*f.vm);
+    f.coordinator->render();
+    // What the view shows after all the calls so far: the last caret and the last set of
+    // rectangles.
+    const auto shown = [&f] {
+      std::string caret;
+      std::vector<std::string> rects;
+      for (const FFICall& call : f.ffi.calls()) {
+        if (call.method != "setCursor" && call.method != "beginSelections" &&
+            call.method != "addSelectionRect") {
+          continue;
+        }
+        std::string args;
+        for (std::size_t i = 1; i < call.args.size(); ++i) {
+          args += " " + std::to_string(num(call.args[i]));
+        }
+        if (call.method == "setCursor") caret = args;
+        if (call.method == "beginSelections") rects.clear();
+        if (call.method == "addSelectionRect") rects.push_back(args);
+      }
+      rects.push_back("caret" + caret);
+      return rects;
+    };
+    c.edit(*f.vm, f.doc);
+    f.coordinator->render();
+    const std::vector<std::string> afterEdit = shown();
+    f.coordinator->invalidate();
+    EXPECT_EQ(afterEdit, shown());
+  }
 }
 
 using Rects = std::vector<std::array<double, 4>>;

@@ -198,10 +198,11 @@ TEST(EditorViewModelTest, MouseClicksPlaceCursorsAndTheDirectCaret) {
   click = at(1, 0);
   click.altKey = true;
   click.shiftKey = true;
-  const DirectCursor before = vm.direct().getDirectCursor();
   vm.onMouseDown(click);
   EXPECT_EQ(vm.cursors().size(), 2u);
-  EXPECT_EQ(vm.direct().getDirectCursor(), before);
+  // The added caret comes first in the text, so it is the primary one now, and the one drawn.
+  EXPECT_EQ(vm.direct().getDirectCursor(), (DirectCursor{0, 1, -1, 0}));
+  EXPECT_EQ(vm.cursors()[0].position(), (Position{0, 1}));
 
   const int notified = e.notified;
   EditorMouseEvent move = at(4, 2);

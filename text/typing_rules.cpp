@@ -1,0 +1,51 @@
+#include "text/typing_rules.h"
+
+namespace korvane::text {
+
+std::string_view getClosingBracket(std::string_view text) {
+  if (text == "(") return ")";
+  if (text == "{") return "}";
+  if (text == "[") return "]";
+  if (text == "\"") return "\"";
+  if (text == "'") return "'";
+  if (text == "`") return "`";
+  return {};
+}
+
+bool isClosingBracket(std::string_view text) {
+  return text == ")" || text == "}" || text == "]";
+}
+
+bool isQuoteChar(std::string_view text) {
+  return text == "\"" || text == "'" || text == "`";
+}
+
+bool isAutoClosePair(std::string_view before, std::string_view after) {
+  return (before == "(" && after == ")") || (before == "{" && after == "}") ||
+         (before == "[" && after == "]") || (before == "\"" && after == "\"") ||
+         (before == "'" && after == "'") || (before == "`" && after == "`");
+}
+
+bool isWordChar(std::string_view text) {
+  if (text.empty()) return false;
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+TypedText typedAt(std::string_view typed, std::string_view before, std::string_view after,
+                  bool replaced) {
+  if (typed.size() == 1) {
+    // Stepping over a closer only when no text went: a replaced selection keeps what was typed.
+    if (!replaced && (isClosingBracket(typed) || isQuoteChar(typed)) && after == typed) {
+      return TypedText{{}, 1};
+    }
+    const std::string_view close = getClosingBracket(typed);
+    const bool quoteTouchesWord = isQuoteChar(typed) && (isWordChar(after) || isWordChar(before));
+    if (!close.empty() && !quoteTouchesWord) {
+      return TypedText{std::string(typed) + std::string(close), 1};
+    }
+  }
+  return TypedText{std::string(typed), static_cast<std::int64_t>(typed.size())};
+}
+
+}  // namespace korvane::text
