@@ -11,6 +11,7 @@
 #include "src/app_state.h"
 #include "src/connections/mask_uri.h"
 #include "src/data/telemetry.h"
+#include "src/kit/failure_text.h"
 #include "src/kit/status_line.h"
 #include "src/server_transport.h"
 
@@ -41,9 +42,9 @@ std::vector<std::string> namesFrom(const Promise<std::string>& listing, const ch
       if (v.is_string()) names.push_back(v.get<std::string>());
     }
   } catch (const PromiseRejected& e) {
-    setStatus(prefix + failureText(e.reason(), "unknown error"), true);
+    setStatus(failureStatus(prefix, failureText(e.reason(), "unknown error")), true);
   } catch (const std::exception& e) {
-    setStatus(prefix + failureText(e.what(), "unknown error"), true);
+    setStatus(failureStatus(prefix, failureText(exceptionText(e), "unknown error")), true);
   }
   return names;
 }
@@ -63,7 +64,7 @@ WriteResult writeOne(const char* prefix, Start start) {
   } catch (const PromiseRejected& e) {
     result.failed = true;
     result.error = failureText(e.reason(), "unknown error");
-    setStatus(prefix + result.error, true);
+    setStatus(failureStatus(prefix, result.error), true);
   }
   return result;
 }
@@ -123,7 +124,7 @@ WriteResult writeViaServer(const char* action, const char* prefix,
   } catch (const PromiseRejected& e) {
     result.failed = true;
     result.error = failureText(e.reason(), "unknown error");
-    setStatus(prefix + result.error, true);
+    setStatus(failureStatus(prefix, result.error), true);
   }
   return result;
 }

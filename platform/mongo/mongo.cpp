@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/json_limits.h"
@@ -21,6 +24,9 @@ namespace korvane::platform {
 namespace {
 
 constexpr int32_t kDefaultServerSelectionTimeoutMs = 5000;
+// The driver's own 10 s would let a server that takes the connection and never answers hold the
+// handshake past the selection time; this ends it, with room for the rest of the attempt.
+constexpr int32_t kDefaultConnectTimeoutMs = 4000;
 
 // libmongoc initialises itself, with OpenSSL and every SASL plug-in, as soon as it is loaded:
 // it is loaded with the first connection rather than at start-up. (libbson is small and is
@@ -205,6 +211,103 @@ struct Bson {
   ~Bson() { bson_destroy(&doc); }
 };
 
+// Whether a double anywhere in the document is NaN or infinite. Walked with a stack of its own,
+// so no depth of nesting reaches the call stack.
+bool holdsNonFinite(const bson_t* doc) {
+  // The iterator's own alignment is lost on a template argument; the frame keeps it.
+  struct alignas(bson_iter_t) Frame {
+    bson_iter_t it;
+  };
+  std::vector<Frame> open(1);
+  if (!bson_iter_init(&open.back().it, doc)) return false;
+  while (!open.empty()) {
+    if (!bson_iter_next(&open.back().it)) {
+      open.pop_back();
+      continue;
+    }
+    const bson_iter_t& it = open.back().it;
+    if (BSON_ITER_HOLDS_DOUBLE(&it) && !std::isfinite(bson_iter_double(&it))) return true;
+    Frame child;
+    if ((BSON_ITER_HOLDS_DOCUMENT(&it) || BSON_ITER_HOLDS_ARRAY(&it)) &&
+        bson_iter_recurse(&it, &child.it)) {
+      open.push_back(child);
+    }
+  }
+  return false;
+}
+
+// One server of a failed server selection, as the driver names it ("connection refused calling
+// hello on 'h:1'", "Failed to resolve 'h'"), in words.
+std::string unreachableServer(const std::string& item) {
+  static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+      {"connection refused", "refused the connection"},
+      {"socket timeout", "did not answer in time"},
+      {"connection closed", "closed the connection"},
+      {"connection timeout", "did not answer in time"},
+  };
+  size_t calling = item.find(" calling ");
+  size_t on = item.find(" on '", calling == std::string::npos ? 0 : calling);
+  if (calling != std::string::npos && on != std::string::npos && item.back() == '\'') {
+    std::string what = item.substr(0, calling);
+    std::string server = item.substr(on + 5, item.size() - on - 6);
+    for (const auto& [driverWords, words] : kWords) {
+      if (what == driverWords) return server + " " + std::string(words);
+    }
+    return server + ": " + what;
+  }
+  constexpr std::string_view kResolve = "Failed to resolve '";
+  if (item.compare(0, kResolve.size(), kResolve) == 0 && item.back() == '\'') {
+    return "the host name " + item.substr(kResolve.size(), item.size() - kResolve.size() - 1) +
+           " cannot be found";
+  }
+  return item;
+}
+
+// The driver's description of a failure, in words where its own are its internals: a dropped
+// connection ("Failed to read 4 bytes: socket error or timeout"), servers that cannot be reached
+// ("No suitable servers found (`serverSelectionTryOnce` set): [...]"). `sent` and `alsoSent` are
+// the documents the request carried.
+std::string describeFailure(const bson_error_t& err, const bson_t* sent = nullptr,
+                            const bson_t* alsoSent = nullptr) {
+  if (err.domain == MONGOC_ERROR_STREAM) {
+    std::string text = "the server closed the connection or did not answer in time";
+    for (const bson_t* doc : {sent, alsoSent}) {
+      if (doc && holdsNonFinite(doc)) {
+        return text + " (it may not take NaN or Infinity, which this request holds)";
+      }
+    }
+    return text;
+  }
+  if (err.domain == MONGOC_ERROR_SERVER_SELECTION) {
+    std::string message = err.message, servers;
+    for (size_t open = message.find('['); open != std::string::npos;) {
+      size_t close = message.find(']', open);
+      if (close == std::string::npos) break;
+      if (!servers.empty()) servers += "; ";
+      servers += unreachableServer(message.substr(open + 1, close - open - 1));
+      open = message.find('[', close);
+    }
+    if (!servers.empty()) return "no server could be reached (" + servers + ")";
+    // A server that failed moments ago is not tried again until its cool-down has passed.
+    if (message.rfind("No servers yet eligible for rescan", 0) == 0) {
+      return "no server could be reached (the last try was moments ago; try again in a few "
+             "seconds)";
+    }
+  }
+  return err.message;
+}
+
+// libbson's reading of JSON that the JSON reader took: it refuses a NUL inside a name (names are
+// C strings), and says so as if the text were not UTF-8.
+std::string describeJsonFailure(const bson_error_t& err) {
+  if (err.domain == BSON_ERROR_JSON &&
+      std::string_view(err.message) == "invalid bytes in UTF8 string") {
+    return "a member name or regular expression holds the character \\u0000 (NUL), which cannot "
+           "be stored";
+  }
+  return err.message;
+}
+
 // Member order matters to the server (a document's fields, an operator's arguments).
 using Json = nlohmann::ordered_json;
 
@@ -357,7 +460,7 @@ bool parseObject(const std::string& text, bson_t* out, std::string& error,
   if (!bson_init_from_json(out, text.data(), static_cast<ssize_t>(text.size()), &err)) {
     // libbson has already destroyed `out`; made empty again, its owner can destroy it once more.
     bson_init(out);
-    error = err.message;
+    error = describeJsonFailure(err);
     return false;
   }
   return true;
@@ -437,9 +540,13 @@ Promise<MongoHandle> mongo_connect(const std::string& uri) {
     bson_error_t err;
     mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), &err);
     if (!parsed) return Failure{std::string("Failed to parse URI: ") + err.message};
-    if (!driver().uri_has_option(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS)) {
-      driver().uri_set_option_as_int32(parsed, MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
-                                       kDefaultServerSelectionTimeoutMs);
+    // The URI's own time-outs hold; ours fill in only what it leaves out.
+    for (auto [option, ms] :
+         {std::pair{MONGOC_URI_SERVERSELECTIONTIMEOUTMS, kDefaultServerSelectionTimeoutMs},
+          std::pair{MONGOC_URI_CONNECTTIMEOUTMS, kDefaultConnectTimeoutMs}}) {
+      if (!driver().uri_has_option(parsed, option)) {
+        driver().uri_set_option_as_int32(parsed, option, ms);
+      }
     }
     mongoc_client_t* client = driver().client_new_from_uri_with_error(parsed, &err);
     driver().uri_destroy(parsed);
@@ -566,7 +673,8 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
         bson_error_t err;
         if (driver().cursor_error(cursor, &err)) {
           driver().cursor_destroy(cursor);
-          return Failure{std::string(any ? "Cursor error: " : "Find failed: ") + err.message};
+          return Failure{std::string(any ? "Cursor error: " : "Find failed: ") +
+                         describeFailure(err, &query.doc)};
         }
         driver().cursor_destroy(cursor);
         // An answer far smaller than the last one (documents removed since) does not keep the
@@ -593,7 +701,7 @@ Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std
         Bson reply;
         bson_error_t err;
         bool ok = driver().collection_update_one(coll, &f.doc, &u.doc, nullptr, &reply.doc, &err);
-        if (!ok) return Failure{std::string("Update failed: ") + err.message};
+        if (!ok) return Failure{"Update failed: " + describeFailure(err, &f.doc, &u.doc)};
         return UpdateCounts{replyCount(&reply.doc, "matchedCount"),
                             replyCount(&reply.doc, "modifiedCount")};
       });
@@ -627,7 +735,7 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
         bson_error_t err;
         bool failed = driver().cursor_error(cursor, &err);
         driver().cursor_destroy(cursor);
-        if (failed) return Failure{std::string("Find failed: ") + err.message};
+        if (failed) return Failure{"Find failed: " + describeFailure(err, &query.doc)};
         if (stored.found && stored.shown.empty()) return Failure{jsonTooDeepToShow()};
         if (stored.found && stored.exact.empty()) {
           return Failure{"Find failed: the stored document cannot be written as JSON"};
@@ -643,7 +751,7 @@ Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& fil
     Bson reply;
     bson_error_t err;
     if (!driver().collection_delete_one(coll, &f.doc, nullptr, &reply.doc, &err)) {
-      return Failure{std::string("Delete failed: ") + err.message};
+      return Failure{"Delete failed: " + describeFailure(err, &f.doc)};
     }
     return replyCount(&reply.doc, "deletedCount");
   });
@@ -659,7 +767,7 @@ Promise<std::string> mongo_list_databases(MongoHandle client) {
   return onClient<std::string>(entry, [](mongoc_client_t* c) -> Outcome<std::string> {
     bson_error_t err;
     char** names = driver().client_get_database_names_with_opts(c, nullptr, &err);
-    if (!names) return Failure{std::string("List databases failed: ") + err.message};
+    if (!names) return Failure{"List databases failed: " + describeFailure(err)};
     std::string out = namesToJson(names);
     bson_strfreev(names);
     return out;
@@ -684,7 +792,7 @@ Promise<std::string> mongo_list_collections(MongoHandle db) {
     bson_error_t err;
     char** names = driver().database_get_collection_names_with_opts(database, nullptr, &err);
     driver().database_destroy(database);
-    if (!names) return Failure{std::string("List collections failed: ") + err.message};
+    if (!names) return Failure{"List collections failed: " + describeFailure(err)};
     std::string out = namesToJson(names);
     bson_strfreev(names);
     return out;

@@ -17,7 +17,9 @@ using MongoHandle = int;
 constexpr MongoHandle kNoMongoHandle = -1;
 
 // Opens a client for the connection string (SRV seed lists, authentication and TLS options
-// are libmongoc's). When the URI sets no serverSelectionTimeoutMS, 5000 ms is used. Rejects
+// are libmongoc's). When the URI sets no serverSelectionTimeoutMS, 5000 ms is used, and 4000 ms
+// when it sets no connectTimeoutMS, so the handshake of a server that never answers ends in time
+// (the driver's own would take 10 s). Rejects
 // with "Failed to parse URI: ..." or "Failed to connect: ...". No server contact yet.
 Promise<MongoHandle> mongo_connect(const std::string& uri);
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/runtime/exception_text.h"
 #include "platform/runtime/promise.h"
 
 namespace korvane::platform {
@@ -76,7 +77,7 @@ struct BlockingWaitScope {
 }  // namespace detail
 
 // Runs `work` on a worker and settles the promise on the UI thread with its outcome. An
-// exception thrown by `work` rejects with its message.
+// exception thrown by `work` rejects with its words (exceptionText).
 template <class T>
 Promise<T> runtime_async(std::function<Outcome<T>()> work) {
   Promise<T> promise;
@@ -85,7 +86,7 @@ Promise<T> runtime_async(std::function<Outcome<T>()> work) {
     try {
       outcome = work();
     } catch (const std::exception& e) {
-      outcome = Failure{e.what()};
+      outcome = Failure{exceptionText(e)};
     } catch (...) {
     }
     // The promise goes with the outcome, so the job holds no reference to it once posted: the

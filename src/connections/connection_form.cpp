@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 
+#include "platform/runtime/exception_text.h"
 #include "platform/ui/ui.h"
 #include "src/connections/mask_uri.h"
 #include "src/connections/saved_connections.h"
@@ -208,7 +209,7 @@ void saveConnectionForm(const ConnectionFormFields& fields) {
     loadConnections();
     renderConnections();
   } catch (const std::exception& e) {
-    std::string message = e.what();
+    std::string message = platform::exceptionText(e);
     setStatus("Error saving: " + maskUrisInText(message.empty() ? "unknown error" : message), true);
   } catch (...) {
     setStatus("Error saving: unknown error", true);

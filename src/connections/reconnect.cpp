@@ -4,6 +4,7 @@
 #include "src/app_state.h"
 #include "src/data/connection_store.h"
 #include "src/db_operations.h"
+#include "src/kit/failure_text.h"
 #include "src/kit/navigation.h"
 #include "src/kit/status_line.h"
 #include "src/workspace/explorer.h"
@@ -24,7 +25,7 @@ void reconnectLastSession() {
   if (!connectMongo(uri)) {
     // connectMongo keeps its failure text free of passwords.
     if (!s.lastConnectError.empty()) {
-      setStatus("Reconnect failed: " + s.lastConnectError, true);
+      setStatus(failureStatus("Reconnect failed: ", s.lastConnectError), true);
     } else {
       clearStatus();
     }

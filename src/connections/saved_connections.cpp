@@ -9,6 +9,7 @@
 #include "src/connections/mask_uri.h"
 #include "src/data/connection_store.h"
 #include "src/db_operations.h"
+#include "src/kit/failure_text.h"
 #include "src/kit/navigation.h"
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
@@ -49,7 +50,7 @@ void connectSavedConnection(const CardEntry& entry, UiHandle title) {
   ui_text_set_string(title, shownName);
   if (!connected) {
     // The driver's reason can quote the URI: never with its password.
-    setStatus("Connection failed: " + maskUrisInText(s.lastConnectError), true);
+    setStatus(failureStatus("Connection failed: ", maskUrisInText(s.lastConnectError)), true);
     return;
   }
   clearStatus();

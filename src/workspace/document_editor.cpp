@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
+#include "src/kit/failure_text.h"
 #include "src/kit/navigation.h"
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
@@ -148,7 +149,7 @@ SavePlan planOnWorker(const std::function<SavePlan()>& work) {
     return waitFor(runtime_async<SavePlan>([&]() -> Outcome<SavePlan> { return work(); }));
   } catch (const PromiseRejected& e) {
     SavePlan failed;
-    failed.error = std::string("Save failed: ") + e.what();
+    failed.error = failureStatus("Save failed: ", e.reason());
     return failed;
   }
 }
@@ -174,7 +175,7 @@ void saveOpened(const std::shared_ptr<Session>& session) {
   StoredLookup stored =
       fetchStoredDocument(session->database, session->collection, *session->idFilter);
   if (stored.failed) {
-    setStatus("Save failed: " + stored.error, true);
+    setStatus(failureStatus("Save failed: ", stored.error), true);
     return;
   }
   if (!stored.unavailable && !stored.found) {

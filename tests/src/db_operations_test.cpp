@@ -4,6 +4,7 @@
 #include <mongoc/mongoc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "src/data/telemetry.h"
 #include "src/kit/status_line.h"
 #include "support/mongo_test_server.h"
+#include "support/silent_listener.h"
 #include "tests/src/app_test_support.h"
 
 namespace korvane {
@@ -36,6 +38,14 @@ bool statusShown() {
 
 bool startsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A failure is told once: "Update failed: Update failed: ..." says it twice.
+bool saysFailedOnce(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t first = lower.find("failed");
+  return first != std::string::npos && lower.find("failed", first + 1) == std::string::npos;
 }
 
 // Each test starts disconnected, with an empty status line and a database of its own. Usage
@@ -160,6 +170,28 @@ TEST_F(DbOperationsTest, ConnectFailuresKeepTheCurrentClientUsable) {
   EXPECT_EQ(app().lastConnectError, "");
 }
 
+// A server that takes the connection and never answers (or drops it at once) fails the connect
+// within 5 s, measured around the connect the Connect button runs; with the driver's own time-outs
+// the handshake alone waited 10 s.
+TEST_F(DbOperationsTest, AServerThatNeverAnswersFailsTheConnectWithinFiveSeconds) {
+  using Mode = testing::SilentListener::Mode;
+  const std::pair<Mode, const char*> rows[] = {
+      {Mode::NeverAnswers, "did not answer in time"},
+      {Mode::ClosesAtOnce, "closed the connection"},
+  };
+  for (const auto& [mode, says] : rows) {
+    SCOPED_TRACE(says);
+    testing::SilentListener listener(mode);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(connectMongo(listener.uri("ann:pw@")));
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5000))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+    EXPECT_NE(app().lastConnectError.find(says), std::string::npos) << app().lastConnectError;
+    EXPECT_EQ(app().currentClient, kNoHandle);
+  }
+}
+
 TEST_F(DbOperationsTest, DriverLogLinesReachStderrWithPasswordsMasked) {
   connectMongo("");  // the first connect installs the masking
   ::testing::internal::CaptureStderr();
@@ -280,9 +312,9 @@ TEST_F(DbOperationsTest, RefusedWritesChangeNothingAndSayWhyOnTheStatusLine) {
   const std::string db = dbName_;
   const Row rows[] = {
       {"no operator", [&] { return updateDocument(db, "c", "{}", R"({"v":9})"); },
-       "Update failed: Update failed: "},
+       "Update failed: Invalid key 'v'"},
       {"empty update", [&] { return updateDocument(db, "c", "{}", "{}"); },
-       "Update failed: Update failed: "},
+       "Update failed: update document is empty"},
       {"update not JSON", [&] { return updateDocument(db, "c", "{}", "{$set:1}"); },
        "Update failed: Invalid update JSON: "},
       {"update filter empty", [&] { return updateDocument(db, "c", "", R"({"$set":{"v":9}})"); },
@@ -305,7 +337,7 @@ TEST_F(DbOperationsTest, RefusedWritesChangeNothingAndSayWhyOnTheStatusLine) {
     EXPECT_TRUE(r.failed) << row.what;
     EXPECT_TRUE(statusShown()) << row.what;
     EXPECT_TRUE(startsWith(statusText(), row.statusPrefix)) << row.what << ": " << statusText();
-    EXPECT_EQ(statusText(), row.statusPrefix.substr(0, 15) + r.error) << row.what;
+    EXPECT_TRUE(saysFailedOnce(statusText())) << statusText();
   }
   json docs = find("c");
   ASSERT_EQ(docs.size(), 1u);
@@ -332,15 +364,20 @@ TEST_F(DbOperationsTest, ListingsKeepTheServersOrderAndReportFailures) {
   useUnreachableClient();
   MongoHandle unreachable = app().currentClient;
   EXPECT_TRUE(fetchDatabases().empty());
-  EXPECT_TRUE(startsWith(statusText(), "Failed to list databases: List databases failed: "))
-      << statusText();
+  EXPECT_EQ(statusText(),
+            "Failed to list databases: no server could be reached (127.0.0.1:1 refused the "
+            "connection)");
   resetStatus();
+  // Tried again at once: the driver waits before it tries that server again.
   EXPECT_TRUE(fetchCollections("db").empty());
-  EXPECT_TRUE(startsWith(statusText(), "Failed to list collections: List collections failed: "))
+  EXPECT_TRUE(startsWith(statusText(), "Failed to list collections: no server could be reached"))
       << statusText();
+  EXPECT_TRUE(saysFailedOnce(statusText())) << statusText();
   resetStatus();
   EXPECT_TRUE(updateDocument("db", "c", "{}", R"({"$set":{"v":1}})").failed);
-  EXPECT_TRUE(startsWith(statusText(), "Update failed: Update failed: ")) << statusText();
+  EXPECT_TRUE(startsWith(statusText(), "Update failed: no server could be reached"))
+      << statusText();
+  EXPECT_TRUE(saysFailedOnce(statusText())) << statusText();
 
   platform::waitFor(platform::mongo_client_close(unreachable));
   resetStatus();

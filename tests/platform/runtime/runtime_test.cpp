@@ -8,7 +8,11 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
 
 namespace korvane::platform {
@@ -39,6 +43,30 @@ TEST(RuntimeTest, RejectionAndThrowingWorkBecomeReasons) {
   auto thrown = runtime_async<int>([]() -> Outcome<int> { throw std::runtime_error("bad"); });
   EXPECT_THROW(waitFor(thrown), PromiseRejected);
   EXPECT_EQ(thrown.reason(), "bad");
+}
+
+// A worker's exception rejects in words: the JSON reader's and the standard library's own texts
+// ("[json.exception.type_error.316] ...", "basic_string::substr: __pos ...") never reach a user.
+TEST(RuntimeTest, ExceptionsOfLibrariesRejectInWords) {
+  using nlohmann::json;
+  const std::pair<std::function<void()>, std::string> rows[] = {
+      {[] { (void)json::parse("{\"a\":}"); }, "invalid JSON: "},
+      {[] { (void)json(std::string("\xFF")).dump(); }, "the text holds bytes that are not UTF-8"},
+      {[] { (void)json::parse("1e400"); }, "a number is beyond the range its type can hold"},
+      {[] { (void)json::parse("1").at("a"); }, "the data has an unexpected form"},
+      {[] { (void)std::string("abc").substr(5); }, "an unexpected internal error"},
+      {[] { throw std::bad_alloc(); }, "not enough memory"},
+      {[] { throw std::runtime_error("Cannot open the store"); }, "Cannot open the store"},
+  };
+  for (const auto& [work, words] : rows) {
+    auto p = runtime_async<int>([&work = work]() -> Outcome<int> {
+      work();
+      return 0;
+    });
+    EXPECT_THROW(waitFor(p), PromiseRejected);
+    EXPECT_EQ(p.reason().rfind(words, 0), 0u) << p.reason();
+    EXPECT_EQ(p.reason().find("json.exception"), std::string::npos) << p.reason();
+  }
 }
 
 // A value that counts its copies.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <cctype>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -357,6 +358,47 @@ TEST_F(DocumentEditorTest, ANullIdIsAnIdLikeAnyOther) {
   EXPECT_EQ(status(), "Document deleted");
   EXPECT_TRUE(storedNull().is_null());
   EXPECT_EQ(stored()["name"], "lamp");
+}
+
+// A save the server or the client cannot carry out says what went wrong once, in words: never
+// the client's own words twice, nor a library's ("invalid bytes in UTF8 string" for a NUL in a
+// name, "socket error or timeout" for a server that drops the connection on a NaN).
+TEST_F(DocumentEditorTest, AFailedSaveSaysWhatWentWrongOnceInWords) {
+  REQUIRE_TEST_MONGO();
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string mustSay;  // when empty, a server that takes the value saves it
+  };
+  const Row rows[] = {
+      {"a NUL inside a name", R"({"name":"lamp","a\u0000b":1})", "\\u0000"},
+      {"a NUL as a whole name", R"({"name":"lamp","\u0000":1})", "\\u0000"},
+      {"NaN", R"({"name":"lamp","x":{"$numberDouble":"NaN"}})", ""},
+      {"Infinity in a nested document",
+       R"({"name":"lamp","n":{"y":{"$numberDouble":"-Infinity"}}})", ""},
+  };
+  insert(db_, "items", R"({"_id":1,"name":"lamp"})");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    showResults();
+    clickEdit(0);
+    documentEditorWidget()->setContent(row.text);
+    click("Save Changes");
+    if (status() == "Document saved" && row.mustSay.empty()) continue;
+    std::string lower = status();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t failed = lower.find("failed");
+    EXPECT_NE(failed, std::string::npos) << status();
+    EXPECT_EQ(lower.find("failed", failed + 1), std::string::npos) << status();
+    for (const char* internal : {"utf8", "socket error", "[json.", "bytes"}) {
+      EXPECT_EQ(lower.find(internal), std::string::npos) << status();
+    }
+    EXPECT_NE(status().find(row.mustSay), std::string::npos) << status();
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(editorText(), row.text);
+    click("Back to results");
+    click("Discard");
+  }
 }
 
 // Back, a collection chosen in the sidebar, a new query and Disconnect ask before they drop
