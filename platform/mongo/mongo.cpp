@@ -359,7 +359,7 @@ bool appendDeep(bson_t* parent, const std::string& key, const Json& v, std::stri
     bson_t part;
     bson_error_t err;
     if (!bson_init_from_json(&part, one.data(), static_cast<ssize_t>(one.size()), &err)) {
-      error = err.message;
+      error = describeJsonFailure(err);
       return false;
     }
     bson_iter_t it;

@@ -50,9 +50,9 @@ TEST(RuntimeTest, RejectionAndThrowingWorkBecomeReasons) {
 TEST(RuntimeTest, ExceptionsOfLibrariesRejectInWords) {
   using nlohmann::json;
   const std::pair<std::function<void()>, std::string> rows[] = {
-      {[] { (void)json::parse("{\"a\":}"); }, "invalid JSON: "},
+      {[] { json j = json::parse("{\"a\":}"); }, "invalid JSON: "},
       {[] { (void)json(std::string("\xFF")).dump(); }, "the text holds bytes that are not UTF-8"},
-      {[] { (void)json::parse("1e400"); }, "a number is beyond the range its type can hold"},
+      {[] { json j = json::parse("1e400"); }, "a number is beyond the range its type can hold"},
       {[] { (void)json::parse("1").at("a"); }, "the data has an unexpected form"},
       {[] { (void)std::string("abc").substr(5); }, "an unexpected internal error"},
       {[] { throw std::bad_alloc(); }, "not enough memory"},
