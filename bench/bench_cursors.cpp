@@ -228,6 +228,59 @@ void BM_ManyCarets_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyCarets_Baseline)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Other keys at every quote of the line, each through the pump as a user's would come: a key
+// whose work grew with the carets times the carets shows here as a row four times the 10,000
+// row's ratio at 40,000. `before` is pressed first, untimed.
+void BM_ManyCaretsKey(benchmark::State& state, std::vector<RecordedEvent> before,
+                      std::vector<RecordedEvent> key) {
+  PumpedEditor editor(quotedLine(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.selectQuotes(true);
+    editor.ffi.clipboard = "p1\np2";
+    if (!before.empty()) editor.tick(before);
+    state.ResumeTiming();
+    editor.tick(key);
+  }
+  state.counters["carets"] = static_cast<double>(editor.component->viewModel().cursors().size());
+}
+
+RecordedEvent action(int code) {
+  return RecordedEvent{2, 0, code, 0, 0};
+}
+
+void registerKeyRows() {
+  const std::vector<
+      std::pair<const char*, std::pair<std::vector<RecordedEvent>, std::vector<RecordedEvent>>>>
+      keys = {
+          {"enter", {{}, {action(9)}}},
+          {"backspace", {{}, {action(10)}}},
+          {"delete", {{}, {action(11)}}},
+          {"tab", {{}, {action(12)}}},
+          {"shift_tab", {{action(12)}, {action(38)}}},
+          {"paste_two_lines", {{}, {action(24)}}},
+          {"cut", {{}, {action(22)}}},
+          {"open_bracket", {{action(2)}, {RecordedEvent{1, '(', 0, 0, 0}}}},
+          {"overtype_quote", {{action(1)}, {RecordedEvent{1, '"', 0, 0, 0}}}},
+          {"undo", {{kTypedX}, {action(25)}}},
+          {"add_next_occurrence", {{}, {action(40)}}},
+          {"select_all_occurrences", {{}, {action(41)}}},
+      };
+  for (const auto& [name, events] : keys) {
+    benchmark::RegisterBenchmark((std::string("BM_ManyCaretsKey/") + name).c_str(),
+                                 BM_ManyCaretsKey, events.first, events.second)
+        ->Arg(10000)
+        ->Arg(40000)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerKeyRows();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -157,16 +157,22 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
     std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
     std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
   };
-  std::vector<Place> places;
-  places.reserve(list.size());
+  std::vector<Place> unsorted;
+  unsorted.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Cursor& c = list[i];
     std::optional<std::int64_t> anchor;
     if (c.selectionAnchor) anchor = offsetOf(*c.selectionAnchor);
-    places.push_back(Place{c, offsetOf(c.position()), anchor, i == 0});
+    unsorted.push_back(Place{c, offsetOf(c.position()), anchor, i == 0});
   }
-  std::stable_sort(places.begin(), places.end(),
-                   [](const Place& a, const Place& b) { return a.start() > b.start(); });
+  // Last start first, ties in list order; the order is found on the starts alone.
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(unsorted.size());
+  for (std::size_t i = 0; i < unsorted.size(); ++i) order.emplace_back(-unsorted[i].start(), i);
+  std::sort(order.begin(), order.end());
+  std::vector<Place> places;
+  places.reserve(unsorted.size());
+  for (const auto& [key, i] : order) places.push_back(std::move(unsorted[i]));
   const std::size_t count = places.size();
   // The shift every done place still owes: shift - shiftIn.
   std::int64_t shift = 0;

@@ -97,6 +97,16 @@ void LineStateCache::invalidate(std::int64_t startLine, std::int64_t removedLine
     _valid = false;
     return;
   }
+  if (removedLines == 0 && addedLines == 0) {
+    // An edit within one line that is already to be scanned again changes nothing: many carets
+    // on one line cost one look each.
+    const std::int64_t to = std::min(startLine + 1, size - 1);
+    if (startLine >= to) return;
+    const auto after =
+        std::upper_bound(_dirty.begin(), _dirty.end(), startLine,
+                         [](std::int64_t line, const Dirty& d) { return line < d.from; });
+    if (after != _dirty.begin() && std::prev(after)->to >= to) return;
+  }
   // The start state of every line up to startLine still holds; those of the replaced lines go.
   const auto at = _states.begin() + startLine + 1;
   _states.erase(at, at + removedLines);

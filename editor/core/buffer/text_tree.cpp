@@ -186,6 +186,29 @@ struct Editor {
       return;
     }
     std::int64_t end = off + count;
+    // Inside one child, which keeps some of its text: only that child and its counts change, and
+    // a child left small joins a neighbour. A keystroke's removal takes this way.
+    {
+      std::size_t i = 0;
+      std::int64_t start = 0;
+      while (i + 1 < n->children.size() && start + n->counts[i].bytes <= off) {
+        start += n->counts[i].bytes;
+        ++i;
+      }
+      if (end <= start + n->counts[i].bytes && count < n->counts[i].bytes) {
+        NodePtr& c = n->children[i];
+        const std::int64_t lfsBefore = c->lfs;
+        erase(c, off - start, count, removed);
+        n->counts[i] = {c->bytes, c->lfs};
+        n->bytes -= count;
+        n->lfs -= lfsBefore - c->lfs;
+        if (small(*c)) {
+          mergeSmallChildren(*n);
+          recount(*n);
+        }
+        return;
+      }
+    }
     std::int64_t pos = 0;
     std::vector<NodePtr> kept;
     kept.reserve(n->children.size());

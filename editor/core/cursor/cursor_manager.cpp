@@ -273,9 +273,12 @@ void CursorManager::clampCursors() {
 }
 
 void CursorManager::sortCursors() {
-  std::stable_sort(_cursors.begin(), _cursors.end(), [](const Cursor& a, const Cursor& b) {
+  const auto before = [](const Cursor& a, const Cursor& b) {
     return comparePositions(a.position(), b.position()) < 0;
-  });
+  };
+  // Carets mostly stay in order: thousands of them are checked, not moved.
+  if (std::is_sorted(_cursors.begin(), _cursors.end(), before)) return;
+  std::stable_sort(_cursors.begin(), _cursors.end(), before);
 }
 
 void CursorManager::mergeCursors() {
