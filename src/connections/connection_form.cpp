@@ -3,12 +3,14 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <functional>
 
 #include "platform/runtime/exception_text.h"
 #include "platform/ui/ui.h"
 #include "src/connections/mask_uri.h"
 #include "src/connections/saved_connections.h"
 #include "src/data/connection_store.h"
+#include "src/kit/navigation.h"
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
@@ -178,7 +180,23 @@ void showConnectionForm() {
   }
   ui_widget_add_child(s.connectionFormPanel, form);
   ui_widget_set_flag_b(form);
+  // The user asked for the form: the keyboard goes to its first field.
+  ui_widget_focus(fields.name);
 }
+
+namespace {
+
+// A keyboard in the form stays on the screen, where no key acts, as the form closes.
+void closeConnectionForm(const std::function<void()>& afterwards = {}) {
+  auto& s = app();
+  moveFocusOnLeaving(s.connectionFormPanel, s.connectionsScreen, [&] {
+    ui_widget_set_hidden(s.connectionFormPanel, true);
+    ui_widget_set_hidden(s.connectionsList, false);
+    if (afterwards) afterwards();
+  });
+}
+
+}  // namespace
 
 void saveConnectionForm(const ConnectionFormFields& fields) {
   auto& s = app();
@@ -204,10 +222,10 @@ void saveConnectionForm(const ConnectionFormFields& fields) {
     }
 
     s.connectionFormValues = ConnectionFormValues{};
-    ui_widget_set_hidden(s.connectionFormPanel, true);
-    ui_widget_set_hidden(s.connectionsList, false);
-    loadConnections();
-    renderConnections();
+    closeConnectionForm([] {
+      loadConnections();
+      renderConnections();
+    });
   } catch (const std::exception& e) {
     std::string message = platform::exceptionText(e);
     setStatus("Error saving: " + maskUrisInText(message.empty() ? "unknown error" : message), true);
@@ -217,9 +235,7 @@ void saveConnectionForm(const ConnectionFormFields& fields) {
 }
 
 void cancelConnectionForm() {
-  auto& s = app();
-  ui_widget_set_hidden(s.connectionFormPanel, true);
-  ui_widget_set_hidden(s.connectionsList, false);
+  closeConnectionForm();
 }
 
 }  // namespace korvane

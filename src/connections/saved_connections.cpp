@@ -69,12 +69,16 @@ void askRemoveConnection(const CardWidgets& w) {
   ui_widget_set_hidden(w.question, false);
   ui_widget_set_hidden(w.yesDelete, false);
   ui_widget_set_hidden(w.cancel, false);
+  // While it asks, the keyboard is on the answer that loses nothing.
+  ui_widget_focus(w.cancel);
 }
 
 void cancelRemoveConnection(const CardWidgets& w) {
   ui_widget_set_hidden(w.question, true);
   ui_widget_set_hidden(w.yesDelete, true);
   ui_widget_set_hidden(w.cancel, true);
+  // Answered, the keyboard is on the screen, where no key acts on a card.
+  ui_widget_focus(app().connectionsScreen);
 }
 
 void removeConnectionConfirmed(const std::string& id) {
@@ -240,7 +244,9 @@ UiHandle featureChip(const std::string& label) {
   return chip;
 }
 
-void renderConnections() {
+namespace {
+
+void fillConnectionsList() {
   auto& s = app();
   ui_widget_clear_children(s.connectionsList);
   const ConnectionCache& cache = s.connectionCache;
@@ -258,6 +264,13 @@ void renderConnections() {
     ui_widget_set_flag_b(card);
   }
   ui_widget_add_child(s.connectionsList, accentButton("+ New Connection", showConnectionForm));
+}
+
+}  // namespace
+
+void renderConnections() {
+  // A card's control that had the keyboard goes with the list: the keyboard stays on the screen.
+  moveFocusOnLeaving(app().connectionsList, app().connectionsScreen, fillConnectionsList);
 }
 
 }  // namespace korvane

@@ -12,4 +12,10 @@ void showScreen(int n) {
   platform::ui_widget_set_hidden(s.aboutScreen, n != kAboutScreenNumber);
 }
 
+void moveFocusOnLeaving(UiHandle area, UiHandle landing, const std::function<void()>& change) {
+  bool had = platform::ui_widget_has_focus(area);
+  change();
+  if (had) platform::ui_widget_focus(landing);
+}
+
 }  // namespace korvane

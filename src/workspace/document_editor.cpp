@@ -330,12 +330,12 @@ bool askBeforeDiscardingEdits(std::function<void()> action) {
 
 void closeDocumentEditor() {
   auto& s = app();
-  bool hadFocus = ui_widget_has_focus(s.editorPanel);
-  disposeOpenEditor();
-  ui_widget_set_hidden(s.editorPanel, true);
-  ui_widget_set_hidden(s.resultsColumn, false);
-  // The keyboard was in the panel: it goes where the user lands, the results.
-  if (hadFocus) ui_widget_focus(s.resultsScroll);
+  // A keyboard in the panel goes where the user lands, the results.
+  moveFocusOnLeaving(s.editorPanel, s.resultsScroll, [&] {
+    disposeOpenEditor();
+    ui_widget_set_hidden(s.editorPanel, true);
+    ui_widget_set_hidden(s.resultsColumn, false);
+  });
 }
 
 editor::EditorWidget* documentEditorWidget() {

@@ -1,6 +1,8 @@
 #include "src/workspace/explorer.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/ui.h"
 #include "src/data/connection_store.h"
@@ -38,6 +40,44 @@ UiHandle mutedLine(const std::string& text, double size, double top, double side
   UiHandle line = mutedText(text, size);
   ui_widget_set_edge_insets(line, top, side, bottom, side);
   return line;
+}
+
+// The sidebar's buttons as last built, each with what it stands for ("db" and the database,
+// "coll" and the database and collection, "refresh"), so that a rebuild gives the keyboard back
+// to the button standing for the same thing.
+struct KeyboardRows {
+  std::vector<std::pair<UiHandle, std::string>> buttons;
+  // What the button that had the keyboard stood for, until the rebuild.
+  std::string focused;
+};
+
+KeyboardRows& keyboardRows() {
+  static KeyboardRows rows;
+  return rows;
+}
+
+void noteFocusedRow() {
+  for (const auto& [button, key] : keyboardRows().buttons) {
+    if (ui_widget_has_focus(button)) keyboardRows().focused = key;
+  }
+}
+
+UiHandle rowButton(UiHandle button, std::string key) {
+  keyboardRows().buttons.emplace_back(button, std::move(key));
+  return button;
+}
+
+// After a rebuild: the keyboard goes to the same row's new button, or to the sidebar when that
+// row is gone, never to whatever control comes next.
+void restoreFocusedRow() {
+  auto& rows = keyboardRows();
+  if (rows.focused.empty()) return;
+  UiHandle target = app().explorerSidebar;
+  for (const auto& [button, key] : rows.buttons) {
+    if (key == rows.focused) target = button;
+  }
+  rows.focused.clear();
+  ui_widget_focus(target);
 }
 
 // A flat button labelled with a database or collection name, in the text colour.
@@ -104,6 +144,7 @@ void setExplorerListings(ExplorerListings l) {
 
 void loadDatabases() {
   auto& s = app();
+  noteFocusedRow();
   ui_widget_clear_children(s.explorerList);
   ui_widget_add_child(s.explorerList, mutedLine("Loading databases...", 12, 8, 12, 8));
   std::vector<std::string> names = listDatabases();
@@ -133,6 +174,8 @@ void renderExplorer() {
   const auto& s = app();
   const Palette& p = s.palette;
   UiHandle list = s.explorerList;
+  noteFocusedRow();
+  keyboardRows().buttons.clear();
   ui_widget_clear_children(list);
 
   UiHandle heading = headingText("Explorer", 13, true);
@@ -141,6 +184,7 @@ void renderExplorer() {
 
   if (s.explorerState.databases.empty()) {
     ui_widget_add_child(list, mutedLine("No databases", 12, 4, 12, 4));
+    restoreFocusedRow();
     return;
   }
 
@@ -153,7 +197,8 @@ void renderExplorer() {
     ui_widget_set_font_size(chevron, 14);
     ui_widget_set_font_weight(chevron, 14, 0.3);
     ui_text_set_color(chevron, p.mutedText.r, p.mutedText.g, p.mutedText.b, 1);
-    UiHandle button = nameButton(databases[i], [i] { toggleDatabase(i); });
+    UiHandle button =
+        rowButton(nameButton(databases[i], [i] { toggleDatabase(i); }), "db\n" + databases[i]);
     ui_widget_add_child(list, row(chevron, button, 5, 12, 5));
     if (!isExpanded) continue;
 
@@ -166,15 +211,17 @@ void renderExplorer() {
       UiHandle bullet = ui_text_create(kCollectionBullet);
       ui_widget_set_font_size(bullet, 10);
       ui_text_set_color(bullet, p.secondaryText.r, p.secondaryText.g, p.secondaryText.b, 1);
-      UiHandle collectionButton =
-          nameButton(name, [database = databases[i], name] { selectCollection(database, name); });
+      UiHandle collectionButton = rowButton(
+          nameButton(name, [database = databases[i], name] { selectCollection(database, name); }),
+          "coll\n" + databases[i] + "\n" + name);
       ui_widget_add_child(list, row(bullet, collectionButton, 3, 36, 3));
     }
   }
 
-  UiHandle refresh = plainButton("Refresh", [] { refreshExplorer(); });
+  UiHandle refresh = rowButton(plainButton("Refresh", [] { refreshExplorer(); }), "refresh");
   ui_widget_set_edge_insets(refresh, 8, 12, 8, 12);
   ui_widget_add_child(list, refresh);
+  restoreFocusedRow();
 }
 
 void toggleDatabase(int position) {

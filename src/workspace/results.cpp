@@ -12,6 +12,7 @@
 #include "src/app_state.h"
 #include "src/db_operations.h"
 #include "src/kit/json_truth.h"
+#include "src/kit/navigation.h"
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
@@ -217,9 +218,17 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
       confirm->label,      context->connectionEpoch};
   confirm->yes = dangerButton("Yes, delete", [target] { deleteDocumentConfirmed(target); });
   ui_widget_set_hidden(confirm->yes, true);
-  confirm->cancel = plainButton("Cancel", [confirm] { confirm->setHidden(true); });
+  // While it asks, the keyboard is on the answer that loses nothing; once answered, it is in the
+  // results, where no key acts on a card.
+  confirm->cancel = plainButton("Cancel", [confirm] {
+    confirm->setHidden(true);
+    ui_widget_focus(app().resultsScroll);
+  });
   ui_widget_set_hidden(confirm->cancel, true);
-  UiHandle del = dangerButton("Delete", [confirm] { confirm->setHidden(false); });
+  UiHandle del = dangerButton("Delete", [confirm] {
+    confirm->setHidden(false);
+    ui_widget_focus(confirm->cancel);
+  });
 
   UiHandle actions = ui_hstack_create(6);
   for (UiHandle child :
@@ -253,23 +262,8 @@ UiHandle makeDocumentCard(const std::shared_ptr<const ResultsContext>& context, 
   return cardStack;
 }
 
-}  // namespace
-
-void editDocument(const std::string& documentText) {
-  openDocumentEditor(documentText);
-}
-
-void renderResults(std::string reply) {
+void showReply(std::string reply, CheckedReply checked, bool array) {
   auto& s = app();
-  size_t first = reply.find_first_not_of(" \t\n\r");
-  const bool array = first != std::string::npos && reply[first] == '[';
-  // Checked before anything is taken down: what is shown stays while a large reply is checked.
-  CheckedReply checked;
-  if (array) {
-    checked = reply.size() >= kReplyCheckedOnWorker ? checkReplyOnWorker(std::move(reply))
-                                                    : checkReply(std::move(reply));
-  }
-  closeDocumentEditor();
   ui_widget_clear_children(s.resultsList);
 
   if (!array) {
@@ -308,6 +302,29 @@ void renderResults(std::string reply) {
   ui_vstack_add_virtual_children(
       s.resultsList, n, [&](size_t i) { return elements[i].height; },
       [context](size_t i) { return makeDocumentCard(context, i); });
+}
+
+}  // namespace
+
+void editDocument(const std::string& documentText) {
+  if (askBeforeDiscardingEdits([documentText] { openDocumentEditor(documentText); })) return;
+  openDocumentEditor(documentText);
+}
+
+void renderResults(std::string reply) {
+  auto& s = app();
+  size_t first = reply.find_first_not_of(" \t\n\r");
+  const bool array = first != std::string::npos && reply[first] == '[';
+  // Checked before anything is taken down: what is shown stays while a large reply is checked.
+  CheckedReply checked;
+  if (array) {
+    checked = reply.size() >= kReplyCheckedOnWorker ? checkReplyOnWorker(std::move(reply))
+                                                    : checkReply(std::move(reply));
+  }
+  closeDocumentEditor();
+  // A card's control that had the keyboard goes with the list: the keyboard stays in the results.
+  moveFocusOnLeaving(s.resultsList, s.resultsScroll,
+                     [&] { showReply(std::move(reply), std::move(checked), array); });
 }
 
 }  // namespace korvane

@@ -6,6 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QPoint>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +19,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
+#include "platform/ui/widget_registry.h"
 #include "src/app_state.h"
 #include "src/startup.h"
 
@@ -79,6 +84,21 @@ class AppTest : public ::testing::Test {
     platform::ui_inspect_show_window(window_);
     platform::ui_inspect_process_events();
   }
+
+  // The window as Qt has it; input sent to it goes where the window system would deliver it.
+  QWidget* windowWidget() const { return platform::detail::entryFor(window_)->widget; }
+  QWidget* widgetOf(UiHandle handle) const { return platform::detail::entryFor(handle)->widget; }
+  // A click of the mouse on a shown button, which (as for a user) also gives it the keyboard.
+  void userClick(UiHandle button) {
+    platform::ui_inspect_process_events();
+    ASSERT_TRUE(button != kNoHandle && platform::ui_inspect_visible(button));
+    platform::UiRect r = platform::ui_inspect_geometry(button);
+    QTest::mouseClick(windowWidget()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(r.x + r.width / 2, r.y + r.height / 2));
+  }
+  // A key pressed and released, sent to whatever has the keyboard.
+  void userPress(char key) { QTest::keyClick(windowWidget()->windowHandle(), key); }
+  void userPress(Qt::Key key) { QTest::keyClick(windowWidget()->windowHandle(), key); }
 
   WorkingDirectory dir_;
   UiHandle window_ = kNoHandle;

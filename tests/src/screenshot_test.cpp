@@ -163,7 +163,10 @@ TEST_F(ScreenshotTest, FieldsAndButtonsFollowTheModesColours) {
       }
     }
     ASSERT_EQ(formFields.size(), 6u);
+    EXPECT_TRUE(ui_widget_has_focus(formFields[0])) << "the form opens with the keyboard in Name";
     ui_textfield_set_string(formFields[0], "Name");
+    // Drawn without the keyboard's outline.
+    ui_widget_focus(save);
     ui_inspect_process_events();
     path = screenshotDir() + "controls-form-" + mode + ".png";
     ASSERT_TRUE(ui_inspect_grab_png(window_, path));

@@ -587,18 +587,13 @@ TEST_F(DocumentEditorTest, EveryOpeningGetsAWorkingEditor) {
 // focused widget, whichever it is).
 class DocumentEditorKeyboardTest : public DocumentEditorTest {
  protected:
-  QWidget* window() { return detail::entryFor(window_)->widget; }
-  QWidget* widgetOf(UiHandle handle) { return detail::entryFor(handle)->widget; }
-  void press(char c) { QTest::keyClick(window()->windowHandle(), c); }
-  void press(Qt::Key key) { QTest::keyClick(window()->windowHandle(), key); }
-  // A click of the mouse on the panel's button, which (as for a user) also gives it the focus.
+  QWidget* window() { return windowWidget(); }
+  void press(char c) { userPress(c); }
+  void press(Qt::Key key) { userPress(key); }
+  // The panel's button, clicked with the mouse.
   void click(const std::string& label) {
-    ui_inspect_process_events();
-    UiHandle button = testing::findByText(app().editorPanel, label);
-    ASSERT_TRUE(button != kNoHandle && ui_inspect_visible(button)) << label;
-    UiRect r = ui_inspect_geometry(button);
-    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(r.x + r.width / 2, r.y + r.height / 2));
+    SCOPED_TRACE(label);
+    userClick(testing::findByText(app().editorPanel, label));
   }
   // Keys reach the editor's text once its queue of input is read.
   void flushEditor() {
