@@ -213,6 +213,7 @@ void runDrawnSession(const DrawnRun& r, int steps) {
       const std::vector<Key>& from = chance(50) ? reshaping : chance(60) ? kKeys : more;
       const Key& k = from[pick(from.size())];
       what = "key " + QKeySequence(k.key | k.modifiers).toString().toStdString();
+      if (k.key == Qt::Key_V) s.setClipboard(kPasted[pick(kPasted.size())]);
       input([&] { s.key(k.key, k.modifiers); });
     } else if (kind < 12) {
       const std::string& t = typed[pick(typed.size())];
