@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/mongo/json_limits.h"
@@ -9,7 +10,7 @@
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
 #include "src/app_state.h"
-#include "src/connections/mask_uri.h"
+#include "src/connections/secret_mask.h"
 #include "src/data/telemetry.h"
 #include "src/kit/failure_text.h"
 #include "src/kit/status_line.h"
@@ -21,16 +22,29 @@ using namespace platform;
 
 namespace {
 
-// Driver texts can quote the connection string; the password never reaches the screen.
+// Driver and companion texts can quote the connection string, or its password alone, whole or
+// cut apart: the password never reaches the screen.
 std::string failureText(const std::string& reason, const char* fallback) {
-  return reason.empty() ? fallback : maskUrisInText(reason);
+  return reason.empty() ? fallback : maskConnectionSecrets(reason);
+}
+
+// A refusal of the URI that names its credentials says so without them, whatever it quoted.
+std::string withoutQuotedCredentials(const std::string& reason) {
+  constexpr std::string_view kParse = "Failed to parse URI: ";
+  if (reason.rfind(kParse, 0) != 0) return reason;
+  for (const char* names : {"assword", "sername", "redential"}) {
+    if (reason.find(names) != std::string::npos) {
+      return std::string(kParse) + "the user name or password cannot be read";
+    }
+  }
+  return reason;
 }
 
 void installLogMasking() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  mongo_set_log_masker([](const std::string& line) { return maskUrisInText(line); });
+  mongo_set_log_masker([](const std::string& line) { return maskConnectionSecrets(line); });
 }
 
 std::vector<std::string> namesFrom(const Promise<std::string>& listing, const char* prefix) {
@@ -155,6 +169,15 @@ std::string escapeJsonText(const std::string& text) {
 bool connectMongo(const std::string& uri) {
   auto& s = app();
   s.lastConnectError.clear();
+  // Before anything can echo it: what this attempt shows or logs is masked from here on.
+  rememberConnectionSecrets(uri);
+  // Credentials the driver would misread go nowhere: a misread password ends up in a host name
+  // that is looked up, and in the texts that name it.
+  std::string problem = credentialsProblem(uri);
+  if (!problem.empty()) {
+    s.lastConnectError = "Failed to parse URI: " + problem;
+    return false;
+  }
   if (isWeb()) return connectViaServer(uri);
   installLogMasking();
   MongoHandle handle = kNoMongoHandle;
@@ -163,7 +186,7 @@ bool connectMongo(const std::string& uri) {
     // The listing is the check that the server answers and lets this user see databases.
     waitFor(mongo_list_databases(handle));
   } catch (const PromiseRejected& e) {
-    s.lastConnectError = failureText(e.reason(), "Connection failed");
+    s.lastConnectError = failureText(withoutQuotedCredentials(e.reason()), "Connection failed");
     if (handle != kNoMongoHandle) mongo_client_close(handle);
     return false;
   }

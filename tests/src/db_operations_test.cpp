@@ -194,13 +194,18 @@ TEST_F(DbOperationsTest, AServerThatNeverAnswersFailsTheConnectWithinFiveSeconds
 
 TEST_F(DbOperationsTest, DriverLogLinesReachStderrWithPasswordsMasked) {
   connectMongo("");  // the first connect installs the masking
+  connectMongo("mongodb://ann:Zq9wXv77@127.0.0.1:1/?serverSelectionTimeoutMS=1");
   ::testing::internal::CaptureStderr();
   mongoc_log(MONGOC_LOG_LEVEL_WARNING, "client", "no reply from mongodb://ann:s3cret@db1/x");
+  // A connection's password alone, quoted or lower-cased in a host name.
+  mongoc_log(MONGOC_LOG_LEVEL_WARNING, "client", "password \"Zq9wXv77\" for 'zq9wxv77@db1'");
   mongoc_log(MONGOC_LOG_LEVEL_INFO, "client", "chatter");
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("mongodb://ann:\u2022\u2022\u2022\u2022\u2022\u2022@db1/x"), std::string::npos)
       << err;
   EXPECT_EQ(err.find("s3cret"), std::string::npos);
+  EXPECT_EQ(err.find("q9wxv77"), std::string::npos) << err;
+  EXPECT_EQ(err.find("q9wXv77"), std::string::npos) << err;
   EXPECT_EQ(err.find("chatter"), std::string::npos);
 }
 

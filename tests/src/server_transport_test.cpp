@@ -481,6 +481,17 @@ TEST_F(WebOperationsTest, ConnectAnswersTheServersVerdictAndLeavesNoClient) {
   EXPECT_FALSE(app().serverConnectionOpen);
   EXPECT_EQ(events_.size(), 1u);
 
+  // The companion's driver quoting the password alone, lower-cased or cut apart.
+  answerWith(R"({"id":%,"error":"Password \"Zq9wXv77\" refused; tried 'zq9wxv77@h'"})");
+  EXPECT_FALSE(connectMongo("mongodb://ada:Zq9wXv77@h/"));
+  EXPECT_EQ(app().lastConnectError.find("q9wxv77"), std::string::npos) << app().lastConnectError;
+  EXPECT_EQ(app().lastConnectError.find("q9wXv77"), std::string::npos) << app().lastConnectError;
+  // Credentials a driver would misread are not sent at all.
+  size_t sent = sockets_.sent.size();
+  EXPECT_FALSE(connectMongo("mongodb://ada:Sw0rd@Qx7kHost@h/"));
+  EXPECT_EQ(sockets_.sent.size(), sent);
+  EXPECT_EQ(app().lastConnectError.find("Qx7k"), std::string::npos) << app().lastConnectError;
+
   sockets_.serverCloses();
   EXPECT_FALSE(connectMongo("mongodb://h/"));
   EXPECT_EQ(app().lastConnectError, "Not connected to server");

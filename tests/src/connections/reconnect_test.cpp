@@ -107,6 +107,14 @@ TEST_F(ReconnectTest, AnUnreachableServerLeavesTheReasonOnTheConnectionsScreen) 
   EXPECT_EQ(ui_inspect_text_color(s.statusLine), (UiColor{0.91, 0.341, 0.165, 1}));
   // Every later start tries again.
   EXPECT_EQ(connectionStore().getProtectedAppState("lastConnUri"), uri);
+  // A password the driver would cut apart: refused, without a piece of it.
+  setAppState("lastConnUri", "mongodb://ann:Sw0rd@Qx7kHost@127.0.0.1:1/");
+  start(false);
+  status = ui_inspect_text(app().statusLine);
+  EXPECT_EQ(status.rfind("Reconnect failed: ", 0), 0u) << status;
+  for (const char* piece : {"Sw0rd", "qx7khost", "Qx7kHost"}) {
+    EXPECT_EQ(status.find(piece), std::string::npos) << status;
+  }
 }
 
 }  // namespace

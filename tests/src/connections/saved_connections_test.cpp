@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "src/connections/connection_form.h"
 #include "src/kit/palette.h"
 #include "support/mongo_test_server.h"
+#include "support/silent_listener.h"
 #include "tests/src/app_test_support.h"
 #include "tests/src/connections/connections_test_support.h"
 
@@ -348,6 +350,55 @@ TEST_F(SavedConnectionsTest, AFailedConnectShowsTheMaskedReasonAndStoresNothing)
     EXPECT_EQ(rawState("lastConnUri"), "<none>");
     EXPECT_FALSE(hidden(app().connectionsScreen));
     EXPECT_TRUE(hidden(app().workspaceScreen));
+    deleteConnection(id);
+  }
+}
+
+// Whatever the driver makes of a password (refused and quoted, cut apart into a host name and
+// lower-cased, or taken and failing later), no form of it reaches the status line, the failure
+// text or stderr, where the driver's log lines go.
+TEST_F(SavedConnectionsTest, APasswordNeverShowsWhateverTheDriverMakesOfIt) {
+  testing::SilentListener dropsAtOnce(testing::SilentListener::Mode::ClosesAtOnce);
+  const std::string port = std::to_string(dropsAtOnce.port());
+  struct Row {
+    std::string uri;
+    std::vector<std::string> hidden;  // the password and the pieces a misreading makes of it
+  };
+  const Row rows[] = {
+      // Refused by the driver, which quoted them.
+      {"mongodb://carol:Tr0ub4dor:3@127.0.0.1:1/", {"Tr0ub4dor:3", "Tr0ub4dor"}},
+      {"mongodb://carol:Pa/ssW0rd@127.0.0.1:1/", {"Pa/ssW0rd", "ssW0rd"}},
+      {"mongodb://carol:100%Sure@127.0.0.1:1/", {"100%Sure"}},
+      {"mongodb://carol:Qm9/x?authSource=Zz81@127.0.0.1:1", {"authSource=Zz81", "Zz81"}},
+      // Cut at an "@" into a host name that is looked up.
+      {"mongodb://carol:Sw0rd@Qx7kHost@127.0.0.1:1/", {"Sw0rd@Qx7kHost", "Sw0rd", "Qx7kHost"}},
+      {"mongodb+srv://carol:Sw0rd@Qx7kHost@cluster.invalid/", {"Sw0rd", "Qx7kHost"}},
+      {"mongodb://carol:Sw0rd@Qx7kHost@127.0.0.1:" + port + "/", {"Sw0rd", "Qx7kHost"}},
+      // Taken as written, and the server is not there or drops the connection.
+      {"mongodb://carol:Qm?Zx#Wv99@127.0.0.1:1/", {"Qm?Zx#Wv99"}},
+      {"mongodb://carol:Sp ace Pw99@127.0.0.1:" + port + "/", {"Sp ace Pw99"}},
+      {"mongodb://carol:P\xC3\xA4ssw\xC3\xB6rd@127.0.0.1:1/", {"P\xC3\xA4ssw\xC3\xB6rd"}},
+      {"mongodb://carol:Tr0ub4dor%3A3@127.0.0.1:" + port + "/", {"Tr0ub4dor:3", "Tr0ub4dor%3A3"}},
+      {"mongodb://carol:Hunter2222@nosuchhost.invalid/", {"Hunter2222"}},
+  };
+  auto lowered = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.uri);
+    std::string id = save("bad", "h", 1, row.uri);
+    reload();
+    ::testing::internal::CaptureStderr();
+    platform::ui_inspect_click(find(listItems()[1], "Connect"));
+    std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(statusText().rfind("Connection failed: ", 0), 0u) << statusText();
+    EXPECT_EQ(app().currentClient, kNoHandle);
+    for (const std::string& text : {statusText(), app().lastConnectError, logged}) {
+      for (const std::string& secret : row.hidden) {
+        EXPECT_EQ(lowered(text).find(lowered(secret)), std::string::npos) << text;
+      }
+    }
     deleteConnection(id);
   }
 }
