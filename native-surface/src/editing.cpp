@@ -851,11 +851,13 @@ void scroll_by(EditorView& view, double dx, double dy) {
   if (!(std::abs(shift) >= 0.1)) return;
   view.scroll_delta += shift;
   if (driven(view)) {
-    // The frame is moved only when the editor's will match it: not from an unknown state, nor to
-    // within a pixel of the bottom, which the editor may place a pixel higher.
+    // The frame is moved only when the editor's will match it: not from an unknown state, nor
+    // behind queued input (the pump scrolls before it takes the queue, and an edit there may
+    // scroll back to its caret), nor to within a pixel of the bottom, which the editor may place
+    // a pixel higher.
     const double maxTop = std::max(
         0.0, view.frame_line_height.value_or(0) * view.frame_line_count - view.height / scale);
-    if (view.echo != Echo::Known || !view.frame_has_viewport ||
+    if (view.echo != Echo::Known || !view.events.empty() || !view.frame_has_viewport ||
         (view.frame_scroll_top > maxTop - 2 && maxTop > 0)) {
       forgetEcho(view);
       return;

@@ -138,7 +138,9 @@ struct DrawnRun {
   unsigned seed;
 };
 
-void runDrawnSession(const DrawnRun& r, int steps) {
+// With `bursts`, now and then keys the view can echo come just before a step's input, within the
+// same tick, as on a machine too loaded for the pump to keep up.
+void runDrawnSession(const DrawnRun& r, int steps, bool bursts = false) {
   SCOPED_TRACE("seed " + std::to_string(r.seed));
   EditorSession s(r.text, "typescript");
   s.widget->show();
@@ -170,10 +172,30 @@ void runDrawnSession(const DrawnRun& r, int steps) {
   // One input, then one pump tick: what the surface showed before the tick must be what it showed
   // before the input, or already the editor's result; after the tick it must be the editor's.
   bool failed = false;
+  std::mt19937 burstRng(r.seed * 7919);
   const auto input = [&](const std::function<void()>& send) {
     if (failed) return;
     const EditorSession::Drawn before = s.drawn();
+    const bool burst = bursts && burstRng() % 4 == 0;
+    if (burst) {
+      for (unsigned n = 1 + burstRng() % 2; n > 0; --n) {
+        switch (burstRng() % 4) {
+          case 0:
+            s.key(Qt::Key_Backspace);
+            break;
+          case 1:
+            s.key(burstRng() % 2 == 0 ? Qt::Key_Left : Qt::Key_Right);
+            break;
+          default:
+            s.type(typed[burstRng() % typed.size()]);
+            break;
+        }
+      }
+    }
     send();
+    // After a burst the view may show an earlier key's echo, which is right for that key; what it
+    // shows while it still follows the editor must be the editor's.
+    const bool followed = !burst || s.view().echo == surface::Echo::Known;
     const EditorSession::Drawn preview = s.drawn();
     s.tick(pick(5) == 0 ? 700 : 60);
     const EditorSession::Drawn expected = s.expected();
@@ -188,7 +210,7 @@ void runDrawnSession(const DrawnRun& r, int steps) {
     }
     const double height = s.view().height;
     const double row = s.component->coordinator().lineHeight();
-    if (std::getenv("NOPREVIEW") == nullptr && preview != before &&
+    if (std::getenv("NOPREVIEW") == nullptr && followed && preview != before &&
         preview.within(height, row) != expected.within(height, row)) {
       failed = true;
       ADD_FAILURE() << "preview of step " << step << " " << what << "\nshown:\n"
@@ -275,6 +297,10 @@ TEST(EditorRandomTest, TheSurfaceDrawsTheEditorsCaretsSelectionsAndLines) {
     longer += (i % 3 == 0 ? "\t" : "  ") + std::string("x") + std::to_string(i) +
               (i % 4 == 0 ? " = (\"e\xcc\x81\", [1]);\n" : " {\n");
   }
+  // Lines wider than the window, so the text scrolls sideways under carets and selections.
+  std::string wide = "let a = [";
+  for (int i = 0; i < 60; ++i) wide += "\"v" + std::to_string(i) + "\", ";
+  wide += "];\n\t\tb\n" + wide;
   const std::vector<DrawnRun> runs = {
       {"a\n  b\nc", 201},
       {"a\n  b\nc", 101},
@@ -282,6 +308,7 @@ TEST(EditorRandomTest, TheSurfaceDrawsTheEditorsCaretsSelectionsAndLines) {
       {"cafe\xcc\x81 e\xcc\x81t\xc3\xa9\n\tx\t\ty\n  \n", 2403},
       {longer.c_str(), 1404},
       {longer.c_str(), 3804},
+      {wide.c_str(), 6},
       {"", 5},
   };
   // KORVANE_RANDOM_STEPS and KORVANE_RANDOM_SEEDS make a longer hunt: each text with that many
@@ -294,6 +321,8 @@ TEST(EditorRandomTest, TheSurfaceDrawsTheEditorsCaretsSelectionsAndLines) {
     for (const DrawnRun& r : runs) {
       runDrawnSession(DrawnRun{r.text, r.seed + 100 * n}, steps);
     }
+    runDrawnSession(DrawnRun{longer.c_str(), 7 + 100 * n}, steps, true);
+    runDrawnSession(DrawnRun{"f(a, \"b\")\n\tx", 8 + 100 * n}, steps, true);
   }
 }
 
