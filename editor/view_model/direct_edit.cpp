@@ -74,6 +74,15 @@ Position walk(Position at, std::string_view text) {
   return at;
 }
 
+std::int64_t offsetIn(const TextBuffer& buffer, Position at) {
+  return buffer.getLineOffset(at.line) + at.column;
+}
+
+Position positionIn(const TextBuffer& buffer, std::int64_t offset) {
+  const std::int64_t line = buffer.getOffsetLine(offset);
+  return Position{line, offset - buffer.getLineOffset(line)};
+}
+
 bool isBefore(Position a, Position b) {
   return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
@@ -123,56 +132,20 @@ std::int64_t EditorViewModel::_removePrimarySelection(Cursor& p) {
   return removed;
 }
 
-// One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
-// first so the offsets of the carets still to come stay valid. Carets already done move by what
-// each later edit (earlier in the text) removed and inserted; carets that meet merge at the end.
-//
-// An edit normally lies between the carets still to come (before it) and those done (after it):
-// then it moves only the done ones, all by the same amount, which is added up once and applied
-// at the end, so N carets cost O(N log N). An edit reaching over a caret on either side moves
-// each caret by the literal rule instead.
+// The carets of `places` (last start first) edited one after another, each as the only cursor,
+// the text changed at once by each. An edit normally lies between the carets still to come
+// (before it) and those done (after it): then it moves only the done ones, all by the same amount,
+// which is added up once and applied at the end, so N carets cost O(N log N). An edit reaching
+// over a caret on either side moves each caret by the literal rule instead. Leaves each place's
+// caret and anchor as offsets in the final text.
 template <typename Edit>
-bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
+void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, Edit& edit, bool& acted,
+                                       bool& changed) {
+  using Place = CaretPlace;
   TextBuffer& buffer = _document->buffer;
-  {
-    const Cursor& p = _clampedPrimary();
-    _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, kind, lineBreak);
-  }
-  _mergeKeepingPrimary();
   auto& list = _cursorManager.cursors();
-  const auto offsetOf = [&buffer](Position at) {
-    return buffer.getLineOffset(at.line) + at.column;
-  };
-  const auto positionOf = [&buffer](std::int64_t offset) {
-    const std::int64_t line = buffer.getOffsetLine(offset);
-    return Position{line, offset - buffer.getLineOffset(line)};
-  };
-  struct Place {
-    Cursor cursor;
-    std::int64_t caret;
-    std::optional<std::int64_t> anchor;
-    bool primary;
-    // The total shift already in caret and anchor (done places only).
-    std::int64_t shiftIn = 0;
-    std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
-    std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
-  };
-  std::vector<Place> unsorted;
-  unsorted.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Cursor& c = list[i];
-    std::optional<std::int64_t> anchor;
-    if (c.selectionAnchor) anchor = offsetOf(*c.selectionAnchor);
-    unsorted.push_back(Place{c, offsetOf(c.position()), anchor, i == 0});
-  }
-  // Last start first, ties in list order; the order is found on the starts alone.
-  std::vector<std::pair<std::int64_t, std::size_t>> order;
-  order.reserve(unsorted.size());
-  for (std::size_t i = 0; i < unsorted.size(); ++i) order.emplace_back(-unsorted[i].start(), i);
-  std::sort(order.begin(), order.end());
-  std::vector<Place> places;
-  places.reserve(unsorted.size());
-  for (const auto& [key, i] : order) places.push_back(std::move(unsorted[i]));
+  const auto offsetOf = [&buffer](Position at) { return offsetIn(buffer, at); };
+  const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
   const std::size_t count = places.size();
   // The shift every done place still owes: shift - shiftIn.
   std::int64_t shift = 0;
@@ -193,8 +166,6 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
     }
   };
   measureComing(0);
-  bool acted = false;
-  bool changed = false;
   for (std::size_t i = 0; i < count; ++i) {
     Place& here = places[i];
     Cursor c = here.cursor;
@@ -243,9 +214,57 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
     here.shiftIn = shift;
     doneStart = std::min(doneStart, here.start() - shift);
   }
+  for (Place& place : places) bringUp(place);
+}
+
+// One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
+// first so the offsets of the carets still to come stay valid. Carets already done move by what
+// each later edit (earlier in the text) removed and inserted; carets that meet merge at the end.
+// `atOnce` may do all the carets' edits in one step instead, with the same result.
+template <typename Edit>
+bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
+  return _editEachCaret(kind, lineBreak, edit,
+                        [](std::vector<CaretPlace>&, bool&) { return false; });
+}
+
+template <typename Edit, typename AtOnce>
+bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit, AtOnce atOnce) {
+  TextBuffer& buffer = _document->buffer;
+  {
+    const Cursor& p = _clampedPrimary();
+    _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, kind, lineBreak);
+  }
+  _mergeKeepingPrimary();
+  auto& list = _cursorManager.cursors();
+  const auto offsetOf = [&buffer](Position at) { return offsetIn(buffer, at); };
+  const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
+  using Place = CaretPlace;
+  std::vector<Place> unsorted;
+  unsorted.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Cursor& c = list[i];
+    std::optional<std::int64_t> anchor;
+    if (c.selectionAnchor) anchor = offsetOf(*c.selectionAnchor);
+    unsorted.push_back(Place{c, offsetOf(c.position()), anchor, i == 0});
+  }
+  // Last start first, ties in list order; the order is found on the starts alone.
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(unsorted.size());
+  for (std::size_t i = 0; i < unsorted.size(); ++i) order.emplace_back(-unsorted[i].start(), i);
+  std::sort(order.begin(), order.end());
+  std::vector<Place> places;
+  places.reserve(unsorted.size());
+  for (const auto& [key, i] : order) places.push_back(std::move(unsorted[i]));
+  const std::size_t count = places.size();
+  bool acted = false;
+  bool changed = false;
+  if (count > 1 && !_literalCaretCarry && atOnce(places, changed)) {
+    acted = true;
+  } else {
+    _eachCaretInTurn(places, edit, acted, changed);
+  }
   list.clear();
   for (Place& place : places) {
-    bringUp(place);
     Cursor c = place.cursor;
     const Position caret = positionOf(place.caret);
     if (c.line != caret.line || c.column != caret.column) c.desiredColumn = caret.column;
@@ -258,9 +277,12 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
       list.push_back(c);
     }
   }
-  std::stable_sort(list.begin() + 1, list.end(), [](const Cursor& a, const Cursor& b) {
+  const auto inOrder = [](const Cursor& a, const Cursor& b) {
     return isBefore(a.position(), b.position());
-  });
+  };
+  if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
+    std::stable_sort(list.begin() + 1, list.end(), inOrder);
+  }
   _mergeKeepingPrimary();
   if (!acted) return false;
   if (!changed) {
@@ -281,7 +303,88 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
   if (text.empty()) return false;
   const int kind = text.size() == 1 ? 1 : 0;
   const int lineBreak = text == "\n" ? 1 : 0;
-  return _editEachCaret(kind, lineBreak, [&] { return _typeAtPrimary(text); });
+  return _editEachCaret(
+      kind, lineBreak, [&] { return _typeAtPrimary(text); },
+      [&](std::vector<CaretPlace>& places, bool& changed) {
+        return _typeAtEveryCaret(text, places, changed);
+      });
+}
+
+// What _typeAtPrimary does at each caret in turn, planned from the text before any of it and made
+// in one change of the buffer. A caret's edit reads the byte before its start and the byte at its
+// end; merged carets never touch, so no other caret's edit has reached those bytes when it is
+// made, and every edit lies between the carets to come and those done. Declines (changing
+// nothing) where carets touch, or where the stretch from the first caret to the last is much
+// longer than what the carets themselves cover.
+bool EditorViewModel::_typeAtEveryCaret(const std::string& text, std::vector<CaretPlace>& places,
+                                        bool& changed) {
+  TextBuffer& buffer = _document->buffer;
+  const std::size_t count = places.size();
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (!(places[i + 1].end() < places[i].start())) return false;
+  }
+  const std::int64_t from = std::max<std::int64_t>(places.back().start() - 1, 0);
+  const std::int64_t to = std::min(places.front().end() + 1, buffer.getLength());
+  if (to - from > 64 * static_cast<std::int64_t>(count) + 4096) return false;
+  const std::string before = buffer.getTextRange(from, to);
+  // The byte at an offset as _typeAtPrimary reads it from the caret's line: none at a line end.
+  const auto byteOf = [&](std::int64_t offset) -> std::string_view {
+    if (offset < from || offset >= to || before[offset - from] == '\n') return {};
+    return std::string_view(before).substr(static_cast<std::size_t>(offset - from), 1);
+  };
+  std::string after;
+  after.reserve(before.size() + count * (text.size() + 1));
+  std::int64_t copied = from;  // `before` is in `after` up to here
+  std::int64_t line = buffer.getOffsetLine(from);
+  std::int64_t lineStart = buffer.getLineOffset(line);
+  std::int64_t counted = from;  // line and lineStart hold for this offset
+  std::int64_t shift = 0;       // what the edits so far added
+  // Ascending, the opposite of the order they are listed in.
+  for (std::size_t k = count; k-- > 0;) {
+    CaretPlace& place = places[k];
+    const bool removes = place.anchor && *place.anchor != place.caret;
+    const std::int64_t start = removes ? place.start() : place.caret;
+    const std::int64_t end = removes ? place.end() : place.caret;
+    for (; counted < start; ++counted) {
+      if (before[counted - from] == '\n') {
+        ++line;
+        lineStart = counted + 1;
+      }
+    }
+    Position caret{line, start - lineStart};
+    std::string inserted = text;
+    bool moveOnly = false;
+    std::int64_t advance = static_cast<std::int64_t>(text.size());
+    if (text.size() == 1) {
+      const text::TypedText typed = text::typedAt(text, byteOf(start - 1), byteOf(end), removes);
+      moveOnly = typed.stepsOver();
+      if (moveOnly || typed.inserted != text) {
+        inserted = typed.inserted;
+        advance = typed.caretStep;
+        caret.column += typed.caretStep;
+      } else {
+        caret = walk(caret, text);
+      }
+    } else {
+      caret = walk(caret, text);
+    }
+    if (!moveOnly) {
+      changed = true;
+      after.append(before, static_cast<std::size_t>(copied - from),
+                   static_cast<std::size_t>(start - copied));
+      after.append(inserted);
+      copied = end;
+    }
+    placeCaret(place.cursor, caret);
+    place.anchor.reset();
+    place.caret = start + shift + advance;
+    if (!moveOnly) shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
+  }
+  if (!changed) return true;
+  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  buffer.delete_(from, to - from);
+  buffer.insert(from, after);
+  return true;
 }
 
 std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(

@@ -211,8 +211,24 @@ class EditorViewModel : public CommandEditor {
     std::int64_t inserted;
     bool moveOnly = false;
   };
+  // One caret of an edit at several carets: its cursor, and its caret and anchor as offsets.
+  struct CaretPlace {
+    Cursor cursor;
+    std::int64_t caret;
+    std::optional<std::int64_t> anchor;
+    bool primary;
+    // The total shift already in caret and anchor (carets done, while carets are edited in turn).
+    std::int64_t shiftIn = 0;
+    std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
+    std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
+  };
   template <typename Edit>
   bool _editEachCaret(int kind, int lineBreak, Edit edit);
+  template <typename Edit, typename AtOnce>
+  bool _editEachCaret(int kind, int lineBreak, Edit edit, AtOnce atOnce);
+  template <typename Edit>
+  void _eachCaretInTurn(std::vector<CaretPlace>& places, Edit& edit, bool& acted, bool& changed);
+  bool _typeAtEveryCaret(const std::string& text, std::vector<CaretPlace>& places, bool& changed);
   // One caret's edit, with that caret as the only cursor; no span when there was nothing to do.
   std::optional<DirectSpan> _typeAtPrimary(const std::string& text);
   DirectSpan _lineBreakAtPrimary();
