@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "platform/mongo/json_text.h"
 
 namespace korvane::platform {
-namespace {
 
-// "at line 3, column 12": lines from 1, columns in characters from 1.
-std::string placeOf(std::string_view text, size_t at) {
+std::string jsonPlace(std::string_view text, size_t at) {
   size_t line = 1, lineStart = 0;
   for (size_t i = 0; i < at; ++i) {
     if (text[i] == '\n') {
@@ -25,6 +25,12 @@ std::string placeOf(std::string_view text, size_t at) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
   }
   return "at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+namespace {
+
+std::string placeOf(std::string_view text, size_t at) {
+  return jsonPlace(text, at);
 }
 
 // A number or value as the message quotes it: a long run of digits by its start.
@@ -70,35 +76,46 @@ size_t numberEnd(std::string_view t, size_t i, bool& integer) {
   return i;
 }
 
-// Whether a decimal number that a double cannot hold is too large (else it is too close to 0):
-// the power of ten of its first digit that is not 0, from its digits and its exponent.
-bool beyondLarge(std::string_view number) {
-  if (number.starts_with('-')) number.remove_prefix(1);
-  const size_t e = std::min(number.find_first_of("eE"), number.size());
-  std::string_view mantissa = number.substr(0, e);
-  const size_t point = std::min(mantissa.find('.'), mantissa.size());
-  std::string_view whole = mantissa.substr(0, point);
-  std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
-  long long magnitude;
-  if (size_t first = whole.find_first_not_of('0'); first != std::string_view::npos) {
-    magnitude = static_cast<long long>(whole.size() - first) - 1;
-  } else {
-    const size_t firstDigit = fraction.find_first_not_of('0');
-    if (firstDigit == std::string_view::npos) return false;  // zero
-    magnitude = -static_cast<long long>(firstDigit) - 1;
-  }
+// The significant digits of the decimal number `s` (no sign, no leading zeros; "" for zero)
+// and the power of ten of the first of them.
+void significantDigits(std::string_view s, std::string& digits, long long& power) {
+  if (s.starts_with('-')) s.remove_prefix(1);
+  const size_t e = std::min(s.find_first_of("eE"), s.size());
   long long exponent = 0;
-  if (e < number.size()) {
-    std::string_view digits = number.substr(e + 1);
-    const bool negative = digits.starts_with('-');
-    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
-    for (char d : digits) {
+  if (e < s.size()) {
+    std::string_view ds = s.substr(e + 1);
+    const bool negative = ds.starts_with('-');
+    if (!ds.empty() && (ds[0] == '-' || ds[0] == '+')) ds.remove_prefix(1);
+    for (char d : ds) {
       // A billion decades decides it either way.
       if (exponent < 1000000000) exponent = exponent * 10 + (d - '0');
     }
     if (negative) exponent = -exponent;
   }
-  return magnitude + exponent > 0;
+  std::string_view mantissa = s.substr(0, e);
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  digits.clear();
+  long long wholeDigits = 0;
+  for (size_t i = 0; i < mantissa.size(); ++i) {
+    if (i == point) continue;
+    if (digits.empty() && mantissa[i] == '0') {
+      if (i > point) --wholeDigits;
+      continue;
+    }
+    digits += mantissa[i];
+    if (i < point) ++wholeDigits;
+  }
+  // The whole digits from the first significant one, or minus the fraction's zeros before it.
+  power = wholeDigits - 1 + exponent;
+}
+
+// Whether a decimal number that a double cannot hold is too large (else it is too close to 0):
+// the power of ten of its first digit that is not 0.
+bool beyondLarge(std::string_view number) {
+  std::string digits;
+  long long power = 0;
+  significantDigits(number, digits, power);
+  return !digits.empty() && power > 0;
 }
 
 enum class Wrapper { None, Int, Long, Double, Decimal };
@@ -153,10 +170,58 @@ std::string doubleFault(std::string_view s) {
                         : "is too small for a double and would become 0";
 }
 
+// Whether the double `value` read from `s` (within a double's range) gives back every digit of
+// `s` when written with as many significant digits: 0.1, 4.9e-324 and 0.10000000000000000555 do,
+// 0.30000000000000001 and 1.00000000000000000001 do not (they would be stored as 0.3 and 1).
+bool doubleKeeps(std::string_view s, double value) {
+  std::string typed;
+  long long power = 0;
+  significantDigits(s, typed, power);
+  if (typed.empty()) return true;  // zero, its sign kept by the double
+  // A double's exact value has at most 767 significant digits: typed beyond those, only zeros.
+  constexpr size_t kDigits = 800;
+  if (typed.size() > kDigits) {
+    if (typed.find_first_not_of('0', kDigits) != std::string::npos) return false;
+    typed.resize(kDigits);
+  }
+  std::vector<char> buf(typed.size() + 32);
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                         std::chars_format::scientific, static_cast<int>(typed.size()) - 1);
+  if (r.ec != std::errc()) return false;
+  std::string_view written(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+  const size_t e = written.find('e');
+  std::string back;
+  for (char c : written.substr(0, e)) {
+    if (c != '.') back += c;
+  }
+  long long writtenPower = 0;
+  std::string_view ds = written.substr(e + 1);
+  const bool negative = ds.starts_with('-');
+  ds.remove_prefix(1);
+  std::from_chars(ds.data(), ds.data() + ds.size(), writtenPower);
+  if (negative) writtenPower = -writtenPower;
+  return back == typed && writtenPower == power;
+}
+
+// As jsonNumberFault for the JSON number `s`: `integer` when it has no fraction nor exponent.
+std::string numberFault(std::string_view s, bool integer) {
+  if (integer) {
+    return integerOutOfRange<int64_t>(s) ? "is outside the 64-bit integer range" : "";
+  }
+  if (std::string fault = doubleFault(s); !fault.empty()) return fault;
+  double value = 0;
+  std::from_chars(s.data(), s.data() + s.size(), value);
+  if (doubleKeeps(s, value)) return "";
+  std::string shortest;
+  bson_json_append_double(shortest, value);
+  return "cannot be held exactly by a double and would become " + shortest;
+}
+
 class LimitScanner {
  public:
-  LimitScanner(std::string_view text, bool numbers, int maxDepth)
-      : t_(text), numbers_(numbers), maxDepth_(maxDepth) {}
+  LimitScanner(std::string_view text, bool numbers, int maxDepth, bool plain = true,
+               std::vector<JsonNumberToken>* tokens = nullptr)
+      : t_(text), numbers_(numbers), plain_(plain), maxDepth_(maxDepth), tokens_(tokens) {}
 
   std::string run() {
     const size_t n = t_.size();
@@ -204,7 +269,7 @@ class LimitScanner {
           }
         }
         i = end + 1;
-      } else if (numbers_ && (c == '-' || isDigit(c))) {
+      } else if ((numbers_ || tokens_) && (c == '-' || isDigit(c))) {
         bool integer = true;
         const size_t end = numberEnd(t_, i, integer);
         if (end == std::string_view::npos) {
@@ -212,12 +277,9 @@ class LimitScanner {
           continue;
         }
         const std::string_view number = t_.substr(i, end - i);
-        std::string fault = integer ? (integerOutOfRange<int64_t>(number)
-                                           ? std::string("is outside the 64-bit integer range")
-                                           : std::string())
-                                    : doubleFault(number);
-        if (!fault.empty())
-          return "the number " + quoted(number) + " " + placeOf(t_, i) + " " + fault;
+        if (tokens_) tokens_->push_back({i, end - i, integer});
+        std::string fault = plain_ ? numberFault(number, integer) : "";
+        if (!fault.empty()) return jsonNumberRefusal(t_, i, end - i, fault);
         i = end;
       } else {
         ++i;
@@ -250,21 +312,18 @@ class LimitScanner {
         name = "$numberLong";
         if (integerOutOfRange<int64_t>(body)) fault = "is outside the 64-bit integer range";
         break;
-      case Wrapper::Double:
+      case Wrapper::Double: {
         name = "$numberDouble";
-        fault = doubleFault(body);
-        break;
-      case Wrapper::Decimal: {
-        name = "$numberDecimal";
-        // libbson would store any text it cannot read as NaN, without a word.
-        std::string nul(body);
-        bson_decimal128_t value;
-        if (nul.size() != std::char_traits<char>::length(nul.c_str()) ||
-            !bson_decimal128_from_string(nul.c_str(), &value)) {
-          fault = "is not a number a Decimal128 can hold";
-        }
+        // NaN and the infinities are written by name; a number, as a plain one would be.
+        bool integer = true;
+        fault = numberEnd(body, 0, integer) == body.size() ? numberFault(body, false)
+                                                           : doubleFault(body);
         break;
       }
+      case Wrapper::Decimal:
+        name = "$numberDecimal";
+        fault = decimalFault(body);
+        break;
       case Wrapper::None:
         break;
     }
@@ -275,13 +334,44 @@ class LimitScanner {
 
   std::string_view t_;
   bool numbers_;
+  bool plain_;
   int maxDepth_;
+  std::vector<JsonNumberToken>* tokens_;
 };
 
 }  // namespace
 
-std::string jsonLimitError(std::string_view text, int maxDepth) {
-  return LimitScanner(text, true, maxDepth).run();
+std::string jsonLimitError(std::string_view text, int maxDepth, PlainNumbers plain) {
+  return LimitScanner(text, true, maxDepth, plain == PlainNumbers::Checked).run();
+}
+
+std::string jsonNumberFault(std::string_view literal) {
+  bool integer = true;
+  if (numberEnd(literal, 0, integer) != literal.size()) return "is not a number";
+  return numberFault(literal, integer);
+}
+
+std::string decimalFault(std::string_view text) {
+  // libbson would store any text it cannot read as NaN, without a word.
+  std::string nul(text);
+  bson_decimal128_t value;
+  if (nul.size() != std::char_traits<char>::length(nul.c_str()) ||
+      !bson_decimal128_from_string(nul.c_str(), &value)) {
+    return "is not a number a Decimal128 can hold";
+  }
+  return "";
+}
+
+std::string jsonNumberRefusal(std::string_view text, size_t at, size_t length,
+                              std::string_view fault) {
+  return "the number " + quoted(text.substr(at, length)) + " " + placeOf(text, at) + " " +
+         std::string(fault);
+}
+
+std::vector<JsonNumberToken> jsonNumberTokens(std::string_view text) {
+  std::vector<JsonNumberToken> tokens;
+  LimitScanner(text, false, INT32_MAX, false, &tokens).run();
+  return tokens;
 }
 
 std::string jsonDepthError(std::string_view text, int maxDepth) {

@@ -3,8 +3,10 @@
 // a bound and no number is changed on its way to the server.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::platform {
 
@@ -18,13 +20,44 @@ constexpr int kJsonMaxDepth = 200;
 // within kJsonMaxDepth + kJsonWrapDepth.
 constexpr int kJsonWrapDepth = 2;
 
+// Whether the plain numbers of a text are checked against the types they read as (an integer
+// as a 64-bit integer, any other number as a double), or left to a reader that knows the type
+// each one is for (the document panel's, where a Decimal128 member takes any Decimal128).
+enum class PlainNumbers { Checked, Unchecked };
+
 // Why `text` cannot be read within the limits, in words with the place of the fault, or ""
 // when it can (it may still not be JSON: the reader says so). Refused: nesting deeper than
-// `maxDepth`; an integer beyond the signed 64-bit range; a number beyond a double's range,
-// either way (a number that is not zero but would become 0 too); and in the Extended JSON
-// wrappers $numberInt, $numberLong, $numberDouble and $numberDecimal, a value its type cannot
-// hold. One pass, no recursion.
-std::string jsonLimitError(std::string_view text, int maxDepth = kJsonMaxDepth);
+// `maxDepth`; an integer beyond the signed 64-bit range; a number a double cannot keep: beyond
+// its range either way (a number that is not zero but would become 0 too) or with digits it
+// would change; and in the Extended JSON wrappers $numberInt, $numberLong, $numberDouble and
+// $numberDecimal, a value its type cannot hold. One pass, no recursion.
+std::string jsonLimitError(std::string_view text, int maxDepth = kJsonMaxDepth,
+                           PlainNumbers plain = PlainNumbers::Checked);
+
+// Why the plain JSON number `literal` is not kept as typed by the type it reads as (an integer
+// without fraction or exponent as a 64-bit integer, any other number as a double), as the end of
+// a sentence ("is outside the 64-bit integer range"), or "". A double keeps a number when,
+// written with as many significant digits as were typed, it gives those digits back.
+std::string jsonNumberFault(std::string_view literal);
+
+// Why `text` is not a number a Decimal128 holds as written, or "".
+std::string decimalFault(std::string_view text);
+
+// The numbers written in a JSON text (outside its strings), in the order they stand.
+struct JsonNumberToken {
+  size_t at = 0, length = 0;
+  // Neither a fraction nor an exponent.
+  bool integer = true;
+};
+std::vector<JsonNumberToken> jsonNumberTokens(std::string_view text);
+
+// "the number 1e400 at line 1, column 7 is too large for a double": `fault` said of the number
+// `length` bytes long at `at` in `text` (a long one quoted by its start).
+std::string jsonNumberRefusal(std::string_view text, size_t at, size_t length,
+                              std::string_view fault);
+
+// "at line 3, column 12" for the byte at `at` (lines from 1, columns in characters from 1).
+std::string jsonPlace(std::string_view text, size_t at);
 
 // Only the nesting: for texts the program wrote itself from stored values (whose numbers are
 // already within range); "" when within `maxDepth`.

@@ -3,7 +3,9 @@
 #include <simdjson.h>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -99,17 +101,109 @@ Json readJson(const std::string& text) {
   return Json::parse(text, nullptr, false);
 }
 
-// Parses one JSON object text; on failure `error` holds the status text.
-std::optional<Json> parseEdited(const std::string& text, std::string& error) {
+// A number of the editor's text that is not a 64-bit integer, kept as typed until the type it
+// is for is known: a Decimal128 takes its every digit, a double what it keeps exactly. It is
+// held as a binary value, which no JSON text reads as, with its place in the text as subtype.
+bool isLiteral(const Json& v) {
+  return v.is_binary();
+}
+
+std::string_view literalText(const Json& v) {
+  const auto& bytes = v.get_binary();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A literal the type it is for cannot hold: what planDocumentSave refuses the text with.
+struct NumberRefused {
+  size_t at, length;
+  std::string fault;
+};
+
+// The JSON reader's own document builder, with each number the tokens mark taken as a literal
+// in place of what the reader made of it (the k-th number read is the k-th token).
+class LiteralReader {
+ public:
+  LiteralReader(Json& out, const std::string& text,
+                const std::vector<platform::JsonNumberToken>& tokens,
+                const std::vector<bool>& literal)
+      : dom_(out), text_(text), tokens_(tokens), literal_(literal) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return literal() || dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return literal() || dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const std::string& s) {
+    return literal() || dom_.number_float(v, s);
+  }
+  bool string(std::string& v) { return dom_.string(v); }
+  bool binary(Json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return dom_.start_object(n); }
+  bool key(std::string& k) { return dom_.key(k); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(std::size_t n) { return dom_.start_array(n); }
+  bool end_array() { return dom_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+    return dom_.parse_error(at, token, e);
+  }
+
+ private:
+  // Whether the number just read is a literal, which is then added in its place.
+  bool literal() {
+    const size_t k = next_++;
+    if (k >= tokens_.size() || !literal_[k]) return false;
+    const auto& t = tokens_[k];
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data() + t.at);
+    Json::binary_t value(std::vector<uint8_t>(bytes, bytes + t.length), t.at);
+    return dom_.binary(value) || true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  const std::string& text_;
+  const std::vector<platform::JsonNumberToken>& tokens_;
+  const std::vector<bool>& literal_;
+  size_t next_ = 0;
+};
+
+// `text` read with every number that is not a 64-bit integer kept as a literal. Throws as the
+// JSON reader does.
+Json readWithLiterals(const std::string& text) {
+  const std::vector<platform::JsonNumberToken> tokens = platform::jsonNumberTokens(text);
+  std::vector<bool> literal(tokens.size(), false);
+  // The reader refuses a number beyond a double's range: it reads a 0 in its place.
+  std::string readable;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const auto& t = tokens[k];
+    std::string_view number(text.data() + t.at, t.length);
+    if (t.integer && platform::jsonNumberFault(number).empty()) continue;
+    literal[k] = true;
+    if (readable.empty()) readable = text;
+    readable.replace(t.at, t.length, "0" + std::string(t.length - 1, ' '));
+  }
+  Json out;
+  LiteralReader reader(out, text, tokens, literal);
+  Json::sax_parse(readable.empty() ? text : readable, &reader);
+  return out;
+}
+
+// Parses one JSON object text; on failure `error` holds the status text. With `literals`, every
+// number that is not a 64-bit integer is kept as typed (the opened document holds a Decimal128,
+// which takes any number as written); without, a number no plain type keeps is refused here.
+std::optional<Json> parseEdited(const std::string& text, bool literals, std::string& error) {
   // Before any reader: nesting the readers and the comparisons below would recurse into, a
   // number they would round or the server would wrap.
-  if (std::string limit = platform::jsonLimitError(text); !limit.empty()) {
+  if (std::string limit = platform::jsonLimitError(
+          text, platform::kJsonMaxDepth,
+          literals ? platform::PlainNumbers::Unchecked : platform::PlainNumbers::Checked);
+      !limit.empty()) {
     error = "Invalid JSON: " + limit;
     return std::nullopt;
   }
   Json parsed;
   try {
-    if (auto fast = readJsonFast(text)) {
+    if (literals) {
+      parsed = readWithLiterals(text);
+    } else if (auto fast = readJsonFast(text)) {
       parsed = std::move(*fast);
     } else {
       parsed = Json::parse(text);
@@ -128,6 +222,37 @@ std::optional<Json> parseEdited(const std::string& text, std::string& error) {
   return parsed;
 }
 
+// The double a literal is for a member that is no Decimal128; refused when it would not keep it.
+double literalDouble(const Json& v) {
+  std::string_view text = literalText(v);
+  if (std::string fault = platform::jsonNumberFault(text); !fault.empty()) {
+    throw NumberRefused{v.get_binary().subtype(), text.size(), fault};
+  }
+  double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  return d;
+}
+
+// A literal and a number read as the JSON reader reads it: the same when the literal is a
+// double that reads as those very bits (-0 and 0 differ).
+bool sameLiteral(const Json& a, const Json& b) {
+  if (isLiteral(a) && isLiteral(b)) return literalText(a) == literalText(b);
+  const Json& literal = isLiteral(a) ? a : b;
+  const Json& other = isLiteral(a) ? b : a;
+  if (!other.is_number_float()) return false;
+  std::string_view text = literalText(literal);
+  if (!platform::jsonNumberFault(text).empty()) return false;
+  double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  const double o = other.get<double>();
+  return std::memcmp(&d, &o, sizeof d) == 0;
+}
+
+// What a value's kind is compared as: a literal stands where a double would.
+Json::value_t kindOf(const Json& v) {
+  return isLiteral(v) ? Json::value_t::number_float : v.type();
+}
+
 bool isInteger(const Json& v) {
   return v.is_number_integer() || v.is_number_unsigned();
 }
@@ -135,6 +260,7 @@ bool isInteger(const Json& v) {
 // Equal values of the same kind: 1 and 1.0 differ (an Int and a Double), members compare by
 // name.
 bool sameValue(const Json& a, const Json& b) {
+  if (isLiteral(a) || isLiteral(b)) return sameLiteral(a, b);
   if (isInteger(a) && isInteger(b)) {
     if (a.is_number_unsigned() != b.is_number_unsigned()) {
       // Only non-negative values are read as unsigned; a signed one here is negative.
@@ -250,7 +376,6 @@ std::optional<std::vector<unsigned char>> bytesOf(const Json& array) {
 }
 
 Json integerValue(const Json& v, const std::string& kind) {
-  constexpr double kExactDouble = 9007199254740992.0;  // 2^53
   if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) {
     // Beyond every integer type: only a double can hold it.
     return kind == "$numberDecimal" ? wrapped("$numberDecimal", v.dump())
@@ -260,8 +385,14 @@ Json integerValue(const Json& v, const std::string& kind) {
   bool fits32 =
       n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
   if (kind == "$numberDecimal") return wrapped("$numberDecimal", std::to_string(n));
-  if (kind == "$numberDouble" && n >= -kExactDouble && n <= kExactDouble) {
-    return wrapped("$numberDouble", doubleText(static_cast<double>(n)));
+  if (kind == "$numberDouble") {
+    // Kept a double where a double holds it exactly (every integer up to 2^53, and beyond it
+    // those it lands on); otherwise an Int64, which holds it, rather than a double rounding it.
+    // (Compared as integers: 2^53 + 1 compared with a double is taken for 2^53.)
+    const double d = static_cast<double>(n);
+    if (d >= -0x1p63 && d < 0x1p63 && static_cast<int64_t>(d) == n) {
+      return wrapped("$numberDouble", doubleText(d));
+    }
   }
   if (kind == "$numberLong" || !fits32) return wrapped("$numberLong", std::to_string(n));
   return wrapped("$numberInt", std::to_string(n));
@@ -269,7 +400,31 @@ Json integerValue(const Json& v, const std::string& kind) {
 
 // The canonical form of a value written in the editor, typed after `stored` (the value it
 // replaces, or null when there is none).
+// Values of an Extended JSON wrapper as written, with each literal read as a double.
+Json withoutLiterals(const Json& v) {
+  if (isLiteral(v)) return literalDouble(v);
+  if (!v.is_object() && !v.is_array()) return v;
+  Json out = v.is_object() ? Json::object() : Json::array();
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (v.is_object()) {
+      out[it.key()] = withoutLiterals(*it);
+    } else {
+      out.push_back(withoutLiterals(*it));
+    }
+  }
+  return out;
+}
+
 Json convert(const Json& v, const Json* stored) {
+  if (isLiteral(v)) {
+    if (numberKind(stored) != "$numberDecimal") return convert(Json(literalDouble(v)), stored);
+    // Every digit as typed.
+    std::string_view text = literalText(v);
+    if (std::string fault = platform::decimalFault(text); !fault.empty()) {
+      throw NumberRefused{v.get_binary().subtype(), text.size(), fault};
+    }
+    return wrapped("$numberDecimal", std::string(text));
+  }
   if (isInteger(v)) return integerValue(v, numberKind(stored));
   if (v.is_number_float()) {
     if (numberKind(stored) == "$numberDecimal") return wrapped("$numberDecimal", v.dump());
@@ -303,7 +458,7 @@ Json convert(const Json& v, const Json* stored) {
     }
     return out;
   }
-  return v;  // strings, true, false, null, and Extended JSON wrappers as written
+  return withoutLiterals(v);  // strings, true, false, null, and Extended JSON wrappers as written
 }
 
 // `edited` in canonical form, built from `stored` (the canonical form of `opened`): what the
@@ -350,7 +505,7 @@ Json rebuild(const Json& opened, const Json& edited, const Json& stored) {
       long best = -1;
       size_t bestDistance = 0;
       for (size_t k = 0; k < opened.size(); ++k) {
-        if (used[k] || opened[k].type() != edited[i].type()) continue;
+        if (used[k] || kindOf(opened[k]) != kindOf(edited[i])) continue;
         size_t distance = k > i ? k - i : i - k;
         if (best < 0 || distance < bestDistance) {
           best = static_cast<long>(k);
@@ -479,11 +634,14 @@ struct SaveDraft::Parsed {
   std::string openedText;
   // The opened document with its _id; the edited one without.
   Json opened, edited;
+  // The edited text, where it holds literals (to say where one is refused).
+  std::string literalsText;
 };
 
 SaveDraft draftDocumentSave(const std::string& openedText, const std::string& editedText) {
   SaveDraft draft;
-  std::optional<Json> edited = parseEdited(editedText, draft.error);
+  const bool literals = openedText.find("$numberDecimal") != std::string::npos;
+  std::optional<Json> edited = parseEdited(editedText, literals, draft.error);
   if (!edited) return draft;
   Json opened = readJson(openedText);
   if (!opened.is_object()) {
@@ -498,8 +656,8 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
     }
     edited->erase("_id");
   }
-  draft.parsed = std::make_shared<SaveDraft::Parsed>(
-      SaveDraft::Parsed{openedText, std::move(opened), std::move(*edited)});
+  draft.parsed = std::make_shared<SaveDraft::Parsed>(SaveDraft::Parsed{
+      openedText, std::move(opened), std::move(*edited), literals ? editedText : std::string()});
   return draft;
 }
 
@@ -552,8 +710,10 @@ SavePlan planDocumentSave(const std::string& openedText, const std::string& edit
   return planDocumentSave(draftDocumentSave(openedText, editedText), storedShown, storedExact);
 }
 
-SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact) {
+namespace {
+
+SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>& storedShown,
+                       const std::optional<std::string>& storedExact) {
   SavePlan plan;
   if (!draft.error.empty() || !draft.parsed) {
     plan.error = draft.error.empty() ? "Save failed: nothing to save" : draft.error;
@@ -616,6 +776,22 @@ SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::strin
   plan.update = writeJsonFast(update);
   plan.guards = writeJsonFast(builder.guards);
   return plan;
+}
+
+}  // namespace
+
+SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
+                          const std::optional<std::string>& storedExact) {
+  try {
+    return planFromDraft(draft, storedShown, storedExact);
+  } catch (const NumberRefused& refused) {
+    // A number typed for a member whose type cannot hold it as typed.
+    SavePlan plan;
+    plan.error =
+        "Invalid JSON: " + platform::jsonNumberRefusal(draft.parsed->literalsText, refused.at,
+                                                       refused.length, refused.fault);
+    return plan;
+  }
 }
 
 std::string guardedFilter(const std::string& idFilter, const SavePlan& plan) {

@@ -92,8 +92,25 @@ TEST(JsonLimitsTest, NumbersAtEveryRangeEdge) {
       {"0.0000000000000000000000000001e-300", "is too small for a double and would become 0"},
       {"1e-99999999999999999999999", "is too small for a double and would become 0"},
       {"100000000000000000000000000000.0e280", "is too large for a double"},
-      // Digits beyond what a double keeps are rounded as any decimal fraction is.
+      // A double keeps a number when it gives back every digit typed: the shortest form, any
+      // longer correctly rounded form, the exact value.
+      {"0.1", ""},
+      {"1.0000000000000002", ""},
+      {"0.12345678901234568", ""},
+      {"0.10000000000000000555", ""},
+      {"4.9406564584124654e-324", ""},
+      {"1.50000000000000000000000000", ""},
       {"0.1000000000000000055511151231257827021181583404541015625", ""},
+      // Digits it would change are refused, with what they would become.
+      {"0.30000000000000001", "cannot be held exactly by a double and would become 0.3"},
+      {"1.00000000000000000001", "cannot be held exactly by a double and would become 1.0"},
+      {"-3.14159265358979323846",
+       "cannot be held exactly by a double and would become -3.141592653589793"},
+      {"9007199254740993.0",
+       "cannot be held exactly by a double and would become 9007199254740992.0"},
+      {"1.2345678901234567890123e-310",
+       "cannot be held exactly by a double and would become 1.23456789012346e-310"},
+      {"0.10000000000000000556", "cannot be held exactly by a double and would become 0.1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.number);
@@ -111,6 +128,9 @@ TEST(JsonLimitsTest, NumbersAtEveryRangeEdge) {
             "the number 7777777777777777777777777777777777777777... (400 characters) at line 2, "
             "column 2 is "
             "outside the 64-bit integer range");
+  // Digits beyond the most a double's value has count only when they are not zeros.
+  EXPECT_EQ(jsonLimitError("[1." + std::string(900, '0') + "]"), "");
+  EXPECT_NE(jsonLimitError("[1." + std::string(900, '0') + "1]"), "");
   // Numbers inside strings are text.
   EXPECT_EQ(jsonLimitError(R"({"x":"1e400 18446744073709551617"})"), "");
 }
@@ -138,6 +158,9 @@ TEST(JsonLimitsTest, NumberWrappersHoldOnlyWhatTheirTypeCan) {
       {"$numberDouble", "4.9e-324", ""},
       {"$numberDouble", "1e309", "is too large for a double"},
       {"$numberDouble", "1e-400", "is too small for a double and would become 0"},
+      {"$numberDouble", "0.10000000000000000555", ""},
+      {"$numberDouble", "1.00000000000000000001",
+       "cannot be held exactly by a double and would become 1.0"},
       {"$numberDecimal", "1.5", ""},
       {"$numberDecimal", "9999999999999999999999999999999999E+6111", ""},
       {"$numberDecimal", "-1E-6176", ""},

@@ -300,6 +300,9 @@ TEST_F(MongoTest, FilterNumbersAtEveryRangeEdge) {
            R"({"n":"i64min","x":{"$numberLong":"-9223372036854775808"}})",
            R"({"n":"dmax","x":1.7976931348623157e308})",
            R"({"n":"dmin","x":{"$numberDouble":"4.9e-324"}})",
+           R"({"n":"tenth","x":0.1})",
+           R"({"n":"next","x":1.0000000000000002})",
+           R"({"n":"2^60","x":1152921504606846976.0})",
        }) {
     insert("c", doc);
   }
@@ -320,6 +323,24 @@ TEST_F(MongoTest, FilterNumbersAtEveryRangeEdge) {
       {R"({"x": {"$numberLong": "9223372036854775807"}})", {"i64max"}, ""},
       {R"({"x": 1.7976931348623157e308})", {"dmax"}, ""},
       {R"({"x": 4.9e-324})", {"dmin"}, ""},
+      {R"({"x": 4.9406564584124654e-324})", {"dmin"}, ""},
+      {R"({"x": 0.1})", {"tenth"}, ""},
+      {R"({"x": 0.10000000000000000555})", {"tenth"}, ""},
+      {R"({"x": 1.0000000000000002})", {"next"}, ""},
+      {R"({"x": 1152921504606846976})", {"2^60"}, ""},
+      // Digits a double would change would find what holds the changed number.
+      {R"({"x": 1.00000000000000000001})",
+       {},
+       "the number 1.00000000000000000001 at line 1, column 7 cannot be held exactly by a double "
+       "and would become 1.0"},
+      {R"({"x": 0.10000000000000000556})",
+       {},
+       "the number 0.10000000000000000556 at line 1, column 7 cannot be held exactly by a double "
+       "and would become 0.1"},
+      {R"({"x": {"$numberDouble": "1.00000000000000000001"}})",
+       {},
+       "the $numberDouble value \"1.00000000000000000001\" at line 1, column 25 cannot be held "
+       "exactly by a double and would become 1.0"},
       {R"({"x": 9223372036854775808})",
        {},
        "the number 9223372036854775808 at line 1, column 7 is outside the 64-bit integer range"},
@@ -369,7 +390,7 @@ TEST_F(MongoTest, FilterNumbersAtEveryRangeEdge) {
     EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), R"({"n":"one"})", update)),
                            "Invalid update JSON: the "));
   }
-  EXPECT_EQ(find("c", "{}").size(), 9u);
+  EXPECT_EQ(find("c", "{}").size(), 12u);
   EXPECT_EQ(namesOf(find("c", R"({"x":5})")), std::vector<std::string>{});
 }
 

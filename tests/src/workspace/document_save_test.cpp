@@ -31,7 +31,8 @@ constexpr int64_t kBig = 9007199254740993;  // 2^53 + 1
 // refuses to store (Decimal128, NaN).
 struct StoredDoc {
   bson_t doc = BSON_INITIALIZER;
-  StoredDoc() {
+  // Without `decimals`, no member is a Decimal128.
+  explicit StoredDoc(bool decimals = true) {
     bson_oid_t oid;
     bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4b");
     BSON_APPEND_OID(&doc, "_id", &oid);
@@ -50,17 +51,21 @@ struct StoredDoc {
     BSON_APPEND_TIMESTAMP(&doc, "ts", 1700000000, 3);
     bson_decimal128_t dec;
     bson_decimal128_from_string("1.10", &dec);
-    BSON_APPEND_DECIMAL128(&doc, "dec", &dec);
+    if (decimals) BSON_APPEND_DECIMAL128(&doc, "dec", &dec);
     BSON_APPEND_DOUBLE(&doc, "nan", std::numeric_limits<double>::quiet_NaN());
     bson_t nested, arr, elem;
     BSON_APPEND_DOCUMENT_BEGIN(&doc, "nested", &nested);
     BSON_APPEND_INT64(&nested, "deep", kBig);
     BSON_APPEND_INT32(&nested, "n", 5);
-    BSON_APPEND_DECIMAL128(&nested, "d", &dec);
+    if (decimals) BSON_APPEND_DECIMAL128(&nested, "d", &dec);
     bson_append_document_end(&doc, &nested);
     BSON_APPEND_ARRAY_BEGIN(&doc, "arr", &arr);
     BSON_APPEND_INT64(&arr, "0", kBig);
-    BSON_APPEND_DECIMAL128(&arr, "1", &dec);
+    if (decimals) {
+      BSON_APPEND_DECIMAL128(&arr, "1", &dec);
+    } else {
+      BSON_APPEND_INT32(&arr, "1", 1);
+    }
     BSON_APPEND_DOUBLE(&arr, "2", std::numeric_limits<double>::quiet_NaN());
     BSON_APPEND_DOCUMENT_BEGIN(&arr, "3", &elem);
     BSON_APPEND_INT32(&elem, "x", 1);
@@ -477,11 +482,10 @@ TEST(DocumentSaveTest, TheFastReaderReadsAsTheJsonReader) {
 }
 
 // A number in the editor keeps the kind of the member it replaces where that kind holds it
-// (an Int64 stays an Int64 whatever its value), widens where it must (Int32 to Int64), and is
-// refused, with the number and its place, where nothing would hold it as written.
+// (an Int64 stays an Int64 whatever its value), widens where it must (Int32 to Int64, a whole
+// number a double cannot hold to Int64, a fraction to Double), a Decimal128 takes every digit as
+// typed, and what no type would hold as written is refused, with the number and its place.
 TEST(DocumentSaveTest, NumbersAtEveryRangeEdgeKeepTheirKindOrAreRefused) {
-  StoredDoc s;
-  const std::string card = s.cardText();
   struct Row {
     const char* member;
     const char* literal;  // as typed in the editor
@@ -492,74 +496,118 @@ TEST(DocumentSaveTest, NumbersAtEveryRangeEdgeKeepTheirKindOrAreRefused) {
       {"small64", "8", BSON_TYPE_INT64, ""},
       {"small64", "9223372036854775807", BSON_TYPE_INT64, ""},
       {"small64", "-9223372036854775808", BSON_TYPE_INT64, ""},
+      {"small64", "5.5", BSON_TYPE_DOUBLE, ""},
       {"big", "2147483647", BSON_TYPE_INT64, ""},
       {"i32", "2147483647", BSON_TYPE_INT32, ""},
       {"i32", "-2147483648", BSON_TYPE_INT32, ""},
       {"i32", "2147483648", BSON_TYPE_INT64, ""},
       {"i32", "-2147483649", BSON_TYPE_INT64, ""},
       {"i32", "-0", BSON_TYPE_INT32, ""},
+      {"i32", "0.5", BSON_TYPE_DOUBLE, ""},
       {"added", "9223372036854775807", BSON_TYPE_INT64, ""},
       {"added", "2147483647", BSON_TYPE_INT32, ""},
+      {"added", "0.1", BSON_TYPE_DOUBLE, ""},
       {"dbl", "1.7976931348623157e308", BSON_TYPE_DOUBLE, ""},
       {"dbl", "4.9e-324", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "5e-324", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "4.9406564584124654e-324", BSON_TYPE_DOUBLE, ""},
       {"dbl", "-0.0", BSON_TYPE_DOUBLE, ""},
       {"dbl", "1e308", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "0.1", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "1.0000000000000002", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "0.12345678901234568", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "-1.2345678901234568e-300", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "9007199254740992", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "1152921504606846976", BSON_TYPE_DOUBLE, ""},  // 2^60, a double's own
+      {"dbl", "-9223372036854775808", BSON_TYPE_DOUBLE, ""},
+      {"dbl", "9007199254740993", BSON_TYPE_INT64, ""},  // no double holds it
+      {"dbl", "9223372036854775807", BSON_TYPE_INT64, ""},
       {"dec", "9223372036854775807", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "1.2345678901234567890123", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "2.50", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "-0.0", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "0.30000000000000001", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "123456789012345678901234567890", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "1e400", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "1234567890123456789012345678901234", BSON_TYPE_DECIMAL128, ""},
+      {"dec", "12345678901234567890123456789012345", BSON_TYPE_EOD,
+       "is not a number a Decimal128 can hold"},
+      {"dec", "1e7000", BSON_TYPE_EOD, "is not a number a Decimal128 can hold"},
       {"small64", "9223372036854775808", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
       {"small64", "9223372036854775809", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
       {"small64", "-9223372036854775809", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
       {"big", "18446744073709551615", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
       {"big", "18446744073709551616", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
       {"dbl", "18446744073709551617", BSON_TYPE_EOD, "is outside the 64-bit integer range"},
-      {"dec", "123456789012345678901234567890", BSON_TYPE_EOD,
-       "is outside the 64-bit integer range"},
       {"dbl", "1.7976931348623159e308", BSON_TYPE_EOD, "is too large for a double"},
       {"dbl", "1e309", BSON_TYPE_EOD, "is too large for a double"},
       {"name", "1e400", BSON_TYPE_EOD, "is too large for a double"},
       {"dbl", "-1e400", BSON_TYPE_EOD, "is too large for a double"},
       {"dbl", "1e-400", BSON_TYPE_EOD, "is too small for a double and would become 0"},
+      {"dbl", "1.00000000000000000001", BSON_TYPE_EOD,
+       "cannot be held exactly by a double and would become 1.0"},
+      {"dbl", "0.30000000000000001", BSON_TYPE_EOD,
+       "cannot be held exactly by a double and would become 0.3"},
+      {"small64", "9007199254740993.0", BSON_TYPE_EOD,
+       "cannot be held exactly by a double and would become 9007199254740992.0"},
+      {"added", "3.14159265358979323846", BSON_TYPE_EOD,
+       "cannot be held exactly by a double and would become 3.141592653589793"},
       {"small64", R"({"$numberLong": "9223372036854775808"})", BSON_TYPE_EOD,
        "is outside the 64-bit integer range"},
       {"i32", R"({"$numberInt": "2147483648"})", BSON_TYPE_EOD,
        "is outside the 32-bit integer range"},
       {"dbl", R"({"$numberDouble": "1e400"})", BSON_TYPE_EOD, "is too large for a double"},
+      {"dbl", R"({"$numberDouble": "0.30000000000000001"})", BSON_TYPE_EOD,
+       "cannot be held exactly by a double and would become 0.3"},
       {"dec", R"({"$numberDecimal": "1e7000"})", BSON_TYPE_EOD,
        "is not a number a Decimal128 can hold"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.member) + " = " + row.literal);
-    std::string text = editedText(card, [&](Json& d) { d[row.member] = "@@"; });
-    text.replace(text.find("\"@@\""), 4, row.literal);
-    SavePlan plan = planDocumentSave(card, text, bson_json_from_document(&s.doc),
-                                     bson_json_exact_from_document(&s.doc));
-    if (row.kind == BSON_TYPE_EOD) {
-      EXPECT_EQ(plan.update, "");
-      EXPECT_EQ(plan.error.rfind("Invalid JSON: the ", 0), 0u) << plan.error;
-      EXPECT_NE(plan.error.find(" at line "), std::string::npos) << plan.error;
-      EXPECT_TRUE(plan.error.ends_with(row.fault)) << plan.error;
-      continue;
-    }
-    ASSERT_EQ(plan.error, "");
-    Update u(plan.update);
-    EXPECT_EQ(u.keys("$set"), std::set<std::string>{row.member}) << plan.update;
-    bson_iter_t v;
-    ASSERT_TRUE(u.find(row.member, "", &v));
-    EXPECT_EQ(bson_iter_type(&v), row.kind);
-    // The value as typed, nothing rounded or wrapped on the way.
-    if (row.kind == BSON_TYPE_INT64 || row.kind == BSON_TYPE_INT32) {
-      EXPECT_EQ(std::to_string(bson_iter_as_int64(&v)),
-                std::string(row.literal) == "-0" ? "0" : row.literal);
-    } else if (row.kind == BSON_TYPE_DOUBLE) {
-      EXPECT_EQ(bson_iter_double(&v), std::strtod(row.literal, nullptr));
-      EXPECT_EQ(std::signbit(bson_iter_double(&v)), row.literal[0] == '-');
-    } else {
-      bson_decimal128_t dec;
-      char digits[BSON_DECIMAL128_STRING];
-      bson_iter_decimal128(&v, &dec);
-      bson_decimal128_to_string(&dec, digits);
-      EXPECT_EQ(std::string(digits), row.literal);
+  // A document holding a Decimal128 is read keeping each number as typed until its member's
+  // type is known; one without, with every number checked as it is read.
+  for (bool decimals : {true, false}) {
+    StoredDoc s(decimals);
+    const std::string card = s.cardText();
+    for (const Row& row : rows) {
+      if (!decimals && std::string(row.member) == "dec") continue;
+      SCOPED_TRACE(std::string(decimals ? "with" : "without") + " decimals: " + row.member + " = " +
+                   row.literal);
+      std::string text = editedText(card, [&](Json& d) { d[row.member] = "@@"; });
+      text.replace(text.find("\"@@\""), 4, row.literal);
+      SavePlan plan = planDocumentSave(card, text, bson_json_from_document(&s.doc),
+                                       bson_json_exact_from_document(&s.doc));
+      if (row.kind == BSON_TYPE_EOD) {
+        EXPECT_EQ(plan.update, "");
+        EXPECT_EQ(plan.error.rfind("Invalid JSON: the ", 0), 0u) << plan.error;
+        EXPECT_NE(plan.error.find(" at line "), std::string::npos) << plan.error;
+        EXPECT_TRUE(plan.error.ends_with(row.fault)) << plan.error;
+        continue;
+      }
+      EXPECT_EQ(plan.error, "");
+      if (!plan.error.empty()) continue;
+      Update u(plan.update);
+      EXPECT_EQ(u.keys("$set"), std::set<std::string>{row.member}) << plan.update;
+      bson_iter_t v;
+      if (!u.find(row.member, "", &v)) continue;
+      EXPECT_EQ(bson_iter_type(&v), row.kind);
+      // The value as typed, nothing rounded or wrapped on the way.
+      if (row.kind == BSON_TYPE_INT64 || row.kind == BSON_TYPE_INT32) {
+        EXPECT_EQ(std::to_string(bson_iter_as_int64(&v)),
+                  std::string(row.literal) == "-0" ? "0" : row.literal);
+      } else if (row.kind == BSON_TYPE_DOUBLE) {
+        EXPECT_EQ(bson_iter_double(&v), std::strtod(row.literal, nullptr));
+        EXPECT_EQ(std::signbit(bson_iter_double(&v)), row.literal[0] == '-');
+      } else {
+        // The very Decimal128 the text reads as: its digits and exponent (2.50 is not 2.5).
+        bson_decimal128_t dec, typed;
+        bson_iter_decimal128(&v, &dec);
+        ASSERT_TRUE(bson_decimal128_from_string(row.literal, &typed));
+        EXPECT_EQ(dec.high, typed.high);
+        EXPECT_EQ(dec.low, typed.low);
+      }
     }
   }
+  StoredDoc s;
+  const std::string card = s.cardText();
   // The place is the number's own: line and column in the editor's text.
   EXPECT_EQ(
       planDocumentSave(card, "{\n  \"name\": \"lamp\",\n  \"small64\": 9223372036854775808\n}",
