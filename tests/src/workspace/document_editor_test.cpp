@@ -28,6 +28,7 @@
 #include "src/workspace/document_save.h"
 #include "src/workspace/explorer.h"
 #include "src/workspace/query.h"
+#include "src/workspace/results.h"
 #include "src/workspace/workspace_actions.h"
 #include "tests/src/server_app_test_support.h"
 
@@ -401,8 +402,9 @@ TEST_F(DocumentEditorTest, AFailedSaveSaysWhatWentWrongOnceInWords) {
   }
 }
 
-// Back, a collection chosen in the sidebar, a new query and Disconnect ask before they drop
-// typed work: Keep editing leaves panel, text and everything else as they were; Discard goes on.
+// Back, another document, a collection chosen in the sidebar, a new query and Disconnect ask
+// before they drop typed work: Keep editing leaves panel, text and everything else as they were;
+// Discard goes on.
 TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
   REQUIRE_TEST_MONGO();
   insert(db_, "items", seedDocument());
@@ -411,9 +413,12 @@ TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
     const char* what;
     std::function<void()> act;
     std::function<bool()> happened;
+    bool opensThePanel = false;
   };
   const Row rows[] = {
       {"Back", [&] { click("Back to results"); }, [&] { return !panelOpen(); }},
+      {"another document opened", [] { editDocument(R"({"_id":2,"name":"another"})"); },
+       [&] { return editorText().find("another") != std::string::npos; }, true},
       {"a collection in the sidebar", [&] { selectCollection(db_, "other"); },
        [] { return app().currentCollection == "other"; }},
       {"a new query", [&] { runQuery(db_, "other", "{}"); },
@@ -464,8 +469,8 @@ TEST_F(DocumentEditorTest, UnsavedEditsAreNeverDroppedWithoutAsking) {
     ASSERT_TRUE(asking());
     click("Discard");
     EXPECT_TRUE(row.happened());
-    EXPECT_FALSE(panelOpen());
-    EXPECT_EQ(documentEditorWidget(), nullptr);
+    EXPECT_EQ(panelOpen(), row.opensThePanel);
+    EXPECT_EQ(documentEditorWidget() != nullptr, row.opensThePanel);
   }
 }
 
