@@ -28,6 +28,12 @@ std::string failureText(const std::string& reason, const char* fallback) {
   return reason.empty() ? fallback : maskConnectionSecrets(reason);
 }
 
+// A connect that sets no time-out of its own ends within 5 s (the attempt's own time-outs end it
+// sooner; this also covers a name lookup that hangs).
+constexpr int64_t kConnectAttemptMs = 4800;
+constexpr const char* kNoAnswerInTime =
+    "Failed to connect: the server did not answer within 5 seconds";
+
 // A refusal of the URI that names its credentials says so without them, whatever it quoted.
 std::string withoutQuotedCredentials(const std::string& reason) {
   constexpr std::string_view kParse = "Failed to parse URI: ";
@@ -180,12 +186,25 @@ bool connectMongo(const std::string& uri) {
   }
   if (isWeb()) return connectViaServer(uri);
   installLogMasking();
+  // Without time-outs of the URI's own, the whole attempt ends in time, whatever part of it a
+  // server or a name lookup holds up.
+  const bool bounded = !mongo_uri_sets_timeouts(uri);
+  const int64_t deadline = runtime_now_ms() + kConnectAttemptMs;
+  auto inTime = [&](auto promise) {
+    return bounded ? runtime_until(std::move(promise), deadline, kNoAnswerInTime) : promise;
+  };
+  Promise<MongoHandle> connecting = mongo_connect(uri);
   MongoHandle handle = kNoMongoHandle;
   try {
-    handle = waitFor(mongo_connect(uri));
+    handle = waitFor(inTime(connecting));
     // The listing is the check that the server answers and lets this user see databases.
-    waitFor(mongo_list_databases(handle));
+    waitFor(inTime(mongo_check_connection(handle)));
   } catch (const PromiseRejected& e) {
+    // A client made after the attempt gave up is closed when it comes.
+    if (handle == kNoMongoHandle) {
+      connecting.then([](const MongoHandle& late) { mongo_client_close(late); },
+                      [](const std::string&) {});
+    }
     s.lastConnectError = failureText(withoutQuotedCredentials(e.reason()), "Connection failed");
     if (handle != kNoMongoHandle) mongo_client_close(handle);
     return false;

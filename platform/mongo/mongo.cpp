@@ -27,6 +27,9 @@ constexpr int32_t kDefaultServerSelectionTimeoutMs = 5000;
 // The driver's own 10 s would let a server that takes the connection and never answers hold the
 // handshake past the selection time; this ends it, with room for the rest of the attempt.
 constexpr int32_t kDefaultConnectTimeoutMs = 4000;
+// The connect's check waits no longer than this for any one answer (unless the URI says): a
+// server that answers the handshake and then nothing would otherwise hold a worker for minutes.
+constexpr int32_t kCheckSocketTimeoutMs = 4000;
 
 // libmongoc initialises itself, with OpenSSL and every SASL plug-in, as soon as it is loaded:
 // it is loaded with the first connection rather than at start-up. (libbson is small and is
@@ -42,6 +45,7 @@ struct Driver {
   decltype(&::mongoc_uri_new_with_error) uri_new_with_error;
   decltype(&::mongoc_uri_has_option) uri_has_option;
   decltype(&::mongoc_uri_set_option_as_int32) uri_set_option_as_int32;
+  decltype(&::mongoc_uri_set_option_as_bool) uri_set_option_as_bool;
   decltype(&::mongoc_uri_destroy) uri_destroy;
   decltype(&::mongoc_client_new_from_uri_with_error) client_new_from_uri_with_error;
   decltype(&::mongoc_client_set_error_api) client_set_error_api;
@@ -79,6 +83,7 @@ bool loadDriver() {
   lib.bind(d.uri_new_with_error, "mongoc_uri_new_with_error");
   lib.bind(d.uri_has_option, "mongoc_uri_has_option");
   lib.bind(d.uri_set_option_as_int32, "mongoc_uri_set_option_as_int32");
+  lib.bind(d.uri_set_option_as_bool, "mongoc_uri_set_option_as_bool");
   lib.bind(d.uri_destroy, "mongoc_uri_destroy");
   lib.bind(d.client_new_from_uri_with_error, "mongoc_client_new_from_uri_with_error");
   lib.bind(d.client_set_error_api, "mongoc_client_set_error_api");
@@ -101,6 +106,7 @@ bool loadDriver() {
 struct ClientEntry {
   std::mutex mu;
   mongoc_client_t* client = nullptr;
+  std::string uri;  // as given: the connect's check makes a client of its own from it
   ~ClientEntry() {
     if (client) driver().client_destroy(client);
   }
@@ -269,7 +275,9 @@ std::string unreachableServer(const std::string& item) {
 // the documents the request carried.
 std::string describeFailure(const bson_error_t& err, const bson_t* sent = nullptr,
                             const bson_t* alsoSent = nullptr) {
-  if (err.domain == MONGOC_ERROR_STREAM) {
+  // A sign-in cut off the same way comes in the client's own domain, with the same words.
+  if (err.domain == MONGOC_ERROR_STREAM ||
+      std::string_view(err.message).find("socket error or timeout") != std::string_view::npos) {
     std::string text = "the server closed the connection or did not answer in time";
     for (const bson_t* doc : {sent, alsoSent}) {
       if (doc && holdsNonFinite(doc)) {
@@ -530,6 +538,57 @@ void mongo_set_log_masker(std::function<std::string(const std::string&)> mask) {
   logState().mask = std::move(mask);
 }
 
+namespace {
+
+// The URI read, with our time-outs wherever it sets none. For the connect's check every read is
+// bounded too, and none is tried again.
+mongoc_uri_t* readUri(const std::string& uri, bool forCheck, bson_error_t* err) {
+  mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), err);
+  if (!parsed) return nullptr;
+  // The URI's own time-outs hold; ours fill in only what it leaves out.
+  for (auto [option, ms] :
+       {std::pair{MONGOC_URI_SERVERSELECTIONTIMEOUTMS, kDefaultServerSelectionTimeoutMs},
+        std::pair{MONGOC_URI_CONNECTTIMEOUTMS, kDefaultConnectTimeoutMs},
+        std::pair{MONGOC_URI_SOCKETTIMEOUTMS, forCheck ? kCheckSocketTimeoutMs : 0}}) {
+    if (ms > 0 && !driver().uri_has_option(parsed, option)) {
+      driver().uri_set_option_as_int32(parsed, option, ms);
+    }
+  }
+  if (forCheck) driver().uri_set_option_as_bool(parsed, MONGOC_URI_RETRYREADS, false);
+  return parsed;
+}
+
+mongoc_client_t* newClient(const std::string& uri, bool forCheck, std::string& failure) {
+  bson_error_t err;
+  mongoc_uri_t* parsed = readUri(uri, forCheck, &err);
+  if (!parsed) {
+    failure = std::string("Failed to parse URI: ") + err.message;
+    return nullptr;
+  }
+  mongoc_client_t* client = driver().client_new_from_uri_with_error(parsed, &err);
+  driver().uri_destroy(parsed);
+  if (!client) {
+    failure = std::string("Failed to connect: ") + err.message;
+    return nullptr;
+  }
+  driver().client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
+  return client;
+}
+
+std::optional<std::string> databaseNames(mongoc_client_t* c, std::string& failure) {
+  bson_error_t err;
+  char** names = driver().client_get_database_names_with_opts(c, nullptr, &err);
+  if (!names) {
+    failure = "List databases failed: " + describeFailure(err);
+    return std::nullopt;
+  }
+  std::string out = namesToJson(names);
+  bson_strfreev(names);
+  return out;
+}
+
+}  // namespace
+
 Promise<MongoHandle> mongo_connect(const std::string& uri) {
   if (!ensureInit()) {
     return Promise<MongoHandle>::rejected(
@@ -537,29 +596,50 @@ Promise<MongoHandle> mongo_connect(const std::string& uri) {
         "cannot be loaded");
   }
   return runtime_async<MongoHandle>([uri]() -> Outcome<MongoHandle> {
-    bson_error_t err;
-    mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), &err);
-    if (!parsed) return Failure{std::string("Failed to parse URI: ") + err.message};
-    // The URI's own time-outs hold; ours fill in only what it leaves out.
-    for (auto [option, ms] :
-         {std::pair{MONGOC_URI_SERVERSELECTIONTIMEOUTMS, kDefaultServerSelectionTimeoutMs},
-          std::pair{MONGOC_URI_CONNECTTIMEOUTMS, kDefaultConnectTimeoutMs}}) {
-      if (!driver().uri_has_option(parsed, option)) {
-        driver().uri_set_option_as_int32(parsed, option, ms);
-      }
-    }
-    mongoc_client_t* client = driver().client_new_from_uri_with_error(parsed, &err);
-    driver().uri_destroy(parsed);
-    if (!client) return Failure{std::string("Failed to connect: ") + err.message};
-    driver().client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
+    std::string failure;
+    mongoc_client_t* client = newClient(uri, false, failure);
+    if (!client) return Failure{failure};
     auto entry = std::make_shared<ClientEntry>();
     entry->client = client;
+    entry->uri = uri;
     auto& r = registry();
     std::lock_guard lock(r.mu);
     MongoHandle h = r.nextClient++;
     r.clients[h] = std::move(entry);
     return h;
   });
+}
+
+Promise<std::string> mongo_check_connection(MongoHandle client) {
+  ClientPtr entry;
+  {
+    std::lock_guard lock(registry().mu);
+    entry = findClient(client);
+  }
+  if (!entry) return Promise<std::string>::rejected("Invalid client handle");
+  return runtime_async<std::string>([uri = entry->uri]() -> Outcome<std::string> {
+    std::string failure;
+    mongoc_client_t* check = newClient(uri, true, failure);
+    if (!check) return Failure{failure};
+    std::optional<std::string> names = databaseNames(check, failure);
+    driver().client_destroy(check);
+    if (!names) return Failure{failure};
+    return *names;
+  });
+}
+
+bool mongo_uri_sets_timeouts(const std::string& uri) {
+  if (!ensureInit()) return false;
+  bson_error_t err;
+  mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), &err);
+  if (!parsed) return false;
+  bool sets = false;
+  for (const char* option : {MONGOC_URI_SERVERSELECTIONTIMEOUTMS, MONGOC_URI_CONNECTTIMEOUTMS,
+                             MONGOC_URI_SOCKETTIMEOUTMS}) {
+    sets = sets || driver().uri_has_option(parsed, option);
+  }
+  driver().uri_destroy(parsed);
+  return sets;
 }
 
 Promise<Unit> mongo_client_close(MongoHandle client) {
@@ -765,12 +845,10 @@ Promise<std::string> mongo_list_databases(MongoHandle client) {
   }
   if (!entry) return Promise<std::string>::rejected("Invalid client handle");
   return onClient<std::string>(entry, [](mongoc_client_t* c) -> Outcome<std::string> {
-    bson_error_t err;
-    char** names = driver().client_get_database_names_with_opts(c, nullptr, &err);
-    if (!names) return Failure{"List databases failed: " + describeFailure(err)};
-    std::string out = namesToJson(names);
-    bson_strfreev(names);
-    return out;
+    std::string failure;
+    std::optional<std::string> names = databaseNames(c, failure);
+    if (!names) return Failure{failure};
+    return *names;
   });
 }
 

@@ -103,6 +103,26 @@ Promise<T> runtime_async(std::function<Outcome<T>()> work) {
   return promise;
 }
 
+// `work`, or a rejection with `reason` when runtime_now_ms() reaches `atMs` first. `work` goes on;
+// what it settles with later is its own holders' to handle.
+template <class T>
+Promise<T> runtime_until(Promise<T> work, int64_t atMs, const std::string& reason) {
+  Promise<T> bounded;
+  const int64_t left = atMs - runtime_now_ms();
+  const int timer = runtime_set_timeout(left > 0 ? static_cast<int>(left) : 0,
+                                        [bounded, reason]() mutable { bounded.reject(reason); });
+  work.then(
+      [bounded, timer](const T& value) mutable {
+        runtime_cancel_timer(timer);
+        bounded.resolve(value);
+      },
+      [bounded, timer](const std::string& why) mutable {
+        runtime_cancel_timer(timer);
+        bounded.reject(why);
+      });
+  return bounded;
+}
+
 // The blocking wait: until the promise settles, run due timers, drain completions, let the
 // toolkit paint, sleep until a completion comes (a toolkit gets a turn at least every few ms).
 template <class T>

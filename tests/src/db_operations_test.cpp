@@ -170,14 +170,18 @@ TEST_F(DbOperationsTest, ConnectFailuresKeepTheCurrentClientUsable) {
   EXPECT_EQ(app().lastConnectError, "");
 }
 
-// A server that takes the connection and never answers (or drops it at once) fails the connect
-// within 5 s, measured around the connect the Connect button runs; with the driver's own time-outs
-// the handshake alone waited 10 s.
+// A server that takes the connection and never answers (or drops it at once, or answers only the
+// handshake) fails the connect within 5 s, measured around the connect the Connect button runs;
+// with the driver's own time-outs the handshake alone waited 10 s, and a listing the server never
+// answers minutes.
 TEST_F(DbOperationsTest, AServerThatNeverAnswersFailsTheConnectWithinFiveSeconds) {
   using Mode = testing::SilentListener::Mode;
   const std::pair<Mode, const char*> rows[] = {
       {Mode::NeverAnswers, "did not answer in time"},
       {Mode::ClosesAtOnce, "closed the connection"},
+      // Its handshake answered, the listing (or the sign-in) is not: the driver's own wait for a
+      // reply is minutes.
+      {Mode::AnswersOnlyTheHandshake, "did not answer"},
   };
   for (const auto& [mode, says] : rows) {
     SCOPED_TRACE(says);

@@ -121,6 +121,19 @@ TEST(MongoConnectTest, ServerSelectionWaitsFiveSecondsUnlessTheUriSaysOtherwise)
   EXPECT_LT(own, std::chrono::milliseconds(2500));
 }
 
+// The URI's own time-outs are the user's: the connect bounds the attempt only without them.
+TEST(MongoConnectTest, TimeOutsOfTheUriAreRecognised) {
+  const std::pair<const char*, bool> rows[] = {
+      {"mongodb://h/", false},
+      {"mongodb://h/?appname=x&maxPoolSize=3", false},
+      {"mongodb://h/?serverSelectionTimeoutMS=9000", true},
+      {"mongodb://h/?CONNECTTIMEOUTMS=20000", true},
+      {"mongodb://h/?socketTimeoutMS=0", true},
+      {"not a uri", false},
+  };
+  for (const auto& [uri, sets] : rows) EXPECT_EQ(mongo_uri_sets_timeouts(uri), sets) << uri;
+}
+
 TEST(MongoConnectTest, HandlesOfUnknownOrClosedClientsNameNothing) {
   EXPECT_EQ(mongo_client_db(12345, "db"), kNoMongoHandle);
   EXPECT_EQ(mongo_db_collection(kNoMongoHandle, "c"), kNoMongoHandle);
