@@ -310,8 +310,8 @@ std::string describeFailure(const bson_error_t& err, const bson_t* sent = nullpt
 std::string describeJsonFailure(const bson_error_t& err) {
   if (err.domain == BSON_ERROR_JSON &&
       std::string_view(err.message) == "invalid bytes in UTF8 string") {
-    return "a member name or regular expression holds the character \\u0000 (NUL), which cannot "
-           "be stored";
+    return "a member name or regular expression holds the character \\u0000 (NUL), which MongoDB "
+           "does not allow there";
   }
   return err.message;
 }

@@ -216,8 +216,8 @@ void deleteOpened(const std::shared_ptr<Session>& session) {
   if (result.count > 0) {
     setStatus("Document deleted", false);
   } else if (!result.failed) {
-    // A failure keeps its reason on the status line; nothing deleted says so too.
-    setStatus("Delete failed", true);
+    // A failure keeps its reason on the status line; nothing deleted says why too.
+    setStatus("Delete failed: the document is no longer on the server", true);
   }
   closeDocumentEditor();
   refreshResults(*session);

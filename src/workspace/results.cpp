@@ -81,7 +81,7 @@ void deleteDocumentConfirmed(const DeleteTarget& t) {
   if (result.count > 0) {
     setStatus("Document deleted", false);
   } else {
-    setStatus("Delete failed", true);
+    setStatus("Delete failed: the document is no longer on the server", true);
   }
   renderResults(findDocuments(t.database, t.collection, t.filter));
 }

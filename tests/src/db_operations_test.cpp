@@ -252,6 +252,11 @@ TEST_F(DbOperationsTest, FindAnswersDocumentsOrAnErrorObject) {
     ASSERT_TRUE(answer.is_object()) << bad;
     EXPECT_TRUE(startsWith(answer["error"], "Invalid filter JSON: ")) << answer;
   }
+  // A NUL inside a name is told as such, not as bytes that are not UTF-8.
+  std::string nul = json::parse(findDocuments(dbName_, "c", R"({"a\u0000b":1})"))["error"];
+  EXPECT_TRUE(startsWith(nul, "Invalid filter JSON: ")) << nul;
+  EXPECT_NE(nul.find("\\u0000 (NUL)"), std::string::npos) << nul;
+  EXPECT_EQ(nul.find("UTF8"), std::string::npos) << nul;
   EXPECT_FALSE(statusShown());
 }
 

@@ -331,7 +331,7 @@ TEST_F(DocumentEditorTest, ADocumentDeletedElsewhereIsNeverReportedSaved) {
   EXPECT_EQ(editorText(), R"({"name":"mine"})");
 
   click("Delete Document");
-  EXPECT_EQ(status(), "Delete failed");
+  EXPECT_EQ(status(), "Delete failed: the document is no longer on the server");
   EXPECT_TRUE(statusIsError());
   EXPECT_FALSE(panelOpen());
   EXPECT_TRUE(testing::showsTextContaining(app().resultsList, "No documents match the query."));

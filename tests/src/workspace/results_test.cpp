@@ -623,7 +623,8 @@ TEST_F(ResultsServerTest, DeleteOfADocumentRemovedMeanwhileFailsAndRefreshes) {
   bson_destroy(byId);
   ui_inspect_click(action(card, 6));
   ui_inspect_click(action(card, 3));
-  EXPECT_EQ(ui_inspect_text(app().statusLine), "Delete failed");
+  EXPECT_EQ(ui_inspect_text(app().statusLine),
+            "Delete failed: the document is no longer on the server");
   EXPECT_EQ(ui_inspect_text_color(app().statusLine), (UiColor{0.91, 0.341, 0.165, 1}));
   EXPECT_EQ(cardWith("k", "gone"), kNoHandle);
   EXPECT_NE(cardWith("k", "stays"), kNoHandle);
