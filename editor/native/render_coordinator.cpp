@@ -11,12 +11,33 @@
 namespace korvane::editor {
 namespace {
 
-// The shortest decimal text that reads back as the same number (3, 12.5, -21).
-std::string number(double value) {
+// Appends the shortest decimal text that reads back as the same number (3, 12.5, -21, 1e+05).
+// Whole numbers, nearly all of a frame's, are written as integers where that text is the shortest
+// one too: a frame of thousands of carets writes tens of thousands of them.
+void appendNumber(std::string& out, double value) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  if (ec != std::errc()) return "0";
-  return std::string(buf, end);
+  if (value == std::trunc(value) && std::abs(value) < 9007199254740992.0 &&
+      !(value == 0 && std::signbit(value))) {
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
+    const std::string_view whole(buf, static_cast<std::size_t>(end - buf));
+    // The exponent form (d.ddde+XX) wins when the number ends in enough zeros.
+    const std::size_t digits = whole.size() - (value < 0 ? 1 : 0);
+    std::size_t zeros = 0;
+    while (zeros + 1 < digits && whole[whole.size() - 1 - zeros] == '0') ++zeros;
+    const std::size_t significant = digits - zeros;
+    const std::size_t exponentForm =
+        significant + (significant > 1 ? 1 : 0) + 2 + (digits - 1 < 100 ? 2 : 3);
+    if (digits <= exponentForm) {
+      out.append(whole);
+      return;
+    }
+  }
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  out.append(buf, end);
 }
 
 void appendColorField(std::string& out, std::string_view color) {
@@ -238,9 +259,13 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
   std::string json = "[";
   for (std::size_t i = 0; i < at.size(); ++i) {
     if (i > 0) json += ',';
-    json += "{\"x\":" + number(xOfCells(cells[i], vm)) +
-            ",\"y\":" + number(computeYOffset(at[i].line, scrollTop)) +
-            ",\"style\":" + number(style) + '}';
+    json += "{\"x\":";
+    appendNumber(json, xOfCells(cells[i], vm));
+    json += ",\"y\":";
+    appendNumber(json, computeYOffset(at[i].line, scrollTop));
+    json += ",\"style\":";
+    appendNumber(json, style);
+    json += '}';
   }
   json += ']';
   const bool keyChanged = json != _lastCursorKey;
@@ -302,7 +327,11 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
   // of its middle lines) changes their widths all the same.
   std::string key = "@";
   for (const Rect& r : rects) {
-    key += number(r.x) + ',' + number(r.y) + ',' + number(r.w) + ',' + number(r.h) + '|';
+    for (const double v : {r.x, r.y, r.w, r.h}) {
+      appendNumber(key, v);
+      key += ',';
+    }
+    key += '|';
   }
   if (key == _lastSelectionKey) return;
   _lastSelectionKey = std::move(key);

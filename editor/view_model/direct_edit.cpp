@@ -236,16 +236,25 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit, AtOnce 
   }
   _mergeKeepingPrimary();
   auto& list = _cursorManager.cursors();
-  const auto offsetOf = [&buffer](Position at) { return offsetIn(buffer, at); };
   const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
   using Place = CaretPlace;
   std::vector<Place> unsorted;
   unsorted.reserve(list.size());
+  // Carets in a row mostly share a line: its start is looked up once.
+  std::int64_t knownLine = -1;
+  std::int64_t knownStart = 0;
+  const auto offsetOfListed = [&](Position at) {
+    if (at.line != knownLine) {
+      knownLine = at.line;
+      knownStart = buffer.getLineOffset(at.line);
+    }
+    return knownStart + at.column;
+  };
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Cursor& c = list[i];
     std::optional<std::int64_t> anchor;
-    if (c.selectionAnchor) anchor = offsetOf(*c.selectionAnchor);
-    unsorted.push_back(Place{c, offsetOf(c.position()), anchor, i == 0});
+    if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
+    unsorted.push_back(Place{c, offsetOfListed(c.position()), anchor, i == 0, 0, std::nullopt});
   }
   // Last start first, ties in list order; the order is found on the starts alone.
   std::vector<std::pair<std::int64_t, std::size_t>> order;
@@ -266,7 +275,7 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit, AtOnce 
   list.clear();
   for (Place& place : places) {
     Cursor c = place.cursor;
-    const Position caret = positionOf(place.caret);
+    const Position caret = place.at ? *place.at : positionOf(place.caret);
     if (c.line != caret.line || c.column != caret.column) c.desiredColumn = caret.column;
     c.line = caret.line;
     c.column = caret.column;
@@ -280,7 +289,15 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit, AtOnce 
   const auto inOrder = [](const Cursor& a, const Cursor& b) {
     return isBefore(a.position(), b.position());
   };
-  if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
+  // The places went last first: carets that did not meet are then simply in reverse.
+  const auto reversed = [](const Cursor& a, const Cursor& b) {
+    return isBefore(b.position(), a.position());
+  };
+  if (std::adjacent_find(list.begin() + 1, list.end(), [&](const Cursor& a, const Cursor& b) {
+        return !reversed(a, b);
+      }) == list.end()) {
+    std::reverse(list.begin() + 1, list.end());
+  } else if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
     std::stable_sort(list.begin() + 1, list.end(), inOrder);
   }
   _mergeKeepingPrimary();
@@ -380,8 +397,23 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, std::vector<Car
     place.caret = start + shift + advance;
     if (!moveOnly) shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
   }
+  if (changed) after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  // The carets' lines and columns in the new text, read off it in the same ascending walk.
+  const std::string& result = changed ? after : before;
+  line = buffer.getOffsetLine(from);
+  lineStart = buffer.getLineOffset(line);
+  std::int64_t walked = from;
+  for (std::size_t k = count; k-- > 0;) {
+    CaretPlace& place = places[k];
+    for (; walked < place.caret; ++walked) {
+      if (result[static_cast<std::size_t>(walked - from)] == '\n') {
+        ++line;
+        lineStart = walked + 1;
+      }
+    }
+    place.at = Position{line, place.caret - lineStart};
+  }
   if (!changed) return true;
-  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
   buffer.delete_(from, to - from);
   buffer.insert(from, after);
   return true;

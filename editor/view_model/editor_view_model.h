@@ -219,6 +219,8 @@ class EditorViewModel : public CommandEditor {
     bool primary;
     // The total shift already in caret and anchor (carets done, while carets are edited in turn).
     std::int64_t shiftIn = 0;
+    // Where the caret ends, when the step that placed it knew the final line and column.
+    std::optional<Position> at;
     std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
     std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
   };

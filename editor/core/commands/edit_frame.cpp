@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "editor/core/cursor/word_boundary.h"
 #include "editor/core/document/document.h"
 #include "editor/core/history/undo_manager.h"
 
@@ -20,11 +21,43 @@ std::int64_t compareCursorsDescending(const Cursor& a, const Cursor& b) {
 // ---- cursors ----
 
 void clampCursorsIntoText(CursorManager& manager) {
+  const TextBuffer& buffer = manager.buffer();
+  auto& cursors = manager.cursors();
+  // Many carets on one line read it once, as long as what is read stays within a few dozen bytes
+  // a caret; otherwise each caret reads the bytes around it, as the manager's own clamp does.
+  auto budget = static_cast<std::int64_t>(64 * cursors.size());
+  std::int64_t knownLine = -1;
+  std::int64_t length = 0;
+  std::string text;
+  bool whole = false;
   auto clamp = [&](auto& place) {
     place.line = manager.clampLine(place.line);
-    place.column = manager.clampColumn(place.line, place.column);
+    if (place.line != knownLine) {
+      knownLine = place.line;
+      length = buffer.getLineLength(place.line);
+      whole = length <= budget;
+      if (whole) {
+        budget -= length;
+        text = buffer.getLine(place.line);
+      }
+    }
+    if (!whole) {
+      place.column = manager.clampColumn(place.line, place.column);
+      return;
+    }
+    const std::int64_t column = std::clamp<std::int64_t>(place.column, 0, length);
+    if (column == 0 || column == length) {
+      place.column = column;
+      return;
+    }
+    // The same few bytes around the column that the manager's clamp reads.
+    const std::int64_t from = std::max<std::int64_t>(column - 4, 0);
+    const std::int64_t to = std::min(column + 4, length);
+    const std::string_view near =
+        std::string_view(text).substr(static_cast<std::size_t>(from), to - from);
+    place.column = from + snapToCharStart(near, column - from);
   };
-  for (Cursor& cursor : manager.cursors()) {
+  for (Cursor& cursor : cursors) {
     clamp(cursor);
     if (cursor.selectionAnchor) clamp(*cursor.selectionAnchor);
   }

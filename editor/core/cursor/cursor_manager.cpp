@@ -299,6 +299,8 @@ void CursorManager::_merge(Touching touching) {
     }
     return true;
   };
+  // Thousands of carets that already stand clear of each other are left as they are.
+  if (std::adjacent_find(_cursors.begin(), _cursors.end(), mustMerge) == _cursors.end()) return;
   // A union can reach back over earlier survivors, so it is checked against them again until
   // it stands clear; the result then holds disjoint selections in caret order.
   std::vector<Cursor> result;
