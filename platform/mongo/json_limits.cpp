@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/mongo/json_text.h"
@@ -170,9 +171,24 @@ std::string doubleFault(std::string_view s) {
                         : "is too small for a double and would become 0";
 }
 
-// Whether the double `value` read from `s` (within a double's range) gives back every digit of
-// `s` when written with as many significant digits: 0.1, 4.9e-324 and 0.10000000000000000555 do,
-// 0.30000000000000001 and 1.00000000000000000001 do not (they would be stored as 0.3 and 1).
+// `value`'s digits written by to_chars (`precision` significant ones, or the shortest that read
+// back), in the form significantDigits gives.
+void writtenDigits(double value, int precision, std::string& digits, long long& power) {
+  std::vector<char> buf(static_cast<size_t>(std::max(precision, 17)) + 32);
+  auto r = precision > 0 ? std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                                         std::chars_format::scientific, precision - 1)
+                         : std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                                         std::chars_format::scientific);
+  significantDigits(std::string_view(buf.data(), static_cast<size_t>(r.ptr - buf.data())), digits,
+                    power);
+}
+
+// Whether the double `value` read from `s` (within a double's range) keeps every digit of `s`:
+// written with as many significant digits it gives them back (0.1, 4.9e-324,
+// 0.10000000000000000555), or `s` is the number as the program shows it (its shortest digits
+// that read back; the JSON writer's, which may be others of that length);
+// 0.30000000000000001 and 1.00000000000000000001 are none of these (they would be stored as 0.3
+// and 1).
 bool doubleKeeps(std::string_view s, double value) {
   std::string typed;
   long long power = 0;
@@ -184,23 +200,16 @@ bool doubleKeeps(std::string_view s, double value) {
     if (typed.find_first_not_of('0', kDigits) != std::string::npos) return false;
     typed.resize(kDigits);
   }
-  std::vector<char> buf(typed.size() + 32);
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
-                         std::chars_format::scientific, static_cast<int>(typed.size()) - 1);
-  if (r.ec != std::errc()) return false;
-  std::string_view written(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
-  const size_t e = written.find('e');
   std::string back;
-  for (char c : written.substr(0, e)) {
-    if (c != '.') back += c;
-  }
-  long long writtenPower = 0;
-  std::string_view ds = written.substr(e + 1);
-  const bool negative = ds.starts_with('-');
-  ds.remove_prefix(1);
-  std::from_chars(ds.data(), ds.data() + ds.size(), writtenPower);
-  if (negative) writtenPower = -writtenPower;
-  return back == typed && writtenPower == power;
+  long long backPower = 0;
+  writtenDigits(value, static_cast<int>(typed.size()), back, backPower);
+  if (back == typed && backPower == power) return true;
+  typed.erase(typed.find_last_not_of('0') + 1);
+  writtenDigits(value, 0, back, backPower);
+  if (back == typed && backPower == power) return true;
+  significantDigits(nlohmann::json(value).dump(), back, backPower);
+  back.erase(back.find_last_not_of('0') + 1);
+  return back == typed && backPower == power;
 }
 
 // As jsonNumberFault for the JSON number `s`: `integer` when it has no fraction nor exponent.

@@ -3,10 +3,12 @@
 // companion's refusals reach the status line with their reason.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/vexa/widget.h"
 #include "platform/runtime/runtime.h"
@@ -214,6 +216,147 @@ TEST_F(DocumentEditorWebTest, TheCompanionsRefusalIsReportedWithItsReason) {
   EXPECT_EQ(status(), "Update failed: Not connected to server");
   EXPECT_TRUE(panelOpen());
 }
+
+// The document panel's Save through either transport: the desktop's own driver or the companion
+// server. The same numbers typed give the same stored BSON on both.
+class NumberSaveTest : public WebStartTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool web() const { return GetParam(); }
+  void showResults() {
+    if (web()) {
+      startOnTheWeb(true);
+      ASSERT_TRUE(waitUntil([] { return serverTransport().serverConnected(); }));
+      ASSERT_TRUE(connectMongo("mongodb://any/"));
+    } else {
+      start(true);
+      ASSERT_TRUE(connectMongo(testing::testMongoUri())) << app().lastConnectError;
+    }
+    showScreen(kWorkspaceScreenNumber);
+    runQuery(db_, "items", "{}");
+  }
+  // The stored value of `member` of the document `oid`, in canonical Extended JSON.
+  std::string storedValue(const std::string& oid, const std::string& member) {
+    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db_.c_str(), "items");
+    const std::string id = R"({"_id":{"$oid":")" + oid + "\"}}";
+    bson_t* filter = bson_new_from_json(reinterpret_cast<const uint8_t*>(id.data()), -1, nullptr);
+    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(c, filter, nullptr, nullptr);
+    const bson_t* doc = nullptr;
+    std::string out;
+    bson_iter_t it;
+    if (mongoc_cursor_next(cursor, &doc) && bson_iter_init_find(&it, doc, member.c_str())) {
+      bson_t one = BSON_INITIALIZER;
+      bson_append_iter(&one, "v", 1, &it);
+      char* text = bson_as_canonical_extended_json(&one, nullptr);
+      out = text;
+      bson_free(text);
+      bson_destroy(&one);
+    }
+    mongoc_cursor_destroy(cursor);
+    bson_destroy(filter);
+    mongoc_collection_destroy(c);
+    return out;
+  }
+  // A value written in Extended JSON, as storedValue writes it.
+  static std::string canonical(const std::string& value) {
+    const std::string doc = "{\"v\":" + value + "}";
+    bson_t* one = bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.data()), -1, nullptr);
+    if (!one) return "unreadable " + value;
+    char* text = bson_as_canonical_extended_json(one, nullptr);
+    std::string out = text;
+    bson_free(text);
+    bson_destroy(one);
+    return out;
+  }
+  std::string status() { return ui_inspect_text(app().workspaceStatusLine); }
+
+  std::string db_ = testing::uniqueDbName("numbers");
+};
+
+// What the user typed is what is stored: in the member's type where that type holds it, in a
+// type that does where it does not (a fraction in an integer member, a whole number no double
+// holds in a double member), and refused in words, with nothing stored, where no type would
+// keep it as typed. Decimal128 members and -0.0, which the test server cannot store (it keeps
+// 0.0), are covered where the update is planned.
+TEST_P(NumberSaveTest, NumbersTypedInThePanelAreStoredExactly) {
+  REQUIRE_TEST_MONGO();
+  struct Row {
+    const char* member;
+    const char* typed;
+    const char* stored;  // the stored value in canonical Extended JSON; null when refused
+    const char* fault;   // the end of the refusal
+  };
+  const Row rows[] = {
+      {"dbl", "0.1", R"({"$numberDouble":"0.1"})", ""},
+      {"dbl", "1.0000000000000002", R"({"$numberDouble":"1.0000000000000002"})", ""},
+      {"dbl", "0.12345678901234568", R"({"$numberDouble":"0.12345678901234568"})", ""},
+      {"dbl", "5e-324", R"({"$numberDouble":"5e-324"})", ""},
+      {"dbl", "4.9406564584124654e-324", R"({"$numberDouble":"5e-324"})", ""},
+      {"dbl", "1e308", R"({"$numberDouble":"1e308"})", ""},
+      {"dbl", "1.7976931348623157e308", R"({"$numberDouble":"1.7976931348623157e308"})", ""},
+      {"dbl", "1152921504606846976", R"({"$numberDouble":"1152921504606846976"})", ""},
+      {"dbl", "9007199254740993", R"({"$numberLong":"9007199254740993"})", ""},
+      {"i32", "2147483648", R"({"$numberLong":"2147483648"})", ""},
+      {"i32", "5.5", R"({"$numberDouble":"5.5"})", ""},
+      {"i64", "5.5", R"({"$numberDouble":"5.5"})", ""},
+      {"i64", "9223372036854775807", R"({"$numberLong":"9223372036854775807"})", ""},
+      {"i64", "-9223372036854775808", R"({"$numberLong":"-9223372036854775808"})", ""},
+      {"added", "4.9e-324", R"({"$numberDouble":"5e-324"})", ""},
+      {"dbl", "1.00000000000000000001", nullptr,
+       "cannot be held exactly by a double and would become 1.0"},
+      {"dbl", "9007199254740993.0", nullptr,
+       "cannot be held exactly by a double and would become 9007199254740992.0"},
+      {"added", "0.30000000000000001", nullptr,
+       "cannot be held exactly by a double and would become 0.3"},
+      {"dbl", "1e400", nullptr, "is too large for a double"},
+      {"dbl", "1e-400", nullptr, "is too small for a double and would become 0"},
+      {"i64", "9223372036854775808", nullptr, "is outside the 64-bit integer range"},
+      {"dbl", "18446744073709551617", nullptr, "is outside the 64-bit integer range"},
+  };
+  std::vector<std::string> oids;
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    char oid[25];
+    std::snprintf(oid, sizeof oid, "65a1b2c3d4e5f607182939%02zu", k);
+    oids.push_back(oid);
+    insert(db_, "items",
+           std::string(R"({"_id":{"$oid":")") + oid +
+               R"("},"name":"lamp","dbl":{"$numberDouble":"1.5"},"i32":{"$numberInt":"1"},)"
+               R"("i64":{"$numberLong":"7"}})");
+  }
+  ASSERT_NO_FATAL_FAILURE(showResults());
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    const Row& row = rows[k];
+    SCOPED_TRACE(std::string(web() ? "companion: " : "desktop: ") + row.member + " = " + row.typed);
+    const std::string before = storedValue(oids[k], row.member);
+    testing::clickEditOfCard(k);
+    ASSERT_NE(documentEditorWidget(), nullptr);
+    const std::string opened = documentEditorWidget()->content();
+    nlohmann::ordered_json shown = nlohmann::ordered_json::parse(opened);
+    shown[row.member] = "@@";
+    std::string text = shown.dump(2);
+    text.replace(text.find("\"@@\""), 4, row.typed);
+    documentEditorWidget()->setContent(text);
+    testing::clickButton(app().editorPanel, "Save Changes");
+    if (row.stored) {
+      EXPECT_EQ(status(), "Document saved");
+      EXPECT_EQ(storedValue(oids[k], row.member), canonical(row.stored));
+    } else {
+      EXPECT_TRUE(
+          status().starts_with(std::string("Invalid JSON: the number ") + row.typed + " at line "))
+          << status();
+      EXPECT_TRUE(status().ends_with(row.fault)) << status();
+      EXPECT_EQ(storedValue(oids[k], row.member), before);
+      // Back to the results with the text as opened: nothing to ask.
+      if (documentEditorWidget()) {
+        documentEditorWidget()->setContent(opened);
+        testing::clickButton(app().editorPanel, "Back to results");
+      }
+    }
+    ASSERT_TRUE(ui_inspect_hidden(app().editorPanel));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, NumberSaveTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Companion" : "Desktop"; });
 
 }  // namespace
 }  // namespace korvane

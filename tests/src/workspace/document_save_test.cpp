@@ -3,6 +3,7 @@
 #include <bson/bson.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/json_limits.h"
 #include "src/workspace/document_json.h"
+#include "src/workspace/document_scan.h"
 
 namespace korvane {
 namespace {
@@ -615,6 +617,98 @@ TEST(DocumentSaveTest, NumbersAtEveryRangeEdgeKeepTheirKindOrAreRefused) {
           .error,
       "Invalid JSON: the number 9223372036854775808 at line 3, column 14 is outside the "
       "64-bit integer range");
+}
+
+// Whatever number is stored, the card and the panel show it in a form that reads back as that
+// very value, through the desktop's writer and through the companion's relaxed Extended JSON:
+// opened and saved untouched, or with another member edited, nothing is sent for it; its shown
+// text typed into a new member stores it as it was, and a Decimal128's shown digits typed as a
+// plain number into its member store that very Decimal128. Seeded: doubles of any bit pattern,
+// Int64s, Decimal128s of any digits and exponent.
+TEST(DocumentSaveTest, StoredNumbersReadBackAsTheirVeryValues) {
+  std::mt19937_64 random(20261217);
+  for (int round = 0; round < 1500; ++round) {
+    SCOPED_TRACE(round);
+    double d;
+    do {
+      d = std::bit_cast<double>(random());
+    } while (!std::isfinite(d));
+    const auto n = static_cast<int64_t>(random());
+    std::string digits = std::to_string(1 + random() % 9);
+    for (size_t k = random() % 34; k > 0; --k) digits += static_cast<char>('0' + random() % 10);
+    const std::string decimalText = (random() % 2 ? "-" : "") + digits + "E" +
+                                    std::to_string(static_cast<int>(random() % 12000) - 6000);
+    bson_decimal128_t dec;
+    ASSERT_TRUE(bson_decimal128_from_string(decimalText.c_str(), &dec)) << decimalText;
+    // Half the documents hold no Decimal128 (their numbers are read another way).
+    const bool decimals = round % 2 == 0;
+
+    bson_t doc = BSON_INITIALIZER;
+    bson_oid_t oid;
+    bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4b");
+    BSON_APPEND_OID(&doc, "_id", &oid);
+    BSON_APPEND_DOUBLE(&doc, "d", d);
+    BSON_APPEND_INT64(&doc, "n", n);
+    if (decimals) BSON_APPEND_DECIMAL128(&doc, "x", &dec);
+    BSON_APPEND_UTF8(&doc, "s", "lamp");
+    const std::string shown = bson_json_from_document(&doc);
+    const std::string exact = bson_json_exact_from_document(&doc);
+    // Save's guards hold stored values in this form: each number in it reads back as itself.
+    EXPECT_EQ(platform::jsonLimitError(exact), "") << exact;
+    char* relaxed = bson_as_relaxed_extended_json(&doc, nullptr);
+    // As the cards hold it, from the desktop's find and from the companion's.
+    std::vector<std::string> cards;
+    for (const std::string found : {shown, std::string(relaxed)}) {
+      cards.push_back(isWrittenCompact(found) ? found : Json::parse(found).dump());
+    }
+    bson_free(relaxed);
+
+    for (const std::string& card : cards) {
+      const std::string text = formatJson(stripIdField(card));
+      const Json panel = Json::parse(text);
+      EXPECT_EQ(std::bit_cast<uint64_t>(panel["d"].get<double>()), std::bit_cast<uint64_t>(d))
+          << text;
+      EXPECT_EQ(panel["n"].get<int64_t>(), n) << text;
+
+      SavePlan untouched = planDocumentSave(card, text, shown, exact);
+      EXPECT_EQ(untouched.error, "");
+      EXPECT_EQ(untouched.update, "") << text;
+
+      // The shown double typed into a new member, another member edited beside it; the
+      // Decimal128's digits typed as a plain number in place of its wrapper.
+      Json edited = panel;
+      edited["s"] = "desk";
+      edited["e"] = "@e@";
+      if (decimals) edited["x"] = "@x@";
+      std::string typed = edited.dump(2);
+      // The double as the panel shows it.
+      const size_t from = text.find_first_not_of(": ", text.find("\"d\"") + 3);
+      const std::string doubleText = text.substr(from, text.find_first_of(",\n}", from) - from);
+      typed.replace(typed.find("\"@e@\""), 5, doubleText);
+      if (decimals) {
+        typed.replace(typed.find("\"@x@\""), 5, panel["x"]["$numberDecimal"].get<std::string>());
+      }
+      SavePlan plan = planDocumentSave(card, typed, shown, exact);
+      ASSERT_EQ(plan.error, "") << typed;
+      Update u(plan.update);
+      std::set<std::string> expected{"s", "e"};
+      if (decimals) expected.insert("x");
+      EXPECT_EQ(u.keys("$set"), expected) << plan.update;
+      bson_iter_t v;
+      ASSERT_TRUE(u.find("e", "", &v)) << plan.update;
+      EXPECT_EQ(bson_iter_type(&v), BSON_TYPE_DOUBLE);
+      EXPECT_EQ(std::bit_cast<uint64_t>(bson_iter_double(&v)), std::bit_cast<uint64_t>(d))
+          << doubleText;
+      if (decimals) {
+        ASSERT_TRUE(u.find("x", "", &v)) << plan.update;
+        bson_decimal128_t back;
+        ASSERT_TRUE(bson_iter_decimal128(&v, &back));
+        EXPECT_EQ(back.high, dec.high) << decimalText;
+        EXPECT_EQ(back.low, dec.low) << decimalText;
+      }
+    }
+    bson_destroy(&doc);
+  }
 }
 
 // `levels` arrays around 1.
