@@ -157,14 +157,15 @@ std::vector<std::string> passwordSecrets(const std::string& uri) {
   if (!found) return {};
   std::set<std::string> secrets;
   addPasswordTexts(found->password, secrets, true);
-  // A password holding "/" and "?" can read as a path and options ahead of its own "@": the text
-  // up to the last "@" of all may be the password too.
+  // A password holding "@", "/" and "?" can read as a path and options ahead of its own "@": the
+  // text up to the last "@" of all may be the password too. Only its longer pieces: in a URI
+  // whose options merely hold an "@", its short ones are host names and option values.
   size_t last = authority.rfind('@');
   if (last != found->end) {
     std::string_view userinfo = authority.substr(0, last);
     size_t colon = userinfo.find(':');
     if (colon != std::string_view::npos) {
-      addPasswordTexts(userinfo.substr(colon + 1), secrets, true);
+      addPasswordTexts(userinfo.substr(colon + 1), secrets, true, kMaskedAnywhere);
     }
   }
   return {secrets.begin(), secrets.end()};

@@ -82,6 +82,8 @@ TEST(SecretMaskTest, ThePasswordIsHiddenInEveryFormADriverEchoes) {
       // A short password hides only where it is a word of its own.
       {"mongodb://ann:to@h/", "Failed to store it: 'to'",
        "Failed " + dots + " store it: '" + dots + "'"},
+      // An "@" later in the options leaves the short words of the URI alone.
+      {"mongodb://ann:Hunter22@db1/?appname=me@x", "db1 x me: Hunter22", "db1 x me: " + dots},
       // Nothing to hide.
       {"mongodb://h/", "Failed to resolve 'h'", "Failed to resolve 'h'"},
   };
