@@ -245,19 +245,23 @@ bool holdsNonFinite(const bson_t* doc) {
 // One server of a failed server selection, as the driver names it ("connection refused calling
 // hello on 'h:1'", "Failed to resolve 'h'"), in words.
 std::string unreachableServer(const std::string& item) {
+  // The driver words the same failure more than one way ("connection closed", "Server closed
+  // connection.", "socket timeout", "connection timeout").
   static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
-      {"connection refused", "refused the connection"},
-      {"socket timeout", "did not answer in time"},
-      {"connection closed", "closed the connection"},
-      {"connection timeout", "did not answer in time"},
+      {"refused", "refused the connection"},
+      {"closed", "closed the connection"},
+      {"timeout", "did not answer in time"},
+      {"timed out", "did not answer in time"},
   };
   size_t calling = item.find(" calling ");
   size_t on = item.find(" on '", calling == std::string::npos ? 0 : calling);
   if (calling != std::string::npos && on != std::string::npos && item.back() == '\'') {
     std::string what = item.substr(0, calling);
     std::string server = item.substr(on + 5, item.size() - on - 6);
-    for (const auto& [driverWords, words] : kWords) {
-      if (what == driverWords) return server + " " + std::string(words);
+    std::string lower = what;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [driverWord, words] : kWords) {
+      if (lower.find(driverWord) != std::string::npos) return server + " " + std::string(words);
     }
     return server + ": " + what;
   }

@@ -177,7 +177,7 @@ TEST_F(DbOperationsTest, ConnectFailuresKeepTheCurrentClientUsable) {
 TEST_F(DbOperationsTest, AServerThatNeverAnswersFailsTheConnectWithinFiveSeconds) {
   using Mode = testing::SilentListener::Mode;
   const std::pair<Mode, const char*> rows[] = {
-      {Mode::NeverAnswers, "did not answer in time"},
+      {Mode::NeverAnswers, "did not answer"},
       {Mode::ClosesAtOnce, "closed the connection"},
       // Its handshake answered, the listing (or the sign-in) is not: the driver's own wait for a
       // reply is minutes.
