@@ -121,6 +121,9 @@ std::string findViaServer(const std::string& dbName, const std::string& collName
              .empty()) {
       return "{\"error\":\"" + escapeJsonText(platform::jsonTooDeepToShow()) + "\"}";
     }
+    // The companion answers in canonical Extended JSON; the cards get the client's own form, with
+    // each _id as stored. Anything else is shown as it came.
+    if (auto written = mongo_answer_from_extended_json(answer)) return std::move(*written);
     return answer;
   } catch (const PromiseRejected& e) {
     return "{\"error\":\"" + escapeJsonText(failureText(e.reason(), "query failed")) + "\"}";
@@ -259,21 +262,28 @@ WriteResult deleteDocument(const std::string& dbName, const std::string& collNam
 StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& collName,
                                  const std::string& filter) {
   StoredLookup lookup;
-  // The companion server has no such request; the caller works from what it showed.
-  lookup.unavailable = isWeb();
-  if (isWeb()) return lookup;
-  if (app().currentClient == kNoHandle) {
-    lookup.failed = true;
-    lookup.error = "not connected";
-    return lookup;
-  }
   try {
-    MongoHandle db = mongo_client_db(app().currentClient, dbName);
-    StoredDocument stored =
-        waitFor(mongo_find_one_exact(mongo_db_collection(db, collName), filter));
-    lookup.found = stored.found;
-    lookup.shown = std::move(stored.shown);
-    lookup.exact = std::move(stored.exact);
+    std::optional<StoredDocument> stored;
+    if (isWeb()) {
+      ServerReply data = waitFor(
+          serverRequest("find", {{"dbName", dbName}, {"collName", collName}, {"filter", filter}}));
+      if (data.is_string()) stored = mongo_stored_from_extended_json(data.get<std::string>());
+      if (!stored) {
+        lookup.failed = true;
+        lookup.error = "the server's answer could not be read";
+        return lookup;
+      }
+    } else if (app().currentClient == kNoHandle) {
+      lookup.failed = true;
+      lookup.error = "not connected";
+      return lookup;
+    } else {
+      MongoHandle db = mongo_client_db(app().currentClient, dbName);
+      stored = waitFor(mongo_find_one_exact(mongo_db_collection(db, collName), filter));
+    }
+    lookup.found = stored->found;
+    lookup.shown = std::move(stored->shown);
+    lookup.exact = std::move(stored->exact);
   } catch (const PromiseRejected& e) {
     lookup.failed = true;
     lookup.error = failureText(e.reason(), "unknown error");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/promise.h"
+
 namespace korvane {
 
 // Opens a client for `uri` and checks it by listing the databases. On success the new client
@@ -38,16 +40,19 @@ WriteResult deleteDocument(const std::string& dbName, const std::string& collNam
                            const std::string& filter);
 
 // One stored document, looked up by `filter`, in the client's JSON form and in canonical
-// Extended JSON (every BSON type kept). Shows nothing: a failure (no client too) is told by
+// Extended JSON (every BSON type kept); on the web platform a find through the companion server,
+// which answers in canonical Extended JSON. Shows nothing: a failure (no client too) is told by
 // `failed` and `error`.
 struct StoredLookup {
   bool found = false, failed = false;
-  // The web platform's companion server cannot look documents up this way.
-  bool unavailable = false;
   std::string shown, exact, error;
 };
 StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& collName,
                                  const std::string& filter);
+// The same, started now and waited for later; never rejected.
+platform::Promise<StoredLookup> requestStoredDocument(const std::string& dbName,
+                                                      const std::string& collName,
+                                                      const std::string& filter);
 
 // Names in the server's order; empty without a client or after a failure (then on the status
 // line).

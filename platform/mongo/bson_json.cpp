@@ -363,7 +363,28 @@ void BsonJsonWriter::value(bson_iter_t* it, int depth) {
   }
 }
 
-void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth) {
+namespace {
+bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it, bool compact = false);
+
+// Whether the document's `_id` is of a type whose client form is not its canonical Extended JSON
+// (a number, binary subtype 0 as an array of bytes, a document holding either, ...).
+bool idNeedsExactForm(const bson_t* doc) {
+  bson_iter_t it;
+  if (!bson_iter_init_find(&it, doc, "_id")) return false;
+  switch (bson_iter_type(&it)) {
+    case BSON_TYPE_OID:
+    case BSON_TYPE_UTF8:
+    case BSON_TYPE_BOOL:
+    case BSON_TYPE_NULL:
+    case BSON_TYPE_DATE_TIME:
+      return false;
+    default:
+      return true;
+  }
+}
+}  // namespace
+
+void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth, bool exactId) {
   if (!within(depth, 0)) {
     text("null");
     return;
@@ -372,6 +393,7 @@ void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth) {
   ++end_;
   bool first = true;
   while (bson_iter_next(it)) {
+    bool exact = false;
     if (!asArray) {
       // bson_iter_next found the key's end: the value starts right after its NUL.
       size_t keyLen = it->d1 - it->key - 1;
@@ -380,12 +402,14 @@ void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth) {
       p = writeJsonString(p, bson_iter_key_unsafe(it), keyLen);
       *p++ = ':';
       end_ = p - out_.data();
+      exact = exactId && keyLen == 3 && std::memcmp(bson_iter_key_unsafe(it), "_id", 3) == 0;
     } else if (!first) {
       *room(1) = ',';
       ++end_;
     }
     first = false;
-    value(it, depth);
+    // The document is found again by its _id, so it is written exactly as stored.
+    if (!exact || !writeExactByLibbson(*this, it, true)) value(it, depth);
   }
   *room(1) = asArray ? ']' : '}';
   ++end_;
@@ -591,6 +615,14 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
 
 bool BsonJsonWriter::document(const bson_t* doc, bool asArray) {
   size_t start = end_;
+  if (doc && !asArray && idNeedsExactForm(doc)) {
+    bson_iter_t it;
+    if (bson_iter_init(&it, doc)) {
+      tooDeep_ = false;
+      contents(&it, false, 1, true);
+      return !tooDeep_;
+    }
+  }
   if (doc) {
     // The fast way stops at 100 levels, well within the limit.
     const uint8_t* data = bson_get_data(doc);
@@ -637,8 +669,9 @@ std::string libbsonExact(const bson_t* doc) {
   return out;
 }
 
-// The value at `it` as libbson writes it: the document {"": value} with its frame cut off.
-bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it) {
+// The value at `it` as libbson writes it: the document {"": value} with its frame cut off;
+// with `compact`, without the spaces libbson puts between tokens.
+bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it, bool compact) {
   bson_t one = BSON_INITIALIZER;
   std::string framed = bson_append_iter(&one, "", 0, it) ? libbsonExact(&one) : "";
   bson_destroy(&one);
@@ -647,7 +680,28 @@ bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it) {
   if (v.size() < open.size() + close.size() || !v.starts_with(open) || !v.ends_with(close)) {
     return false;
   }
-  writer.text(v.substr(open.size(), v.size() - open.size() - close.size()));
+  v = v.substr(open.size(), v.size() - open.size() - close.size());
+  if (!compact) {
+    writer.text(v);
+    return true;
+  }
+  std::string out;
+  out.reserve(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == ' ') continue;
+    out += v[i];
+    if (v[i] != '"') continue;
+    // A text is copied through its closing quote; a backslash takes the next byte with it.
+    for (++i; i < v.size(); ++i) {
+      out += v[i];
+      if (v[i] == '\\' && i + 1 < v.size()) {
+        out += v[++i];
+      } else if (v[i] == '"') {
+        break;
+      }
+    }
+  }
+  writer.text(out);
   return true;
 }
 

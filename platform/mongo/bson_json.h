@@ -1,5 +1,6 @@
 // The client's own JSON form of BSON documents: compact, fields in stored order, plain JSON
-// numbers, dates as {"$date":{"$numberLong":...}}, binary subtype 0 as an array of bytes.
+// numbers, dates as {"$date":{"$numberLong":...}}, binary subtype 0 as an array of bytes; a
+// document's top-level `_id` alone in canonical Extended JSON, the form it is found again by.
 // Neither of libbson's Extended JSON modes writes this form, so it is written here. It takes
 // libbson's types, so only the platform and its tests include it; json_text.h is the rest.
 #pragma once
@@ -43,7 +44,8 @@ class BsonJsonWriter {
   void oid(char* p, const bson_oid_t* oid);
   // `depth`: the JSON depth of the container the value stands in (1 for the document itself).
   void value(bson_iter_t* it, int depth);
-  void contents(bson_iter_t* it, bool asArray, int depth);
+  // With `exactId`, a member `_id` is written in canonical Extended JSON.
+  void contents(bson_iter_t* it, bool asArray, int depth, bool exactId = false);
   // Whether a value `levels` deeper than `depth` stays within the limit; notes it when not.
   bool within(int depth, int levels);
   // The fast way for well-formed documents of common types; false when it cannot tell. With

@@ -828,6 +828,67 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
       });
 }
 
+namespace {
+
+// The documents of an Extended JSON array text, read by libbson; false when it is not one.
+template <class Each>
+bool eachExtendedDocument(const std::string& text, Each each) {
+  // libbson reads objects only: the array goes in as the one member of an object.
+  const std::string framed = "{\"d\":" + text + "}";
+  Bson all;
+  if (!bson_init_from_json(&all.doc, framed.data(), static_cast<ssize_t>(framed.size()), nullptr)) {
+    bson_init(&all.doc);
+    return false;
+  }
+  bson_iter_t it, element;
+  if (!bson_iter_init_find(&it, &all.doc, "d") || !BSON_ITER_HOLDS_ARRAY(&it) ||
+      !bson_iter_recurse(&it, &element)) {
+    return false;
+  }
+  while (bson_iter_next(&element)) {
+    uint32_t len = 0;
+    const uint8_t* data = nullptr;
+    if (!BSON_ITER_HOLDS_DOCUMENT(&element)) return false;
+    bson_iter_document(&element, &len, &data);
+    bson_t doc;
+    if (!bson_init_static(&doc, data, len) || !each(&doc)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> mongo_answer_from_extended_json(const std::string& text) {
+  std::string out;
+  bool ok;
+  {
+    BsonJsonWriter writer(out);
+    writer.text("[");
+    bool any = false;
+    ok = eachExtendedDocument(text, [&](const bson_t* doc) {
+      if (any) writer.text(",");
+      any = true;
+      return writer.document(doc);
+    });
+    writer.text("]");
+  }
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+std::optional<StoredDocument> mongo_stored_from_extended_json(const std::string& text) {
+  StoredDocument stored;
+  bool ok = eachExtendedDocument(text, [&](const bson_t* doc) {
+    if (stored.found) return true;
+    stored.found = true;
+    stored.shown = bson_json_from_document(doc);
+    stored.exact = bson_json_exact_from_document(doc);
+    return !stored.shown.empty() && !stored.exact.empty();
+  });
+  if (!ok) return std::nullopt;
+  return stored;
+}
+
 Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& filter) {
   return onCollection<int64_t>(collection, [filter](mongoc_collection_t* coll) -> Outcome<int64_t> {
     Bson f;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/promise.h"
@@ -74,6 +75,15 @@ struct StoredDocument {
 // The first document matching the filter. Rejects as mongo_find does, and with
 // "Find failed: the stored document cannot be written as JSON" (nothing to edit safely).
 Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::string& filter);
+
+// A find's answer made elsewhere (the companion server): a JSON array of documents in Extended
+// JSON, written as mongo_find writes its answer; canonical Extended JSON keeps every type (in
+// the relaxed form an Int64 that fits 32 bits reads as an Int32). nullopt when the text is not a
+// JSON array of documents.
+std::optional<std::string> mongo_answer_from_extended_json(const std::string& text);
+// The first document of such an answer, as mongo_find_one_exact gives it (`found` false for an
+// empty array).
+std::optional<StoredDocument> mongo_stored_from_extended_json(const std::string& text);
 
 // Deletes at most one matching document; answers the number deleted. Rejects with
 // "Invalid collection handle", "Invalid filter JSON: ..." or "Delete failed: ...".

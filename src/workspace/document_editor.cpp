@@ -35,6 +35,9 @@ struct Session {
   std::string database, collection, lastFilter;
   std::string documentText;
   std::optional<std::string> idFilter;
+  // The stored document in canonical Extended JSON as read when the panel opened: it tells a
+  // change of type that the shown text does not (Int64 5 and Int32 5 show alike).
+  std::optional<std::string> openedExact;
   int connectionEpoch = 0;
   std::unique_ptr<editor::EditorWidget> editor;
   // The editor's text as it opened: anything else is the user's unsaved work.
@@ -178,14 +181,12 @@ void saveOpened(const std::shared_ptr<Session>& session) {
     setStatus(failureStatus("Save failed: ", stored.error), true);
     return;
   }
-  if (!stored.unavailable && !stored.found) {
+  if (!stored.found) {
     setStatus(kGone, true);
     return;
   }
-  plan = planOnWorker([&] {
-    if (stored.unavailable) return planDocumentSave(draft, std::nullopt, std::nullopt);
-    return planDocumentSave(draft, stored.shown, stored.exact);
-  });
+  plan = planOnWorker(
+      [&] { return planDocumentSave(draft, stored.shown, stored.exact, session->openedExact); });
   if (!plan.error.empty()) {
     setStatus(plan.error, true);
     return;
@@ -235,6 +236,13 @@ void afterAction(const std::shared_ptr<Session>& session,
 
 void openDocumentEditor(const std::string& documentText) {
   auto& s = app();
+  std::optional<std::string> idFilter = idFilterFromJson(documentText);
+  // Read before anything changes on screen; a failed read leaves the shown text to compare.
+  std::optional<std::string> openedExact;
+  if (idFilter) {
+    StoredLookup opened = fetchStoredDocument(s.currentDatabase, s.currentCollection, *idFilter);
+    if (opened.found) openedExact = std::move(opened.exact);
+  }
   disposeOpenEditor();
   ui_widget_set_hidden(s.resultsColumn, true);
   ui_widget_clear_children(s.editorPanel);
@@ -245,7 +253,8 @@ void openDocumentEditor(const std::string& documentText) {
   session->collection = s.currentCollection;
   session->lastFilter = s.currentFilter;
   session->documentText = documentText;
-  session->idFilter = idFilterFromJson(documentText);
+  session->idFilter = std::move(idFilter);
+  session->openedExact = std::move(openedExact);
   session->connectionEpoch = s.connectionEpoch;
   std::string body = stripIdField(documentText);
   std::string label = documentLabel(documentText);

@@ -547,6 +547,67 @@ size_t bsonSizeBound(const Json& v) {
   return 8;
 }
 
+// The $type alias of a value in canonical Extended JSON.
+std::string typeAlias(const Json& v) {
+  if (v.is_string()) return "string";
+  if (v.is_boolean()) return "bool";
+  if (v.is_null()) return "null";
+  if (v.is_array()) return "array";
+  if (isWrapper(v)) {
+    const std::string& key = v.begin().key();
+    static const std::pair<const char*, const char*> kAliases[] = {{"$numberInt", "int"},
+                                                                   {"$numberLong", "long"},
+                                                                   {"$numberDouble", "double"},
+                                                                   {"$numberDecimal", "decimal"},
+                                                                   {"$binary", "binData"},
+                                                                   {"$oid", "objectId"},
+                                                                   {"$date", "date"},
+                                                                   {"$timestamp", "timestamp"},
+                                                                   {"$regularExpression", "regex"},
+                                                                   {"$minKey", "minKey"},
+                                                                   {"$maxKey", "maxKey"},
+                                                                   {"$symbol", "symbol"},
+                                                                   {"$undefined", "undefined"},
+                                                                   {"$dbPointer", "dbPointer"}};
+    if (key == "$code") return v.contains("$scope") ? "javascriptWithScope" : "javascript";
+    for (const auto& [wrapper, alias] : kAliases) {
+      if (key == wrapper) return alias;
+    }
+  }
+  return "object";
+}
+
+// A guard that the value at a path is still `stored`, type included: $eq alone takes 5, 5.0
+// and Int64 5 for one another, and null for a missing member. $eq comes first: a filter whose
+// object opens with $type is read as a legacy binary wrapper.
+Json exactGuard(const Json& stored) {
+  Json guard = Json::object();
+  guard["$eq"] = stored;
+  guard["$type"] = typeAlias(stored);
+  return guard;
+}
+
+// Numbers inside a document or array compare by value under $eq at any depth: each one met,
+// up to a bound, gets its own typed guard by its dotted path (array elements by index).
+constexpr size_t kNestedTypeGuards = 256;
+
+void addNestedTypeGuards(Json& guards, const std::string& path, const Json& stored,
+                         size_t& budget) {
+  if (!(stored.is_array() || isDocument(stored))) return;
+  size_t index = 0;
+  for (auto it = stored.begin(); it != stored.end() && budget > 0; ++it, ++index) {
+    std::string key = stored.is_array() ? std::to_string(index) : it.key();
+    if (!addressable(key)) continue;
+    std::string child = path + "." + key;
+    if (!numberKind(&*it).empty()) {
+      guards[child] = exactGuard(*it);
+      --budget;
+    } else {
+      addNestedTypeGuards(guards, child, *it, budget);
+    }
+  }
+}
+
 // What one update statement (its filter and its update together) may hold: the server's
 // document limit of 16 MiB; the 16 KiB more the driver allows a statement are left to the _id
 // filter and the statement's own fields.
@@ -567,11 +628,16 @@ struct UpdateBuilder {
   void replace(const std::string& path, const Json& opened, const Json& edited,
                const Json& stored) {
     set[path] = rebuild(opened, edited, stored);
-    guards[path] = Json{{"$eq", stored}};
+    guard(path, stored);
   }
   void remove(const std::string& path, const Json& stored) {
     unset[path] = "";
-    guards[path] = Json{{"$eq", stored}};
+    guard(path, stored);
+  }
+  void guard(const std::string& path, const Json& stored) {
+    guards[path] = exactGuard(stored);
+    size_t budget = kNestedTypeGuards;
+    addNestedTypeGuards(guards, path, stored, budget);
   }
 
   // Records the change from `opened` to `edited` at `path`; `stored` is the canonical form
@@ -649,8 +715,16 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
     return draft;
   }
   if (edited->contains("_id")) {
+    // The opened _id is as stored (canonical Extended JSON); a typed one is read after it.
     auto id = opened.find("_id");
-    if (!sameValue((*edited)["_id"], id != opened.end() ? *id : Json())) {
+    const Json openedId = id != opened.end() ? *id : Json();
+    bool same = false;
+    try {
+      same = sameValue(convert((*edited)["_id"], &openedId), openedId);
+    } catch (const NumberRefused&) {
+      // A number no type of the stored _id holds is another _id.
+    }
+    if (!same) {
       draft.error = "Save failed: a document's _id cannot be changed";
       return draft;
     }
@@ -706,14 +780,17 @@ std::string writeJsonFast(const Json& value) {
 
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact) {
-  return planDocumentSave(draftDocumentSave(openedText, editedText), storedShown, storedExact);
+                          const std::optional<std::string>& storedExact,
+                          const std::optional<std::string>& openedExact) {
+  return planDocumentSave(draftDocumentSave(openedText, editedText), storedShown, storedExact,
+                          openedExact);
 }
 
 namespace {
 
 SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>& storedShown,
-                       const std::optional<std::string>& storedExact) {
+                       const std::optional<std::string>& storedExact,
+                       const std::optional<std::string>& openedExact) {
   SavePlan plan;
   if (!draft.error.empty() || !draft.parsed) {
     plan.error = draft.error.empty() ? "Save failed: nothing to save" : draft.error;
@@ -731,8 +808,9 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
       plan.error = "Save failed: the stored document could not be read";
       return plan;
     }
-    // Unchanged values are taken from the stored document, so it must be the one the user saw.
-    if (!sameText && !sameValue(shown, opened)) {
+    // Unchanged values are taken from the stored document, so it must be the one the user saw,
+    // types included: Int64 5 and Int32 5 show alike, so do null and NaN.
+    if ((!sameText && !sameValue(shown, opened)) || (openedExact && *openedExact != *storedExact)) {
       plan.error = "Save failed: the document was changed on the server since it was opened";
       return plan;
     }
@@ -781,9 +859,10 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
 }  // namespace
 
 SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact) {
+                          const std::optional<std::string>& storedExact,
+                          const std::optional<std::string>& openedExact) {
   try {
-    return planFromDraft(draft, storedShown, storedExact);
+    return planFromDraft(draft, storedShown, storedExact, openedExact);
   } catch (const NumberRefused& refused) {
     // A number typed for a member whose type cannot hold it as typed.
     SavePlan plan;

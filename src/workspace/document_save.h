@@ -15,7 +15,8 @@ struct SavePlan {
   // {"$set":{...},"$unset":{...}} in canonical Extended JSON; empty when nothing changed.
   std::string update;
   // For every path the update sets or unsets, the condition that it still holds the value the
-  // user opened ({"$eq":...}, or {"$exists":false} for a member the user added), as one object.
+  // user opened ({"$eq":...,"$type":...}, numbers inside it typed by their own paths, or
+  // {"$exists":false} for a member the user added), as one object.
   // Where a value and the one it replaces are too large for one statement (megabytes each),
   // its guard is {"$exists":true}: the stored document read just before stands in for it.
   std::string guards;
@@ -46,7 +47,10 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 //  - openedText: the document as the panel opened it (client JSON form, with _id);
 //  - editedText: the editor's text (without _id, or with the unchanged one);
 //  - storedShown / storedExact: the stored document read just now, in the client form and in
-//    canonical Extended JSON; nullopt when it could not be read (then the opened text stands in).
+//    canonical Extended JSON; nullopt when it could not be read (then the opened text stands in);
+//  - openedExact: the stored document in canonical Extended JSON as read when it was opened,
+//    when known: any other exact form now (a type changed, which the client form may not show)
+//    refuses the plan.
 // A changed leaf inside nested documents is set by its dotted path; a changed array (or a
 // document whose keys cannot be a path) is sent whole, rebuilt from the stored value with only
 // the changed elements replaced. A changed number keeps the stored kind where it can (Int64,
@@ -54,10 +58,12 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 // unset. The stored document must still be the opened one, else the plan is refused.
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact);
+                          const std::optional<std::string>& storedExact,
+                          const std::optional<std::string>& openedExact = std::nullopt);
 // The same from a draft (whose error, if any, it answers).
 SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact);
+                          const std::optional<std::string>& storedExact,
+                          const std::optional<std::string>& openedExact = std::nullopt);
 
 // The filter Save's update uses: the document's _id filter and the plan's guards together, so
 // the update changes nothing once another client has changed what it would overwrite.

@@ -97,7 +97,7 @@ class MongoCompanion {
       mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, filter, nullptr, nullptr);
       const bson_t* doc = nullptr;
       while (mongoc_cursor_next(cursor, &doc)) {
-        char* one = bson_as_relaxed_extended_json(doc, nullptr);
+        char* one = bson_as_canonical_extended_json(doc, nullptr);
         out += (out.size() > 1 ? "," : "") + std::string(one);
         bson_free(one);
       }

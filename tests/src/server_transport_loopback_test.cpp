@@ -163,7 +163,9 @@ TEST_F(ServerTransportLoopbackTest, TheSixOperationsRoundTrip) {
   EXPECT_EQ(app().currentClient, kNoHandle);
 
   json found = json::parse(findDocuments("shop", "orders", R"({"name":"Ada"})"));
-  EXPECT_EQ(found, json::parse(R"([{"_id":1,"name":"Ada","filter":"{\"name\":\"Ada\"}"}])"));
+  // Read as Extended JSON and written as the client writes a find's answer: the _id as stored.
+  EXPECT_EQ(found, json::parse(R"([{"_id":{"$numberInt":"1"},"name":"Ada",)"
+                               R"("filter":"{\"name\":\"Ada\"}"}])"));
   EXPECT_EQ(updateDocument("shop", "orders", R"({"_id":1})", R"({"$set":{"n":2}})").count, 1);
   EXPECT_EQ(deleteDocument("shop", "orders", R"({"_id":2})").count, 0);
   EXPECT_EQ(fetchDatabases(), (std::vector<std::string>{"admin", "shop"}));

@@ -498,14 +498,23 @@ TEST_F(WebOperationsTest, ConnectAnswersTheServersVerdictAndLeavesNoClient) {
   EXPECT_FALSE(statusShown());
 }
 
-TEST_F(WebOperationsTest, FindAnswersTextDataUnchangedAndFailuresAsItsErrorObject) {
+// The companion answers a find in canonical Extended JSON; the answer is what the client itself
+// writes for those documents (every type as the desktop shows it, the _id as stored). Data that
+// is no array of documents is answered as it came.
+TEST_F(WebOperationsTest, FindAnswersInTheClientsFormAndFailuresAsItsErrorObject) {
   struct Case {
     const char* reply;
     const char* answer;
   } cases[] = {
-      {R"({"id":%,"data":"[{\"a\": 1}]"})", R"([{"a": 1}])"},
+      {R"({"id":%,"data":"[{\"a\": 1}]"})", R"([{"a":1}])"},
       {R"({"id":%,"data":[{"a":1},{"b":"x"}]})", R"([{"a":1},{"b":"x"}])"},
       {R"({"id":%,"data":[]})", "[]"},
+      {R"({"id":%,"data":"[{\"_id\":{\"$numberLong\":\"5\"},\"l\":{\"$numberLong\":\"5\"},)"
+       R"(\"d\":{\"$numberDouble\":\"1.0\"},)"
+       R"(\"b\":{\"$binary\":{\"base64\":\"AQI=\",\"subType\":\"00\"}}}]"})",
+       R"([{"_id":{"$numberLong":"5"},"l":5,"d":1.0,"b":[1,2]}])"},
+      {R"({"id":%,"data":"not json"})", "not json"},
+      {R"({"id":%,"data":"[1,2]"})", "[1,2]"},
       {R"({"id":%,"error":"bad \"filter\"","data":[]})", R"({"error":"bad \"filter\""})"},
   };
   for (const auto& c : cases) {

@@ -214,7 +214,8 @@ TEST_F(MongoTest, AFindMadeAgainAnswersWhatTheCollectionHoldsNow) {
   auto ids = [&](const std::string& answer) {
     std::vector<int> out;
     for (const auto& doc : json::parse(answer)) {
-      out.push_back(doc["_id"].get<int>());
+      // The _id as stored: an Int32.
+      out.push_back(std::stoi(doc["_id"]["$numberInt"].get<std::string>()));
       EXPECT_EQ(doc["text"], text(out.back()));
     }
     return out;
@@ -540,8 +541,10 @@ TEST_F(MongoTest, ExactLookupKeepsEveryStoredType) {
          R"("b":{"$binary":{"base64":"AQI=","subType":"00"}}})");
   StoredDocument doc = waitFor(mongo_find_one_exact(coll("c"), R"({"_id":1})"));
   ASSERT_TRUE(doc.found);
-  // The shown form cannot tell these apart; the exact one does.
-  EXPECT_EQ(json::parse(doc.shown), json::parse(R"({"_id":1,"i":1,"l":1,"d":1.0,"b":[1,2]})"));
+  // The shown form cannot tell these apart (but for the _id, shown as stored); the exact one
+  // does.
+  EXPECT_EQ(json::parse(doc.shown),
+            json::parse(R"({"_id":{"$numberInt":"1"},"i":1,"l":1,"d":1.0,"b":[1,2]})"));
   json exact = json::parse(doc.exact);
   EXPECT_EQ(exact["i"], json::parse(R"({"$numberInt":"1"})"));
   EXPECT_EQ(exact["l"], json::parse(R"({"$numberLong":"1"})"));

@@ -497,6 +497,17 @@ TEST_F(DocumentEditorTest, AChangeBetweenTheReadAndTheUpdateIsNeverOverwritten) 
        [](Json& d) {
          d["nested"]["n"] = {{"$numberInt", "7"}};
        }},
+      // Equal as numbers, not the same values: a guard without the type would let them pass.
+      {"a nested Int32 now an Int64 of the same value", [](Json& d) { d["nested"]["n"] = 6; },
+       R"({"$set":{"nested.n":{"$numberLong":"5"}}})", 0,
+       [](Json& d) {
+         d["nested"]["n"] = {{"$numberLong", "5"}};
+       }},
+      {"an untouched number of a rebuilt array now a double", [](Json& d) { d["arr"][3]["x"] = 2; },
+       R"({"$set":{"arr.1":{"$numberDouble":"1.0"}}})", 0,
+       [](Json& d) {
+         d["arr"][1] = {{"$numberDouble", "1.0"}};
+       }},
       {"an array the update rebuilds", [](Json& d) { d["tags"].push_back("mine"); },
        R"({"$push":{"tags":"theirs"}})", 0, [](Json& d) { d["tags"].push_back("theirs"); }},
       {"a member the user removed", [](Json& d) { d.erase("name"); },

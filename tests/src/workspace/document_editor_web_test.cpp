@@ -1,9 +1,11 @@
 // The document panel on the web platform: the program started with a web store and a companion
 // server that does every request on the test server. Two clients race on one document; the
-// companion's refusals reach the status line with their reason.
+// companion's refusals reach the status line with their reason; Save and Delete store and find
+// exactly what they do on the desktop.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "src/workspace/query.h"
 #include "tests/src/mongo_companion_test_support.h"
 #include "tests/src/server_app_test_support.h"
+#include "tests/src/stored_id_cases.h"
 #include "tests/src/swapped_stores.h"
 
 namespace korvane {
@@ -59,6 +62,50 @@ class WebStartTest : public testing::ServerAppTest {
         .sockets = sockets_.get(), .timer = nullptr, .location = companion_.location()}));
     start(dark);
   }
+  // The first document of `coll` matching `filter`, in canonical (or relaxed) Extended JSON; null
+  // when there is none. Read straight through the driver.
+  Json storedIn(const std::string& db, const std::string& coll, const std::string& filter,
+                bool canonical = true) {
+    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
+    bson_t* f = bson_new_from_json(reinterpret_cast<const uint8_t*>(filter.data()),
+                                   static_cast<ssize_t>(filter.size()), nullptr);
+    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(c, f, nullptr, nullptr);
+    const bson_t* doc = nullptr;
+    Json out;
+    if (mongoc_cursor_next(cursor, &doc)) {
+      char* text = canonical ? bson_as_canonical_extended_json(doc, nullptr)
+                             : bson_as_relaxed_extended_json(doc, nullptr);
+      out = Json::parse(text);
+      bson_free(text);
+    }
+    mongoc_cursor_destroy(cursor);
+    bson_destroy(f);
+    mongoc_collection_destroy(c);
+    return out;
+  }
+  // What another client does, straight through the driver.
+  void otherClientUpdates(const std::string& db, const std::string& coll, const std::string& filter,
+                          const std::string& update) {
+    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
+    bson_t* f = bson_new_from_json(reinterpret_cast<const uint8_t*>(filter.data()),
+                                   static_cast<ssize_t>(filter.size()), nullptr);
+    bson_t* u = bson_new_from_json(reinterpret_cast<const uint8_t*>(update.data()),
+                                   static_cast<ssize_t>(update.size()), nullptr);
+    ASSERT_NE(u, nullptr) << update;
+    bson_error_t err;
+    EXPECT_TRUE(mongoc_collection_update_one(c, f, u, nullptr, nullptr, &err)) << err.message;
+    bson_destroy(u);
+    bson_destroy(f);
+    mongoc_collection_destroy(c);
+  }
+  void clickEdit(size_t n = 0) {
+    testing::clickEditOfCard(n);
+    ASSERT_NE(documentEditorWidget(), nullptr);
+  }
+  void click(const std::string& label) { testing::clickButton(app().editorPanel, label); }
+  std::string status() { return ui_inspect_text(app().workspaceStatusLine); }
+  bool panelOpen() { return !ui_inspect_hidden(app().editorPanel); }
+
   std::string serverStatus() const { return ui_inspect_text(app().serverStatusLabel); }
   std::optional<UiColor> serverStatusColor() const {
     return ui_inspect_text_color(app().serverStatusLabel);
@@ -114,47 +161,14 @@ class DocumentEditorWebTest : public WebStartTest {
     showScreen(kWorkspaceScreenNumber);
     runQuery(db_, "items", "{}");
   }
-  void clickEdit() {
-    testing::clickEditOfCard(0);
-    ASSERT_NE(documentEditorWidget(), nullptr);
-  }
-  void click(const std::string& label) { testing::clickButton(app().editorPanel, label); }
   // What another client does to the document, straight through the driver.
-  void otherClientSets(const std::string& update) {
-    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db_.c_str(), "items");
-    bson_t* filter = bson_new_from_json(reinterpret_cast<const uint8_t*>(kId), -1, nullptr);
-    bson_t* u = bson_new_from_json(reinterpret_cast<const uint8_t*>(update.data()),
-                                   static_cast<ssize_t>(update.size()), nullptr);
-    bson_error_t err;
-    EXPECT_TRUE(mongoc_collection_update_one(c, filter, u, nullptr, nullptr, &err)) << err.message;
-    bson_destroy(u);
-    bson_destroy(filter);
-    mongoc_collection_destroy(c);
-  }
-  Json stored() {
-    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db_.c_str(), "items");
-    bson_t* filter = bson_new_from_json(reinterpret_cast<const uint8_t*>(kId), -1, nullptr);
-    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(c, filter, nullptr, nullptr);
-    const bson_t* doc = nullptr;
-    Json out;
-    if (mongoc_cursor_next(cursor, &doc)) {
-      char* text = bson_as_relaxed_extended_json(doc, nullptr);
-      out = Json::parse(text);
-      bson_free(text);
-    }
-    mongoc_cursor_destroy(cursor);
-    bson_destroy(filter);
-    mongoc_collection_destroy(c);
-    return out;
-  }
-  std::string status() { return ui_inspect_text(app().workspaceStatusLine); }
-  bool panelOpen() { return !ui_inspect_hidden(app().editorPanel); }
+  void otherClientSets(const std::string& update) { otherClientUpdates(db_, "items", kId, update); }
+  Json stored() { return storedIn(db_, "items", kId, false); }
 
   std::string db_;
 };
 
-// The web path reads nothing before it updates, so the race is the update itself: the other
-// client's change lands after the panel opened and before Save.
+// The other client's change lands after the panel opened and before Save.
 TEST_F(DocumentEditorWebTest, TwoClientsRacingOnOneDocumentLoseNothing) {
   REQUIRE_TEST_MONGO();
   showResults();
@@ -179,16 +193,17 @@ TEST_F(DocumentEditorWebTest, TwoClientsRacingOnOneDocumentLoseNothing) {
   EXPECT_EQ(status(), "Save failed: the document was changed on the server since it was opened");
   EXPECT_EQ(stored()["tags"], Json::parse(R"(["a","b","theirs"])"));
 
-  // A change to a member the save does not touch does not stop it, and survives it.
+  // The save reads the document first, as on the desktop: a change anywhere in it since it
+  // was opened stops the save, so the values the update keeps are those the user saw.
   runQuery(db_, "items", "{}");
   ASSERT_NO_FATAL_FAILURE(click("Discard"));
   ASSERT_NO_FATAL_FAILURE(clickEdit());
   documentEditorWidget()->setContent(R"({"name":"mine","qty":36,"tags":["a","b","theirs"]})");
   otherClientSets(R"({"$set":{"qty":40}})");
   click("Save Changes");
-  EXPECT_EQ(status(), "Document saved");
-  EXPECT_FALSE(panelOpen());
-  EXPECT_EQ(stored()["name"], "mine");
+  EXPECT_EQ(status(), "Save failed: the document was changed on the server since it was opened");
+  EXPECT_TRUE(panelOpen());
+  EXPECT_EQ(stored()["name"], "theirs");
   EXPECT_EQ(stored()["qty"], 40);
 }
 
@@ -213,7 +228,7 @@ TEST_F(DocumentEditorWebTest, TheCompanionsRefusalIsReportedWithItsReason) {
   companion_.goAway();
   ASSERT_TRUE(waitUntil([] { return !serverTransport().serverConnected(); }));
   click("Save Changes");
-  EXPECT_EQ(status(), "Update failed: Not connected to server");
+  EXPECT_EQ(status(), "Save failed: Not connected to server");
   EXPECT_TRUE(panelOpen());
 }
 
@@ -357,6 +372,262 @@ TEST_P(NumberSaveTest, NumbersTypedInThePanelAreStoredExactly) {
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, NumberSaveTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Companion" : "Desktop"; });
+// Save and Delete through both transports: the desktop program's own client, and the web
+// platform's companion server. One save plan is sent by either, so what is stored, what is
+// refused and which document is found must be the same, to the byte of the stored BSON.
+enum class Transport { Desktop, Web };
+
+const char* nameOf(Transport t) {
+  return t == Transport::Desktop ? "desktop" : "web";
+}
+
+constexpr const char* kChanged =
+    "Save failed: the document was changed on the server since it was opened";
+
+// Every type the test server stores beside the _id (it refuses NaN, Decimal128 and arrays in
+// arrays), in canonical Extended JSON.
+constexpr const char* kSeed =
+    R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},"name":"lamp",)"
+    R"("l5":{"$numberLong":"5"},"big":{"$numberLong":"9007199254740993"},)"
+    R"("i32":{"$numberInt":"7"},"dbl":{"$numberDouble":"1.0"},)"
+    R"("bin0":{"$binary":{"base64":"AQL/","subType":"00"}},)"
+    R"("bin0e":{"$binary":{"base64":"","subType":"00"}},)"
+    R"("bin4":{"$binary":{"base64":"EjRWeJq83vASNFZ4mrze8A==","subType":"04"}},)"
+    R"("at":{"$date":{"$numberLong":"-31536000000"}},"ts":{"$timestamp":{"t":1700000000,"i":3}},)"
+    R"("z":null,"t":true,)"
+    R"("nested":{"deep":{"$numberLong":"9007199254740993"},"n":{"$numberInt":"5"},)"
+    R"("l":{"$numberLong":"5"},"b":{"$binary":{"base64":"AQI=","subType":"00"}}},)"
+    R"("arr":[{"$numberLong":"5"},{"$numberInt":"1"},{"$numberDouble":"1.0"},)"
+    R"({"x":{"$numberLong":"1"}},{"$binary":{"base64":"AQI=","subType":"00"}}],)"
+    R"("tags":["a","b"]})";
+
+class SaveTransportsTest : public WebStartTest {
+ protected:
+  // Starts the program on `t`, connected, on the workspace: the desktop first, then the web
+  // (whose store stays for the rest of the test).
+  void startOn(Transport t) {
+    if (t == Transport::Desktop) {
+      start(false);
+      ASSERT_TRUE(connectMongo(testing::testMongoUri())) << app().lastConnectError;
+    } else {
+      testing::closeAppClient();
+      ASSERT_NO_FATAL_FAILURE(startOnTheWeb(true));
+      ASSERT_TRUE(waitUntil([] { return serverTransport().serverConnected(); }));
+      ASSERT_TRUE(connectMongo("mongodb://any/"));
+    }
+    showScreen(kWorkspaceScreenNumber);
+  }
+
+  // Runs `body` on each transport in turn, each with its own database.
+  void onBothTransports(const std::function<void(Transport, const std::string& db)>& body) {
+    for (Transport t : {Transport::Desktop, Transport::Web}) {
+      SCOPED_TRACE(nameOf(t));
+      ASSERT_NO_FATAL_FAILURE(startOn(t));
+      body(t, testing::uniqueDbName(nameOf(t)));
+    }
+  }
+};
+
+// Edits of every kind, saved through each transport: only what the user changed is changed, every
+// untouched value keeps its stored type, and both transports store the same document.
+TEST_F(SaveTransportsTest, BothTransportsStoreExactlyTheSame) {
+  REQUIRE_TEST_MONGO();
+  // The edit on the editor's JSON, and what it does to the stored canonical form.
+  using Edit = std::function<void(Json&)>;
+  struct Row {
+    const char* what;
+    Edit edit, expected;
+  };
+  auto binary = [](const char* base64, const char* subType) {
+    return Json{{"$binary", {{"base64", base64}, {"subType", subType}}}};
+  };
+  const Row rows[] = {
+      {"an Int64", [](Json& d) { d["l5"] = 6; },
+       [](Json& d) {
+         d["l5"] = {{"$numberLong", "6"}};
+       }},
+      {"an Int64 above 2^53", [](Json& d) { d["big"] = 9007199254740995; },
+       [](Json& d) {
+         d["big"] = {{"$numberLong", "9007199254740995"}};
+       }},
+      {"an Int32", [](Json& d) { d["i32"] = 8; },
+       [](Json& d) {
+         d["i32"] = {{"$numberInt", "8"}};
+       }},
+      {"a double given a whole number", [](Json& d) { d["dbl"] = 2; },
+       [](Json& d) {
+         d["dbl"] = {{"$numberDouble", "2.0"}};
+       }},
+      {"an element of an array of Int64s and binaries", [](Json& d) { d["arr"][1] = 2; },
+       [](Json& d) {
+         d["arr"][1] = {{"$numberInt", "2"}};
+       }},
+      {"an element added to that array", [](Json& d) { d["arr"].push_back("new"); },
+       [](Json& d) { d["arr"].push_back("new"); }},
+      {"binary subtype 0",
+       [](Json& d) {
+         d["bin0"] = {1, 2, 3};
+       },
+       [&](Json& d) { d["bin0"] = binary("AQID", "00"); }},
+      {"binary subtype 0 removed", [](Json& d) { d.erase("bin0"); },
+       [](Json& d) { d.erase("bin0"); }},
+      {"an empty binary filled", [](Json& d) { d["bin0e"] = {7}; },
+       [&](Json& d) { d["bin0e"] = binary("Bw==", "00"); }},
+      {"binary subtype 4 rewritten",
+       [&](Json& d) { d["bin4"] = binary("AAAAAAAAAAAAAAAAAAAAAA==", "04"); },
+       [&](Json& d) { d["bin4"] = binary("AAAAAAAAAAAAAAAAAAAAAA==", "04"); }},
+      {"a date",
+       [](Json& d) {
+         d["at"] = {{"$date", {{"$numberLong", "0"}}}};
+       },
+       [](Json& d) {
+         d["at"] = {{"$date", {{"$numberLong", "0"}}}};
+       }},
+      {"an Int64 and a binary inside a document",
+       [](Json& d) {
+         d["nested"]["l"] = 6;
+         d["nested"]["b"] = {9};
+       },
+       [&](Json& d) {
+         d["nested"]["l"] = {{"$numberLong", "6"}};
+         d["nested"]["b"] = binary("CQ==", "00");
+       }},
+      {"members removed and added",
+       [](Json& d) {
+         d.erase("tags");
+         d.erase("z");
+         d["added"] = 1.5;
+         d["count"] = 3;
+       },
+       [](Json& d) {
+         d.erase("tags");
+         d.erase("z");
+         d["added"] = {{"$numberDouble", "1.5"}};
+         d["count"] = {{"$numberInt", "3"}};
+       }},
+      {"null given a value", [](Json& d) { d["z"] = "now"; }, [](Json& d) { d["z"] = "now"; }},
+  };
+  const size_t n = std::size(rows);
+  std::map<Transport, std::vector<Json>> saved;
+  onBothTransports([&](Transport t, const std::string& db) {
+    for (size_t i = 0; i < n; ++i) {
+      const Row& r = rows[i];
+      SCOPED_TRACE(r.what);
+      const std::string coll = "t" + std::to_string(i);
+      insert(db, coll, kSeed);
+      Json want = storedIn(db, coll, "{}");
+      runQuery(db, coll, "{}");
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      Json shown = Json::parse(documentEditorWidget()->content());
+      r.edit(shown);
+      documentEditorWidget()->setContent(shown.dump(2));
+      click("Save Changes");
+      EXPECT_EQ(status(), "Document saved");
+      r.expected(want);
+      saved[t].push_back(storedIn(db, coll, "{}"));
+      EXPECT_EQ(saved[t].back(), want);
+    }
+  });
+  EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);
+}
+
+// Another client changes a value between the opening and the Save to one that shows the same or
+// compares equal as a number (Int64 5, Int32 5 and 5.0; binary subtype 0 and an array of the same
+// numbers): the save is refused on both transports, the text stays, their change stays.
+TEST_F(SaveTransportsTest, AChangeOfTypeAloneIsAChange) {
+  REQUIRE_TEST_MONGO();
+  struct Row {
+    const char* what;
+    const char* theirs;
+    std::function<void(Json&)> mine;
+  };
+  const Row rows[] = {
+      {"an Int64 now an Int32", R"({"$set":{"l5":{"$numberInt":"5"}}})",
+       [](Json& d) { d["l5"] = 6; }},
+      {"an Int64 now a double", R"({"$set":{"l5":{"$numberDouble":"5.0"}}})",
+       [](Json& d) { d["l5"] = 6; }},
+      {"an Int32 inside a document now an Int64", R"({"$set":{"nested.n":{"$numberLong":"5"}}})",
+       [](Json& d) { d["nested"]["n"] = 6; }},
+      {"an untouched element of an edited array", R"({"$set":{"arr.0":{"$numberInt":"5"}}})",
+       [](Json& d) { d["arr"][1] = 2; }},
+      {"binary subtype 0 now an array", R"({"$set":{"bin0":[1,2,255]}})",
+       [](Json& d) {
+         d["bin0"] = {1, 2, 3};
+       }},
+      {"binary subtype 0 now another subtype",
+       R"({"$set":{"bin0":{"$binary":{"base64":"AQL/","subType":"80"}}}})",
+       [](Json& d) { d.erase("bin0"); }},
+      {"a member the user does not touch", R"({"$set":{"i32":{"$numberLong":"7"}}})",
+       [](Json& d) { d["name"] = "desk"; }},
+  };
+  onBothTransports([&](Transport, const std::string& db) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const Row& r = rows[i];
+      SCOPED_TRACE(r.what);
+      const std::string coll = "g" + std::to_string(i);
+      insert(db, coll, kSeed);
+      runQuery(db, coll, "{}");
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      Json shown = Json::parse(documentEditorWidget()->content());
+      r.mine(shown);
+      const std::string text = shown.dump(2);
+      documentEditorWidget()->setContent(text);
+      otherClientUpdates(db, coll, "{}", r.theirs);
+      Json theirs = storedIn(db, coll, "{}");
+      click("Save Changes");
+      EXPECT_EQ(status(), kChanged);
+      EXPECT_TRUE(panelOpen());
+      EXPECT_EQ(documentEditorWidget()->content(), text);
+      EXPECT_EQ(storedIn(db, coll, "{}"), theirs);
+      runQuery(db, coll, "{}");
+      ASSERT_NO_FATAL_FAILURE(click("Discard"));
+    }
+  });
+}
+
+// A document is found again by its _id exactly as stored, whatever its type (binary subtype 0,
+// shown as an array of bytes, and documents holding one included): the panel saves and deletes
+// it, and so does its card's Delete. Each case has its own collection, beside another document.
+TEST_F(SaveTransportsTest, EveryKindOfIdIsSavedAndDeleted) {
+  REQUIRE_TEST_MONGO();
+  onBothTransports([&](Transport, const std::string& db) {
+    int n = 0;
+    for (const std::string& id : testing::storedIdCases()) {
+      SCOPED_TRACE(id);
+      const std::string coll = "ids" + std::to_string(n++);
+      const std::string doc = R"({"_id":)" + id + R"(,"v":{"$numberLong":"5"},"keep":"k"})";
+      insert(db, coll, doc);
+      insert(db, coll, R"({"_id":"zz-other","keep":"other"})");
+      auto mine = [&] { return storedIn(db, coll, R"({"keep":"k"})"); };
+      auto othersStay = [&] { return !storedIn(db, coll, R"({"keep":"other"})").is_null(); };
+      const Json before = mine();
+
+      runQuery(db, coll, R"({"keep":"k"})");
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      documentEditorWidget()->setContent(R"({"v":6,"keep":"k"})");
+      click("Save Changes");
+      EXPECT_EQ(status(), "Document saved");
+      EXPECT_EQ(mine()["v"], Json::parse(R"({"$numberLong":"6"})"));
+      EXPECT_EQ(mine()["_id"], before["_id"]);
+
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      click("Delete Document");
+      EXPECT_EQ(status(), "Document deleted");
+      EXPECT_TRUE(mine().is_null());
+      EXPECT_TRUE(othersStay());
+
+      insert(db, coll, doc);
+      runQuery(db, coll, R"({"keep":"k"})");
+      auto cards = ui_inspect_children(app().resultsList);
+      ASSERT_EQ(cards.size(), 2u);
+      testing::clickButton(cards[1], "Delete");
+      testing::clickButton(cards[1], "Yes, delete");
+      EXPECT_EQ(status(), "Document deleted");
+      EXPECT_TRUE(mine().is_null());
+      EXPECT_TRUE(othersStay());
+    }
+  });
+}
 
 }  // namespace
 }  // namespace korvane

@@ -270,23 +270,33 @@ TEST(DocumentSaveTest, WithoutTheStoredDocumentOnlyChangedMembersAreSentToo) {
 }
 
 // Every path the update sets or unsets carries, in the filter, the value it was opened with (in
-// its stored form), or that it was absent; nothing else is guarded.
+// its stored form) and its type, or that it was absent; numbers inside a rebuilt value carry
+// their types by their own paths ($eq alone takes 5, 5.0 and Int64 5 for one another); nothing
+// else is guarded.
 TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
   StoredDoc s;
   const Json exact = Json::parse(bson_json_exact_from_document(&s.doc));
+  auto typed = [](const Json& v, const char* type) { return Json{{"$eq", v}, {"$type", type}}; };
   struct Row {
     const char* what;
     std::function<void(Json&)> edit;
     Json guards;
   };
   const Row rows[] = {
-      {"a top-level value", [](Json& d) { d["name"] = "desk"; }, {{"name", {{"$eq", "lamp"}}}}},
+      {"a top-level value",
+       [](Json& d) { d["name"] = "desk"; },
+       {{"name", typed("lamp", "string")}}},
       {"a nested leaf",
        [](Json& d) { d["nested"]["n"] = 6; },
-       {{"nested.n", {{"$eq", exact["nested"]["n"]}}}}},
+       {{"nested.n", typed(exact["nested"]["n"], "int")}}},
       {"a rebuilt array",
        [](Json& d) { d["arr"][3]["x"] = 2; },
-       {{"arr", {{"$eq", exact["arr"]}}}}},
+       {{"arr", typed(exact["arr"], "array")},
+        {"arr.0", typed(exact["arr"][0], "long")},
+        {"arr.1", typed(exact["arr"][1], "decimal")},
+        {"arr.2", typed(exact["arr"][2], "double")},
+        {"arr.3.x", typed(exact["arr"][3]["x"], "int")},
+        {"arr.3.y", typed(exact["arr"][3]["y"], "long")}}},
       {"an added member and a removed one",
        [](Json& d) {
          d["added"] = true;
@@ -294,8 +304,8 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
          d["nested"].erase("d");
        },
        {{"added", {{"$exists", false}}},
-        {"nested.d", {{"$eq", exact["nested"]["d"]}}},
-        {"re", {{"$eq", exact["re"]}}}}},
+        {"nested.d", typed(exact["nested"]["d"], "decimal")},
+        {"re", typed(exact["re"], "regex")}}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -333,10 +343,10 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
   const std::string opened6(6u << 20, 'a'), opened9(9u << 20, 'a');
   const Row rows[] = {
       {9, true, {{"$exists", true}}},
-      {6, true, {{"$eq", opened6}}},
+      {6, true, {{"$eq", opened6}, {"$type", "string"}}},
       // Without a read just before nothing would stand in for it: the guard stays and the
       // server refuses the statement rather than risk overwriting a change.
-      {9, false, {{"$eq", opened9}}},
+      {9, false, {{"$eq", opened9}, {"$type", "string"}}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.megabytes) + (r.freshRead ? " MB, read" : " MB, not read"));
@@ -351,7 +361,7 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
     SavePlan plan = planDocumentSave(card, body.dump(2), stored, stored);
     ASSERT_EQ(plan.error, "");
     Json guards = Json::parse(plan.guards);
-    EXPECT_EQ(guards["name"], (Json{{"$eq", "lamp"}}));
+    EXPECT_EQ(guards["name"], (Json{{"$eq", "lamp"}, {"$type", "string"}}));
     EXPECT_TRUE(guards["value"] == r.valueGuard);
     EXPECT_EQ(Json::parse(plan.update)["$set"]["value"], edited);
     if (r.megabytes == 6 || r.freshRead) {
