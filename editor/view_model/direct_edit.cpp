@@ -460,16 +460,16 @@ EditorViewModel::DirectSpan EditorViewModel::_lineBreakAtPrimary() {
   Cursor& p = _cursorManager.cursors().front();
   // Enter replaces a selection as typing does.
   const std::int64_t removed = _removePrimarySelection(p);
-  // The line's start and the bytes before the caret are read, the whole line only when white
-  // space fills what was read.
+  // The line's start and a few bytes either side of the caret are read (a line break at each of
+  // thousands of carets), the whole line only when white space fills what was read.
   const std::int64_t length = buffer.getLineLength(p.line);
-  LinePiece head = linePiece(buffer, p.line, 0, 4096);
+  LinePiece head = linePiece(buffer, p.line, 0, 64);
   std::string lead(getLeadingWhitespace(head.text));
   if (lead.size() == head.text.size() && !head.whole) {
     lead = std::string(getLeadingWhitespace(buffer.getLine(p.line)));
   }
   const auto indent = static_cast<std::int64_t>(lead.size());
-  LinePiece near = linePiece(buffer, p.line, p.column, 4096);
+  LinePiece near = linePiece(buffer, p.line, p.column, 64);
   const auto byte = [&near](std::int64_t column) {
     const std::string_view b = near.at(column);
     return b.empty() ? '\0' : b.front();

@@ -23,6 +23,10 @@ namespace korvane::editor {
 namespace {
 // Past this many edits between two after-edit runs, one full parse is cheaper than following them.
 constexpr std::size_t kMaxPendingSplices = 256;
+// Edits adding or removing lines, one command's worth (Enter at many carets), past which the
+// per-line caches start over instead of shifting their entries once for every edit: one pass over
+// the text instead of one pass over the lines per edit.
+constexpr int kMaxLineMoves = 16;
 // From this size on, opening parses on a worker: the whole-text scans take longer than a frame.
 constexpr std::int64_t kBackgroundParseBytes = 1 << 20;
 }  // namespace
@@ -411,17 +415,21 @@ bool EditorViewModel::executeCommand(std::string_view id, const CommandArgs& arg
 
 // ---- After an edit ----
 
+void EditorViewModel::_startCachesOver() {
+  _pending->whole = true;
+  _pending->splices.clear();
+  _tokenCache.invalidateAll();
+  _directSyntax.invalidateAll();
+  _lineCells.clear();
+}
+
 void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCount,
                                       std::string_view insertText, bool wholeText) {
   PendingEdits& pending = *_pending;
   ++_bufferChanges.count;
   _bufferChanges.lastWasOneCharDelete = false;
   if (wholeText) {
-    pending.whole = true;
-    pending.splices.clear();
-    _tokenCache.invalidateAll();
-    _directSyntax.invalidateAll();
-    _lineCells.clear();
+    _startCachesOver();
     return;
   }
   const TextBuffer& buffer = _document->buffer;
@@ -435,6 +443,12 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
   }
   const auto added =
       static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));
+  if (removed != added && ++pending.lineMoves > kMaxLineMoves) {
+    // The caches are rebuilt from the text as after a whole replacement; once they are empty the
+    // further edits of the command cost them nothing.
+    _startCachesOver();
+    return;
+  }
   _tokenCache.invalidate(startLine, removed, added);
   _directSyntax.invalidate(startLine, removed, added);
   _lineCells.onChange(offset, deleteCount, static_cast<std::int64_t>(insertText.size()), startLine,
@@ -444,6 +458,11 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
     pending.whole = true;
     pending.splices.clear();
     return;
+  }
+  // Edits within one line in a row (carets along it) come to the same splice.
+  if (removed == 0 && added == 0 && !pending.splices.empty()) {
+    const PendingEdits::Splice& last = pending.splices.back();
+    if (last.startLine == startLine && last.removedLines == 0 && last.addedLines == 0) return;
   }
   pending.splices.push_back({startLine, removed, added});
 }
@@ -489,6 +508,7 @@ void EditorViewModel::_bringParseUpToDate() {
   pending.splices.clear();
   pending.whole = false;
   pending.stale = false;
+  pending.lineMoves = 0;
   if (full) {
     _syntaxEngine->parse(buffer);
     if (keyword != nullptr) _engineGeneration = keyword->parseGeneration();
@@ -521,6 +541,7 @@ void EditorViewModel::afterEdit() {
     // The engine keeps its old parse; what it has cannot follow these edits any more.
     _pending->splices.clear();
     _pending->whole = false;
+    _pending->lineMoves = 0;
     _pending->stale = true;
     _folds->reset();
   }

@@ -238,6 +238,8 @@ class EditorViewModel : public CommandEditor {
   DirectSpan _pasteAtPrimary(const std::string& text);
   void _onBufferChange(std::int64_t offset, std::int64_t deleteCount, std::string_view insertText,
                        bool wholeText);
+  // Every per-line cache and the parse are computed again from the text when next needed.
+  void _startCachesOver();
   void _bringParseUpToDate();
   // A large text is parsed and its folds found on a worker, off the way to the first frame; what
   // reads the engine or the folds takes the result first (waiting for it if need be), and edits

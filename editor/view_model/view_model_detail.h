@@ -21,6 +21,8 @@ struct EditorViewModel::PendingEdits {
   bool whole = false;
   // The engine or the fold ranges have to be computed from scratch at the next run.
   bool stale = false;
+  // Edits since the last run that added or removed lines: each shifts every per-line cache.
+  int lineMoves = 0;
 };
 
 }  // namespace korvane::editor

@@ -169,6 +169,33 @@ TEST(EditorViewModelTest, AfterEditStartsOverWhenSomeoneElseParsedInBetween) {
   EXPECT_EQ(e.engine.blockDepthCache(), ref.blockDepthCache());
 }
 
+// One key at many carets moves lines many times in one command; what the after-edit work keeps
+// must still be what a full recompute gives, whether it follows the edits or starts over.
+TEST(EditorViewModelTest, AfterEditAtManyCaretsEqualsTheFullRecompute) {
+  const std::vector<std::pair<std::string, std::string>> documents = {
+      {"doc.json", "json"}, {"notes.md", "markdown"}, {"s.ts", "typescript"}};
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "ab /* ab\n  ab */ x ab\n```\nab {\n";
+  for (const auto& [uri, language] : documents) {
+    SCOPED_TRACE(language);
+    Editor e(text, uri);
+    Reference ref;
+    int step = 0;
+    for (const std::string key : {"Enter", "Backspace", "Enter", "x", "Backspace", "Backspace"}) {
+      e.wait(700);
+      e.vm->cursorManager().reset(0, 1);
+      e.key("l", "cs");
+      if (key == "x") {
+        e.type("\n\n");
+      } else {
+        e.key(key);
+      }
+      expectSameAsFullRecompute(e, ref, language, ++step);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(EditorViewModelTest, AfterEditFollowingTheEditsEqualsTheFullRecompute) {
   const std::string json =
       "{\n  \"a\": {\n    \"b\": [1, 2],\n    \"c\": \"/* x */\"\n  },\n  \"d\": 3\n}\n";
