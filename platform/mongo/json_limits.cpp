@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -174,13 +175,20 @@ std::string doubleFault(std::string_view s) {
 // `value`'s digits written by to_chars (`precision` significant ones, or the shortest that read
 // back), in the form significantDigits gives.
 void writtenDigits(double value, int precision, std::string& digits, long long& power) {
-  std::vector<char> buf(static_cast<size_t>(std::max(precision, 17)) + 32);
-  auto r = precision > 0 ? std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
-                                         std::chars_format::scientific, precision - 1)
-                         : std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
-                                         std::chars_format::scientific);
-  significantDigits(std::string_view(buf.data(), static_cast<size_t>(r.ptr - buf.data())), digits,
-                    power);
+  char small[64];
+  std::vector<char> large;
+  char* buf = small;
+  size_t room = sizeof small;
+  if (precision + 32 > static_cast<int>(room)) {
+    large.resize(static_cast<size_t>(precision) + 32);
+    buf = large.data();
+    room = large.size();
+  }
+  auto r = precision > 0
+               ? std::to_chars(buf, buf + room, std::fabs(value), std::chars_format::scientific,
+                               precision - 1)
+               : std::to_chars(buf, buf + room, std::fabs(value), std::chars_format::scientific);
+  significantDigits(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), digits, power);
 }
 
 // Whether the double `value` read from `s` (within a double's range) keeps every digit of `s`:
@@ -194,6 +202,9 @@ bool doubleKeeps(std::string_view s, double value) {
   long long power = 0;
   significantDigits(s, typed, power);
   if (typed.empty()) return true;  // zero, its sign kept by the double
+  // Up to 15 significant digits come back from any double of full precision (not below the
+  // smallest normal one, where doubles hold fewer digits).
+  if (typed.size() <= 15 && std::fabs(value) >= std::numeric_limits<double>::min()) return true;
   // A double's exact value has at most 767 significant digits: typed beyond those, only zeros.
   constexpr size_t kDigits = 800;
   if (typed.size() > kDigits) {
