@@ -79,6 +79,41 @@ std::vector<std::int64_t> cellsAtEach(const EditorViewModel& vm, const std::vect
   return out;
 }
 
+// The columns of each line that a frame shows, with two cells to spare on either side: carets and
+// selection pieces outside them are scrolled out sideways and are not sent, so thousands of carets
+// along a long line cost what the few in view do.
+class ShownColumns {
+ public:
+  explicit ShownColumns(const EditorViewModel& vm) : _vm(vm) {
+    const double cw = vm.getCharWidth();
+    const double left = vm.viewport().scroll.scrollLeft();
+    const double textWidth = std::max(0.0, vm.viewport().widthPx() - vm.gutterWidth());
+    _all = !(cw > 0);
+    if (_all) return;
+    _firstCell = static_cast<std::int64_t>(std::floor(left / cw)) - 2;
+    _lastCell = static_cast<std::int64_t>(std::ceil((left + textWidth) / cw)) + 2;
+  }
+  // Whether columns from `from` to `to` of the line reach into the shown columns.
+  bool reaches(std::int64_t line, std::int64_t from, std::int64_t to) {
+    if (_all) return true;
+    if (line != _line) {
+      _line = line;
+      _first = _firstCell <= 0 ? 0 : _vm.pointAtOrBefore(line, _firstCell).column;
+      _last = _vm.pointAtOrBefore(line, _lastCell).column;
+    }
+    return to >= _first && from <= _last;
+  }
+
+ private:
+  const EditorViewModel& _vm;
+  bool _all = true;
+  std::int64_t _firstCell = 0;
+  std::int64_t _lastCell = 0;
+  std::int64_t _line = -1;
+  std::int64_t _first = 0;
+  std::int64_t _last = 0;
+};
+
 int caretStyle(std::string_view style) {
   if (style == "block") return CursorStyle::Block;
   if (style == "underline") return CursorStyle::Underline;
@@ -245,11 +280,13 @@ void RenderCoordinator::renderCursors(NativeViewHandle handle, EditorViewModel& 
   const double scrollTop = vm.scrollState().scrollTop;
   if (!state.visible || cursors.empty()) return;
   const int style = caretStyle(state.style);
-  // Several carets go for the lines a frame can show.
+  // Several carets go for the lines and columns a frame can show.
   const LineRange shown = vm.viewport().getVisibleRange();
+  ShownColumns columns(vm);
   std::vector<Position> at;
   for (const Cursor& c : cursors) {
-    if (cursors.size() == 1 || (c.line >= shown.startLine && c.line < shown.endLine)) {
+    if (cursors.size() == 1 || (c.line >= shown.startLine && c.line < shown.endLine &&
+                                columns.reaches(c.line, c.column, c.column))) {
       at.push_back(c.position());
     }
   }
@@ -297,7 +334,9 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
   const TextBuffer& buffer = vm.document().buffer;
   const double gutter = vm.gutterWidth();
   const double height = lineHeight();
-  // Each selection's piece of each shown line, then the cells at both ends of all of them.
+  // Each selection's piece of each shown line within the shown columns, then the cells at both
+  // ends of all of them.
+  ShownColumns columns(vm);
   std::vector<Position> ends;
   for (const SelectionRange& s : selections) {
     if (s.startLine == s.endLine && s.startColumn == s.endColumn) continue;
@@ -306,6 +345,7 @@ void RenderCoordinator::renderSelections(NativeViewHandle handle, EditorViewMode
     for (std::int64_t line = first; line <= last; ++line) {
       const std::int64_t c0 = line == s.startLine ? s.startColumn : 0;
       const std::int64_t c1 = line == s.endLine ? s.endColumn : buffer.getLineLength(line);
+      if (!columns.reaches(line, c0, c1)) continue;
       ends.push_back(Position{line, c0});
       ends.push_back(Position{line, c1});
     }

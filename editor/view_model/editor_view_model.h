@@ -159,6 +159,10 @@ class EditorViewModel : public CommandEditor {
   // Cells before the byte column on the line's character grid, and the boundary nearest a cell:
   // text::cellsBefore and text::columnAtCell on the line, kept cheap on lines of megabytes.
   std::int64_t cellsBefore(std::int64_t line, std::int64_t column) const;
+  // The character boundary of the line at or before `cell`, and its cell.
+  LineCells::Point pointAtOrBefore(std::int64_t line, std::int64_t cell) const {
+    return _lineCells.pointAtOrBefore(_document->buffer, line, cell);
+  }
   // cellsBefore for each of `columns` (ascending) of one line, in one pass along it.
   void cellsBeforeEach(std::int64_t line, std::span<const std::int64_t> columns,
                        std::span<std::int64_t> out) const {

@@ -196,10 +196,14 @@ void runDrawnSession(const DrawnRun& r, int steps, bool bursts = false) {
     // After a burst the view may show an earlier key's echo, which is right for that key; what it
     // shows while it still follows the editor must be the editor's.
     const bool followed = !burst || s.view().echo == surface::Echo::Known;
-    const EditorSession::Drawn preview = s.drawn();
+    const EditorSession::Drawn shown = s.drawn();
     s.tick(pick(5) == 0 ? 700 : 60);
-    const EditorSession::Drawn expected = s.expected();
-    const EditorSession::Drawn after = s.drawn();
+    // Carets and selections in the view's columns, from the gutter to its right edge.
+    const double gutter = s.component->viewModel().gutterWidth();
+    const double edge = s.component->viewModel().viewport().widthPx();
+    const EditorSession::Drawn preview = shown.sideways(gutter, edge);
+    const EditorSession::Drawn expected = s.expected().sideways(gutter, edge);
+    const EditorSession::Drawn after = s.drawn().sideways(gutter, edge);
     if (after != expected) {
       failed = true;
       ADD_FAILURE() << "step " << step << " " << what << "\ndrawn:\n"
@@ -210,7 +214,7 @@ void runDrawnSession(const DrawnRun& r, int steps, bool bursts = false) {
     }
     const double height = s.view().height;
     const double row = s.component->coordinator().lineHeight();
-    if (std::getenv("NOPREVIEW") == nullptr && followed && preview != before &&
+    if (std::getenv("NOPREVIEW") == nullptr && followed && shown != before &&
         preview.within(height, row) != expected.within(height, row)) {
       failed = true;
       ADD_FAILURE() << "preview of step " << step << " " << what << "\nshown:\n"

@@ -150,6 +150,22 @@ class EditorSession {
       keep(rects, out.rects);
       return out;
     }
+    // Only carets and selection rectangles that reach into the columns from x `left` to
+    // `right`: the editor does not send what is scrolled out sideways.
+    Drawn sideways(double left, double right) const {
+      Drawn out;
+      out.lines = lines;
+      const auto x = [](const std::string& item, char end) {
+        return std::stod(item.substr(0, item.find(end))) / 100;
+      };
+      for (const std::string& caret : carets) {
+        if (x(caret, '@') >= left && x(caret, '@') <= right) out.carets.insert(caret);
+      }
+      for (const std::string& rect : rects) {
+        if (x(rect, '+') < right) out.rects.insert(rect);
+      }
+      return out;
+    }
     std::string describe() const {
       std::string out;
       const auto list = [&](const char* name, const std::set<std::string>& items) {

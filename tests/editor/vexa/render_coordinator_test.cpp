@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <tuple>
 
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
 #include "editor/view_model/editor_view_model.h"
@@ -358,6 +359,48 @@ TEST(RenderCoordinatorTest, LargeSelectionsSendTheShownLines) {
   rects = f.ffi.getCalls("addSelectionRect");
   ASSERT_EQ(rects.size(), static_cast<std::size_t>(later.endLine - later.startLine));
   EXPECT_EQ(num(rects.front()[2]), static_cast<double>(later.startLine) * 21 - 500 * 21);
+}
+
+// Carets and selections along a line far wider than the view go for the columns it shows, and
+// those scrolled into view come with the next frame.
+TEST(RenderCoordinatorTest, CaretsAndSelectionsAlongALongLineSendTheShownColumns) {
+  Frame f(std::string(4000, 'a'));
+  f.vm->onResize(800, 600);
+  auto& cursors = f.vm->cursors();
+  cursors.clear();
+  for (std::int64_t column = 0; column < 4000; column += 10) {
+    cursors.push_back(Cursor{0, column + 2, Position{0, column}, column + 2});
+  }
+  const auto sent = [&f] {
+    f.ffi.reset();
+    f.coordinator->render();
+    const std::string json = text(f.ffi.getCalls("setCursors").back()[1]);
+    const auto carets = std::count(json.begin(), json.end(), '{');
+    const auto rects = f.ffi.getCalls("addSelectionRect");
+    double lastRight = 0;
+    for (const auto& r : rects) lastRight = std::max(lastRight, num(r[1]));
+    return std::make_tuple(carets, rects.size(), num(rects.front()[1]), lastRight);
+  };
+  // 800 pixels less the gutter hold under a hundred cells: about ten carets, not four hundred.
+  const double cw = f.vm->getCharWidth();
+  const double gutter = f.vm->gutterWidth();
+  auto [carets, rects, firstLeft, lastLeft] = sent();
+  EXPECT_GE(carets, static_cast<long>((800 - gutter) / cw / 10));
+  EXPECT_LE(carets, static_cast<long>((800 - gutter) / cw / 10) + 2);
+  EXPECT_EQ(static_cast<long>(rects), carets);
+  EXPECT_EQ(firstLeft, gutter);
+  EXPECT_LT(lastLeft, 800 + 2 * cw);
+
+  f.vm->viewport().scroll.setMaxScrollWidth(gutter + 4000 * cw);
+  f.vm->viewport().scroll.scrollBy(2005 * cw, 0);
+  std::tie(carets, rects, firstLeft, lastLeft) = sent();
+  EXPECT_LE(carets, static_cast<long>((800 - gutter) / cw / 10) + 2);
+  EXPECT_GE(firstLeft, gutter);
+  EXPECT_LT(lastLeft, 800 + 2 * cw);
+  // The carets now sent are those of the columns scrolled to: the first one after column 2005.
+  const std::string json = text(f.ffi.getCalls("setCursors").back()[1]);
+  EXPECT_EQ(json.rfind("[{\"x\":" + std::to_string(static_cast<int>(gutter + 7 * cw)) + ",", 0), 0u)
+      << json;
 }
 
 TEST(RenderCoordinatorTest, GhostTextAtThePrimaryCaretInEveryFrame) {
