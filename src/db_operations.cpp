@@ -142,8 +142,10 @@ WriteResult writeViaServer(const char* action, const char* prefix,
     } else if (data.is_number_float() && std::fabs(data.get<double>()) < 9.0e18) {
       result.count = static_cast<int64_t>(data.get<double>());
     }
-    // The companion server answers one count.
+    // The companion server answers one count: a document that matched and needed no change
+    // counts 0, like one that did not match.
     result.matched = result.count;
+    result.matchedKnown = result.count > 0;
   } catch (const PromiseRejected& e) {
     result.failed = true;
     result.error = failureText(e.reason(), "unknown error");

@@ -30,6 +30,9 @@ struct WriteResult {
   int64_t count = 0;
   // Updates: documents the filter matched (a matched document may need no change).
   int64_t matched = 0;
+  // False when the answer does not tell: the companion server answers only the documents
+  // changed, so there `matched` is that count.
+  bool matchedKnown = true;
   bool failed = false;
   std::string error;  // the failure text, as shown after the status prefix
 };

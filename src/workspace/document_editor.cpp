@@ -138,13 +138,6 @@ constexpr const char* kGone = "Save failed: the document is no longer on the ser
 constexpr const char* kChanged =
     "Save failed: the document was changed on the server since it was opened";
 
-// Whether the document the panel opened is still in its collection (by _id).
-bool stillStored(const Session& session) {
-  auto found = nlohmann::json::parse(
-      findDocuments(session.database, session.collection, *session.idFilter), nullptr, false);
-  return found.is_array() && !found.empty();
-}
-
 // Reading and comparing a document of megabytes takes a good part of a second: it is done on a
 // worker while the window keeps painting (the wait takes no input, so nothing changes meanwhile).
 SavePlan planOnWorker(const std::function<SavePlan()>& work) {
@@ -200,9 +193,19 @@ void saveOpened(const std::shared_ptr<Session>& session) {
     if (result.failed) return;
     if (result.matched == 0) {
       // The filter also holds the opened values of what the update changes: another client got
-      // there first, or the document went.
-      setStatus(stillStored(*session) ? kChanged : kGone, true);
-      return;
+      // there first, or the document went. Where the answer cannot tell "matched, nothing to
+      // change" from "not matched", the document read again does: as read before the update, the
+      // guards held.
+      StoredLookup now =
+          fetchStoredDocument(session->database, session->collection, *session->idFilter);
+      if (now.failed) {
+        setStatus("Save failed: " + now.error, true);
+        return;
+      }
+      if (!now.found || result.matchedKnown || now.exact != stored.exact) {
+        setStatus(now.found ? kChanged : kGone, true);
+        return;
+      }
     }
   }
   setStatus("Document saved", false);

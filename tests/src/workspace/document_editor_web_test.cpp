@@ -506,6 +506,9 @@ TEST_F(SaveTransportsTest, BothTransportsStoreExactlyTheSame) {
          d["count"] = {{"$numberInt", "3"}};
        }},
       {"null given a value", [](Json& d) { d["z"] = "now"; }, [](Json& d) { d["z"] = "now"; }},
+      // Sent, and the server finds nothing to change: saved all the same.
+      {"a double given its own value as a whole number", [](Json& d) { d["dbl"] = 1; },
+       [](Json&) {}},
   };
   const size_t n = std::size(rows);
   std::map<Transport, std::vector<Json>> saved;
