@@ -398,12 +398,20 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, std::vector<Car
     if (!moveOnly) shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
   }
   if (changed) after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
-  // The carets' lines and columns in the new text, read off it in the same ascending walk.
-  const std::string& result = changed ? after : before;
-  line = buffer.getOffsetLine(from);
-  lineStart = buffer.getLineOffset(line);
+  _finishAtEveryCaret(places, changed ? after : before, from, to, changed);
+  return true;
+}
+
+// The carets' lines and columns read off the new text of the stretch [from, to) in one ascending
+// walk, then the stretch replaced in one change of the buffer (unless nothing changed).
+void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places,
+                                          const std::string& result, std::int64_t from,
+                                          std::int64_t to, bool changed) {
+  TextBuffer& buffer = _document->buffer;
+  std::int64_t line = buffer.getOffsetLine(from);
+  std::int64_t lineStart = buffer.getLineOffset(line);
   std::int64_t walked = from;
-  for (std::size_t k = count; k-- > 0;) {
+  for (std::size_t k = places.size(); k-- > 0;) {
     CaretPlace& place = places[k];
     for (; walked < place.caret; ++walked) {
       if (result[static_cast<std::size_t>(walked - from)] == '\n') {
@@ -413,10 +421,9 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, std::vector<Car
     }
     place.at = Position{line, place.caret - lineStart};
   }
-  if (!changed) return true;
+  if (!changed) return;
   buffer.delete_(from, to - from);
-  buffer.insert(from, after);
-  return true;
+  buffer.insert(from, result);
 }
 
 std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(
@@ -452,7 +459,111 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_typeAtPrimary(
 // ---- Line break ----
 
 bool EditorViewModel::_directLineBreak() {
-  return _editEachCaret(0, 1, [this] { return std::optional{_lineBreakAtPrimary()}; });
+  return _editEachCaret(
+      0, 1, [this] { return std::optional{_lineBreakAtPrimary()}; },
+      [this](std::vector<CaretPlace>& places, bool& changed) {
+        return _lineBreakAtEveryCaret(places, changed);
+      });
+}
+
+// What _lineBreakAtPrimary does at each caret in turn, planned from the text before any of it and
+// made in one change of the buffer. Carets are edited last first, so what a caret reads before its
+// start is still the text before any edit. What it reads after: the byte at its end, which no
+// caret touches, and its line's leading white space when that runs past the caret, which stops at
+// the next caret at the latest, where that caret's line break went. Declines (changing nothing)
+// where carets touch, or where the stretch read is much longer than what the carets cover.
+bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
+  TextBuffer& buffer = _document->buffer;
+  const std::size_t count = places.size();
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (!(places[i + 1].end() < places[i].start())) return false;
+  }
+  std::int64_t line = buffer.getOffsetLine(places.back().start());
+  const std::int64_t from = buffer.getLineOffset(line);
+  const std::int64_t length = buffer.getLength();
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  // Read on past the last caret through any white space after it, which its line's leading white
+  // space may take in.
+  std::int64_t solid = places.front().end();
+  while (solid < length) {
+    const std::string piece = buffer.getTextRange(solid, std::min(solid + 64, length));
+    const auto run = static_cast<std::int64_t>(std::find_if_not(piece.begin(), piece.end(), blank) -
+                                               piece.begin());
+    solid += run;
+    if (run < static_cast<std::int64_t>(piece.size())) break;
+  }
+  const std::int64_t to = std::min(solid + 1, length);
+  if (to - from > 64 * static_cast<std::int64_t>(count) + 4096) return false;
+  const std::string before = buffer.getTextRange(from, to);
+  const auto at = [&](std::int64_t offset) {
+    return before[static_cast<std::size_t>(offset - from)];
+  };
+  std::string after;
+  after.reserve(before.size() + count * 8);
+  std::int64_t copied = from;  // `before` is in `after` up to here
+  std::int64_t lineStart = from;
+  std::int64_t leadEnd = -1;    // where the line's leading white space ends, once seen
+  char lastSolid = '\0';        // the last byte of the line so far that is not white space
+  std::int64_t counted = from;  // line, lineStart, leadEnd and lastSolid hold up to here
+  std::int64_t shift = 0;       // what the edits so far added
+  for (std::size_t k = count; k-- > 0;) {
+    CaretPlace& place = places[k];
+    const std::int64_t start = place.start();
+    const std::int64_t end = place.end();
+    for (; counted < start; ++counted) {
+      const char c = at(counted);
+      if (c == '\n') {
+        ++line;
+        lineStart = counted + 1;
+        leadEnd = -1;
+        lastSolid = '\0';
+      } else if (!blank(c)) {
+        if (leadEnd < 0) leadEnd = counted;
+        lastSolid = c;
+      }
+    }
+    std::string lead;
+    if (leadEnd >= 0) {
+      lead = before.substr(static_cast<std::size_t>(lineStart - from),
+                           static_cast<std::size_t>(leadEnd - lineStart));
+    } else {
+      // White space up to the caret: it goes on after the removed selection, up to the next caret.
+      const std::int64_t stop = k > 0 ? places[k - 1].start() : length;
+      std::int64_t e = end;
+      while (e < stop && e < to && blank(at(e))) ++e;
+      lead = before.substr(static_cast<std::size_t>(lineStart - from),
+                           static_cast<std::size_t>(start - lineStart));
+      lead.append(before, static_cast<std::size_t>(end - from), static_cast<std::size_t>(e - end));
+    }
+    const auto indent = static_cast<std::int64_t>(lead.size());
+    const std::int64_t column = start - lineStart;
+    const char previous = column > 0 ? at(start - 1) : '\0';
+    const char next = end < to && at(end) != '\n' ? at(end) : '\0';
+    std::string inserted;
+    std::int64_t placed;
+    if (previous == '{' && next == '}') {
+      inserted = "\n" + lead + "  \n" + lead;
+      placed = indent + 2;
+    } else if (column > 0 && lastSolid == '{') {
+      inserted = "\n" + lead + "  ";
+      placed = indent + 2;
+    } else {
+      inserted = "\n" + lead;
+      placed = indent;
+    }
+    changed = true;
+    after.append(before, static_cast<std::size_t>(copied - from),
+                 static_cast<std::size_t>(start - copied));
+    after.append(inserted);
+    copied = end;
+    placeCaret(place.cursor, Position{line + 1, placed});
+    place.anchor.reset();
+    place.caret = start + shift + 1 + placed;
+    shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
+  }
+  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  _finishAtEveryCaret(places, after, from, to, changed);
+  return true;
 }
 
 EditorViewModel::DirectSpan EditorViewModel::_lineBreakAtPrimary() {

@@ -235,6 +235,9 @@ class EditorViewModel : public CommandEditor {
   template <typename Edit>
   void _eachCaretInTurn(std::vector<CaretPlace>& places, Edit& edit, bool& acted, bool& changed);
   bool _typeAtEveryCaret(const std::string& text, std::vector<CaretPlace>& places, bool& changed);
+  bool _lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
+  void _finishAtEveryCaret(std::vector<CaretPlace>& places, const std::string& result,
+                           std::int64_t from, std::int64_t to, bool changed);
   // One caret's edit, with that caret as the only cursor; no span when there was nothing to do.
   std::optional<DirectSpan> _typeAtPrimary(const std::string& text);
   DirectSpan _lineBreakAtPrimary();

@@ -201,8 +201,8 @@ TEST(MultiCaretEditTest, QuickCarryMatchesCaretByCaret) {
   const auto pick = [&rng](std::size_t n) {
     return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(rng));
   };
-  static const char* const kPieces[] = {"a", "b",  " ", "  ", "\n",       "(",  ")",  "{",
-                                        "}", "\"", "'", "\t", "\xc3\xa9", "x{", "}\n"};
+  static const char* const kPieces[] = {"a",  "b", " ",  "  ", "\n",  "(",  ")",        "{",   "}",
+                                        "\"", "'", "\t", "x{", "}\n", "{}", "\xc3\xa9", "    "};
   static const char* const kTyped[] = {"a", "(", ")", "\"",       "'",  "{",  "}",
                                        "[", "]", " ", "\xc3\xa9", "\n", "ab", "\t"};
   for (int round = 0; round < 300; ++round) {
@@ -227,7 +227,7 @@ TEST(MultiCaretEditTest, QuickCarryMatchesCaretByCaret) {
     for (int step = 0; step < 6; ++step) {
       std::function<void(Editor&)> act;
       std::string what;
-      switch (pick(8)) {
+      switch (pick(9)) {
         case 0:
         case 1:
         case 2: {
@@ -237,6 +237,7 @@ TEST(MultiCaretEditTest, QuickCarryMatchesCaretByCaret) {
           break;
         }
         case 3:
+        case 7:
           what = "Enter";
           act = [](Editor& e) { e.key("Enter"); };
           break;
