@@ -323,18 +323,19 @@ bool EditorViewModel::_directType(const CommandArgs& args) {
   return _editEachCaret(
       kind, lineBreak, [&] { return _typeAtPrimary(text); },
       [&](std::vector<CaretPlace>& places, bool& changed) {
-        return _typeAtEveryCaret(text, places, changed);
+        return _typeAtEveryCaret(text, true, places, changed);
       });
 }
 
-// What _typeAtPrimary does at each caret in turn, planned from the text before any of it and made
-// in one change of the buffer. A caret's edit reads the byte before its start and the byte at its
+// What _typeAtPrimary does at each caret in turn (or, not `typed`, _pasteAtPrimary: the text as it
+// is, no bracket or quote rules), planned from the text before any of it and made in one change of
+// the buffer. A caret's edit reads the byte before its start and the byte at its
 // end; merged carets never touch, so no other caret's edit has reached those bytes when it is
 // made, and every edit lies between the carets to come and those done. Declines (changing
 // nothing) where carets touch, or where the stretch from the first caret to the last is much
 // longer than what the carets themselves cover.
-bool EditorViewModel::_typeAtEveryCaret(const std::string& text, std::vector<CaretPlace>& places,
-                                        bool& changed) {
+bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
+                                        std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
   for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -372,13 +373,13 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, std::vector<Car
     std::string inserted = text;
     bool moveOnly = false;
     std::int64_t advance = static_cast<std::int64_t>(text.size());
-    if (text.size() == 1) {
-      const text::TypedText typed = text::typedAt(text, byteOf(start - 1), byteOf(end), removes);
-      moveOnly = typed.stepsOver();
-      if (moveOnly || typed.inserted != text) {
-        inserted = typed.inserted;
-        advance = typed.caretStep;
-        caret.column += typed.caretStep;
+    if (typed && text.size() == 1) {
+      const text::TypedText rule = text::typedAt(text, byteOf(start - 1), byteOf(end), removes);
+      moveOnly = rule.stepsOver();
+      if (moveOnly || rule.inserted != text) {
+        inserted = rule.inserted;
+        advance = rule.caretStep;
+        caret.column += rule.caretStep;
       } else {
         caret = walk(caret, text);
       }
@@ -746,7 +747,11 @@ bool EditorViewModel::_directPaste() {
   const std::string text = _clipboardText;
   if (text.empty()) return true;
   // A selection goes under the paste's own snapshot, so one undo brings it back.
-  return _editEachCaret(0, 0, [&] { return std::optional{_pasteAtPrimary(text)}; });
+  return _editEachCaret(
+      0, 0, [&] { return std::optional{_pasteAtPrimary(text)}; },
+      [&](std::vector<CaretPlace>& places, bool& changed) {
+        return _typeAtEveryCaret(text, false, places, changed);
+      });
 }
 
 EditorViewModel::DirectSpan EditorViewModel::_pasteAtPrimary(const std::string& text) {

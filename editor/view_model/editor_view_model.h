@@ -234,7 +234,8 @@ class EditorViewModel : public CommandEditor {
   bool _editEachCaret(int kind, int lineBreak, Edit edit, AtOnce atOnce);
   template <typename Edit>
   void _eachCaretInTurn(std::vector<CaretPlace>& places, Edit& edit, bool& acted, bool& changed);
-  bool _typeAtEveryCaret(const std::string& text, std::vector<CaretPlace>& places, bool& changed);
+  bool _typeAtEveryCaret(const std::string& text, bool typed, std::vector<CaretPlace>& places,
+                         bool& changed);
   bool _lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
   void _finishAtEveryCaret(std::vector<CaretPlace>& places, const std::string& result,
                            std::int64_t from, std::int64_t to, bool changed);
