@@ -399,6 +399,15 @@ bool echoPaste(EditorView& view, const std::string& text) {
   return echoLineEdit(view, *line, std::move(next), view.caret_column + text.size());
 }
 
+// Whether a copy waits in the queue: the editor puts its text on the clipboard when it takes the
+// copy, so a paste behind it pastes that text, not what the clipboard holds now.
+bool copyQueued(const EditorView& view) {
+  const int copy = action_code_for_selector("copy:");
+  return std::any_of(view.events.begin(), view.events.end(), [copy](const EditorEvent& e) {
+    return e.kind == kEventAction && e.command == copy;
+  });
+}
+
 // A plain click: the editor puts its one caret where the press is, on the row under it (a row's
 // lower half is still that row) and the boundary nearest it.
 bool echoClick(EditorView& view, double x, double y) {
@@ -717,7 +726,7 @@ void perform_selector(EditorView& view, std::string_view selector) {
     } else if (selector == "moveLeft:" || selector == "moveRight:") {
       show = echoStep(view, selector == "moveLeft:");
     } else if (selector == "paste:") {
-      show = echoPaste(view, read_clipboard(view));
+      show = !copyQueued(view) && echoPaste(view, read_clipboard(view));
     }
     if (!show && code != 0 && selector != "copy:") forgetEcho(view);
   } else if (selector == "cut:") {

@@ -117,6 +117,30 @@ TEST_F(NativeEchoTest, KeysShowWhatTheEditorWillDoOrNothing) {
        [](EditorView& v) { perform_selector(v, "deleteBackward:"); },
        std::vector<std::string>{"a"},
        1},
+      {"a one-line paste goes in at the caret",
+       {"ab"},
+       1,
+       1,
+       0,
+       1,
+       [](EditorView& v) {
+         write_clipboard(v, "xy");
+         perform_selector(v, "paste:");
+       },
+       std::vector<std::string>{"axyb"},
+       3},
+      {"a paste behind a queued copy: nothing (the copy changes the clipboard first)",
+       {"ab"},
+       1,
+       1,
+       0,
+       1,
+       [](EditorView& v) {
+         write_clipboard(v, "xy");
+         perform_selector(v, "copy:");
+         perform_selector(v, "paste:");
+       },
+       std::nullopt},
       {"a step right passes a whole character",
        {"e" + accent + "x"},
        1,
