@@ -830,6 +830,22 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
 
 namespace {
 
+// `text` as the member "d" of `out`, put together from shallow parts: libbson's reader alone
+// stops at about 100 levels, fewer than the limit a find's answer is shown within.
+bool readDeepAnswer(const std::string& text, bson_t* out) {
+  if (!jsonDepthError(text, kJsonMaxDepth + kJsonWrapDepth + 1).empty()) return false;
+  try {
+    const Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || depthOf(parsed) < kLibbsonDepth) return false;
+    std::string error;
+    if (appendDeep(out, "d", parsed, error)) return true;
+  } catch (const Json::exception&) {
+    // A text that is not UTF-8 cannot be written out again for libbson.
+  }
+  bson_reinit(out);
+  return false;
+}
+
 // The documents of an Extended JSON array text, read by libbson; false when it is not one.
 template <class Each>
 bool eachExtendedDocument(const std::string& text, Each each) {
@@ -838,7 +854,7 @@ bool eachExtendedDocument(const std::string& text, Each each) {
   Bson all;
   if (!bson_init_from_json(&all.doc, framed.data(), static_cast<ssize_t>(framed.size()), nullptr)) {
     bson_init(&all.doc);
-    return false;
+    if (!readDeepAnswer(text, &all.doc)) return false;
   }
   bson_iter_t it, element;
   if (!bson_iter_init_find(&it, &all.doc, "d") || !BSON_ITER_HOLDS_ARRAY(&it) ||

@@ -199,7 +199,7 @@ void saveOpened(const std::shared_ptr<Session>& session) {
       StoredLookup now =
           fetchStoredDocument(session->database, session->collection, *session->idFilter);
       if (now.failed) {
-        setStatus("Save failed: " + now.error, true);
+        setStatus(failureStatus("Save failed: ", now.error), true);
         return;
       }
       if (!now.found || result.matchedKnown || now.exact != stored.exact) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/mongo/bson_json.h"
 #include "platform/mongo/json_limits.h"
 #include "platform/runtime/runtime.h"
 #include "support/mongo_test_server.h"
@@ -499,6 +500,41 @@ TEST_F(MongoTest, StoredDocumentsDeeperThanTheLimitFailTheFindInWords) {
   EXPECT_EQ(rejection(mongo_find(coll("c"), "{}")), refusal);
   EXPECT_EQ(rejection(mongo_find_one_exact(coll("c"), R"({"n":"deeper"})")), refusal);
   EXPECT_EQ(namesOf(find("c", R"({"n":"limit"})")), std::vector<std::string>{"limit"});
+}
+
+// The companion's answers, in canonical Extended JSON, are read as deep as the desktop's finds
+// show (libbson's reader alone stops near 100 levels, its wrappers counted): the same client form,
+// the same exact form; deeper than the limit, nothing.
+TEST(MongoCompanionAnswerTest, DeepAnswersReadAsTheDesktopsFindShowsThem) {
+  for (int levels : {1, 96, 150, kJsonMaxDepth, kJsonMaxDepth + 1}) {
+    SCOPED_TRACE(levels);
+    bson_t* doc = bson_new();
+    BSON_APPEND_INT64(doc, "x", 5);
+    BSON_APPEND_DOUBLE(doc, "d", 0.5);
+    for (int i = 1; i < levels; ++i) {
+      bson_t* outer = bson_new();
+      BSON_APPEND_INT32(outer, "_id", i);
+      bson_append_document(outer, "a", 1, doc);
+      bson_destroy(doc);
+      doc = outer;
+    }
+    char* canonical = bson_as_canonical_extended_json(doc, nullptr);
+    const std::string answer = std::string("[") + canonical + "]";
+    bson_free(canonical);
+    std::optional<std::string> shown = mongo_answer_from_extended_json(answer);
+    std::optional<StoredDocument> stored = mongo_stored_from_extended_json(answer);
+    if (levels > kJsonMaxDepth) {
+      EXPECT_FALSE(shown);
+      EXPECT_FALSE(stored);
+    } else {
+      EXPECT_EQ(shown, "[" + bson_json_from_document(doc) + "]");
+      ASSERT_TRUE(stored);
+      EXPECT_TRUE(stored->found);
+      EXPECT_EQ(stored->shown, bson_json_from_document(doc));
+      EXPECT_EQ(stored->exact, bson_json_exact_from_document(doc));
+    }
+    bson_destroy(doc);
+  }
 }
 
 TEST_F(MongoTest, UpdateChangesAtMostOneDocumentAndCountsRealChanges) {
