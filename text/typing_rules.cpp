@@ -40,8 +40,10 @@ TypedText typedAt(std::string_view typed, std::string_view before, std::string_v
       return TypedText{{}, 1};
     }
     const std::string_view close = getClosingBracket(typed);
-    const bool quoteTouchesWord = isQuoteChar(typed) && (isWordChar(after) || isWordChar(before));
-    if (!close.empty() && !quoteTouchesWord) {
+    // A quote touching a word, or escaped by a backslash before it, gets no partner.
+    const bool quoteAlone =
+        !isQuoteChar(typed) || (!isWordChar(after) && !isWordChar(before) && before != "\\");
+    if (!close.empty() && quoteAlone) {
       return TypedText{std::string(typed) + std::string(close), 1};
     }
   }

@@ -248,6 +248,24 @@ TEST(EditorViewModelTest, KeysTypeOnlyOneByteCharactersWithoutCtrlOrMeta) {
   EXPECT_EQ(e.text(), "abc\n");
 }
 
+// A quote typed right after a backslash is an escape inside a string: it gets no partner, at one
+// caret or at many, as the editor's own typing command types it.
+TEST(EditorViewModelTest, AQuoteAfterABackslashGetsNoPartner) {
+  {
+    Editor e("\"a\\");
+    e.caret(0, 3);
+    EXPECT_TRUE(e.type("\""));
+    EXPECT_EQ(e.text(), "\"a\\\"");
+  }
+  {
+    Editor e("x\\\ny\\");
+    e.caret(0, 2);
+    e.vm->cursorManager().addCursorAt(1, 2);
+    EXPECT_TRUE(e.type("'"));
+    EXPECT_EQ(e.text(), "x\\'\ny\\'");
+  }
+}
+
 TEST(EditorViewModelTest, ViewModelCommandsServeTheFindWidgetFoldsPopupsAndGhostText) {
   Editor e("{\n  \"a\": 1\n}\nx");
   EditorViewModel& vm = *e.vm;
