@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/promise.h"
-
 namespace korvane {
 
 // Opens a client for `uri` and checks it by listing the databases. On success the new client
@@ -52,10 +50,6 @@ struct StoredLookup {
 };
 StoredLookup fetchStoredDocument(const std::string& dbName, const std::string& collName,
                                  const std::string& filter);
-// The same, started now and waited for later; never rejected.
-platform::Promise<StoredLookup> requestStoredDocument(const std::string& dbName,
-                                                      const std::string& collName,
-                                                      const std::string& filter);
 
 // Names in the server's order; empty without a client or after a failure (then on the status
 // line).
