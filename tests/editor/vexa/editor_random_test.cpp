@@ -240,7 +240,14 @@ void runDrawnSession(const DrawnRun& r, int steps, bool bursts = false) {
       const Key& k = from[pick(from.size())];
       what = "key " + QKeySequence(k.key | k.modifiers).toString().toStdString();
       if (k.key == Qt::Key_V) s.setClipboard(kPasted[pick(kPasted.size())]);
-      input([&] { s.key(k.key, k.modifiers); });
+      // Half the pastes come right behind a copy, before the pump has run: they paste what the
+      // copy took.
+      const bool copyFirst = k.key == Qt::Key_V && burstRng() % 2 == 0;
+      if (copyFirst) what += " after a copy";
+      input([&] {
+        if (copyFirst) s.key(Qt::Key_C, Qt::ControlModifier);
+        s.key(k.key, k.modifiers);
+      });
     } else if (kind < 12) {
       const std::string& t = typed[pick(typed.size())];
       what = "type " + t;
