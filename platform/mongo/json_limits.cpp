@@ -14,7 +14,10 @@
 
 namespace korvane::platform {
 
-std::string jsonPlace(std::string_view text, size_t at) {
+namespace {
+
+// "at line 3, column 12" for the byte at `at` (lines from 1, columns in characters from 1).
+std::string placeOf(std::string_view text, size_t at) {
   size_t line = 1, lineStart = 0;
   for (size_t i = 0; i < at; ++i) {
     if (text[i] == '\n') {
@@ -27,12 +30,6 @@ std::string jsonPlace(std::string_view text, size_t at) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
   }
   return "at line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-namespace {
-
-std::string placeOf(std::string_view text, size_t at) {
-  return jsonPlace(text, at);
 }
 
 // A number or value as the message quotes it: a long run of digits by its start.

@@ -56,9 +56,6 @@ std::vector<JsonNumberToken> jsonNumberTokens(std::string_view text);
 std::string jsonNumberRefusal(std::string_view text, size_t at, size_t length,
                               std::string_view fault);
 
-// "at line 3, column 12" for the byte at `at` (lines from 1, columns in characters from 1).
-std::string jsonPlace(std::string_view text, size_t at);
-
 // Only the nesting: for texts the program wrote itself from stored values (whose numbers are
 // already within range); "" when within `maxDepth`.
 std::string jsonDepthError(std::string_view text, int maxDepth = kJsonMaxDepth);
