@@ -166,7 +166,7 @@ bool EditorComponent::_syncCursor(NativeViewHandle handle, EditorViewModel& vm, 
                                              c.anchorLine < 0 ? 0 : c.anchorCol,
                                              static_cast<std::int64_t>(cursors.size())};
   const bool placed = force || framed || position != _caretPositionSent;
-  // Sent every tick: only the text before the caret is read, and only when it may have changed.
+  // Worked out every tick, but the text before the caret is read only when it may have changed.
   const std::array<std::uint64_t, 3> key{static_cast<std::uint64_t>(c.line),
                                          static_cast<std::uint64_t>(c.col), vm.textVersion()};
   if (key != _caretCellsKey) {
