@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/protect/protect.h"
 #include "platform/runtime/module_state.h"
 #include "platform/runtime/runtime.h"
@@ -173,6 +174,15 @@ std::string protectOrThrow(const std::string& plain) {
 }
 
 // A JSON id compared as text.
+// The list as the browser's storage holds it, or nullopt when it nests deeper than any list this
+// program writes: such a text is neither read nor written back, which would recurse without a
+// bound.
+std::optional<std::string> storedListText(const std::optional<std::string>& item) {
+  std::string text = item.value_or("");
+  if (!platform::jsonDepthError(text).empty()) return std::nullopt;
+  return text;
+}
+
 std::string idText(const nlohmann::ordered_json& element) {
   if (!element.is_object() || !element.contains("id")) return "undefined";
   const auto& id = element["id"];
@@ -237,8 +247,10 @@ CreatedConnection ConnectionStore::createConnection(const ConnectionInput& input
   if (isWeb()) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     if (!_transientMode && _options.storage) {
-      auto text = _options.storage->getItem(kConnectionsItem);
-      auto parsed = nlohmann::ordered_json::parse(text.value_or(""), nullptr, false);
+      auto text = storedListText(_options.storage->getItem(kConnectionsItem));
+      // Written over, it would lose whatever the unreadable list holds.
+      if (!text) throw StoreError("the saved connections in this browser's storage cannot be read");
+      auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
       if (parsed.is_array()) list = std::move(parsed);
     }
     list.push_back({{"id", created.id},
@@ -285,8 +297,9 @@ CreatedConnection ConnectionStore::createConnection(const ConnectionInput& input
 bool ConnectionStore::deleteConnection(const std::string& id) {
   if (isWeb()) {
     if (_transientMode || !_options.storage) return true;
-    auto parsed = nlohmann::ordered_json::parse(
-        _options.storage->getItem(kConnectionsItem).value_or(""), nullptr, false);
+    auto text = storedListText(_options.storage->getItem(kConnectionsItem));
+    if (!text) return false;
+    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
     nlohmann::ordered_json kept = nlohmann::ordered_json::array();
     if (parsed.is_array()) {
       for (auto& element : parsed) {
@@ -354,8 +367,9 @@ std::string ConnectionStore::getProtectedAppState(const std::string& key) const 
 std::vector<SavedConnection> ConnectionStore::loadFromLocalStorage() const {
   std::vector<SavedConnection> list;
   if (_transientMode || !_options.storage) return list;
-  auto parsed = nlohmann::json::parse(_options.storage->getItem(kConnectionsItem).value_or(""),
-                                      nullptr, false);
+  auto text = storedListText(_options.storage->getItem(kConnectionsItem));
+  if (!text) return list;
+  auto parsed = nlohmann::json::parse(*text, nullptr, false);
   if (!parsed.is_array()) return list;
   for (const auto& element : parsed) {
     if (!element.is_object()) continue;

@@ -488,6 +488,17 @@ TEST_F(ConnectionStoreWebTest, ConnectionsAreAJsonListOldestFirst) {
   }
 }
 
+TEST_F(ConnectionStoreWebTest, AListNestedBeyondAnyWrittenIsLeftAsItIs) {
+  // One entry holding 100,000 levels: reading it back or writing it out would recurse that deep.
+  const std::string deep =
+      R"([{"id":"a","name":)" + std::string(100000, '[') + std::string(100000, ']') + "}]";
+  storage_.items["korvane-connections"] = deep;
+  EXPECT_TRUE(store_.getConnections().empty());
+  EXPECT_THROW(store_.createConnection({.name = "new"}), StoreError);
+  EXPECT_FALSE(store_.deleteConnection("a"));
+  EXPECT_EQ(storage_.items.at("korvane-connections"), deep);  // nothing written over
+}
+
 TEST_F(ConnectionStoreWebTest, TransientModeHidesTheListAndWritesNothing) {
   auto kept = store_.createConnection({.name = "kept"});
   store_.setAppState("lastDb", "before");
