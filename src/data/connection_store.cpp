@@ -173,7 +173,6 @@ std::string protectOrThrow(const std::string& plain) {
   }
 }
 
-// A JSON id compared as text.
 // The list as the browser's storage holds it, or nullopt when it nests deeper than any list this
 // program writes: such a text is neither read nor written back, which would recurse without a
 // bound.
@@ -183,6 +182,7 @@ std::optional<std::string> storedListText(const std::optional<std::string>& item
   return text;
 }
 
+// A JSON id compared as text.
 std::string idText(const nlohmann::ordered_json& element) {
   if (!element.is_object() || !element.contains("id")) return "undefined";
   const auto& id = element["id"];
