@@ -17,6 +17,7 @@
 
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/json_limits.h"
+#include "platform/runtime/exception_text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/shared_library.h"
 
@@ -444,9 +445,7 @@ bool parseObject(const std::string& text, bson_t* out, std::string& error,
   try {
     parsed = Json::parse(text);
   } catch (const Json::exception& e) {
-    std::string what = e.what();
-    size_t cut = what.find("] ");
-    error = cut == std::string::npos ? what : what.substr(cut + 2);
+    error = untaggedJsonText(e.what());
     return false;
   }
   if (!parsed.is_object()) {

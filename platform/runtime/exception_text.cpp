@@ -5,18 +5,18 @@
 #include <stdexcept>
 
 namespace korvane::platform {
-namespace {
 
-// The JSON reader's text without its "[json.exception.<kind>.<id>] " tag.
-std::string untagged(const char* what) {
+std::string untaggedJsonText(const char* what) {
   std::string text = what;
   size_t cut = text.find("] ");
   return cut == std::string::npos ? text : text.substr(cut + 2);
 }
 
+namespace {
+
 std::string jsonExceptionText(const nlohmann::json::exception& e) {
   // Ids: parse errors 101-199, iterators 201-, types 301-, ranges 401-, others 501-.
-  if (e.id >= 101 && e.id < 200) return "invalid JSON: " + untagged(e.what());
+  if (e.id >= 101 && e.id < 200) return "invalid JSON: " + untaggedJsonText(e.what());
   switch (e.id) {
     case 316:
       return "the text holds bytes that are not UTF-8";

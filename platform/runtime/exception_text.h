@@ -11,4 +11,7 @@ namespace korvane::platform {
 // the JSON reader's and the standard library's are put in words.
 std::string exceptionText(const std::exception& e);
 
+// The JSON reader's message without its "[json.exception.<kind>.<id>] " tag.
+std::string untaggedJsonText(const char* what);
+
 }  // namespace korvane::platform

@@ -13,6 +13,7 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
+#include "platform/runtime/exception_text.h"
 #include "text/utf8.h"
 
 namespace korvane {
@@ -209,9 +210,7 @@ std::optional<Json> parseEdited(const std::string& text, bool literals, std::str
       parsed = Json::parse(text);
     }
   } catch (const Json::exception& e) {
-    std::string what = e.what();
-    size_t cut = what.find("] ");
-    std::string message = shortenLastRead(cut == std::string::npos ? what : what.substr(cut + 2));
+    std::string message = shortenLastRead(platform::untaggedJsonText(e.what()));
     error = "Invalid JSON: " + (message.empty() ? std::string("parse error") : message);
     return std::nullopt;
   }
