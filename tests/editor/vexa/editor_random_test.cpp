@@ -323,17 +323,17 @@ TEST(EditorRandomTest, TheSurfaceDrawsTheEditorsCaretsSelectionsAndLines) {
       {"", 5},
   };
   // KORVANE_RANDOM_STEPS and KORVANE_RANDOM_SEEDS make a longer hunt: each text with that many
-  // further seeds.
+  // further seeds, spaced wider than the seeds above differ so no session runs twice.
   const char* longSteps = std::getenv("KORVANE_RANDOM_STEPS");
   const char* longSeeds = std::getenv("KORVANE_RANDOM_SEEDS");
   const int steps = longSteps != nullptr ? std::atoi(longSteps) : 300;
   const unsigned seeds = longSeeds != nullptr ? static_cast<unsigned>(std::atoi(longSeeds)) : 1;
   for (unsigned n = 0; n < seeds; ++n) {
     for (const DrawnRun& r : runs) {
-      runDrawnSession(DrawnRun{r.text, r.seed + 100 * n}, steps);
+      runDrawnSession(DrawnRun{r.text, r.seed + 10000 * n}, steps);
     }
-    runDrawnSession(DrawnRun{longer.c_str(), 7 + 100 * n}, steps, true);
-    runDrawnSession(DrawnRun{"f(a, \"b\")\n\tx", 8 + 100 * n}, steps, true);
+    runDrawnSession(DrawnRun{longer.c_str(), 7 + 10000 * n}, steps, true);
+    runDrawnSession(DrawnRun{"f(a, \"b\")\n\tx", 8 + 10000 * n}, steps, true);
   }
 }
 
