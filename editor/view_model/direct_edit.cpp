@@ -230,10 +230,10 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit) {
 template <typename Edit, typename AtOnce>
 bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit, AtOnce atOnce) {
   TextBuffer& buffer = _document->buffer;
-  {
-    const Cursor& p = _clampedPrimary();
-    _direct.pushDirectUndo(buffer.snapshot(), p.line, p.column, kind, lineBreak);
-  }
+  // The text before becomes an undo step only once an edit changed it: a key that changes
+  // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
+  const Cursor& primary = _clampedPrimary();
+  DirectSnapshot before{buffer.snapshot(), primary.line, primary.column};
   _mergeKeepingPrimary();
   auto& list = _cursorManager.cursors();
   const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
@@ -307,6 +307,7 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, Edit edit, AtOnce 
     notifyChange();
     return true;
   }
+  _direct.pushDirectUndo(std::move(before.text), before.line, before.col, kind, lineBreak);
   afterEdit();
   return true;
 }

@@ -624,7 +624,7 @@ TEST(EditorViewModelTest, DeleteLeftRemovesPairsWholeCharactersAndLineBreaks) {
   Editor e("abc");
   e.caret(0, 0);
   EXPECT_FALSE(e.run("editor.action.deleteLeft"));
-  EXPECT_EQ(e.vm->direct().undoCount(), 1);
+  EXPECT_EQ(e.vm->direct().undoCount(), 0);  // nothing changed: no step to undo
   EXPECT_EQ(e.notified, 0);
 }
 
@@ -746,6 +746,46 @@ TEST(EditorViewModelTest, UndoAndRedoStepThroughMergedSnapshots) {
   r.type("z");
   r.run("editor.action.redo");
   EXPECT_EQ(r.text(), "a\nz");
+}
+
+// A key that changes nothing is no edit: the step undone before it still comes back by redo, and
+// no empty step is left for an undo that would do nothing.
+TEST(EditorViewModelTest, KeysThatChangeNothingKeepTheRedoSide) {
+  struct Row {
+    const char* text;
+    std::vector<Position> carets;
+    std::function<void(Editor&)> noChange;
+  };
+  const Row rows[] = {
+      {"ab", {{0, 0}}, [](Editor& e) { e.run("editor.action.deleteLeft"); }},
+      {"()", {{0, 1}}, [](Editor& e) { e.type(")"); }},
+      {"()\n()", {{0, 1}, {1, 1}}, [](Editor& e) { e.type(")"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Editor e(row.text);
+    e.caret(row.carets[0].line, row.carets[0].column);
+    for (std::size_t i = 1; i < row.carets.size(); ++i) {
+      e.vm->cursorManager().addCursorAt(row.carets[i].line, row.carets[i].column);
+    }
+    e.type("x");
+    const std::string typed = e.text();
+    e.wait(1000);
+    e.run("editor.action.undo");
+    ASSERT_EQ(e.text(), row.text);
+    const std::int64_t undoSteps = e.vm->direct().undoCount();
+    for (std::size_t i = 0; i < row.carets.size(); ++i) {
+      if (i == 0) {
+        e.caret(row.carets[0].line, row.carets[0].column);
+      } else {
+        e.vm->cursorManager().addCursorAt(row.carets[i].line, row.carets[i].column);
+      }
+    }
+    row.noChange(e);
+    EXPECT_EQ(e.vm->direct().undoCount(), undoSteps);
+    e.run("editor.action.redo");
+    EXPECT_EQ(e.text(), typed);
+  }
 }
 
 // ---- The two edit paths side by side ----

@@ -171,7 +171,8 @@ TEST(MultiCaretEditTest, EditsLandAtEveryCaretAndUndoInOneStep) {
           << "cursor " << i;
       EXPECT_EQ(cursors[i].selectionAnchor, c.after[i].anchor) << "cursor " << i;
     }
-    EXPECT_EQ(e.vm->direct().undoCount(), undos + 1);
+    // One step for the edit at every caret; none when nothing changed.
+    EXPECT_EQ(e.vm->direct().undoCount(), undos + (c.expected == c.text ? 0 : 1));
     e.wait(1000);
     e.key("z", "c");
     EXPECT_EQ(e.text(), c.text);

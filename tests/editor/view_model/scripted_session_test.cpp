@@ -71,7 +71,7 @@ TEST(EditorViewModelTest, ScriptedSessionMixingBothEditPaths) {
       {"enter", key("Enter"), "{\n  \"name\": \"a\",\n  \n}", {{2, 2}}, 2},
       {"quote closes", key("\""), "{\n  \"name\": \"a\",\n  \"\"\n}", {{2, 3}}, 3},
       {"word as text", text("tags"), "{\n  \"name\": \"a\",\n  \"tags\"\n}", {{2, 7}}, 4},
-      {"quote steps over", key("\""), "{\n  \"name\": \"a\",\n  \"tags\"\n}", {{2, 8}}, 5},
+      {"quote steps over", key("\""), "{\n  \"name\": \"a\",\n  \"tags\"\n}", {{2, 8}}, 4},
       {"colon merges", key(":"), "{\n  \"name\": \"a\",\n  \"tags\":\n}", {{2, 9}}, 5, true},
       {"bracket closes", key("["), "{\n  \"name\": \"a\",\n  \"tags\":[]\n}", {{2, 10}}, 5, true},
       {"accented letter",
