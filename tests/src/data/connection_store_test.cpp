@@ -443,7 +443,8 @@ TEST_F(ConnectionStoreWebTest, ConnectionsAreAJsonListOldestFirst) {
   auto cwd = fs::current_path();
   fs::current_path(dir_);
   store_.init();
-  auto first = store_.createConnection({.name = "one", .connectionString = "mongodb://u:pw1@h"});
+  auto first =
+      store_.createConnection({.name = "one", .connectionString = "mongodb://u:pw1-Vq8Zr3Kx@h"});
   auto second = store_.createConnection({.host = "h2", .port = 1, .color = "#000000"});
   EXPECT_FALSE(fs::exists(dir_ + "/unused.db"));
   fs::current_path(cwd);
@@ -460,12 +461,13 @@ TEST_F(ConnectionStoreWebTest, ConnectionsAreAJsonListOldestFirst) {
                       ",\"updatedAt\":" + std::to_string(second.updatedAt) + "}]"),
             std::string::npos)
       << text;
-  EXPECT_EQ(text.find("pw1"), std::string::npos);
+  // Long enough that random ciphertext cannot hold it by chance.
+  EXPECT_EQ(text.find("pw1-Vq8Zr3Kx"), std::string::npos);
 
   auto list = store_.getConnections();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].id, first.id);
-  EXPECT_EQ(list[0].connectionString, "mongodb://u:pw1@h");
+  EXPECT_EQ(list[0].connectionString, "mongodb://u:pw1-Vq8Zr3Kx@h");
   EXPECT_EQ(list[1].host, "h2");
 
   EXPECT_TRUE(store_.deleteConnection(first.id));
