@@ -1,5 +1,7 @@
 #include "editor/view_model/theme.h"
 
+#include "text/hex_digit.h"
+
 namespace korvane::editor {
 
 namespace {
@@ -120,13 +122,6 @@ EditorTheme makeLightTheme() {
   return t;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 const EditorTheme& darkTheme() {
@@ -151,8 +146,8 @@ std::optional<Rgba> parseColor(std::string_view text) {
   if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
   std::uint8_t parts[4] = {0, 0, 0, 255};
   for (std::size_t i = 1, part = 0; i < text.size(); i += 2, ++part) {
-    const int hi = hexValue(text[i]);
-    const int lo = hexValue(text[i + 1]);
+    const int hi = korvane::text::hexDigitValue(text[i]);
+    const int lo = korvane::text::hexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     parts[part] = static_cast<std::uint8_t>(hi * 16 + lo);
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "src/connections/mask_uri.h"
+#include "text/hex_digit.h"
 
 namespace korvane {
 namespace {
@@ -42,13 +43,6 @@ std::optional<Credentials> credentials(std::string_view uri, std::string_view& a
   return Credentials{userinfo.substr(colon + 1), end};
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The percent-decoded text, or nothing when a "%" starts no escape.
 std::optional<std::string> percentDecoded(std::string_view s) {
   std::string out;
@@ -58,7 +52,7 @@ std::optional<std::string> percentDecoded(std::string_view s) {
       continue;
     }
     if (i + 2 >= s.size()) return std::nullopt;
-    int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+    int hi = text::hexDigitValue(s[i + 1]), lo = text::hexDigitValue(s[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
     i += 2;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/mongo/json_text.h"
+#include "text/hex_digit.h"
 #include "text/utf8.h"
 
 namespace korvane {
@@ -35,13 +36,6 @@ bool isJsonSpace(char c) {
 // Whether the input ends at `i`, as the reader sees it: it stops at a NUL byte.
 bool endsInput(std::string_view text, size_t i) {
   return i == text.size() || text[i] == '\0';
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Checks JSON values by the grammar the general JSON reader follows, a byte at a time except in
@@ -178,7 +172,7 @@ bool ValueScanner::escape() {
     if (at + 6 > text_.size() || text_[at] != '\\' || text_[at + 1] != 'u') return -1;
     int v = 0;
     for (size_t k = at + 2; k < at + 6; ++k) {
-      int d = hexDigit(text_[k]);
+      int d = text::hexDigitValue(text_[k]);
       if (d < 0) return -1;
       v = v * 16 + d;
     }

@@ -1,0 +1,14 @@
+// Hexadecimal digits as the program reads them (escapes, colours, percent-encoding).
+#pragma once
+
+namespace korvane::text {
+
+// The value of one hexadecimal digit, either case, or -1 for any other byte.
+constexpr int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace korvane::text
