@@ -2,7 +2,6 @@
 
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
-#include "src/connections/secret_mask.h"
 #include "src/data/connection_store.h"
 #include "src/db_operations.h"
 #include "src/kit/failure_text.h"
@@ -26,8 +25,7 @@ void reconnectLastSession() {
   if (!connectMongo(uri)) {
     // connectMongo keeps its failure text free of passwords.
     if (!s.lastConnectError.empty()) {
-      setStatus(failureStatus("Reconnect failed: ", maskConnectionSecrets(s.lastConnectError)),
-                true);
+      setStatus(failureStatus("Reconnect failed: ", s.lastConnectError), true);
     } else {
       clearStatus();
     }

@@ -7,7 +7,6 @@
 #include "platform/ui/ui.h"
 #include "src/connections/connection_form.h"
 #include "src/connections/mask_uri.h"
-#include "src/connections/secret_mask.h"
 #include "src/data/connection_store.h"
 #include "src/db_operations.h"
 #include "src/kit/failure_text.h"
@@ -50,9 +49,8 @@ void connectSavedConnection(const CardEntry& entry, UiHandle title) {
   bool connected = connectMongo(uri);
   ui_text_set_string(title, shownName);
   if (!connected) {
-    // The driver's reason can quote the URI: never with its password.
-    setStatus(failureStatus("Connection failed: ", maskConnectionSecrets(s.lastConnectError)),
-              true);
+    // connectMongo keeps its failure text free of passwords.
+    setStatus(failureStatus("Connection failed: ", s.lastConnectError), true);
     return;
   }
   clearStatus();
