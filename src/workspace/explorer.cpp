@@ -57,8 +57,13 @@ KeyboardRows& keyboardRows() {
 }
 
 void noteFocusedRow() {
+  // Most rebuilds find the keyboard elsewhere: one look at the list spares a look at every row.
+  if (!ui_widget_has_focus(app().explorerList)) return;
   for (const auto& [button, key] : keyboardRows().buttons) {
-    if (ui_widget_has_focus(button)) keyboardRows().focused = key;
+    if (ui_widget_has_focus(button)) {
+      keyboardRows().focused = key;
+      return;
+    }
   }
 }
 
