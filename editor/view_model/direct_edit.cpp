@@ -83,6 +83,22 @@ Position positionIn(const TextBuffer& buffer, std::int64_t offset) {
   return Position{line, offset - buffer.getLineOffset(line)};
 }
 
+// Whether carets listed last start first stand clear of each other: an edit planned at every
+// caret at once relies on no caret's edit reaching another's bytes.
+template <typename Places>
+bool caretsApart(const Places& places) {
+  for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+    if (!(places[i + 1].end() < places[i].start())) return false;
+  }
+  return true;
+}
+
+// Whether the stretch [from, to) an edit at `count` carets at once reads stays within a few dozen
+// bytes a caret.
+bool stretchFits(std::int64_t from, std::int64_t to, std::size_t count) {
+  return to - from <= 64 * static_cast<std::int64_t>(count) + 4096;
+}
+
 bool isBefore(Position a, Position b) {
   return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
@@ -339,12 +355,10 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
                                         std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
-  for (std::size_t i = 0; i + 1 < count; ++i) {
-    if (!(places[i + 1].end() < places[i].start())) return false;
-  }
+  if (!caretsApart(places)) return false;
   const std::int64_t from = std::max<std::int64_t>(places.back().start() - 1, 0);
   const std::int64_t to = std::min(places.front().end() + 1, buffer.getLength());
-  if (to - from > 64 * static_cast<std::int64_t>(count) + 4096) return false;
+  if (!stretchFits(from, to, count)) return false;
   const std::string before = buffer.getTextRange(from, to);
   // The byte at an offset as _typeAtPrimary reads it from the caret's line: none at a line end.
   const auto byteOf = [&](std::int64_t offset) -> std::string_view {
@@ -477,9 +491,7 @@ bool EditorViewModel::_directLineBreak() {
 bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
-  for (std::size_t i = 0; i + 1 < count; ++i) {
-    if (!(places[i + 1].end() < places[i].start())) return false;
-  }
+  if (!caretsApart(places)) return false;
   std::int64_t line = buffer.getOffsetLine(places.back().start());
   const std::int64_t from = buffer.getLineOffset(line);
   const std::int64_t length = buffer.getLength();
@@ -495,7 +507,7 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     if (run < static_cast<std::int64_t>(piece.size())) break;
   }
   const std::int64_t to = std::min(solid + 1, length);
-  if (to - from > 64 * static_cast<std::int64_t>(count) + 4096) return false;
+  if (!stretchFits(from, to, count)) return false;
   const std::string before = buffer.getTextRange(from, to);
   const auto at = [&](std::int64_t offset) {
     return before[static_cast<std::size_t>(offset - from)];
