@@ -32,6 +32,11 @@ bool isWordChar(std::string_view text) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+std::string_view byteAt(std::string_view line, std::int64_t index) {
+  if (index < 0 || index >= static_cast<std::int64_t>(line.size())) return {};
+  return line.substr(static_cast<std::size_t>(index), 1);
+}
+
 TypedText typedAt(std::string_view typed, std::string_view before, std::string_view after,
                   bool replaced) {
   if (typed.size() == 1) {

@@ -15,6 +15,8 @@ bool isClosingBracket(std::string_view text);
 bool isQuoteChar(std::string_view text);
 bool isAutoClosePair(std::string_view before, std::string_view after);
 bool isWordChar(std::string_view text);
+// The byte at `index` as a one-byte view; empty outside the line.
+std::string_view byteAt(std::string_view line, std::int64_t index);
 
 // What typing `typed` does at a caret between the bytes `before` and `after` (each one byte, or
 // empty at the line's ends). `replaced` says the typing replaced a selection first.

@@ -348,8 +348,8 @@ bool echoTyped(EditorView& view, std::string_view bytes) {
   const std::size_t at = view.caret_column;
   const std::string_view text = line->text;
   const text::TypedText typed =
-      text::typedAt(bytes, at > 0 ? text.substr(at - 1, 1) : std::string_view(),
-                    text.substr(at, at < text.size() ? 1 : 0), false);
+      text::typedAt(bytes, text::byteAt(text, static_cast<std::int64_t>(at) - 1),
+                    text::byteAt(text, static_cast<std::int64_t>(at)), false);
   std::string next(text);
   next.insert(at, typed.inserted);
   return echoLineEdit(view, *line, std::move(next), at + static_cast<std::size_t>(typed.caretStep));
@@ -365,7 +365,8 @@ bool echoDeleteLeft(EditorView& view) {
   const std::string_view text = line->text;
   std::size_t from = text::previousCharBoundary(text, at);
   std::size_t to = at;
-  if (text::isAutoClosePair(text.substr(at - 1, 1), text.substr(at, at < text.size() ? 1 : 0))) {
+  if (text::isAutoClosePair(text::byteAt(text, static_cast<std::int64_t>(at) - 1),
+                            text::byteAt(text, static_cast<std::int64_t>(at)))) {
     from = at - 1;
     to = at + 1;
   }

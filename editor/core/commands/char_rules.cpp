@@ -6,11 +6,6 @@
 
 namespace korvane::editor {
 
-std::string_view byteAt(std::string_view line, std::int64_t index) {
-  if (index < 0 || index >= static_cast<std::int64_t>(line.size())) return {};
-  return line.substr(static_cast<std::size_t>(index), 1);
-}
-
 // ---- character rules ----
 
 std::string_view getLeadingWhitespace(std::string_view line) {

@@ -26,7 +26,6 @@ bool shouldAutoCloseQuote(std::string_view line, std::int64_t column);
 // editor from outside can never leave broken characters in the document.
 std::string wellFormedUtf8(std::string text);
 
-// The byte at `index` as a one-byte view; empty outside the line.
-std::string_view byteAt(std::string_view line, std::int64_t index);
+using text::byteAt;
 
 }  // namespace korvane::editor
