@@ -384,23 +384,21 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
         lineStart = counted + 1;
       }
     }
-    Position caret{line, start - lineStart};
     std::string inserted = text;
     bool moveOnly = false;
     std::int64_t advance = static_cast<std::int64_t>(text.size());
     if (typed && text.size() == 1) {
-      const text::TypedText rule = text::typedAt(text, byteOf(start - 1), byteOf(end), removes);
+      text::TypedText rule = text::typedAt(text, byteOf(start - 1), byteOf(end), removes);
       moveOnly = rule.stepsOver();
-      if (moveOnly || rule.inserted != text) {
-        inserted = rule.inserted;
-        advance = rule.caretStep;
-        caret.column += rule.caretStep;
-      } else {
-        caret = walk(caret, text);
-      }
-    } else {
-      caret = walk(caret, text);
+      inserted = std::move(rule.inserted);
+      advance = rule.caretStep;
     }
+    // The caret goes past the first `advance` bytes put in, or steps over the closer there.
+    const Position at{line, start - lineStart};
+    const Position caret =
+        moveOnly
+            ? Position{at.line, at.column + advance}
+            : walk(at, std::string_view(inserted).substr(0, static_cast<std::size_t>(advance)));
     if (!moveOnly) {
       changed = true;
       after.append(before, static_cast<std::size_t>(copied - from),
