@@ -615,15 +615,9 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
 
 bool BsonJsonWriter::document(const bson_t* doc, bool asArray) {
   size_t start = end_;
-  if (doc && !asArray && idNeedsExactForm(doc)) {
-    bson_iter_t it;
-    if (bson_iter_init(&it, doc)) {
-      tooDeep_ = false;
-      contents(&it, false, 1, true);
-      return !tooDeep_;
-    }
-  }
-  if (doc) {
+  // An _id whose client form is not its canonical one goes the way that can write it exactly.
+  const bool exactId = doc && !asArray && idNeedsExactForm(doc);
+  if (doc && !exactId) {
     // The fast way stops at 100 levels, well within the limit.
     const uint8_t* data = bson_get_data(doc);
     if (doc->len <= kRoomOnce) {
@@ -640,7 +634,7 @@ bool BsonJsonWriter::document(const bson_t* doc, bool asArray) {
     return true;
   }
   tooDeep_ = false;
-  contents(&it, asArray, 1);
+  contents(&it, asArray, 1, exactId);
   return !tooDeep_;
 }
 
@@ -762,19 +756,16 @@ bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray, int dep
 std::string bson_json_exact_from_document(const bson_t* doc) {
   if (!doc) return "";
   std::string out;
-  bool ok;
+  bool ok = true;
   if (doc->len < kLongExact) {
-    // libbson's writer stops at 200 levels of documents with "{ ... }": the text is checked.
     out = libbsonExact(doc);
-    ok = jsonDepthError(out, kJsonMaxDepth + kJsonWrapDepth).empty();
   } else {
-    {
-      BsonJsonWriter writer(out);
-      ok = writeExact(writer, doc, false, 1);
-    }
-    // Values under 64 KiB inside it were written by libbson, which does not say how deep.
-    ok = ok && jsonDepthError(out, kJsonMaxDepth + kJsonWrapDepth).empty();
+    BsonJsonWriter writer(out);
+    ok = writeExact(writer, doc, false, 1);
   }
+  // libbson, which writes all or part of it, stops only at 200 levels of documents (with
+  // "{ ... }") and does not say how deep it went: the text is checked.
+  ok = ok && jsonDepthError(out, kJsonMaxDepth + kJsonWrapDepth).empty();
   return ok ? out : "";
 }
 
