@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -543,18 +544,21 @@ void mongo_set_log_masker(std::function<std::string(const std::string&)> mask) {
 
 namespace {
 
+// The time-outs a URI may set of its own.
+constexpr const char* kTimeoutOptions[] = {MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
+                                           MONGOC_URI_CONNECTTIMEOUTMS, MONGOC_URI_SOCKETTIMEOUTMS};
+
 // The URI read, with our time-outs wherever it sets none. For the connect's check every read is
 // bounded too, and none is tried again.
 mongoc_uri_t* readUri(const std::string& uri, bool forCheck, bson_error_t* err) {
   mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), err);
   if (!parsed) return nullptr;
   // The URI's own time-outs hold; ours fill in only what it leaves out.
-  for (auto [option, ms] :
-       {std::pair{MONGOC_URI_SERVERSELECTIONTIMEOUTMS, kDefaultServerSelectionTimeoutMs},
-        std::pair{MONGOC_URI_CONNECTTIMEOUTMS, kDefaultConnectTimeoutMs},
-        std::pair{MONGOC_URI_SOCKETTIMEOUTMS, forCheck ? kCheckSocketTimeoutMs : 0}}) {
-    if (ms > 0 && !driver().uri_has_option(parsed, option)) {
-      driver().uri_set_option_as_int32(parsed, option, ms);
+  const int32_t ours[] = {kDefaultServerSelectionTimeoutMs, kDefaultConnectTimeoutMs,
+                          forCheck ? kCheckSocketTimeoutMs : 0};
+  for (size_t k = 0; k < std::size(kTimeoutOptions); ++k) {
+    if (ours[k] > 0 && !driver().uri_has_option(parsed, kTimeoutOptions[k])) {
+      driver().uri_set_option_as_int32(parsed, kTimeoutOptions[k], ours[k]);
     }
   }
   if (forCheck) driver().uri_set_option_as_bool(parsed, MONGOC_URI_RETRYREADS, false);
@@ -637,8 +641,7 @@ bool mongo_uri_sets_timeouts(const std::string& uri) {
   mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), &err);
   if (!parsed) return false;
   bool sets = false;
-  for (const char* option : {MONGOC_URI_SERVERSELECTIONTIMEOUTMS, MONGOC_URI_CONNECTTIMEOUTMS,
-                             MONGOC_URI_SOCKETTIMEOUTMS}) {
+  for (const char* option : kTimeoutOptions) {
     sets = sets || driver().uri_has_option(parsed, option);
   }
   driver().uri_destroy(parsed);
