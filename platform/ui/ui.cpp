@@ -513,7 +513,10 @@ void ui_widget_clear_children(UiHandle parent) {
       delete item;
     }
   }
-  for (QWidget* w : doomed) detail::releaseFocusFrom(w);
+  // One look at the parent spares a look at every child when the keyboard is elsewhere.
+  if (QWidget* focused = QApplication::focusWidget(); focused && p->widget->isAncestorOf(focused)) {
+    for (QWidget* w : doomed) detail::releaseFocusFrom(w);
+  }
   // Taken out of view as one: hiding each child of a shown parent repaints and re-lays around it.
   if (doomed.size() > 1) detail::holdForBatch(p->widget);
   // A child leaving its parent is looked for from the front of the parent's children, and the
