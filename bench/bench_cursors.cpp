@@ -9,22 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/pumped_editor.h"
 #include "editor/core/buffer/text_buffer.h"
 #include "editor/core/cursor/cursor_manager.h"
 #include "editor/core/history/undo_manager.h"
-#include "editor/native/recording_editor_ffi.h"
-#include "editor/vexa/editor_component.h"
-#include "editor/vexa/editor_slots.h"
 
 namespace {
 
 using korvane::editor::Cursor;
 using korvane::editor::CursorManager;
-using korvane::editor::EditorComponent;
-using korvane::editor::EditorOptions;
-using korvane::editor::PollTimer;
 using korvane::editor::RecordedEvent;
-using korvane::editor::RecordingEditorFFI;
 using korvane::editor::TextBuffer;
 using korvane::editor::TextEdit;
 using korvane::editor::UndoManager;
@@ -153,31 +147,9 @@ std::string quotedLine(std::int64_t quotes) {
   return line;
 }
 
-class IdleTimer : public PollTimer {
- public:
-  void startRepeating(int, std::function<void()>) override {}
-};
-
-// An editor on the recording interface whose ticks the benchmark runs itself.
-struct PumpedEditor {
-  explicit PumpedEditor(std::string text) : content(std::move(text)) {
-    korvane::editor::installPollTimer(&timer);
-    ffi.viewWidth = 800;
-    ffi.viewHeight = 600;
-    EditorOptions options;
-    options.ffi = &ffi;
-    options.language = "json";
-    component = std::make_unique<EditorComponent>(800, 600, options);
-  }
-  ~PumpedEditor() {
-    component->dispose();
-    korvane::editor::installPollTimer(nullptr);
-  }
-  // One tick of the pump with these events queued: the view model's edit and the frame.
-  void tick(std::vector<RecordedEvent> events) {
-    ffi.events = std::move(events);
-    component->flushEvents();
-  }
+// An editor on one line of quotes.
+struct PumpedEditor : korvane::bench::PumpedEditor {
+  using korvane::bench::PumpedEditor::PumpedEditor;
   // The text again, the first quote selected, and (Ctrl+Shift+L) every quote when `all`.
   void selectQuotes(bool all) {
     component->setContent(content);
@@ -188,11 +160,6 @@ struct PumpedEditor {
     if (all) tick({RecordedEvent{2, 0, 41, 0, 0}});
     ffi.reset();
   }
-
-  IdleTimer timer;
-  RecordingEditorFFI ffi;
-  std::string content;
-  std::unique_ptr<EditorComponent> component;
 };
 
 const RecordedEvent kTypedX{1, 'x', 0, 0, 0};

@@ -449,7 +449,13 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
     _startCachesOver();
     return;
   }
-  _tokenCache.invalidate(startLine, removed, added);
+  if (removed > 0 && added > 0) {
+    // A stretch of lines replaced: each of them is new, even where the count stays.
+    _tokenCache.invalidate(startLine, removed, 0);
+    _tokenCache.invalidate(startLine, 0, added);
+  } else {
+    _tokenCache.invalidate(startLine, removed, added);
+  }
   _directSyntax.invalidate(startLine, removed, added);
   _lineCells.onChange(offset, deleteCount, static_cast<std::int64_t>(insertText.size()), startLine,
                       removed, added, buffer);

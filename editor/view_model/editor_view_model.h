@@ -228,12 +228,16 @@ class EditorViewModel : public CommandEditor {
     std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
     std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
   };
-  template <typename Edit>
-  bool _editEachCaret(int kind, int lineBreak, Edit edit);
-  template <typename Edit, typename AtOnce>
-  bool _editEachCaret(int kind, int lineBreak, Edit edit, AtOnce atOnce);
-  template <typename Edit>
-  void _eachCaretInTurn(std::vector<CaretPlace>& places, Edit& edit, bool& acted, bool& changed);
+  // One caret's edit, made with that caret as the only cursor; no span when it did nothing.
+  using CaretEdit = std::function<std::optional<DirectSpan>()>;
+  // The edit at every caret of `places` at once, planned from the text before it; false (having
+  // changed nothing) where the carets do not stand clear enough of each other for that.
+  using EveryCaretEdit = std::function<bool(std::vector<CaretPlace>& places, bool& changed)>;
+  bool _editEachCaret(int kind, int lineBreak, const CaretEdit& edit,
+                      const EveryCaretEdit& atOnce = {});
+  void _eachCaretInTurn(std::vector<CaretPlace>& places, const CaretEdit& edit, bool& acted,
+                        bool& changed);
+  bool _deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
   bool _typeAtEveryCaret(const std::string& text, bool typed, std::vector<CaretPlace>& places,
                          bool& changed);
   bool _lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);

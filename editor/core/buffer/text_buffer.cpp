@@ -151,6 +151,17 @@ std::string TextBuffer::delete_(std::int64_t offset, std::int64_t length) {
   return removed;
 }
 
+void TextBuffer::replace(std::int64_t offset, std::int64_t length, std::string_view text) {
+  const std::int64_t len = getLength();
+  const std::int64_t a = clampTo(offset, 0, len);
+  const std::int64_t b = clampTo(a + std::max<std::int64_t>(length, 0), a, len);
+  if (a == b && text.empty()) return;
+  if (_observer) _observer(a, b - a, text, false);
+  if (a < b) _text.erase(a, b - a, nullptr);
+  if (!text.empty()) _text.insert(a, text);
+  _rope.reset();
+}
+
 void TextBuffer::applyEdits(const std::vector<TextEdit>& edits) {
   if (edits.empty()) return;
   // Highest offset first, equal offsets in their given order; each step costs only its own

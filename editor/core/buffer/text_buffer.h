@@ -82,6 +82,9 @@ class TextBuffer {
   // `delete` of the editor's contract (a keyword in C++). Removes the bytes of
   // [offset, offset + length) that lie inside the text and returns them; "" when length <= 0.
   std::string delete_(std::int64_t offset, std::int64_t length);
+  // Removes the bytes of [offset, offset + length) that lie inside the text and puts `text` in
+  // their place, as one change: the observer hears of it once.
+  void replace(std::int64_t offset, std::int64_t length, std::string_view text);
   // Applies the batch from the highest offset down; edits with equal offsets in their given
   // order, each a delete followed by an insert. The caller's list is not reordered.
   void applyEdits(const std::vector<TextEdit>& edits);

@@ -16,7 +16,8 @@ int copyHandler(CommandContext& ctx, const CommandArgs&) {
   CursorManager& manager = ctx.editor.cursorManager();
   clampCursorsIntoText(manager);
   const Cursor& primary = manager.primary();
-  if (!primary.selectionAnchor) {
+  // An anchor on the caret selects nothing: the line goes, as for a caret.
+  if (!primary.selectsText()) {
     ctx.editor.clipboardText() = buffer.getLine(primary.line) + "\n";
     return 0;
   }
@@ -62,7 +63,7 @@ void registerClipboardCommands(CommandRegistry& registry) {
   registry.registerCommand("editor.action.cut",
                            [&registry](CommandContext& ctx, const CommandArgs&) {
                              registry.execute("editor.action.copy", ctx);
-                             if (ctx.editor.cursorManager().primary().selectionAnchor) {
+                             if (ctx.editor.cursorManager().primary().selectsText()) {
                                registry.execute("editor.action.deleteLeft", ctx);
                              } else {
                                cutLine(ctx);
@@ -74,6 +75,8 @@ void registerClipboardCommands(CommandRegistry& registry) {
         const std::string text = wellFormedUtf8(ctx.editor.clipboardText());
         if (text.empty()) return 0;
         const std::vector<std::string> pieces = splitLines(text);
+        // Counted as the edit will find them: carets that share a place are one.
+        prepareCursorsForEdit(ctx.editor.cursorManager());
         const std::size_t count = ctx.editor.cursorManager().cursors().size();
         if (count < 2 || pieces.size() != count) {
           registry.execute("editor.action.type", ctx, TypeArgs{text});

@@ -111,6 +111,36 @@ void EditBatch::unite(const TextBuffer& buffer) {
 }
 
 void EditBatch::apply(TextBuffer& buffer) {
+  // Many edits close together (a key at carets on lines in a row) change the stretch they span in
+  // one go: the work after the edit then follows one change, not one per caret.
+  if (_edits.size() > 1) {
+    std::int64_t lo = _edits.front().offset;
+    std::int64_t hi = lo;
+    for (const TextEdit& edit : _edits) {
+      lo = std::min(lo, edit.offset);
+      hi = std::max(hi, edit.offset + edit.deleteCount);
+    }
+    lo = std::clamp<std::int64_t>(lo, 0, buffer.getLength());
+    hi = std::clamp<std::int64_t>(hi, lo, buffer.getLength());
+    if (hi - lo <= kStretchPerEdit * static_cast<std::int64_t>(_edits.size()) + kStretchSlack) {
+      const std::string before = buffer.getTextRange(lo, hi);
+      std::string after;
+      after.reserve(before.size());
+      std::int64_t copied = lo;
+      for (int index : textOrder(_edits)) {
+        const TextEdit& edit = _edits[index];
+        const std::int64_t at = std::clamp<std::int64_t>(edit.offset, copied, hi);
+        after.append(before, static_cast<std::size_t>(copied - lo),
+                     static_cast<std::size_t>(at - copied));
+        after += edit.insertText;
+        copied = std::clamp<std::int64_t>(at + edit.deleteCount, copied, hi);
+      }
+      after.append(before, static_cast<std::size_t>(copied - lo), std::string::npos);
+      buffer.replace(lo, hi - lo, after);
+      _buildMap();
+      return;
+    }
+  }
   buffer.applyEdits(_edits);
   _buildMap();
 }

@@ -21,6 +21,11 @@ struct EditPlace {
   static EditPlace before(std::int64_t offset) { return EditPlace{-1, offset}; }
 };
 
+// A batch whose edits span no more than this many bytes per edit (plus the slack) is applied as
+// one change of the stretch they span.
+inline constexpr std::int64_t kStretchPerEdit = 64;
+inline constexpr std::int64_t kStretchSlack = 4096;
+
 // One command's edits, every offset against the text before the command, and the map that
 // carries positions through them once they are applied.
 class EditBatch {

@@ -63,13 +63,39 @@ void clampCursorsIntoText(CursorManager& manager) {
   }
 }
 
+void mergeCursorsAfterEdit(CursorManager& manager) {
+  auto& list = manager.cursors();
+  // An edit can leave an anchor on its caret (outdent under a selection): that is a caret now.
+  for (Cursor& cursor : list) {
+    if (cursor.selectionAnchor && !cursor.selectsText()) cursor.selectionAnchor.reset();
+  }
+  if (list.size() < 2) return;
+  const Position primary = list.front().position();
+  manager.mergeKeepingTouchingApart();
+  // The cursor that holds the primary caret (its own, or the selection it joined) leads again.
+  auto holder = std::find_if(list.begin(), list.end(),
+                             [&](const Cursor& c) { return c.position() == primary; });
+  if (holder == list.end()) {
+    holder = std::find_if(list.begin(), list.end(), [&](const Cursor& c) {
+      const SelectionRange r = c.range();
+      return comparePositions(primary, r.start()) >= 0 && comparePositions(r.end(), primary) >= 0;
+    });
+  }
+  if (holder != list.end()) std::rotate(list.begin(), holder, holder + 1);
+}
+
+void prepareCursorsForEdit(CursorManager& manager) {
+  clampCursorsIntoText(manager);
+  mergeCursorsAfterEdit(manager);
+}
+
 // ---- edit frame ----
 
 EditFrame::EditFrame(CommandContext& ctx)
     : _editor(ctx.editor),
       _buffer(ctx.editor.document().buffer),
       _cursors(ctx.editor.cursorManager()) {
-  clampCursorsIntoText(_cursors);
+  prepareCursorsForEdit(_cursors);
   const auto& live = _cursors.cursors();
   _before.reserve(live.size());
   _plans.reserve(live.size());
@@ -126,8 +152,9 @@ void EditFrame::commit(bool noCoalesce) {
       cursor.selectionAnchor.reset();
     }
     if (plan.settle) cursor.desiredColumn = cursor.column;
-    after.push_back(cloneCursor(cursor));
   }
+  mergeCursorsAfterEdit(_cursors);
+  for (const Cursor& cursor : live) after.push_back(cloneCursor(cursor));
   _editor.undoManager().push(_batch.edits(), _batch.deletedTexts(), _before, after, noCoalesce);
 }
 

@@ -32,6 +32,15 @@ std::int64_t compareCursorsDescending(const Cursor& a, const Cursor& b);
 // manager's own clamp it merges nothing: a command decides that itself.
 void clampCursorsIntoText(CursorManager& cursors);
 
+// What every key that edits does first: cursors into the text on whole characters, an anchor on
+// its caret dropped (that cursor is a caret), then cursors that share a caret or whose selections
+// overlap become one. Selections that only touch stay apart: each is edited. The primary cursor
+// stays first.
+void prepareCursorsForEdit(CursorManager& cursors);
+// What every key that edits does last: carets that met become one, touching selections stay
+// apart, the primary cursor first.
+void mergeCursorsAfterEdit(CursorManager& cursors);
+
 // The steps every edit command shares: cursors clamped, copied before, carried through the
 // batch and placed, copied after, one undo entry.
 class EditFrame {

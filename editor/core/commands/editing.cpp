@@ -62,6 +62,7 @@ int typeHandler(CommandContext& ctx, const CommandArgs& args) {
       c.column += 1;
       c.desiredColumn = c.column;
     }
+    mergeCursorsAfterEdit(frame.cursorManager());
     return 0;
   }
 
@@ -225,8 +226,8 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
   for (std::size_t i = 0; i < cursors.size(); ++i) {
     const Cursor& c = cursors[i];
     if (!c.selectionAnchor) {
-      int edit = batch.add(buffer, frame.offsetOf(c.line, c.column), 0, std::string(kIndentUnit));
-      frame.placeCaret(i, EditPlace::inEdit(edit, static_cast<std::int64_t>(kIndentUnit.size())));
+      // The caret is carried past every indent put in where it stands, its own included.
+      batch.add(buffer, frame.offsetOf(c.line, c.column), 0, std::string(kIndentUnit));
       continue;
     }
     // Caret and anchor ride along: a line-start insert pushes a column-0 end behind it.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editor/core/cursor/word_boundary.h"
+#include "text/utf8.h"
 
 namespace korvane::editor {
 namespace {
@@ -87,22 +88,46 @@ std::int64_t CursorManager::_nearColumn(std::int64_t line, std::int64_t column,
   return from + step(window, column - from);
 }
 
-// A word step reads the line around the column, all of it only when the step reaches what was
-// read: on a line of megabytes a key reads a few kilobytes.
+// A word step reads the line from the column on (back from it when going left) in growing
+// pieces, until the step ends inside what was read: it costs the distance it moves, not the line.
+// Every piece starts and ends on a character boundary, so no character is cut at its edge.
 std::int64_t CursorManager::_wordStep(std::int64_t line, std::int64_t column,
                                       std::int64_t (*step)(std::string_view, std::int64_t)) const {
-  constexpr std::int64_t kReach = 4096;
   const std::int64_t start = _buffer->getLineOffset(line);
   const std::int64_t length = _buffer->getLineLength(line);
   column = std::clamp<std::int64_t>(column, 0, length);
-  const std::int64_t from = std::max<std::int64_t>(column - kReach, 0);
-  const std::int64_t to = std::min(column + kReach, length);
-  const std::int64_t at =
-      from + step(_buffer->getTextRange(start + from, start + to), column - from);
-  if ((at <= from && from > 0) || (at >= to && to < length)) {
-    return step(_buffer->getLine(line), column);
+  const bool forward = step == findWordEnd;
+  for (std::int64_t reach = 256;; reach *= 4) {
+    // A few bytes the other way, so the character at the column is read whole.
+    std::int64_t from = std::max<std::int64_t>(column - (forward ? 4 : reach), 0);
+    std::int64_t to = std::min(column + (forward ? reach : 4), length);
+    if (from == 0 && to == length) return step(_buffer->getLine(line), column);
+    std::string piece = _buffer->getTextRange(start + from, start + to);
+    // Trim to whole characters at both edges.
+    const auto size = static_cast<std::int64_t>(piece.size());
+    std::int64_t head = 0;
+    while (from > 0 && head < column - from && text::isContinuationByte(piece[head])) ++head;
+    std::int64_t tail = size;
+    if (to < length) {
+      // The last lead byte within reach of the end, and whether its character fits.
+      for (std::int64_t back = 1; back <= 4 && back <= size; ++back) {
+        const auto b = static_cast<unsigned char>(piece[size - back]);
+        if (text::isContinuationByte(piece[size - back])) continue;
+        const std::int64_t need = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (need > back) tail = size - back;
+        break;
+      }
+    }
+    if (head > column - from || tail < column - from) continue;
+    const std::string_view whole = std::string_view(piece).substr(
+        static_cast<std::size_t>(head), static_cast<std::size_t>(tail - head));
+    const std::int64_t at = from + head + step(whole, column - from - head);
+    // A step that ran to the edge of what was read may go on past it.
+    if (forward ? (at < from + tail || from + tail == length)
+                : (at > from + head || from + head == 0)) {
+      return at;
+    }
   }
-  return at;
 }
 
 std::int64_t CursorManager::_firstNonBlank(std::int64_t line) const {
@@ -132,6 +157,8 @@ void CursorManager::moveCursor(Cursor& cursor, std::string_view direction, bool 
 }
 
 void CursorManager::moveCursor(Cursor& cursor, Direction direction, bool extend) {
+  // An empty selection moves as a caret: there is nothing to collapse.
+  if (!extend && cursor.selectionAnchor && !cursor.selectsText()) cursor.selectionAnchor.reset();
   if (extend && !cursor.selectionAnchor) cursor.selectionAnchor = cursor.position();
   if (!extend && cursor.selectionAnchor) {
     const SelectionRange r = cursor.range();
@@ -366,7 +393,7 @@ void CursorManager::_addCursorsOnAdjacentLine(std::int64_t step) {
 void CursorManager::selectAllOccurrences() {
   const Cursor p = primary();
   std::string needle;
-  if (p.selectionAnchor) {
+  if (p.selectsText()) {
     needle = getSelectionText(p.range());
   } else {
     const std::string text = _buffer->getLine(p.line);
@@ -405,7 +432,7 @@ void CursorManager::addNextOccurrence() {
   std::string needle;
   {
     Cursor& c = _cursors.back();
-    if (!c.selectionAnchor) {
+    if (!c.selectsText()) {
       const std::string text = _buffer->getLine(c.line);
       const WordRange word = getWordAt(text, c.column);
       needle = text.substr(static_cast<std::size_t>(word.start),

@@ -25,6 +25,8 @@ struct Cursor {
 
   Position position() const { return {line, column}; }
   bool hasSelection() const { return selectionAnchor.has_value(); }
+  // An anchor on the caret selects nothing: every key treats such a cursor as a caret.
+  bool selectsText() const { return selectionAnchor && *selectionAnchor != position(); }
   // The selection as an ordered range; an empty range at the caret when there is none.
   SelectionRange range() const {
     return cursorToRange(selectionAnchor.value_or(position()), position());
@@ -115,6 +117,9 @@ class CursorManager {
   // Sorts, folds cursors that share a caret, and unites selections that overlap or touch (a
   // caret inside a selection joins it), so that no two selections overlap.
   void mergeCursors();
+  // The same, except that selections which only touch stay apart: what an edit needs, so that
+  // occurrences selected side by side are each edited.
+  void mergeKeepingTouchingApart() { _merge(Touching::KeepApart); }
 
  private:
   enum class Touching { Merge, KeepApart };

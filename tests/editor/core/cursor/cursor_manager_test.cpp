@@ -438,9 +438,13 @@ TEST_F(CursorManagerTest, SelectAllOccurrences) {
 
 TEST_F(CursorManagerTest, SelectAllOccurrencesWithNothingToSearchChangesNothing) {
   open("abc\n\nabc");
+  place({sel(1, 0, 1, 0), caret(2, 0)});
+  cm.selectAllOccurrences();
+  EXPECT_EQ(state(), "1:0>1:0 2:0");
+  // An empty selection elsewhere is a caret: the word under it is searched.
   place({sel(0, 1, 0, 1), caret(2, 0)});
   cm.selectAllOccurrences();
-  EXPECT_EQ(state(), "0:1>0:1 2:0");
+  EXPECT_EQ(state(), "0:0>0:3 2:0>2:3");
   place({caret(1, 0)});
   cm.selectAllOccurrences();
   EXPECT_EQ(state(), "1:0");

@@ -1,0 +1,243 @@
+// Edits at every caret on the direct path: cursors brought into the text and merged before, each
+// caret's edit made in turn (or, where the carets stand clear of each other, all at once from the
+// text before), the carets carried and merged after, and one undo snapshot for the key.
+#include <algorithm>
+#include <limits>
+
+#include "editor/core/commands/edit_frame.h"
+#include "editor/view_model/direct_edit_detail.h"
+#include "editor/view_model/editor_view_model.h"
+
+namespace korvane::editor {
+
+using namespace direct_detail;
+
+// ---- Cursor hygiene ----
+
+Cursor& EditorViewModel::_clampedPrimary() {
+  // Every caret and anchor inside the text on a character boundary, an anchor on its caret
+  // dropped; the list keeps its order and its primary.
+  clampCursorsIntoText(_cursorManager);
+  for (Cursor& c : _cursorManager.cursors()) {
+    if (c.selectionAnchor && !c.selectsText()) c.selectionAnchor.reset();
+  }
+  return _cursorManager.cursors().front();
+}
+
+// Merges carets that meet or selections that overlap, and keeps the primary cursor (the one that
+// holds its caret) in front; the rest stay in text order. Selections that only touch stay apart.
+void EditorViewModel::_mergeKeepingPrimary() {
+  mergeCursorsAfterEdit(_cursorManager);
+}
+
+// Removes the primary cursor's selection, leaving the caret at its start; answers how many bytes
+// went (0 without a selection). The caller has taken its undo snapshot already.
+std::int64_t EditorViewModel::_removePrimarySelection(Cursor& p) {
+  if (!p.selectionAnchor || *p.selectionAnchor == p.position()) return 0;
+  TextBuffer& buffer = _document->buffer;
+  const SelectionRange r = p.range();
+  const std::int64_t from = buffer.getLineOffset(r.startLine) + r.startColumn;
+  const std::int64_t removed = buffer.getLineOffset(r.endLine) + r.endColumn - from;
+  buffer.delete_(from, removed);
+  placeCaret(p, Position{r.startLine, r.startColumn});
+  return removed;
+}
+
+// The carets of `places` (last start first) edited one after another, each as the only cursor,
+// the text changed at once by each. An edit normally lies between the carets still to come
+// (before it) and those done (after it): then it moves only the done ones, all by the same amount,
+// which is added up once and applied at the end, so N carets cost O(N log N). An edit reaching
+// over a caret on either side moves each caret by the literal rule instead. Leaves each place's
+// caret and anchor as offsets in the final text.
+void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const CaretEdit& edit,
+                                       bool& acted, bool& changed) {
+  using Place = CaretPlace;
+  TextBuffer& buffer = _document->buffer;
+  auto& list = _cursorManager.cursors();
+  const auto offsetOf = [&buffer](Position at) { return offsetIn(buffer, at); };
+  const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
+  const std::size_t count = places.size();
+  // The shift every done place still owes: shift - shiftIn.
+  std::int64_t shift = 0;
+  const auto bringUp = [&shift](Place& p) {
+    const std::int64_t d = shift - p.shiftIn;
+    p.caret += d;
+    if (p.anchor) *p.anchor += d;
+    p.shiftIn = shift;
+  };
+  // Nearest offset of a done place, less the shift (all done places move together), and the
+  // furthest offset of the places from k on, still to come.
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  std::int64_t doneStart = kNone;
+  std::vector<std::int64_t> comingEnd(count + 1, std::numeric_limits<std::int64_t>::min());
+  const auto measureComing = [&](std::size_t from) {
+    for (std::size_t k = count; k-- > from;) {
+      comingEnd[k] = std::max(comingEnd[k + 1], places[k].end());
+    }
+  };
+  measureComing(0);
+  for (std::size_t i = 0; i < count; ++i) {
+    Place& here = places[i];
+    Cursor c = here.cursor;
+    const Position caret = positionOf(here.caret);
+    c.line = caret.line;
+    c.column = caret.column;
+    if (here.anchor) c.selectionAnchor = positionOf(*here.anchor);
+    list.assign(1, c);
+    const std::optional<DirectSpan> span = edit();
+    if (span) {
+      acted = true;
+      changed = changed || !span->moveOnly;
+      const Cursor& after = list.front();
+      here.cursor = after;
+      here.caret = offsetOf(after.position());
+      here.anchor.reset();
+      if (after.selectionAnchor) here.anchor = offsetOf(*after.selectionAnchor);
+      const std::int64_t from = span->offset;
+      const std::int64_t to = span->offset + span->removed;
+      const std::int64_t delta = span->inserted - span->removed;
+      const bool between = (doneStart == kNone || doneStart + shift >= to) &&
+                           (i + 1 == count || comingEnd[i + 1] <= from);
+      if (between && !_literalCaretCarry) {
+        shift += delta;
+      } else {
+        // Carets done lie at or after this edit; carets to come lie at or before it.
+        const auto later = [&](std::int64_t o) {
+          return o >= to ? o + delta : o >= from ? from + span->inserted : o;
+        };
+        const auto earlier = [&](std::int64_t o) {
+          return o <= from ? o : o < to ? from : o + delta;
+        };
+        doneStart = kNone;
+        for (std::size_t j = 0; j < count; ++j) {
+          if (j == i) continue;
+          Place& other = places[j];
+          if (j < i) bringUp(other);
+          const auto move = [&](std::int64_t o) { return j < i ? later(o) : earlier(o); };
+          other.caret = move(other.caret);
+          if (other.anchor) other.anchor = move(*other.anchor);
+          if (j < i) doneStart = std::min(doneStart, other.start() - shift);
+        }
+        measureComing(i + 1);
+      }
+    }
+    here.shiftIn = shift;
+    doneStart = std::min(doneStart, here.start() - shift);
+  }
+  for (Place& place : places) bringUp(place);
+}
+
+// One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
+// first so the offsets of the carets still to come stay valid. Carets already done move by what
+// each later edit (earlier in the text) removed and inserted; carets that meet merge at the end.
+// `atOnce` may do all the carets' edits in one step instead, with the same result.
+bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& edit,
+                                     const EveryCaretEdit& atOnce) {
+  TextBuffer& buffer = _document->buffer;
+  // The text before becomes an undo step only once an edit changed it: a key that changes
+  // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
+  prepareCursorsForEdit(_cursorManager);
+  const Cursor& primary = _cursorManager.cursors().front();
+  DirectSnapshot before{buffer.snapshot(), primary.line, primary.column};
+  auto& list = _cursorManager.cursors();
+  const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
+  using Place = CaretPlace;
+  std::vector<Place> unsorted;
+  unsorted.reserve(list.size());
+  // Carets in a row mostly share a line: its start is looked up once.
+  std::int64_t knownLine = -1;
+  std::int64_t knownStart = 0;
+  const auto offsetOfListed = [&](Position at) {
+    if (at.line != knownLine) {
+      knownLine = at.line;
+      knownStart = buffer.getLineOffset(at.line);
+    }
+    return knownStart + at.column;
+  };
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Cursor& c = list[i];
+    std::optional<std::int64_t> anchor;
+    if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
+    unsorted.push_back(Place{c, offsetOfListed(c.position()), anchor, i == 0, 0, std::nullopt});
+  }
+  // Last start first, ties in list order; the order is found on the starts alone.
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(unsorted.size());
+  for (std::size_t i = 0; i < unsorted.size(); ++i) order.emplace_back(-unsorted[i].start(), i);
+  std::sort(order.begin(), order.end());
+  std::vector<Place> places;
+  places.reserve(unsorted.size());
+  for (const auto& [key, i] : order) places.push_back(std::move(unsorted[i]));
+  const std::size_t count = places.size();
+  bool acted = false;
+  bool changed = false;
+  if (count > 1 && !_literalCaretCarry && atOnce && atOnce(places, changed)) {
+    acted = true;
+  } else {
+    _eachCaretInTurn(places, edit, acted, changed);
+  }
+  list.clear();
+  for (Place& place : places) {
+    Cursor c = place.cursor;
+    const Position caret = place.at ? *place.at : positionOf(place.caret);
+    if (c.line != caret.line || c.column != caret.column) c.desiredColumn = caret.column;
+    c.line = caret.line;
+    c.column = caret.column;
+    if (place.anchor) c.selectionAnchor = positionOf(*place.anchor);
+    if (place.primary) {
+      list.insert(list.begin(), c);
+    } else {
+      list.push_back(c);
+    }
+  }
+  const auto inOrder = [](const Cursor& a, const Cursor& b) {
+    return isBefore(a.position(), b.position());
+  };
+  // The places went last first: carets that did not meet are then simply in reverse.
+  const auto reversed = [](const Cursor& a, const Cursor& b) {
+    return isBefore(b.position(), a.position());
+  };
+  if (std::adjacent_find(list.begin() + 1, list.end(), [&](const Cursor& a, const Cursor& b) {
+        return !reversed(a, b);
+      }) == list.end()) {
+    std::reverse(list.begin() + 1, list.end());
+  } else if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
+    std::stable_sort(list.begin() + 1, list.end(), inOrder);
+  }
+  _mergeKeepingPrimary();
+  if (!acted) return false;
+  if (!changed) {
+    _syncVexaCursor();
+    notifyChange();
+    return true;
+  }
+  _direct.pushDirectUndo(std::move(before.text), before.line, before.col, kind, lineBreak);
+  afterEdit();
+  return true;
+}
+
+// The carets' lines and columns read off the new text of the stretch [from, to) in one ascending
+// walk, then the stretch replaced in one change of the buffer (unless nothing changed).
+void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places,
+                                          const std::string& result, std::int64_t from,
+                                          std::int64_t to, bool changed) {
+  TextBuffer& buffer = _document->buffer;
+  std::int64_t line = buffer.getOffsetLine(from);
+  std::int64_t lineStart = buffer.getLineOffset(line);
+  std::int64_t walked = from;
+  for (std::size_t k = places.size(); k-- > 0;) {
+    CaretPlace& place = places[k];
+    for (; walked < place.caret; ++walked) {
+      if (result[static_cast<std::size_t>(walked - from)] == '\n') {
+        ++line;
+        lineStart = walked + 1;
+      }
+    }
+    place.at = Position{line, place.caret - lineStart};
+  }
+  if (!changed) return;
+  // One change of the buffer, so the work after the edit follows one change, not one a caret.
+  buffer.replace(from, to - from, result);
+}
+
+}  // namespace korvane::editor

@@ -1,0 +1,144 @@
+// Backspace on the direct path: each caret's selection, character, bracket pair or line break.
+#include <algorithm>
+
+#include "editor/view_model/direct_edit_detail.h"
+#include "editor/view_model/editor_view_model.h"
+
+namespace korvane::editor {
+
+using namespace direct_detail;
+
+// ---- Delete left ----
+
+bool EditorViewModel::_directDeleteLeft() {
+  return _editEachCaret(
+      1, 0, [this] { return _deleteLeftAtPrimary(); },
+      [this](std::vector<CaretPlace>& places, bool& changed) {
+        return _deleteLeftAtEveryCaret(places, changed);
+      });
+}
+
+// What _deleteLeftAtPrimary does at each caret in turn, planned from the text before any of it and
+// made in one change of the buffer. A caret's removal reads the bytes before its caret and, for a
+// bracket pair, the byte at it; where every caret's removal starts past what the caret before it
+// read, no removal changed what another read, and the result is that of one caret after another.
+// Declines (changing nothing) otherwise, or where the stretch from the first caret to the last is
+// much longer than what the carets themselves cover.
+bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
+  TextBuffer& buffer = _document->buffer;
+  const std::size_t count = places.size();
+  if (!caretsApart(places)) return false;
+  const std::int64_t length = buffer.getLength();
+  const std::int64_t from = std::max<std::int64_t>(places.back().start() - kCharReach, 0);
+  const std::int64_t to = std::min(places.front().end() + 1, length);
+  if (!stretchFits(from, to, count)) return false;
+  const std::string before = buffer.getTextRange(from, to);
+  const auto byte = [&](std::int64_t offset) {
+    return before[static_cast<std::size_t>(offset - from)];
+  };
+  // The byte at an offset as _deleteLeftAtPrimary reads it from the caret's line: none at a line
+  // end.
+  const auto byteOf = [&](std::int64_t offset) -> std::string_view {
+    if (offset < from || offset >= to || byte(offset) == '\n') return {};
+    return std::string_view(before).substr(static_cast<std::size_t>(offset - from), 1);
+  };
+  struct Removal {
+    std::int64_t from;
+    std::int64_t to;
+  };
+  std::vector<Removal> removals(count);
+  std::int64_t read = from;  // what the carets so far read or removed ends here
+  for (std::size_t k = count; k-- > 0;) {
+    const CaretPlace& place = places[k];
+    const std::int64_t caret = place.caret;
+    Removal r{caret, caret};
+    std::int64_t reads = caret;
+    if (place.anchor && *place.anchor != caret) {
+      r = {place.start(), place.end()};
+    } else if (caret > 0) {
+      if (byte(caret - 1) == '\n') {
+        r = {caret - 1, caret};
+      } else {
+        std::int64_t start = caret - 1;
+        while (start > from && text::isContinuationByte(byte(start))) --start;
+        r = {start, caret};
+        if (isAutoClosePair(byteOf(caret - 1), byteOf(caret))) r = {caret - 1, caret + 1};
+      }
+      reads = caret + 1;
+    }
+    if (r.from < read) return false;
+    read = std::max(reads, r.to);
+    removals[k] = r;
+  }
+  std::string after;
+  after.reserve(before.size());
+  std::int64_t copied = from;  // `before` is in `after` up to here
+  std::int64_t shift = 0;      // what the removals so far took out
+  for (std::size_t k = count; k-- > 0;) {
+    CaretPlace& place = places[k];
+    const Removal r = removals[k];
+    after.append(before, static_cast<std::size_t>(copied - from),
+                 static_cast<std::size_t>(r.from - copied));
+    copied = r.to;
+    place.anchor.reset();
+    place.cursor.selectionAnchor.reset();
+    place.caret = r.from - shift;
+    shift += r.to - r.from;
+  }
+  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  changed = shift > 0;
+  _finishAtEveryCaret(places, after, from, to, changed);
+  // A caret that removed something settles where it ends; one that did not keeps its column aim.
+  for (std::size_t k = 0; k < count; ++k) {
+    if (removals[k].to == removals[k].from) continue;
+    Cursor& c = places[k].cursor;
+    c.line = places[k].at->line;
+    c.column = places[k].at->column;
+    c.desiredColumn = c.column;
+  }
+  return true;
+}
+
+std::optional<EditorViewModel::DirectSpan> EditorViewModel::_deleteLeftAtPrimary() {
+  TextBuffer& buffer = _document->buffer;
+  Cursor& p = _cursorManager.cursors().front();
+  // A selection that another caret's edit emptied is a caret again.
+  if (p.selectionAnchor && !p.selectsText()) p.selectionAnchor.reset();
+  if (p.selectionAnchor) {
+    const Position a = *p.selectionAnchor;
+    const bool caretLater = p.line > a.line || (p.line == a.line && p.column > a.column);
+    const Position start = caretLater ? a : p.position();
+    const Position end = caretLater ? p.position() : a;
+    const std::int64_t from = buffer.getLineOffset(start.line) + start.column;
+    const std::int64_t to = buffer.getLineOffset(end.line) + end.column;
+    if (to > from) buffer.delete_(from, to - from);
+    placeCaret(p, start);
+    return DirectSpan{from, std::max<std::int64_t>(to - from, 0), 0};
+  }
+  if (p.column > 0) {
+    const LinePiece near = linePiece(buffer, p.line, p.column, kCharReach);
+    const std::int64_t lineStart = buffer.getLineOffset(p.line);
+    std::int64_t from = near.from + previousCharStart(near.text, p.column - near.from);
+    std::int64_t count = p.column - from;
+    if (isAutoClosePair(near.at(p.column - 1), near.at(p.column))) {
+      from = p.column - 1;
+      count = 2;
+    }
+    buffer.delete_(lineStart + from, count);
+    p.column = from;
+    p.desiredColumn = from;
+    return DirectSpan{lineStart + from, count, 0};
+  }
+  if (p.line > 0) {
+    const std::int64_t previous = buffer.getLineLength(p.line - 1);
+    const std::int64_t at = buffer.getLineOffset(p.line) - 1;
+    buffer.delete_(at, 1);
+    p.line -= 1;
+    p.column = previous;
+    p.desiredColumn = previous;
+    return DirectSpan{at, 1, 0};
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvane::editor

@@ -1,0 +1,111 @@
+// What the direct edit path's source files share: reading a few bytes of a line around a column,
+// walking a caret over inserted text, offsets and positions, and the checks that let an edit at
+// many carets be planned from the text before it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editor/core/buffer/text_buffer.h"
+#include "editor/core/commands/char_rules.h"
+#include "editor/core/commands/edit_batch.h"
+#include "editor/core/cursor/cursor_manager.h"
+#include "text/utf8.h"
+
+namespace korvane::editor::direct_detail {
+
+// Start of the character before `column` (a character boundary).
+inline std::int64_t previousCharStart(std::string_view line, std::int64_t column) {
+  const auto at = static_cast<std::size_t>(std::max<std::int64_t>(column, 0));
+  return static_cast<std::int64_t>(text::previousCharBoundary(line, at));
+}
+
+// End of the character that starts at `column`.
+inline std::int64_t nextCharEnd(std::string_view line, std::int64_t column) {
+  const auto at = static_cast<std::size_t>(std::max<std::int64_t>(column, 0));
+  return static_cast<std::int64_t>(text::nextCharBoundary(line, at));
+}
+
+// The bytes of a line within `reach` of a column, and the column they start at: what a step, a
+// pair check or a look back reads, without copying a line of megabytes.
+struct LinePiece {
+  std::string text;
+  std::int64_t from = 0;
+  bool whole = false;  // the piece is the whole line
+  // The byte at a line column, "" outside the piece.
+  std::string_view at(std::int64_t column) const { return byteAt(text, column - from); }
+};
+inline LinePiece linePiece(const TextBuffer& buffer, std::int64_t line, std::int64_t column,
+                           std::int64_t reach) {
+  const std::int64_t length = buffer.getLineLength(line);
+  const std::int64_t from = std::clamp<std::int64_t>(column - reach, 0, length);
+  const std::int64_t to = std::clamp<std::int64_t>(column + reach, 0, length);
+  const std::int64_t start = buffer.getLineOffset(line);
+  return {buffer.getTextRange(start + from, start + to), from, from == 0 && to == length};
+}
+
+// A character's bytes reach at most this far from a column.
+inline constexpr std::int64_t kCharReach = 8;
+
+// Control characters other than line feed and tab never reach the text.
+inline std::string typeable(std::string text) {
+  text = wellFormedUtf8(std::move(text));
+  std::erase_if(text, [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\n' && b != '\t') || b == 0x7f;
+  });
+  return text;
+}
+
+// Where the caret ends after `text` is inserted at (line, column).
+inline Position walk(Position at, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      ++at.line;
+      at.column = 0;
+    } else {
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+inline std::int64_t offsetIn(const TextBuffer& buffer, Position at) {
+  return buffer.getLineOffset(at.line) + at.column;
+}
+
+inline Position positionIn(const TextBuffer& buffer, std::int64_t offset) {
+  const std::int64_t line = buffer.getOffsetLine(offset);
+  return Position{line, offset - buffer.getLineOffset(line)};
+}
+
+// Whether carets listed last start first stand clear of each other: an edit planned at every
+// caret at once relies on no caret's edit reaching another's bytes.
+template <typename Places>
+inline bool caretsApart(const Places& places) {
+  for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+    if (!(places[i + 1].end() < places[i].start())) return false;
+  }
+  return true;
+}
+
+// Whether the stretch [from, to) an edit at `count` carets at once reads stays within a few dozen
+// bytes a caret.
+inline bool stretchFits(std::int64_t from, std::int64_t to, std::size_t count) {
+  return to - from <= kStretchPerEdit * static_cast<std::int64_t>(count) + kStretchSlack;
+}
+
+inline bool isBefore(Position a, Position b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+inline void placeCaret(Cursor& c, Position p) {
+  c.line = p.line;
+  c.column = p.column;
+  c.desiredColumn = p.column;
+  c.selectionAnchor.reset();
+}
+
+}  // namespace korvane::editor::direct_detail

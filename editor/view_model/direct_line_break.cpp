@@ -1,0 +1,169 @@
+// Enter on the direct path: a line break at every caret, with the line's indentation carried over.
+#include <algorithm>
+
+#include "editor/core/commands/editing.h"
+#include "editor/view_model/direct_edit_detail.h"
+#include "editor/view_model/editor_view_model.h"
+
+namespace korvane::editor {
+
+using namespace direct_detail;
+
+// ---- Line break ----
+
+bool EditorViewModel::_directLineBreak() {
+  return _editEachCaret(
+      0, 1, [this] { return std::optional{_lineBreakAtPrimary()}; },
+      [this](std::vector<CaretPlace>& places, bool& changed) {
+        return _lineBreakAtEveryCaret(places, changed);
+      });
+}
+
+// What _lineBreakAtPrimary does at each caret in turn, planned from the text before any of it and
+// made in one change of the buffer. Carets are edited last first, so what a caret reads before its
+// start is still the text before any edit. What it reads after: the byte at its end, which no
+// caret touches, and its line's leading white space when that runs past the caret, which stops at
+// the next caret at the latest, where that caret's line break went. Declines (changing nothing)
+// where carets touch, or where the stretch read is much longer than what the carets cover.
+bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
+  TextBuffer& buffer = _document->buffer;
+  const std::size_t count = places.size();
+  if (!caretsApart(places)) return false;
+  std::int64_t line = buffer.getOffsetLine(places.back().start());
+  const std::int64_t from = buffer.getLineOffset(line);
+  const std::int64_t length = buffer.getLength();
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  // Read on past the last caret through any white space after it, which its line's leading white
+  // space may take in.
+  std::int64_t solid = places.front().end();
+  while (solid < length) {
+    const std::string piece = buffer.getTextRange(solid, std::min(solid + 64, length));
+    const auto run = static_cast<std::int64_t>(std::find_if_not(piece.begin(), piece.end(), blank) -
+                                               piece.begin());
+    solid += run;
+    if (run < static_cast<std::int64_t>(piece.size())) break;
+  }
+  const std::int64_t to = std::min(solid + 1, length);
+  if (!stretchFits(from, to, count)) return false;
+  const std::string before = buffer.getTextRange(from, to);
+  const auto at = [&](std::int64_t offset) {
+    return before[static_cast<std::size_t>(offset - from)];
+  };
+  std::string after;
+  after.reserve(before.size() + count * 8);
+  std::int64_t copied = from;  // `before` is in `after` up to here
+  std::int64_t lineStart = from;
+  std::int64_t leadEnd = -1;    // where the line's leading white space ends, once seen
+  char lastSolid = '\0';        // the last byte of the line so far that is not white space
+  std::int64_t counted = from;  // line, lineStart, leadEnd and lastSolid hold up to here
+  std::int64_t shift = 0;       // what the edits so far added
+  for (std::size_t k = count; k-- > 0;) {
+    CaretPlace& place = places[k];
+    const std::int64_t start = place.start();
+    const std::int64_t end = place.end();
+    for (; counted < start; ++counted) {
+      const char c = at(counted);
+      if (c == '\n') {
+        ++line;
+        lineStart = counted + 1;
+        leadEnd = -1;
+        lastSolid = '\0';
+      } else if (!blank(c)) {
+        if (leadEnd < 0) leadEnd = counted;
+        lastSolid = c;
+      }
+    }
+    std::string lead;
+    if (leadEnd >= 0) {
+      lead = before.substr(static_cast<std::size_t>(lineStart - from),
+                           static_cast<std::size_t>(leadEnd - lineStart));
+    } else {
+      // White space up to the caret: it goes on after the removed selection, up to the next caret.
+      const std::int64_t stop = k > 0 ? places[k - 1].start() : length;
+      std::int64_t e = end;
+      while (e < stop && e < to && blank(at(e))) ++e;
+      lead = before.substr(static_cast<std::size_t>(lineStart - from),
+                           static_cast<std::size_t>(start - lineStart));
+      lead.append(before, static_cast<std::size_t>(end - from), static_cast<std::size_t>(e - end));
+    }
+    const auto indent = static_cast<std::int64_t>(lead.size());
+    const std::int64_t column = start - lineStart;
+    const char previous = column > 0 ? at(start - 1) : '\0';
+    const char next = end < to && at(end) != '\n' ? at(end) : '\0';
+    std::string inserted;
+    std::int64_t placed;
+    if (previous == '{' && next == '}') {
+      inserted = "\n" + lead + "  \n" + lead;
+      placed = indent + 2;
+    } else if (column > 0 && lastSolid == '{') {
+      inserted = "\n" + lead + "  ";
+      placed = indent + 2;
+    } else {
+      inserted = "\n" + lead;
+      placed = indent;
+    }
+    changed = true;
+    after.append(before, static_cast<std::size_t>(copied - from),
+                 static_cast<std::size_t>(start - copied));
+    after.append(inserted);
+    copied = end;
+    placeCaret(place.cursor, Position{line + 1, placed});
+    place.anchor.reset();
+    place.caret = start + shift + 1 + placed;
+    shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
+  }
+  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  _finishAtEveryCaret(places, after, from, to, changed);
+  return true;
+}
+
+EditorViewModel::DirectSpan EditorViewModel::_lineBreakAtPrimary() {
+  TextBuffer& buffer = _document->buffer;
+  Cursor& p = _cursorManager.cursors().front();
+  // Enter replaces a selection as typing does.
+  const std::int64_t removed = _removePrimarySelection(p);
+  // The line's start and a few bytes either side of the caret are read (a line break at each of
+  // thousands of carets), the whole line only when white space fills what was read.
+  const std::int64_t length = buffer.getLineLength(p.line);
+  LinePiece head = linePiece(buffer, p.line, 0, 64);
+  std::string lead(getLeadingWhitespace(head.text));
+  if (lead.size() == head.text.size() && !head.whole) {
+    lead = std::string(getLeadingWhitespace(buffer.getLine(p.line)));
+  }
+  const auto indent = static_cast<std::int64_t>(lead.size());
+  LinePiece near = linePiece(buffer, p.line, p.column, 64);
+  const auto byte = [&near](std::int64_t column) {
+    const std::string_view b = near.at(column);
+    return b.empty() ? '\0' : b.front();
+  };
+  const char before = p.column > 0 && p.column <= length ? byte(p.column - 1) : '\0';
+  const char at = p.column < length ? byte(p.column) : '\0';
+  bool afterBrace = false;
+  if (p.column > 0 && p.column <= length) {
+    for (std::int64_t i = p.column - 1; i >= 0; --i) {
+      if (i < near.from) near = LinePiece{buffer.getLine(p.line), 0, true};
+      const char c = byte(i);
+      if (c == ' ' || c == '\t') continue;
+      afterBrace = c == '{';
+      break;
+    }
+  }
+  std::string inserted;
+  std::int64_t column;
+  if (before == '{' && at == '}') {
+    inserted = "\n" + lead + "  \n" + lead;
+    column = indent + 2;
+  } else if (afterBrace) {
+    inserted = "\n" + lead + "  ";
+    column = indent + 2;
+  } else {
+    inserted = "\n" + lead;
+    column = indent;
+  }
+  const std::int64_t offset = buffer.getLineOffset(p.line) + p.column;
+  buffer.insert(offset, inserted);
+  placeCaret(p, Position{p.line + 1, column});
+  return DirectSpan{offset, removed, static_cast<std::int64_t>(inserted.size())};
+}
+
+}  // namespace korvane::editor
