@@ -154,6 +154,16 @@ WriteResult writeViaServer(const char* action, const char* prefix,
   return result;
 }
 
+// A text the companion would misread is refused here, in the words the desktop path uses, and
+// nothing is sent.
+WriteResult refusedBeforeSending(const char* prefix, std::string error) {
+  WriteResult result;
+  result.failed = true;
+  result.error = std::move(error);
+  setStatus(failureStatus(prefix, result.error), true);
+  return result;
+}
+
 std::vector<std::string> namesViaServer(const char* action, const nlohmann::ordered_json& params) {
   std::vector<std::string> names;
   try {
@@ -239,6 +249,9 @@ std::string findDocuments(const std::string& dbName, const std::string& collName
 WriteResult updateDocument(const std::string& dbName, const std::string& collName,
                            const std::string& filter, std::string update) {
   if (isWeb()) {
+    if (std::string bad = mongo_write_error(filter, &update); !bad.empty()) {
+      return refusedBeforeSending("Update failed: ", std::move(bad));
+    }
     return writeViaServer(
         "updateOne", "Update failed: ",
         {{"dbName", dbName}, {"collName", collName}, {"filter", filter}, {"update", update}});
@@ -252,6 +265,9 @@ WriteResult updateDocument(const std::string& dbName, const std::string& collNam
 WriteResult deleteDocument(const std::string& dbName, const std::string& collName,
                            const std::string& filter) {
   if (isWeb()) {
+    if (std::string bad = mongo_write_error(filter, nullptr); !bad.empty()) {
+      return refusedBeforeSending("Delete failed: ", std::move(bad));
+    }
     return writeViaServer("deleteOne", "Delete failed: ",
                           {{"dbName", dbName}, {"collName", collName}, {"filter", filter}});
   }

@@ -368,6 +368,20 @@ std::string jsonNumberFault(std::string_view literal) {
   return numberFault(literal, integer);
 }
 
+std::string jsonDoubleFault(std::string_view literal) {
+  bool integer = true;
+  if (numberEnd(literal, 0, integer) != literal.size()) return "is not a number";
+  return numberFault(literal, false);
+}
+
+std::string jsonPlace(std::string_view text, size_t at) {
+  return placeOf(text, at);
+}
+
+std::string jsonQuoted(std::string_view value) {
+  return quoted(value);
+}
+
 std::string decimalFault(std::string_view text) {
   // libbson would store any text it cannot read as NaN, without a word.
   std::string nul(text);

@@ -40,8 +40,19 @@ std::string jsonLimitError(std::string_view text, int maxDepth = kJsonMaxDepth,
 // written with as many significant digits as were typed, it gives those digits back.
 std::string jsonNumberFault(std::string_view literal);
 
+// Why the JSON number `literal` is not kept as typed by a double (whether or not it has a
+// fraction), as jsonNumberFault says it, or "".
+std::string jsonDoubleFault(std::string_view literal);
+
 // Why `text` is not a number a Decimal128 holds as written, or "".
 std::string decimalFault(std::string_view text);
+
+// "at line 3, column 12" for the byte at `at` of `text` (lines from 1, columns in characters
+// from 1).
+std::string jsonPlace(std::string_view text, size_t at);
+
+// A value as a message quotes it: a long one by its start and its length.
+std::string jsonQuoted(std::string_view value);
 
 // The numbers written in a JSON text (outside its strings), in the order they stand.
 struct JsonNumberToken {

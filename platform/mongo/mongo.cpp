@@ -2,7 +2,6 @@
 
 #include <mongoc/mongoc.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -10,15 +9,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/mongo/bson_json.h"
+#include "platform/mongo/extended_json.h"
 #include "platform/mongo/json_limits.h"
-#include "platform/runtime/exception_text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/shared_library.h"
 
@@ -311,171 +309,13 @@ std::string describeFailure(const bson_error_t& err, const bson_t* sent = nullpt
   return err.message;
 }
 
-// libbson's reading of JSON that the JSON reader took: it refuses a NUL inside a name (names are
-// C strings), and says so as if the text were not UTF-8.
-std::string describeJsonFailure(const bson_error_t& err) {
-  if (err.domain == BSON_ERROR_JSON &&
-      std::string_view(err.message) == "invalid bytes in UTF8 string") {
-    return "a member name or regular expression holds the character \\u0000 (NUL), which MongoDB "
-           "does not allow there";
-  }
-  return err.message;
-}
-
-// Member order matters to the server (a document's fields, an operator's arguments).
-using Json = nlohmann::ordered_json;
-
-bool isHexOid(const Json& v) {
-  if (!v.is_string()) return false;
-  const auto& s = v.get_ref<const std::string&>();
-  if (s.size() != 24) return false;
-  for (char c : s) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// libbson quietly reads malformed ObjectId hex as zeros; refuse it instead. (Texts are read
-// within kJsonMaxDepth, which bounds the recursion.)
-bool oidWrappersValid(const Json& v) {
-  if (v.is_object()) {
-    for (auto it = v.begin(); it != v.end(); ++it) {
-      if (it.key() == "$oid" && !isHexOid(it.value())) return false;
-      if (!oidWrappersValid(it.value())) return false;
-    }
-  } else if (v.is_array()) {
-    for (const auto& e : v) {
-      if (!oidWrappersValid(e)) return false;
-    }
-  }
-  return true;
-}
-
-// libbson's JSON reader stops at about 100 levels. A deeper text (up to kJsonMaxDepth, beyond
-// the server's own limit, which is the server's to tell) is put together here from parts this
-// shallow, each read by libbson, so every Extended JSON wrapper reads as libbson reads it.
-constexpr int kLibbsonDepth = 90;
-
-int depthOf(const Json& v) {
-  int deepest = 0;
-  if (v.is_object() || v.is_array()) {
-    for (const auto& e : v) deepest = std::max(deepest, depthOf(e));
-    return deepest + 1;
-  }
-  return 0;
-}
-
-// Appends `v` to `parent` under `key`; false with `error` when it cannot be read.
-bool appendDeep(bson_t* parent, const std::string& key, const Json& v, std::string& error) {
-  const auto keyLength = static_cast<int>(key.size());
-  if (depthOf(v) < kLibbsonDepth) {
-    const std::string one = "{\"v\":" + v.dump() + "}";
-    bson_t part;
-    bson_error_t err;
-    if (!bson_init_from_json(&part, one.data(), static_cast<ssize_t>(one.size()), &err)) {
-      error = describeJsonFailure(err);
-      return false;
-    }
-    bson_iter_t it;
-    bool ok = bson_iter_init_find(&it, &part, "v") &&
-              bson_append_iter(parent, key.data(), keyLength, &it);
-    bson_destroy(&part);
-    if (!ok) error = "the member \"" + key + "\" cannot be stored";
-    return ok;
-  }
-  // Only code with a scope is a wrapper that can hold a deep document.
-  if (v.is_object() && v.contains("$scope")) {
-    error = "a $scope nested this deep cannot be read";
-    return false;
-  }
-  bson_t child;
-  const bool array = v.is_array();
-  if (!(array ? bson_append_array_begin(parent, key.data(), keyLength, &child)
-              : bson_append_document_begin(parent, key.data(), keyLength, &child))) {
-    error = "the member \"" + key + "\" cannot be stored";
-    return false;
-  }
-  bool ok = true;
-  size_t index = 0;
-  for (auto it = v.begin(); ok && it != v.end(); ++it, ++index) {
-    ok = appendDeep(&child, array ? std::to_string(index) : it.key(), *it, error);
-  }
-  const bool closed =
-      array ? bson_append_array_end(parent, &child) : bson_append_document_end(parent, &child);
-  return ok && closed;
-}
-
-// libbson alone reads one object of megabytes several times faster than the JSON reader: a text
-// that opens an object and ends with it is read by libbson alone unless it could hold what only
-// libbson takes (a $oid, or an escape that could spell one; NaN and Infinity unquoted).
-bool readPlainObject(const std::string& text, bson_t* out) {
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos || text[first] != '{') return false;
-  for (const char* doubtful : {"$oid", "\\u00", "NaN", "Infinity"}) {
-    if (text.find(doubtful) != std::string::npos) return false;
-  }
-  bson_json_reader_t* reader = bson_json_data_reader_new(false, 0);
-  bson_json_data_reader_ingest(reader, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  bson_error_t err;
-  bool ok = bson_json_reader_read(reader, out, &err) == 1;
-  if (ok) {
-    bson_t rest = BSON_INITIALIZER;
-    ok = bson_json_reader_read(reader, &rest, &err) == 0;
-    bson_destroy(&rest);
-  }
-  bson_json_reader_destroy(reader);
-  if (!ok) {
-    bson_destroy(out);
-    bson_init(out);
-  }
-  return ok;
-}
-
-// Reads `text` as exactly one JSON object (Extended JSON wrappers allowed). libbson alone
-// would also take arrays, trailing documents and broken $oid values. The operations read texts
-// the program built around the user's (an update, Save's guarded filter): they take the levels
-// it adds; the filter field's own check does not.
+// Reads `text` as exactly one JSON object into `out`, by the Extended JSON rules
+// (extended_json.h). The operations read texts the program built around the user's (an update,
+// Save's guarded filter): they take the levels it adds; the filter field's own check does not.
 bool parseObject(const std::string& text, bson_t* out, std::string& error,
                  int maxDepth = kJsonMaxDepth + kJsonWrapDepth) {
-  // Before any reader: a nesting no reader below may recurse into, a number the readers would
-  // wrap or round to something else.
-  error = jsonLimitError(text, maxDepth);
-  if (!error.empty()) return false;
-  if (readPlainObject(text, out)) return true;
-  Json parsed;
-  try {
-    parsed = Json::parse(text);
-  } catch (const Json::exception& e) {
-    error = untaggedJsonText(e.what());
-    return false;
-  }
-  if (!parsed.is_object()) {
-    error = "not a JSON object";
-    return false;
-  }
-  if (!oidWrappersValid(parsed)) {
-    error = "$oid must be 24 hexadecimal digits";
-    return false;
-  }
-  if (depthOf(parsed) >= kLibbsonDepth) {
-    bool ok = true;
-    for (auto it = parsed.begin(); ok && it != parsed.end(); ++it) {
-      ok = appendDeep(out, it.key(), *it, error);
-    }
-    if (!ok) {
-      bson_reinit(out);
-      return false;
-    }
-    return true;
-  }
-  bson_error_t err;
-  if (!bson_init_from_json(out, text.data(), static_cast<ssize_t>(text.size()), &err)) {
-    // libbson has already destroyed `out`; made empty again, its owner can destroy it once more.
-    bson_init(out);
-    error = describeJsonFailure(err);
-    return false;
-  }
-  return true;
+  error = extended_json_read(text, out, maxDepth);
+  return error.empty();
 }
 
 // Whether an operation takes the empty text as the empty filter or refuses it.
@@ -706,6 +546,17 @@ std::string mongo_filter_error(const std::string& filter) {
   return bad ? bad->message : "";
 }
 
+std::string mongo_write_error(const std::string& filter, const std::string* update) {
+  if (update) {
+    Bson u;
+    std::string parseError;
+    if (!parseObject(*update, &u.doc, parseError)) return "Invalid update JSON: " + parseError;
+  }
+  Bson f;
+  auto bad = readFilter(filter, EmptyFilter::Refused, f);
+  return bad ? bad->message : "";
+}
+
 namespace {
 
 // The size of the answer the last find of `collection` with `filter` gave; 0 when unknown.
@@ -832,37 +683,18 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
 
 namespace {
 
-// `text` as the member "d" of `out`, put together from shallow parts: libbson's reader alone
-// stops at about 100 levels, fewer than the limit a find's answer is shown within.
-bool readDeepAnswer(const std::string& text, bson_t* out) {
-  if (!jsonDepthError(text, kJsonMaxDepth + kJsonWrapDepth + 1).empty()) return false;
-  try {
-    const Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || depthOf(parsed) < kLibbsonDepth) return false;
-    std::string error;
-    if (appendDeep(out, "d", parsed, error)) return true;
-  } catch (const Json::exception&) {
-    // A text that is not UTF-8 cannot be written out again for libbson.
-  }
-  bson_reinit(out);
-  return false;
-}
-
-// The documents of an Extended JSON array text, read by libbson; false when it is not one.
+// The documents of an Extended JSON array text; false when it is not one.
 template <class Each>
 bool eachExtendedDocument(const std::string& text, Each each) {
-  // libbson reads objects only: the array goes in as the one member of an object.
-  const std::string framed = "{\"d\":" + text + "}";
+  // The companion writes the documents it stores: as deep as a find shows them, with the
+  // answer's array and the wrappers of their values.
   Bson all;
-  if (!bson_init_from_json(&all.doc, framed.data(), static_cast<ssize_t>(framed.size()), nullptr)) {
-    bson_init(&all.doc);
-    if (!readDeepAnswer(text, &all.doc)) return false;
-  }
-  bson_iter_t it, element;
-  if (!bson_iter_init_find(&it, &all.doc, "d") || !BSON_ITER_HOLDS_ARRAY(&it) ||
-      !bson_iter_recurse(&it, &element)) {
+  if (!extended_json_read(text, &all.doc, kJsonMaxDepth + kJsonWrapDepth + 1, JsonRoot::Array)
+           .empty()) {
     return false;
   }
+  bson_iter_t element;
+  if (!bson_iter_init(&element, &all.doc)) return false;
   while (bson_iter_next(&element)) {
     uint32_t len = 0;
     const uint8_t* data = nullptr;

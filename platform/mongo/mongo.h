@@ -102,6 +102,11 @@ Promise<std::string> mongo_list_collections(MongoHandle db);
 // levels the program adds around the user's texts.
 std::string mongo_filter_error(const std::string& filter);
 
+// What an update (`update` set) or a delete with these texts would reject with before anything
+// is sent ("Invalid update JSON: ...", "Invalid filter JSON: ..."), or "": the same reading for
+// a path that sends the texts elsewhere (the companion server). Checked on the calling thread.
+std::string mongo_write_error(const std::string& filter, const std::string* update);
+
 // libmongoc's own log lines go through this masking before they reach stderr; until one is
 // set they are dropped, so no connection string with a password is ever printed.
 void mongo_set_log_masker(std::function<std::string(const std::string&)> mask);

@@ -431,12 +431,13 @@ TEST_F(MongoTest, FiltersAndUpdatesNestedUpToTheLimitReachTheServer) {
   std::string path = "d";
   for (int i = 0; i < 150; ++i) path += ".a";
   EXPECT_EQ(namesOf(find("c", R"({")" + path + R"(.x":1})")), std::vector<std::string>{"x"});
-  // Wrappers deep inside are read as libbson reads them.
+  // Wrappers deep inside are read, and checked, as anywhere else.
   const std::string wrapped =
       nestedObjects(150, R"({"$oid":"65a1b2c3d4e5f60718293a4b"})").replace(2, 1, "d");
   EXPECT_EQ(waitFor(mongo_find(coll("c"), wrapped)), "[]");
   EXPECT_EQ(mongo_filter_error(nestedObjects(150, R"({"$oid":"65a1"})")),
-            "Invalid filter JSON: $oid must be 24 hexadecimal digits");
+            "Invalid filter JSON: the $oid value \"65a1\" at line 1, column 759 is not 24 "
+            "hexadecimal digits");
 
   EXPECT_EQ(mongo_filter_error(nestedObjects(kJsonMaxDepth, "1")), "");
   EXPECT_EQ(waitFor(mongo_find(coll("c"), nestedObjects(kJsonMaxDepth, "1"))), "[]");

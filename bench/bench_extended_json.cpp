@@ -1,0 +1,88 @@
+// Reading the texts sent to the server (a filter, an update) into BSON: the program's Extended JSON
+// reader against libbson's own JSON reader on the same text, in the same process. Rows: an update
+// holding one 15 MB string (the document panel's Save of a large value), and one of 100,000 small
+// members of every plain kind.
+#include <benchmark/benchmark.h>
+#include <bson/bson.h>
+
+#include <string>
+
+#include "platform/mongo/extended_json.h"
+
+namespace {
+
+using namespace korvane::platform;
+
+std::string bigString() {
+  static const char* const words[] = {"lorem ", "ipsum ", "dolor ", "sit ", "amet, ", "value "};
+  std::string s;
+  constexpr size_t kBytes = 15u << 20;
+  s.reserve(kBytes + 8);
+  for (size_t i = 0; s.size() < kBytes; ++i) s += words[(i * 7 + i / 3) % 6];
+  s.resize(kBytes);
+  return s;
+}
+
+const std::string& updateText(int which) {
+  static const std::string big =
+      R"({"$set":{"value":")" + bigString() + R"("},"$currentDate":{"at":true}})";
+  static const std::string many = [] {
+    std::string s = R"({"$set":{)";
+    for (int i = 0; i < 100000; ++i) {
+      if (i) s += ',';
+      s += "\"m" + std::to_string(i) + "\":";
+      switch (i % 4) {
+        case 0:
+          s += std::to_string(i * 37);
+          break;
+        case 1:
+          s += "\"text " + std::to_string(i) + "\"";
+          break;
+        case 2:
+          s += std::to_string(i) + ".25";
+          break;
+        default:
+          s += "[true,null,{\"n\":1}]";
+      }
+    }
+    return s + "}}";
+  }();
+  return which == 0 ? big : many;
+}
+
+void BM_ExtendedJsonRead(benchmark::State& state, int which) {
+  const std::string& text = updateText(which);
+  for (auto _ : state) {
+    bson_t doc = BSON_INITIALIZER;
+    std::string fault = extended_json_read(text, &doc, kJsonMaxDepth + kJsonWrapDepth);
+    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    benchmark::DoNotOptimize(doc.len);
+    bson_destroy(&doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// The baseline: libbson's reader, which the program used before, on the same text.
+void BM_LibbsonRead(benchmark::State& state, int which) {
+  const std::string& text = updateText(which);
+  for (auto _ : state) {
+    bson_t doc;
+    bson_error_t err;
+    if (!bson_init_from_json(&doc, text.data(), static_cast<ssize_t>(text.size()), &err)) {
+      state.SkipWithError(err.message);
+      break;
+    }
+    benchmark::DoNotOptimize(doc.len);
+    bson_destroy(&doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK_CAPTURE(BM_ExtendedJsonRead, string_15m, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibbsonRead, string_15m, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExtendedJsonRead, members_100k, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibbsonRead, members_100k, 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

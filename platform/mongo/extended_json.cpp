@@ -1,0 +1,628 @@
+#include "platform/mongo/extended_json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/mongo/extended_json_tape.h"
+#include "platform/mongo/extended_json_values.h"
+
+namespace korvane::platform {
+
+namespace {
+
+using ejson::Kind;
+using ejson::Node;
+using ejson::Tape;
+
+enum class Wrapper {
+  None,
+  Oid,
+  Symbol,
+  Int,
+  Long,
+  Double,
+  Decimal,
+  Binary,
+  LegacyBinary,
+  Uuid,
+  Code,
+  CodeWithScope,
+  Timestamp,
+  Regex,
+  LegacyRegex,
+  DbPointer,
+  Date,
+  MinKey,
+  MaxKey,
+  Undefined,
+};
+
+// The keys only type wrappers have ($type, $regex and $options are query operators too).
+constexpr std::pair<std::string_view, Wrapper> kWrapperKeys[] = {
+    {"$oid", Wrapper::Oid},
+    {"$symbol", Wrapper::Symbol},
+    {"$numberInt", Wrapper::Int},
+    {"$numberLong", Wrapper::Long},
+    {"$numberDouble", Wrapper::Double},
+    {"$numberDecimal", Wrapper::Decimal},
+    {"$binary", Wrapper::Binary},
+    {"$uuid", Wrapper::Uuid},
+    {"$code", Wrapper::Code},
+    {"$scope", Wrapper::None},  // only beside $code
+    {"$timestamp", Wrapper::Timestamp},
+    {"$regularExpression", Wrapper::Regex},
+    {"$dbPointer", Wrapper::DbPointer},
+    {"$date", Wrapper::Date},
+    {"$minKey", Wrapper::MinKey},
+    {"$maxKey", Wrapper::MaxKey},
+    {"$undefined", Wrapper::Undefined},
+};
+
+const std::pair<std::string_view, Wrapper>* wrapperKey(std::string_view name) {
+  if (name.size() < 4 || name[0] != '$') return nullptr;
+  for (const auto& entry : kWrapperKeys) {
+    if (entry.first == name) return &entry;
+  }
+  return nullptr;
+}
+
+// What an object below the top is, with the nodes of the values that say which.
+struct Classified {
+  Wrapper kind = Wrapper::None;
+  uint32_t a = 0, b = 0;
+  std::string fault;
+};
+
+// One object or array being written. A code's scope is written apart and appended with its code
+// once it is complete.
+struct Frame {
+  bson_t child;
+  bson_t* target = nullptr;
+  bson_t* parent = nullptr;
+  uint32_t next = 0, end = 0, index = 0;
+  bool array = false;
+  bson_t* scope = nullptr;
+  std::string key, code;
+};
+
+class Writer {
+ public:
+  Writer(std::string_view text, const Tape& tape) : t_(text), tape_(tape), nodes_(tape.nodes) {}
+  ~Writer() {
+    for (Frame& f : frames_) {
+      if (f.scope) bson_destroy(f.scope);
+    }
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  std::string run(bson_t* out, bool rootArray) {
+    // Never grows: libbson keeps pointers to the children being written.
+    frames_.resize(static_cast<size_t>(tape_.depth) + 1);
+    Frame& root = frames_[0];
+    root.target = out;
+    root.next = 1;
+    root.end = nodes_[0].end;
+    root.array = rootArray;
+    std::string fault = write(rootArray);
+    if (!fault.empty()) abandon();
+    return fault;
+  }
+
+ private:
+  std::string write(bool rootArray) {
+    char indexKey[16];
+    while (true) {
+      Frame& f = frames_[top_];
+      if (f.next >= f.end) {
+        if (top_ == 0) return "";
+        if (!close(f)) return tooLarge();
+        --top_;
+        continue;
+      }
+      std::string_view key;
+      if (f.array) {
+        const char* k = nullptr;
+        const size_t length = bson_uint32_to_string(f.index++, &k, indexKey, sizeof indexKey);
+        key = std::string_view(k, length);
+      } else {
+        const Node& name = nodes_[f.next++];
+        key = ejson::stringOf(t_, name, keyScratch_);
+        if (key.find('\0') != std::string_view::npos) {
+          return "the member name " + place(name.at) +
+                 " holds the character \\u0000 (NUL), which MongoDB does not allow in a name";
+        }
+      }
+      const uint32_t vi = f.next;
+      f.next = ejson::nodeAfter(tape_, vi);
+      const Node& v = nodes_[vi];
+      const char* k = key.data();
+      const int kl = static_cast<int>(key.size());
+      bool ok = true;
+      switch (v.kind) {
+        case Kind::String: {
+          std::string_view s = ejson::stringOf(t_, v, valueScratch_);
+          ok = bson_append_utf8(f.target, k, kl, s.data(), static_cast<int>(s.size()));
+          break;
+        }
+        case Kind::Number:
+          ok = appendNumber(f.target, k, kl, v);
+          break;
+        case Kind::True:
+        case Kind::False:
+          ok = bson_append_bool(f.target, k, kl, v.kind == Kind::True);
+          break;
+        case Kind::Null:
+          ok = bson_append_null(f.target, k, kl);
+          break;
+        case Kind::Array:
+          ok = open(f, key, vi, true);
+          break;
+        case Kind::Object: {
+          // The documents of an answer are documents, as the top object is.
+          const bool topLevel = top_ == 0 && rootArray;
+          Classified c = topLevel ? Classified{} : classify(vi);
+          if (!c.fault.empty()) return c.fault;
+          if (c.kind == Wrapper::None) {
+            ok = open(f, key, vi, false);
+          } else if (c.kind == Wrapper::CodeWithScope) {
+            if (std::string fault = openScope(f, key, c); !fault.empty()) return fault;
+          } else if (std::string fault = appendWrapper(f.target, k, kl, c); !fault.empty()) {
+            return fault;
+          }
+          break;
+        }
+      }
+      if (!ok) return tooLarge();
+    }
+  }
+
+  std::string place(size_t at) const { return jsonPlace(t_, at); }
+
+  static std::string tooLarge() { return "the document is larger than BSON can hold"; }
+
+  bool open(Frame& f, std::string_view key, uint32_t node, bool array) {
+    Frame& c = frames_[top_ + 1];
+    c.parent = f.target;
+    c.target = &c.child;
+    c.next = node + 1;
+    c.end = nodes_[node].end;
+    c.index = 0;
+    c.array = array;
+    const int kl = static_cast<int>(key.size());
+    const bool ok = array ? bson_append_array_begin(f.target, key.data(), kl, &c.child)
+                          : bson_append_document_begin(f.target, key.data(), kl, &c.child);
+    if (ok) ++top_;
+    return ok;
+  }
+
+  std::string openScope(Frame& f, std::string_view key, const Classified& c) {
+    const Node& code = nodes_[c.a];
+    if (code.kind != Kind::String) return fault("$code", c.a, "is not a string");
+    if (nodes_[c.b].kind != Kind::Object) return fault("$scope", c.b, "is not an object");
+    Frame& s = frames_[top_ + 1];
+    s.code = ejson::stringOf(t_, code, valueScratch_);
+    if (s.code.find('\0') != std::string::npos) {
+      return fault("$code", c.a,
+                   "holds the character \\u0000 (NUL), which code with a scope cannot");
+    }
+    s.key = key;
+    s.parent = f.target;
+    s.scope = bson_new();
+    s.target = s.scope;
+    s.next = c.b + 1;
+    s.end = nodes_[c.b].end;
+    s.index = 0;
+    s.array = false;
+    ++top_;
+    return "";
+  }
+
+  bool close(Frame& c) {
+    if (c.scope) {
+      const bool ok = bson_append_code_with_scope(
+          c.parent, c.key.data(), static_cast<int>(c.key.size()), c.code.c_str(), c.scope);
+      bson_destroy(c.scope);
+      c.scope = nullptr;
+      return ok;
+    }
+    return c.array ? bson_append_array_end(c.parent, &c.child)
+                   : bson_append_document_end(c.parent, &c.child);
+  }
+
+  // Ends every child still open, so the document can be emptied.
+  void abandon() {
+    for (; top_ > 0; --top_) close(frames_[top_]);
+  }
+
+  bool appendNumber(bson_t* to, const char* k, int kl, const Node& v) {
+    const std::string_view literal = ejson::literalOf(t_, v);
+    if (v.integer) {
+      int64_t value = 0;
+      std::from_chars(literal.data(), literal.data() + literal.size(), value);
+      if (value >= INT32_MIN && value <= INT32_MAX) {
+        return bson_append_int32(to, k, kl, static_cast<int32_t>(value));
+      }
+      return bson_append_int64(to, k, kl, value);
+    }
+    double value = 0;
+    std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    return bson_append_double(to, k, kl, value);
+  }
+
+  // Says what is wrong with the value at `node` of the wrapper part `what`.
+  std::string fault(std::string_view what, uint32_t node, std::string_view why) {
+    const Node& v = nodes_[node];
+    std::string shown;
+    if (v.kind == Kind::String) {
+      shown = " \"" + jsonQuoted(ejson::stringOf(t_, v, faultScratch_)) + "\"";
+    } else if (v.kind == Kind::Number) {
+      shown = " " + std::string(ejson::literalOf(t_, v));
+    }
+    return "the " + std::string(what) + " value" + shown + " " + place(v.at) + " " +
+           std::string(why);
+  }
+
+  // The string value at `node`, or "" with `out` unset and `error` said.
+  bool stringAt(std::string_view what, uint32_t node, std::string_view& out, std::string& error,
+                std::string& scratch) {
+    if (nodes_[node].kind != Kind::String) {
+      error = fault(what, node, "is not a string");
+      return false;
+    }
+    out = ejson::stringOf(t_, nodes_[node], scratch);
+    return true;
+  }
+
+  // Sets `values` to the value nodes of the members `names` when the object at `node` holds
+  // exactly those, in any order.
+  bool exactly(uint32_t node, std::initializer_list<std::string_view> names, uint32_t* values) {
+    const Node& o = nodes_[node];
+    if (o.kind != Kind::Object) return false;
+    std::fill(values, values + names.size(), 0);
+    size_t found = 0;
+    for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
+      std::string_view name = ejson::stringOf(t_, nodes_[k], memberScratch_);
+      auto it = std::find(names.begin(), names.end(), name);
+      if (it == names.end()) return false;
+      uint32_t& slot = values[it - names.begin()];
+      if (slot) return false;
+      slot = k + 1;
+      ++found;
+    }
+    return found == names.size();
+  }
+
+  Classified classify(uint32_t node) {
+    const Node& o = nodes_[node];
+    Classified c;
+    std::string_view names[2];
+    uint32_t values[2] = {};
+    std::string held[2];
+    std::string firstWrapperKey;
+    uint32_t count = 0, ref = 0, db = 0;
+    bool id = false;
+    for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
+      const Node& kn = nodes_[k];
+      const char first = t_[kn.at + 1];
+      std::string_view name;
+      // Only a name that begins with "$" (or with an escape that may spell it) can be a wrapper's.
+      if (kn.length > 0 && (first == '$' || (kn.escaped && first == '\\'))) {
+        name = ejson::stringOf(t_, kn, memberScratch_);
+        if (count < 2 && kn.escaped) {
+          held[count] = name;
+          name = held[count];
+        }
+      }
+      if (firstWrapperKey.empty() && wrapperKey(name)) firstWrapperKey = name;
+      if (name == "$ref") ref = k + 1;
+      if (name == "$db") db = k + 1;
+      if (name == "$id") id = true;
+      if (count < 2) {
+        names[count] = name;
+        values[count] = k + 1;
+      }
+      ++count;
+    }
+    auto pair = [&](std::string_view x, std::string_view y) {
+      if (count != 2) return false;
+      if (names[0] == x && names[1] == y) {
+        c.a = values[0];
+        c.b = values[1];
+        return true;
+      }
+      if (names[0] == y && names[1] == x) {
+        c.a = values[1];
+        c.b = values[0];
+        return true;
+      }
+      return false;
+    };
+    if (count == 1) {
+      if (const auto* entry = wrapperKey(names[0]); entry && entry->second != Wrapper::None) {
+        c.kind = entry->second;
+        c.a = values[0];
+        return c;
+      }
+    } else if (pair("$code", "$scope")) {
+      c.kind = Wrapper::CodeWithScope;
+      return c;
+    } else if (pair("$binary", "$type")) {
+      c.kind = Wrapper::LegacyBinary;
+      return c;
+    } else if (pair("$regex", "$options")) {
+      // The query operator with a regular expression and options of its own.
+      if (nodes_[c.a].kind != Kind::Object) c.kind = Wrapper::LegacyRegex;
+      return c;
+    }
+    if (!firstWrapperKey.empty()) {
+      c.fault = "the object " + place(o.at) + " holds \"" + firstWrapperKey +
+                "\", a key of a type wrapper, with members no type wrapper has";
+    } else if (ref && id) {
+      // A reference to another document: a document, with texts where texts belong.
+      if (nodes_[ref].kind != Kind::String) c.fault = fault("$ref", ref, "is not a string");
+      if (db && nodes_[db].kind != Kind::String) c.fault = fault("$db", db, "is not a string");
+    }
+    return c;
+  }
+
+  std::string appendWrapper(bson_t* to, const char* k, int kl, const Classified& c);
+  std::string appendBinary(bson_t* to, const char* k, int kl, std::string_view what, uint32_t data,
+                           std::string_view typeWhat, uint32_t type);
+  std::string appendRegex(bson_t* to, const char* k, int kl, std::string_view what,
+                          uint32_t pattern, uint32_t options);
+  std::string appendDate(bson_t* to, const char* k, int kl, uint32_t node);
+  std::string appendTimestamp(bson_t* to, const char* k, int kl, uint32_t node);
+  std::string appendDbPointer(bson_t* to, const char* k, int kl, uint32_t node);
+
+  std::string_view t_;
+  const Tape& tape_;
+  const std::vector<Node>& nodes_;
+  std::vector<Frame> frames_;
+  size_t top_ = 0;
+  std::string keyScratch_, valueScratch_, memberScratch_, faultScratch_, otherScratch_;
+};
+
+std::string Writer::appendWrapper(bson_t* to, const char* k, int kl, const Classified& c) {
+  std::string error;
+  std::string_view s;
+  bool ok = true;
+  switch (c.kind) {
+    case Wrapper::Oid: {
+      if (!stringAt("$oid", c.a, s, error, valueScratch_)) return error;
+      bson_oid_t oid;
+      if (std::string why = ejson::readObjectId(s, oid); !why.empty())
+        return fault("$oid", c.a, why);
+      ok = bson_append_oid(to, k, kl, &oid);
+      break;
+    }
+    case Wrapper::Symbol:
+      if (!stringAt("$symbol", c.a, s, error, valueScratch_)) return error;
+      ok = bson_append_symbol(to, k, kl, s.data(), static_cast<int>(s.size()));
+      break;
+    case Wrapper::Int: {
+      if (!stringAt("$numberInt", c.a, s, error, valueScratch_)) return error;
+      int32_t value = 0;
+      if (std::string why = ejson::readInt32(s, value); !why.empty()) {
+        return fault("$numberInt", c.a, why);
+      }
+      ok = bson_append_int32(to, k, kl, value);
+      break;
+    }
+    case Wrapper::Long: {
+      if (!stringAt("$numberLong", c.a, s, error, valueScratch_)) return error;
+      int64_t value = 0;
+      if (std::string why = ejson::readInt64(s, value); !why.empty()) {
+        return fault("$numberLong", c.a, why);
+      }
+      ok = bson_append_int64(to, k, kl, value);
+      break;
+    }
+    case Wrapper::Double: {
+      if (!stringAt("$numberDouble", c.a, s, error, valueScratch_)) return error;
+      double value = 0;
+      if (std::string why = ejson::readDouble(s, value); !why.empty()) {
+        return fault("$numberDouble", c.a, why);
+      }
+      ok = bson_append_double(to, k, kl, value);
+      break;
+    }
+    case Wrapper::Decimal: {
+      if (!stringAt("$numberDecimal", c.a, s, error, valueScratch_)) return error;
+      if (std::string why = decimalFault(s); !why.empty()) return fault("$numberDecimal", c.a, why);
+      bson_decimal128_t value;
+      bson_decimal128_from_string(std::string(s).c_str(), &value);
+      ok = bson_append_decimal128(to, k, kl, &value);
+      break;
+    }
+    case Wrapper::Binary: {
+      uint32_t parts[2];
+      if (!exactly(c.a, {"base64", "subType"}, parts)) {
+        return fault("$binary", c.a, "is not an object of the members base64 and subType");
+      }
+      return appendBinary(to, k, kl, "$binary base64", parts[0], "$binary subType", parts[1]);
+    }
+    case Wrapper::LegacyBinary:
+      return appendBinary(to, k, kl, "$binary", c.a, "$type", c.b);
+    case Wrapper::Uuid: {
+      if (!stringAt("$uuid", c.a, s, error, valueScratch_)) return error;
+      uint8_t bytes[16];
+      if (std::string why = ejson::readUuid(s, bytes); !why.empty())
+        return fault("$uuid", c.a, why);
+      ok = bson_append_binary(to, k, kl, BSON_SUBTYPE_UUID, bytes, 16);
+      break;
+    }
+    case Wrapper::Code:
+      if (!stringAt("$code", c.a, s, error, valueScratch_)) return error;
+      if (s.find('\0') != std::string_view::npos) {
+        return fault("$code", c.a, "holds the character \\u0000 (NUL), which code cannot");
+      }
+      ok = bson_append_code(to, k, kl, std::string(s).c_str());
+      break;
+    case Wrapper::Timestamp:
+      return appendTimestamp(to, k, kl, c.a);
+    case Wrapper::Regex: {
+      uint32_t parts[2];
+      if (!exactly(c.a, {"pattern", "options"}, parts)) {
+        return fault("$regularExpression", c.a,
+                     "is not an object of the members pattern and options");
+      }
+      return appendRegex(to, k, kl, "$regularExpression", parts[0], parts[1]);
+    }
+    case Wrapper::LegacyRegex:
+      return appendRegex(to, k, kl, "$regex", c.a, c.b);
+    case Wrapper::DbPointer:
+      return appendDbPointer(to, k, kl, c.a);
+    case Wrapper::Date:
+      return appendDate(to, k, kl, c.a);
+    case Wrapper::MinKey:
+    case Wrapper::MaxKey: {
+      const char* what = c.kind == Wrapper::MinKey ? "$minKey" : "$maxKey";
+      const Node& v = nodes_[c.a];
+      if (v.kind != Kind::Number || ejson::literalOf(t_, v) != "1")
+        return fault(what, c.a, "is not 1");
+      ok =
+          c.kind == Wrapper::MinKey ? bson_append_minkey(to, k, kl) : bson_append_maxkey(to, k, kl);
+      break;
+    }
+    case Wrapper::Undefined:
+      if (nodes_[c.a].kind != Kind::True) return fault("$undefined", c.a, "is not true");
+      ok = bson_append_undefined(to, k, kl);
+      break;
+    case Wrapper::None:
+    case Wrapper::CodeWithScope:
+      break;
+  }
+  return ok ? "" : tooLarge();
+}
+
+std::string Writer::appendBinary(bson_t* to, const char* k, int kl, std::string_view what,
+                                 uint32_t data, std::string_view typeWhat, uint32_t type) {
+  std::string error;
+  std::string_view encoded, typeText;
+  if (!stringAt(what, data, encoded, error, valueScratch_)) return error;
+  if (!stringAt(typeWhat, type, typeText, error, otherScratch_)) return error;
+  uint8_t subtype = 0;
+  if (std::string why = ejson::readSubtype(typeText, subtype); !why.empty()) {
+    return fault(typeWhat, type, why);
+  }
+  std::string bytes;
+  if (std::string why = ejson::readBase64(encoded, bytes); !why.empty()) {
+    return fault(what, data, why);
+  }
+  if (!bson_append_binary(to, k, kl, static_cast<bson_subtype_t>(subtype),
+                          reinterpret_cast<const uint8_t*>(bytes.data()),
+                          static_cast<uint32_t>(bytes.size()))) {
+    return tooLarge();
+  }
+  return "";
+}
+
+std::string Writer::appendRegex(bson_t* to, const char* k, int kl, std::string_view what,
+                                uint32_t pattern, uint32_t options) {
+  std::string error;
+  std::string_view p, o;
+  const std::string patternWhat = std::string(what) + (what == "$regex" ? "" : " pattern");
+  const std::string optionsWhat = what == "$regex" ? "$options" : std::string(what) + " options";
+  if (!stringAt(patternWhat, pattern, p, error, valueScratch_)) return error;
+  if (!stringAt(optionsWhat, options, o, error, otherScratch_)) return error;
+  if (p.find('\0') != std::string_view::npos) {
+    return fault(patternWhat, pattern,
+                 "holds the character \\u0000 (NUL), which a regular expression cannot");
+  }
+  std::string sorted;
+  if (std::string why = ejson::readRegexOptions(o, sorted); !why.empty()) {
+    return fault(optionsWhat, options, why);
+  }
+  if (!bson_append_regex(to, k, kl, std::string(p).c_str(), sorted.c_str())) return tooLarge();
+  return "";
+}
+
+std::string Writer::appendDate(bson_t* to, const char* k, int kl, uint32_t node) {
+  const Node& v = nodes_[node];
+  int64_t millis = 0;
+  uint32_t parts[1];
+  if (v.kind == Kind::String) {
+    std::string_view s = ejson::stringOf(t_, v, valueScratch_);
+    if (std::string why = ejson::readIsoDate(s, millis); !why.empty()) {
+      return fault("$date", node, why);
+    }
+  } else if (v.kind == Kind::Number) {
+    // Milliseconds since 1970, as older tools write them.
+    if (!v.integer) return fault("$date", node, "is not a whole number of milliseconds");
+    const std::string_view literal = ejson::literalOf(t_, v);
+    std::from_chars(literal.data(), literal.data() + literal.size(), millis);
+  } else if (exactly(node, {"$numberLong"}, parts)) {
+    std::string error;
+    std::string_view s;
+    if (!stringAt("$date $numberLong", parts[0], s, error, valueScratch_)) return error;
+    if (std::string why = ejson::readInt64(s, millis); !why.empty()) {
+      return fault("$date $numberLong", parts[0], why);
+    }
+  } else {
+    return fault("$date", node,
+                 "is neither an ISO 8601 date text, a {\"$numberLong\": ...} nor a number");
+  }
+  return bson_append_date_time(to, k, kl, millis) ? "" : tooLarge();
+}
+
+std::string Writer::appendTimestamp(bson_t* to, const char* k, int kl, uint32_t node) {
+  uint32_t parts[2];
+  if (!exactly(node, {"t", "i"}, parts)) {
+    return fault("$timestamp", node, "is not an object of the members t and i");
+  }
+  uint32_t values[2];
+  for (int p = 0; p < 2; ++p) {
+    const char* what = p == 0 ? "$timestamp t" : "$timestamp i";
+    const Node& v = nodes_[parts[p]];
+    if (v.kind != Kind::Number || !v.integer) return fault(what, parts[p], "is not a whole number");
+    const std::string_view literal = ejson::literalOf(t_, v);
+    uint64_t value = 0;
+    auto r = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (literal == "-0") {
+      value = 0;
+    } else if (r.ec != std::errc() || value > UINT32_MAX) {
+      return fault(what, parts[p], "is outside the range 0 to 4294967295");
+    }
+    values[p] = static_cast<uint32_t>(value);
+  }
+  return bson_append_timestamp(to, k, kl, values[0], values[1]) ? "" : tooLarge();
+}
+
+std::string Writer::appendDbPointer(bson_t* to, const char* k, int kl, uint32_t node) {
+  uint32_t parts[2], oidPart[1];
+  if (!exactly(node, {"$ref", "$id"}, parts)) {
+    return fault("$dbPointer", node, "is not an object of the members $ref and $id");
+  }
+  std::string error;
+  std::string_view ref, hex;
+  if (!stringAt("$dbPointer $ref", parts[0], ref, error, otherScratch_)) return error;
+  if (ref.find('\0') != std::string_view::npos) {
+    return fault("$dbPointer $ref", parts[0],
+                 "holds the character \\u0000 (NUL), which a namespace cannot");
+  }
+  if (!exactly(parts[1], {"$oid"}, oidPart)) {
+    return fault("$dbPointer $id", parts[1], "is not an {\"$oid\": ...} object");
+  }
+  if (!stringAt("$dbPointer $id $oid", oidPart[0], hex, error, valueScratch_)) return error;
+  bson_oid_t oid;
+  if (std::string why = ejson::readObjectId(hex, oid); !why.empty()) {
+    return fault("$dbPointer $id $oid", oidPart[0], why);
+  }
+  return bson_append_dbpointer(to, k, kl, std::string(ref).c_str(), &oid) ? "" : tooLarge();
+}
+
+}  // namespace
+
+std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth, JsonRoot root) {
+  Tape tape;
+  std::string fault = ejson::scanJson(text, maxDepth, root == JsonRoot::Array, tape);
+  if (fault.empty()) fault = Writer(text, tape).run(out, root == JsonRoot::Array);
+  if (!fault.empty()) bson_reinit(out);
+  return fault;
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,37 @@
+// The one reader of JSON that goes to the server as BSON: the filter the user types, the texts
+// the program builds around the user's (an update, Save's guarded filter, a delete's filter) and
+// the companion server's answers. It follows the Extended JSON parsing rules:
+// - an object below the top is a type wrapper only when its keys are exactly those of one
+//   wrapper (canonical and relaxed forms, $uuid, and the legacy {"$binary", "$type"} and
+//   {"$regex", "$options"} with string values); its content is then checked strictly and a
+//   malformed one is refused;
+// - an object holding a key only a wrapper has ($oid, $date, $binary, ...) beside members no
+//   wrapper has is refused: it is neither a value nor a document the server would take;
+// - any other object, every query operator included ($type with an alias, a code or a list,
+//   $regex with a string or a regular expression, $in, $or, $not), is a document;
+// - plain numbers: an integer is an Int32 when it fits, else an Int64; any other number is a
+//   double; a number its type cannot keep exactly is refused.
+// Nesting is bounded (a stack of its own, no recursion); names may be empty but may not hold NUL.
+#pragma once
+
+#include <bson/bson.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/mongo/json_limits.h"
+
+namespace korvane::platform {
+
+// What the text holds at its top: one object (a filter, an update), or one array of documents
+// (a find's answer), whose elements are read as documents.
+enum class JsonRoot { Object, Array };
+
+// Reads `text` into `out` (initialised and empty): the object's members, or the array's
+// elements under the keys "0", "1", ... Answers "" when read; otherwise why not, in words with
+// the place ("at line 2, column 7"), and `out` is left empty. Nesting deeper than `maxDepth`
+// objects and arrays (wrappers counted) is refused.
+std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth = kJsonMaxDepth,
+                               JsonRoot root = JsonRoot::Object);
+
+}  // namespace korvane::platform

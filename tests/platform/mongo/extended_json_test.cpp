@@ -1,0 +1,421 @@
+#include "platform/mongo/extended_json.h"
+
+#include <bson/bson.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvane::platform {
+namespace {
+
+// The BSON bytes as uppercase hexadecimal, as the BSON corpus writes them.
+std::string hexOf(const bson_t* doc) {
+  static const char* kDigits = "0123456789ABCDEF";
+  std::string out;
+  const uint8_t* data = bson_get_data(doc);
+  for (uint32_t i = 0; i < doc->len; ++i) {
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 15];
+  }
+  return out;
+}
+
+// `text` read, as hexadecimal BSON, or "refused: " and the reason.
+std::string read(const std::string& text, JsonRoot root = JsonRoot::Object) {
+  bson_t doc = BSON_INITIALIZER;
+  std::string fault = extended_json_read(text, &doc, kJsonMaxDepth, root);
+  std::string out = fault.empty() ? hexOf(&doc) : "refused: " + fault;
+  if (!fault.empty()) EXPECT_TRUE(bson_empty(&doc)) << text;
+  bson_destroy(&doc);
+  return out;
+}
+
+struct Bytes {
+  const char* text;
+  const char* bson;
+};
+
+// The specification's corpus: each text reads as exactly these bytes.
+TEST(ExtendedJsonTest, CorpusTextsReadAsTheirCanonicalBytes) {
+  const Bytes rows[] = {
+      // Binary, in each subtype, keys in either order, $uuid, the legacy form.
+      {R"({"x" : { "$binary" : {"base64" : "", "subType" : "00"}}})", "0D000000057800000000000000"},
+      {R"({"x" : { "$binary" : {"subType" : "00", "base64" : ""}}})", "0D000000057800000000000000"},
+      {R"({"x" : { "$binary" : {"base64" : "//8=", "subType" : "00"}}})",
+       "0F0000000578000200000000FFFF00"},
+      {R"({"x" : { "$binary" : {"base64" : "//8=", "subType" : "01"}}})",
+       "0F0000000578000200000001FFFF00"},
+      {R"({"x" : { "$binary" : {"base64" : "//8=", "subType" : "02"}}})",
+       "13000000057800060000000202000000FFFF00"},
+      {R"({"x" : { "$binary" : {"base64" : "c//SZESzTGmQ6OfR38A11A==", "subType" : "04"}}})",
+       "1D000000057800100000000473FFD26444B34C6990E8E7D1DFC035D400"},
+      {R"({"x" : { "$uuid" : "73ffd264-44b3-4c69-90e8-e7d1dfc035d4"}})",
+       "1D000000057800100000000473FFD26444B34C6990E8E7D1DFC035D400"},
+      {R"({"x" : { "$binary" : {"base64" : "//8=", "subType" : "80"}}})",
+       "0F0000000578000200000080FFFF00"},
+      {R"({"x" : { "$binary" : "//8=", "$type" : "80"}})", "0F0000000578000200000080FFFF00"},
+      {R"({"x" : { "$binary" : {"base64" : "//8=", "subType" : "1"}}})",
+       "0F0000000578000200000001FFFF00"},
+      // The $type query operator, which the legacy binary form shares a key with.
+      {R"({"x" : { "$type" : "string"}})",
+       "1F000000037800170000000224747970650007000000737472696E67000000"},
+      {R"({"x" : { "$type" : {"$numberInt": "2"}}})",
+       "180000000378001000000010247479706500020000000000"},
+      // Dates, canonical and relaxed.
+      {R"({"a" : {"$date" : {"$numberLong" : "0"}}})", "10000000096100000000000000000000"},
+      {R"({"a" : {"$date" : "1970-01-01T00:00:00.000Z"}})", "10000000096100000000000000000000"},
+      {R"({"a" : {"$date" : {"$numberLong" : "1356351330500"}}})",
+       "10000000096100C4D8D6CC3B01000000"},
+      {R"({"a" : {"$date" : "2012-12-24T12:15:30.500Z"}})", "10000000096100C4D8D6CC3B01000000"},
+      {R"({"a" : {"$date" : {"$numberLong" : "-284643869500"}}})",
+       "10000000096100C43CE7B9BDFFFFFF00"},
+      {R"({"a" : {"$date" : "1960-12-24T12:15:30.500Z"}})", "10000000096100C43CE7B9BDFFFFFF00"},
+      // Regular expressions: options sorted, escapes read, the $regex operator's value.
+      {R"({"a" : {"$regularExpression" : { "pattern": "", "options" : ""}}})",
+       "0A0000000B6100000000"},
+      {R"({"a" : {"$regularExpression" : { "pattern": "abc", "options" : ""}}})",
+       "0D0000000B6100616263000000"},
+      {R"({"a" : {"$regularExpression" : { "pattern": "abc", "options" : "im"}}})",
+       "0F0000000B610061626300696D0000"},
+      {R"({"a" : {"$regularExpression" : {"options" : "im", "pattern": "abc"}}})",
+       "0F0000000B610061626300696D0000"},
+      {R"({"a" : {"$regularExpression" : { "pattern": "ab/cd", "options" : "im"}}})",
+       "110000000B610061622F636400696D0000"},
+      {R"({"a" : {"$regularExpression" : { "pattern": "abc", "options" : "mix"}}})",
+       "100000000B610061626300696D780000"},
+      {R"({"a" : {"$regularExpression" : { "pattern": "ab\\\"ab", "options" : ""}}})",
+       "100000000B610061625C226162000000"},
+      {R"({"$regex" : {"$regularExpression" : { "pattern": "pattern", "options" : ""}}, "$options" : "ix"})",
+       "270000000B247265676578007061747465726E000002246F7074696F6E73000300000069780000"},
+      // Timestamps up to the top of their range.
+      {R"({"a" : {"$timestamp" : {"t" : 123456789, "i" : 42} } })",
+       "100000001161002A00000015CD5B0700"},
+      {R"({"a" : {"$timestamp" : {"t" : 4294967295, "i" :  4294967295} } })",
+       "10000000116100FFFFFFFFFFFFFFFF00"},
+      // Doubles by name and by digits, the sign of zero kept.
+      {R"({"d" : {"$numberDouble": "1.0"}})", "10000000016400000000000000F03F00"},
+      {R"({"d" : {"$numberDouble": "-1.0"}})", "10000000016400000000000000F0BF00"},
+      {R"({"d" : {"$numberDouble": "-0.0"}})", "10000000016400000000000000008000"},
+      {R"({"d" : -0.0})", "10000000016400000000000000008000"},
+      {R"({"d" : {"$numberDouble": "Infinity"}})", "10000000016400000000000000F07F00"},
+      {R"({"d" : {"$numberDouble": "-Infinity"}})", "10000000016400000000000000F0FF00"},
+      {R"({"d" : {"$numberDouble": "NaN"}})", "10000000016400000000000000F87F00"},
+      // DBPointer.
+      {R"({"a": {"$dbPointer": {"$ref": "b", "$id": {"$oid": "56e1fc72e0c917e9c4714161"}}}})",
+       "1A0000000C610002000000620056E1FC72E0C917E9C471416100"},
+      // Top-level documents are never wrappers, whatever their keys.
+      {R"({"$key": {"$numberInt": "42"}})", "0F00000010246B6579002A00000000"},
+      {R"({"$regex": "not-a-regex", "$options": "i", "$banana": "peel"})",
+       "3F00000002247265676578000C0000006E6F742D612D72656765780002246F7074696F6E7300020000006900"
+       "022462616E616E6100050000007065656C0000"},
+      {R"({"$binary": "abcdefg"})", "1A000000022462696E6172790008000000616263646566670000"},
+  };
+  for (const Bytes& row : rows) EXPECT_EQ(read(row.text), row.bson) << row.text;
+}
+
+// The same value, written in every form the reader takes for it.
+TEST(ExtendedJsonTest, EveryFormOfAValueReadsAsThatValue) {
+  const std::pair<const char*, const char*> rows[] = {
+      {R"({"a": {"$date": "2020-01-01T01:00:00+01:00"}})",
+       R"({"a": {"$date": {"$numberLong": "1577836800000"}}})"},
+      {R"({"a": {"$date": "2020-01-01T01:00:00+0100"}})",
+       R"({"a": {"$date": {"$numberLong": "1577836800000"}}})"},
+      {R"({"a": {"$date": "2020-01-01T01:00:00+01"}})",
+       R"({"a": {"$date": {"$numberLong": "1577836800000"}}})"},
+      {R"({"a": {"$date": "2019-12-31T22:30:00.000-01:30"}})",
+       R"({"a": {"$date": {"$numberLong": "1577836800000"}}})"},
+      {R"({"a": {"$date": "2020-01-01T00:00:00.1Z"}})",
+       R"({"a": {"$date": {"$numberLong": "1577836800100"}}})"},
+      {R"({"a": {"$date": "2020-01-01T00:00:00.120000Z"}})",
+       R"({"a": {"$date": {"$numberLong": "1577836800120"}}})"},
+      {R"({"a": {"$date": "2020-02-29T00:00Z"}})",
+       R"({"a": {"$date": {"$numberLong": "1582934400000"}}})"},
+      {R"({"a": {"$date": 1577836800000}})",
+       R"({"a": {"$date": {"$numberLong": "1577836800000"}}})"},
+      {R"({"a": {"$date": -1}})", R"({"a": {"$date": {"$numberLong": "-1"}}})"},
+      {R"({"a": {"$regex": "^a", "$options": "xi"}})",
+       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "ix"}}})"},
+      {R"({"a": {"$options": "", "$regex": "^a"}})",
+       R"({"a": {"$regularExpression": {"pattern": "^a", "options": ""}}})"},
+      {R"({"a": {"$binary": "AQI=", "$type": "5"}})",
+       R"({"a": {"$binary": {"base64": "AQI=", "subType": "05"}}})"},
+      {R"j({"a": {"$scope": {"x": 1}, "$code": "f()"}})j",
+       R"j({"a": {"$code": "f()", "$scope": {"x": {"$numberInt": "1"}}}})j"},
+      {R"({"a": {"$numberLong": "-9223372036854775808"}})", R"({"a": -9223372036854775808})"},
+      {R"({"a": 2147483648})", R"({"a": {"$numberLong": "2147483648"}})"},
+      {R"({"a": -0})", R"({"a": {"$numberInt": "0"}})"},
+      {R"({"a": 1e2})", R"({"a": {"$numberDouble": "100.0"}})"},
+      {R"({"\u0024oid": "x", "a": {"\u0024oid": "0123456789abcdef01234567"}})",
+       R"({"$oid": "x", "a": {"$oid": "0123456789ABCDEF01234567"}})"},
+      {R"({"a": "\ud83d\ude00\u00e9\n", "": {"": []}})",
+       "{\"a\": \"\xF0\x9F\x98\x80\xC3\xA9\\n\", \"\": {\"\": []}}"},
+  };
+  for (const auto& [text, same] : rows) EXPECT_EQ(read(text), read(same)) << text;
+}
+
+// Query operators are documents: $type with every alias, a code or a list; $regex with a string
+// (and no options) or a regular expression; the legacy {$regex, $options} stands for one value,
+// and its options reach that value only.
+TEST(ExtendedJsonTest, QueryOperatorsAreDocuments) {
+  for (const char* alias :
+       {"double",    "string",    "object",     "array",   "binData",
+        "undefined", "objectId",  "bool",       "date",    "null",
+        "regex",     "dbPointer", "javascript", "symbol",  "javascriptWithScope",
+        "int",       "timestamp", "long",       "decimal", "minKey",
+        "maxKey",    "number"}) {
+    SCOPED_TRACE(alias);
+    bson_t* built = BCON_NEW("d", "{", "$type", BCON_UTF8(alias), "}");
+    bson_t doc = BSON_INITIALIZER;
+    EXPECT_EQ(extended_json_read(std::string(R"({"d": {"$type": ")") + alias + "\"}}", &doc), "");
+    EXPECT_TRUE(bson_equal(&doc, built));
+    bson_destroy(&doc);
+    bson_destroy(built);
+  }
+  struct Row {
+    const char* text;
+    bson_t* built;
+  };
+  const Row rows[] = {
+      {R"({"s": {"$type": 2}})", BCON_NEW("s", "{", "$type", BCON_INT32(2), "}")},
+      {R"({"s": {"$type": -1}})", BCON_NEW("s", "{", "$type", BCON_INT32(-1), "}")},
+      {R"({"d": {"$type": ["double", "int", 18]}})",
+       BCON_NEW("d", "{", "$type", "[", BCON_UTF8("double"), BCON_UTF8("int"), BCON_INT32(18), "]",
+                "}")},
+      {R"({"$or": [{"nokey": {"$regex": "q", "$options": "i"}}, {"s": {"$regex": "^abc$"}}]})",
+       BCON_NEW("$or", "[", "{", "nokey", BCON_REGEX("q", "i"), "}", "{", "s", "{", "$regex",
+                BCON_UTF8("^abc$"), "}", "}", "]")},
+      {R"({"a": {"$regex": "x", "$options": "im"}, "b": {"$regex": "y"}, "c": {"$regex": "z", "$options": ""}})",
+       BCON_NEW("a", BCON_REGEX("x", "im"), "b", "{", "$regex", BCON_UTF8("y"), "}", "c",
+                BCON_REGEX("z", ""))},
+      {R"({"s": {"$in": [{"$regex": "^a", "$options": "i"}, {"$regularExpression": {"pattern": "b", "options": ""}}, "c"]}})",
+       BCON_NEW("s", "{", "$in", "[", BCON_REGEX("^a", "i"), BCON_REGEX("b", ""), BCON_UTF8("c"),
+                "]", "}")},
+      {R"({"s": {"$not": {"$regex": "^a", "$options": "s"}}, "t": {"$not": {"$regex": "b"}}})",
+       BCON_NEW("s", "{", "$not", BCON_REGEX("^a", "s"), "}", "t", "{", "$not", "{", "$regex",
+                BCON_UTF8("b"), "}", "}")},
+      {R"({"s": {"$regex": {"$regularExpression": {"pattern": "a", "options": ""}}}})",
+       BCON_NEW("s", "{", "$regex", BCON_REGEX("a", ""), "}")},
+      {R"({"s": {"$regex": {"$regularExpression": {"pattern": "a", "options": ""}}, "$options": "i"}})",
+       BCON_NEW("s", "{", "$regex", BCON_REGEX("a", ""), "$options", BCON_UTF8("i"), "}")},
+      {R"({"s": {"$regex": "a", "$options": "i", "$nin": ["x"]}})",
+       BCON_NEW("s", "{", "$regex", BCON_UTF8("a"), "$options", BCON_UTF8("i"), "$nin", "[",
+                BCON_UTF8("x"), "]", "}")},
+      {R"({"": {"$exists": true}})", BCON_NEW("", "{", "$exists", BCON_BOOL(true), "}")},
+      {R"({"r": {"$ref": "c", "$id": 5, "$db": "d"}})",
+       BCON_NEW("r", "{", "$ref", BCON_UTF8("c"), "$id", BCON_INT32(5), "$db", BCON_UTF8("d"),
+                "}")},
+      {R"({"$expr": {"$eq": ["$a", {"$numberLong": "5"}]}})",
+       BCON_NEW("$expr", "{", "$eq", "[", BCON_UTF8("$a"), BCON_INT64(5), "]", "}")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    bson_t doc = BSON_INITIALIZER;
+    EXPECT_EQ(extended_json_read(row.text, &doc), "");
+    char* got = bson_as_canonical_extended_json(&doc, nullptr);
+    char* want = bson_as_canonical_extended_json(row.built, nullptr);
+    EXPECT_TRUE(bson_equal(&doc, row.built)) << got << "\n" << want;
+    bson_free(got);
+    bson_free(want);
+    bson_destroy(&doc);
+    bson_destroy(row.built);
+  }
+}
+
+struct Refusal {
+  const char* text;
+  const char* reason;
+};
+
+// A malformed wrapper is refused in words with its place, never read as a value near it.
+TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
+  const Refusal rows[] = {
+      {R"({"a": {"$numberDouble": "five"}})",
+       R"(the $numberDouble value "five" at line 1, column 25 is not a number)"},
+      {R"({"a": {"$numberDouble": ""}})",
+       R"(the $numberDouble value "" at line 1, column 25 is not a number)"},
+      {R"({"a": {"$numberDouble": "1.5abc"}})",
+       R"(the $numberDouble value "1.5abc" at line 1, column 25 is not a number)"},
+      {R"({"a": {"$numberDouble": "-NaN"}})",
+       R"(the $numberDouble value "-NaN" at line 1, column 25 is not a number)"},
+      {R"({"a": {"$numberDouble": 42}})",
+       R"(the $numberDouble value 42 at line 1, column 25 is not a string)"},
+      {R"({"a": {"$numberInt": "1.5"}})",
+       R"(the $numberInt value "1.5" at line 1, column 22 is not an integer)"},
+      {R"({"a": {"$numberInt": ""}})",
+       R"(the $numberInt value "" at line 1, column 22 is not an integer)"},
+      {R"({"a": {"$numberInt": 42}})",
+       R"(the $numberInt value 42 at line 1, column 22 is not a string)"},
+      {R"({"a": {"$numberLong": " 5"}})",
+       R"(the $numberLong value " 5" at line 1, column 23 is not an integer)"},
+      {R"({"a": {"$numberLong": 42}})",
+       R"(the $numberLong value 42 at line 1, column 23 is not a string)"},
+      {R"({"a": {"$numberDecimal": 42}})",
+       R"(the $numberDecimal value 42 at line 1, column 26 is not a string)"},
+      {R"({"a": {"$numberDecimal": "1.2.3"}})",
+       R"(the $numberDecimal value "1.2.3" at line 1, column 26 is not a number a Decimal128 can hold)"},
+      {R"({"a": {"$timestamp": {"t": 4294967297, "i": 1}}})",
+       R"(the $timestamp t value 4294967297 at line 1, column 28 is outside the range 0 to 4294967295)"},
+      {R"({"a": {"$timestamp": {"t": 1, "i": -1}}})",
+       R"(the $timestamp i value -1 at line 1, column 36 is outside the range 0 to 4294967295)"},
+      {R"({"a": {"$timestamp": {"t": "123456789", "i": 42}}})",
+       R"(the $timestamp t value "123456789" at line 1, column 28 is not a whole number)"},
+      {R"({"a": {"$timestamp": {"t": 1.5, "i": 42}}})",
+       R"(the $timestamp t value 1.5 at line 1, column 28 is not a whole number)"},
+      {R"({"a": {"$timestamp": 42}})",
+       R"(the $timestamp value 42 at line 1, column 22 is not an object of the members t and i)"},
+      {R"({"a": {"$timestamp": {"t": 1}}})",
+       R"(the $timestamp value at line 1, column 22 is not an object of the members t and i)"},
+      {R"({"a": {"$date": "2021-02-30T00:00:00Z"}})",
+       R"(the $date value "2021-02-30T00:00:00Z" at line 1, column 17 is a date or time that does not exist)"},
+      {R"({"a": {"$date": "2021-02-29T00:00:00Z"}})",
+       R"(the $date value "2021-02-29T00:00:00Z" at line 1, column 17 is a date or time that does not exist)"},
+      {R"({"a": {"$date": "2021-01-01T24:00:00Z"}})",
+       R"(the $date value "2021-01-01T24:00:00Z" at line 1, column 17 is a date or time that does not exist)"},
+      {R"({"a": {"$date": "2021-01-01T00:00:00.0001Z"}})",
+       R"(the $date value "2021-01-01T00:00:00.0001Z" at line 1, column 17 is more precise than the milliseconds a date holds)"},
+      {R"({"a": {"$date": "2021-01-01"}})",
+       R"(the $date value "2021-01-01" at line 1, column 17 is not an ISO 8601 date and time (such as 2020-01-31T12:00:00.000Z or 2020-01-31T13:00:00+01:00))"},
+      {R"({"a": {"$date": "2021-01-01T00:00:00"}})",
+       R"(the $date value "2021-01-01T00:00:00" at line 1, column 17 is not an ISO 8601 date and time (such as 2020-01-31T12:00:00.000Z or 2020-01-31T13:00:00+01:00))"},
+      {R"({"a": {"$date": 1.5}})",
+       R"(the $date value 1.5 at line 1, column 17 is not a whole number of milliseconds)"},
+      {R"({"a": {"$date": true}})",
+       R"(the $date value at line 1, column 17 is neither an ISO 8601 date text, a {"$numberLong": ...} nor a number)"},
+      {R"({"a": {"$date": {"$numberLong": "1e3"}}})",
+       R"(the $date $numberLong value "1e3" at line 1, column 33 is not an integer)"},
+      {R"({"a": {"$binary": {"base64": "AQI=", "subType": "100"}}})",
+       R"(the $binary subType value "100" at line 1, column 49 is not one or two hexadecimal digits)"},
+      {R"({"a": {"$binary": {"base64": "AQI", "subType": "00"}}})",
+       R"(the $binary base64 value "AQI" at line 1, column 30 is not base64 (RFC 4648, with its padding))"},
+      {R"({"a": {"$binary": {"base64": "A!I=", "subType": "00"}}})",
+       R"(the $binary base64 value "A!I=" at line 1, column 30 is not base64 (RFC 4648, with its padding))"},
+      {R"({"a": {"$binary": {"base64": "AQI="}}})",
+       R"(the $binary value at line 1, column 19 is not an object of the members base64 and subType)"},
+      {R"({"x" : {"$binary" : 0, "$type" : "00"}})",
+       R"(the $binary value 0 at line 1, column 21 is not a string)"},
+      {R"({"x" : {"$binary" : "", "$type" : 0}})",
+       R"(the $type value 0 at line 1, column 35 is not a string)"},
+      {R"({"a": {"$binary": "abcdefg"}})",
+       R"(the $binary value "abcdefg" at line 1, column 19 is not an object of the members base64 and subType)"},
+      {R"({"x" : { "$uuid" : "73ffd26444b34c6990e8e7d1dfc035d4"}})",
+       R"(the $uuid value "73ffd26444b34c6990e8e7d1dfc035d4" at line 1, column 20 is not a UUID (8-4-4-4-12 hexadecimal digits))"},
+      {R"({"x" : { "$uuid" : { "data" : "73ffd264-44b3-4c69-90e8-e7d1dfc035d4"}}})",
+       R"(the $uuid value at line 1, column 20 is not a string)"},
+      {R"({"x" : { "$uuid" : "73ffd264-44b3-90e8-e7d1dfc035d4"}})",
+       R"(the $uuid value "73ffd264-44b3-90e8-e7d1dfc035d4" at line 1, column 20 is not a UUID (8-4-4-4-12 hexadecimal digits))"},
+      {R"({"a": {"$regularExpression": {"pattern": "a", "options": "ig"}}})",
+       R"(the $regularExpression options value "ig" at line 1, column 58 hold "g", which is not one of i, l, m, s, u, x)"},
+      {R"({"a": {"$regularExpression": {"pattern": "a", "options": "ii"}}})",
+       R"(the $regularExpression options value "ii" at line 1, column 58 hold "i" twice)"},
+      {R"({"a": {"$regularExpression": {"pattern": "a"}}})",
+       R"(the $regularExpression value at line 1, column 30 is not an object of the members pattern and options)"},
+      {R"({"a": {"$regex": "a", "$options": "g"}})",
+       R"(the $options value "g" at line 1, column 35 hold "g", which is not one of i, l, m, s, u, x)"},
+      {R"({"x" : {"$regex" : 42, "$options" : ""}})",
+       R"(the $regex value 42 at line 1, column 20 is not a string)"},
+      {R"({"x" : {"$regex" : "a", "$options" : 0}})",
+       R"(the $options value 0 at line 1, column 38 is not a string)"},
+      {R"({"a" : {"$oid" : 42}})", R"(the $oid value 42 at line 1, column 18 is not a string)"},
+      {R"({"a": {"$oid": "65a1"}})",
+       R"(the $oid value "65a1" at line 1, column 16 is not 24 hexadecimal digits)"},
+      {R"({"a": {"$oid": "65a0000000000000000000zz"}})",
+       R"(the $oid value "65a0000000000000000000zz" at line 1, column 16 is not 24 hexadecimal digits)"},
+      {R"({"a" : {"$code" : 42}})", R"(the $code value 42 at line 1, column 19 is not a string)"},
+      {R"({"x" : {"$code" : "", "$scope" : 42}})",
+       R"(the $scope value 42 at line 1, column 34 is not an object)"},
+      {R"({"a" : {"$minKey" : true}})", R"(the $minKey value at line 1, column 21 is not 1)"},
+      {R"({"a" : {"$minKey" : 0}})", R"(the $minKey value 0 at line 1, column 21 is not 1)"},
+      {R"({"a" : {"$maxKey" : 1.0}})", R"(the $maxKey value 1.0 at line 1, column 21 is not 1)"},
+      {R"({"a" : {"$undefined" : false}})",
+       R"(the $undefined value at line 1, column 24 is not true)"},
+      {R"({"a": {"$dbPointer": {"$ref": "b", "$id": "56e1fc72e0c917e9c4714161"}}})",
+       R"(the $dbPointer $id value "56e1fc72e0c917e9c4714161" at line 1, column 43 is not an {"$oid": ...} object)"},
+      {R"({"x" : {"$ref" : 42, "$id" : "abc"}})",
+       R"(the $ref value 42 at line 1, column 18 is not a string)"},
+      {R"({"x" : {"$ref" : "a", "$id" : "abc", "$db" : 42}})",
+       R"(the $db value 42 at line 1, column 46 is not a string)"},
+      // A key only wrappers have, beside members no wrapper has.
+      {R"({"a": {"$oid": "65a000000000000000000001", "b": 1}})",
+       R"(the object at line 1, column 7 holds "$oid", a key of a type wrapper, with members no type wrapper has)"},
+      {R"({"a": {"b": 1, "$numberLong": "5"}})",
+       R"(the object at line 1, column 7 holds "$numberLong", a key of a type wrapper, with members no type wrapper has)"},
+      {R"({"a": {"$scope": {}}})",
+       R"(the object at line 1, column 7 holds "$scope", a key of a type wrapper, with members no type wrapper has)"},
+      {R"({"a": {"$date": 1, "$date": 2}})",
+       R"(the object at line 1, column 7 holds "$date", a key of a type wrapper, with members no type wrapper has)"},
+  };
+  for (const Refusal& row : rows) {
+    EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
+  }
+  // A pattern is a C string in BSON: a NUL would cut it short.
+  for (const char* text :
+       {R"({"a": {"$regex": "a\u0000b", "$options": ""}})",
+        R"({"a": {"$regularExpression": {"pattern": "\u0000", "options": ""}}})"}) {
+    const std::string refused = read(text);
+    EXPECT_NE(refused.find("at line 1, column "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("holds the character \\u0000 (NUL), which a regular expression cannot"),
+              std::string::npos)
+        << refused;
+  }
+}
+
+// What the limits refused before still is, with the place; JSON that is no JSON is refused.
+TEST(ExtendedJsonTest, TextsThatAreNotOneObjectAreRefusedWithThePlace) {
+  const Refusal rows[] = {
+      {"", "the text is empty where a JSON object is expected"},
+      {"  \n ", "the text is empty where a JSON object is expected"},
+      {"[1]", "a JSON object is expected at line 1, column 1"},
+      {"5", "a JSON object is expected at line 1, column 1"},
+      {"{a:1}",
+       "unexpected \"a\" at line 1, column 2: a member name in double quotes is expected there"},
+      {R"({"a":1,})",
+       "unexpected \"}\" at line 1, column 8: a member name in double quotes is expected there"},
+      {R"({"a":1} {"b":2})", "more text follows the JSON at line 1, column 9"},
+      {R"({"a":NaN})", "unexpected \"N\" at line 1, column 6: a value is expected there"},
+      {R"({"a":-Infinity})", "the number at line 1, column 6 is malformed"},
+      {R"({"a":01})", "unexpected \"1\" at line 1, column 7: \",\" or \"}\" is expected there"},
+      {"{\"a\":\n[1,2}", "unexpected \"}\" at line 2, column 5: \",\" or \"]\" is expected there"},
+      {R"({"a":"x)", "the string at line 1, column 6 is not closed"},
+      {R"({"a":[1,2)",
+       "the text ends at line 1, column 10 before the array opened at line 1, "
+       "column 6 is closed"},
+      {"{\"a\":\"x\ty\"}",
+       "the string at line 1, column 6 holds a control character at line 1, column 8 that JSON "
+       "writes as an escape (such as \\n)"},
+      {"{\"a\":\"\xC3\x28\"}", "the string at line 1, column 6 holds bytes that are not UTF-8"},
+      {R"({"a":"\x"})", "the escape at line 1, column 7 names no character"},
+      {R"({"a":"\ud800"})",
+       "the escape at line 1, column 7 is the first half of a surrogate pair alone"},
+      {R"({"a":"\udc00"})",
+       "the escape at line 1, column 7 is the second half of a surrogate pair alone"},
+      {R"({"a\u0000b": 1})",
+       "the member name at line 1, column 2 holds the character \\u0000 (NUL), which MongoDB does "
+       "not allow in a name"},
+      {R"({"x": 9223372036854775808})",
+       "the number 9223372036854775808 at line 1, column 7 is outside the 64-bit integer range"},
+      {R"({"x": 1e400})", "the number 1e400 at line 1, column 7 is too large for a double"},
+      {R"({"x": 0.10000000000000000556})",
+       "the number 0.10000000000000000556 at line 1, column 7 cannot be held exactly by a double "
+       "and would become 0.1"},
+  };
+  for (const Refusal& row : rows) {
+    EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
+  }
+  std::string deep(kJsonMaxDepth + 1, '[');
+  EXPECT_EQ(read("{\"a\":" + deep + std::string(kJsonMaxDepth + 1, ']') + "}"),
+            "refused: the array at line 1, column 205 is nested more than 200 levels deep");
+  std::string atLimit = std::string(kJsonMaxDepth - 1, '[') + std::string(kJsonMaxDepth - 1, ']');
+  EXPECT_NE(read("{\"a\":" + atLimit + "}").rfind("refused", 0), 0u);
+}
+
+// A find's answer: one array of documents, each a top-level document.
+TEST(ExtendedJsonTest, AnArrayRootHoldsItsDocumentsUnderTheirIndexes) {
+  bson_t* built =
+      BCON_NEW("0", "{", "$oid", BCON_UTF8("x"), "}", "1", "{", "a", BCON_INT64(5), "}");
+  EXPECT_EQ(read(R"([{"$oid": "x"}, {"a": {"$numberLong": "5"}}])", JsonRoot::Array), hexOf(built));
+  bson_destroy(built);
+  EXPECT_EQ(read("{}", JsonRoot::Array), "refused: a JSON array is expected at line 1, column 1");
+}
+
+}  // namespace
+}  // namespace korvane::platform
