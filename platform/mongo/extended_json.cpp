@@ -432,9 +432,10 @@ std::string Writer::appendWrapper(bson_t* to, const char* k, int kl, const Class
     }
     case Wrapper::Decimal: {
       if (!stringAt("$numberDecimal", c.a, s, error, valueScratch_)) return error;
-      if (std::string why = decimalFault(s); !why.empty()) return fault("$numberDecimal", c.a, why);
       bson_decimal128_t value;
-      bson_decimal128_from_string(std::string(s).c_str(), &value);
+      if (std::string why = ejson::readDecimal(s, value); !why.empty()) {
+        return fault("$numberDecimal", c.a, why);
+      }
       ok = bson_append_decimal128(to, k, kl, &value);
       break;
     }

@@ -64,7 +64,62 @@ int64_t daysFromCivil(int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// The digits of the decimal number `s` from the first to the last that is not 0, and the power of
+// ten of the first; false when `s` is not [-]digits[.digits][e[+-]digits].
+bool decimalDigits(std::string_view s, std::string& digits, long long& power) {
+  size_t i = s.starts_with('-') || s.starts_with('+') ? 1 : 0;
+  digits.clear();
+  long long whole = 0;
+  bool point = false, any = false;
+  for (; i < s.size() && (isDigit(s[i]) || (s[i] == '.' && !point)); ++i) {
+    if (s[i] == '.') {
+      point = true;
+      continue;
+    }
+    any = true;
+    if (digits.empty() && s[i] == '0') {
+      if (point) --whole;
+      continue;
+    }
+    digits += s[i];
+    if (!point) ++whole;
+  }
+  if (!any) return false;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (i == s.size()) return false;
+    for (; i < s.size(); ++i) {
+      if (!isDigit(s[i])) return false;
+      if (exponent < 1000000000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  if (i != s.size()) return false;
+  digits.erase(digits.find_last_not_of('0') + 1);
+  power = whole - 1 + exponent;
+  return true;
+}
+
 }  // namespace
+
+std::string readDecimal(std::string_view text, bson_decimal128_t& out) {
+  if (std::string fault = decimalFault(text); !fault.empty()) return fault;
+  bson_decimal128_from_string(std::string(text).c_str(), &out);
+  std::string typed, held;
+  long long typedPower = 0, heldPower = 0;
+  // NaN and the infinities are words; a number comes back with the digits it was typed with.
+  if (!decimalDigits(text, typed, typedPower)) return "";
+  char back[BSON_DECIMAL128_STRING];
+  bson_decimal128_to_string(&out, back);
+  if (decimalDigits(back, held, heldPower) &&
+      (typed != held || (!typed.empty() && typedPower != heldPower))) {
+    return std::string("cannot be held exactly by a Decimal128 and would become ") + back;
+  }
+  return "";
+}
 
 std::string readInt32(std::string_view text, int32_t& out) {
   return readInteger(text, out, "32-bit integer range");

@@ -19,6 +19,9 @@ std::string readInt64(std::string_view text, int64_t& out);
 // A JSON number a double keeps exactly, or "NaN", "Infinity", "-Infinity".
 std::string readDouble(std::string_view text, double& out);
 
+// A decimal number a Decimal128 holds exactly (rounding is refused), or NaN or an infinity.
+std::string readDecimal(std::string_view text, bson_decimal128_t& out);
+
 std::string readObjectId(std::string_view text, bson_oid_t& out);
 
 // One or two hexadecimal digits.
@@ -35,8 +38,8 @@ std::string readUuid(std::string_view text, uint8_t out[16]);
 std::string readRegexOptions(std::string_view text, std::string& sorted);
 
 // An ISO 8601 date and time: YYYY-MM-DDTHH:MM[:SS[.fraction]] and Z or an offset (+01:00,
-// +0100 or +01); `millis` since 1970-01-01 00:00 UTC. A date that does not exist (February 30) and a
-// fraction finer than the milliseconds a date holds are refused.
+// +0100 or +01); `millis` since 1970-01-01 00:00 UTC. A date that does not exist (February 30) and
+// a fraction finer than the milliseconds a date holds are refused.
 std::string readIsoDate(std::string_view text, int64_t& millis);
 
 }  // namespace korvane::platform::ejson
