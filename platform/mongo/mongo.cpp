@@ -2,8 +2,6 @@
 
 #include <mongoc/mongoc.h>
 
-#include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -17,6 +15,7 @@
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/extended_json.h"
 #include "platform/mongo/json_limits.h"
+#include "platform/mongo/mongo_failure.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/shared_library.h"
 
@@ -217,98 +216,6 @@ struct Bson {
   ~Bson() { bson_destroy(&doc); }
 };
 
-// Whether a double anywhere in the document is NaN or infinite. Walked with a stack of its own,
-// so no depth of nesting reaches the call stack.
-bool holdsNonFinite(const bson_t* doc) {
-  // The iterator's own alignment is lost on a template argument; the frame keeps it.
-  struct alignas(bson_iter_t) Frame {
-    bson_iter_t it;
-  };
-  std::vector<Frame> open(1);
-  if (!bson_iter_init(&open.back().it, doc)) return false;
-  while (!open.empty()) {
-    if (!bson_iter_next(&open.back().it)) {
-      open.pop_back();
-      continue;
-    }
-    const bson_iter_t& it = open.back().it;
-    if (BSON_ITER_HOLDS_DOUBLE(&it) && !std::isfinite(bson_iter_double(&it))) return true;
-    Frame child;
-    if ((BSON_ITER_HOLDS_DOCUMENT(&it) || BSON_ITER_HOLDS_ARRAY(&it)) &&
-        bson_iter_recurse(&it, &child.it)) {
-      open.push_back(child);
-    }
-  }
-  return false;
-}
-
-// One server of a failed server selection, as the driver names it ("connection refused calling
-// hello on 'h:1'", "Failed to resolve 'h'"), in words.
-std::string unreachableServer(const std::string& item) {
-  // The driver words the same failure more than one way ("connection closed", "Server closed
-  // connection.", "socket timeout", "connection timeout").
-  static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
-      {"refused", "refused the connection"},
-      {"closed", "closed the connection"},
-      {"timeout", "did not answer in time"},
-      {"timed out", "did not answer in time"},
-  };
-  size_t calling = item.find(" calling ");
-  size_t on = item.find(" on '", calling == std::string::npos ? 0 : calling);
-  if (calling != std::string::npos && on != std::string::npos && item.back() == '\'') {
-    std::string what = item.substr(0, calling);
-    std::string server = item.substr(on + 5, item.size() - on - 6);
-    std::string lower = what;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& [driverWord, words] : kWords) {
-      if (lower.find(driverWord) != std::string::npos) return server + " " + std::string(words);
-    }
-    return server + ": " + what;
-  }
-  constexpr std::string_view kResolve = "Failed to resolve '";
-  if (item.compare(0, kResolve.size(), kResolve) == 0 && item.back() == '\'') {
-    return "the host name " + item.substr(kResolve.size(), item.size() - kResolve.size() - 1) +
-           " cannot be found";
-  }
-  return item;
-}
-
-// The driver's description of a failure, in words where its own are its internals: a dropped
-// connection ("Failed to read 4 bytes: socket error or timeout"), servers that cannot be reached
-// ("No suitable servers found (`serverSelectionTryOnce` set): [...]"). `sent` and `alsoSent` are
-// the documents the request carried.
-std::string describeFailure(const bson_error_t& err, const bson_t* sent = nullptr,
-                            const bson_t* alsoSent = nullptr) {
-  // A sign-in cut off the same way comes in the client's own domain, with the same words.
-  if (err.domain == MONGOC_ERROR_STREAM ||
-      std::string_view(err.message).find("socket error or timeout") != std::string_view::npos) {
-    std::string text = "the server closed the connection or did not answer in time";
-    for (const bson_t* doc : {sent, alsoSent}) {
-      if (doc && holdsNonFinite(doc)) {
-        return text + " (it may not take NaN or Infinity, which this request holds)";
-      }
-    }
-    return text;
-  }
-  if (err.domain == MONGOC_ERROR_SERVER_SELECTION) {
-    std::string message = err.message, servers;
-    for (size_t open = message.find('['); open != std::string::npos;) {
-      size_t close = message.find(']', open);
-      if (close == std::string::npos) break;
-      if (!servers.empty()) servers += "; ";
-      servers += unreachableServer(message.substr(open + 1, close - open - 1));
-      open = message.find('[', close);
-    }
-    if (!servers.empty()) return "no server could be reached (" + servers + ")";
-    // A server that failed moments ago is not tried again until its cool-down has passed.
-    if (message.rfind("No servers yet eligible for rescan", 0) == 0) {
-      return "no server could be reached (the last try was moments ago; try again in a few "
-             "seconds)";
-    }
-  }
-  return err.message;
-}
-
 // Reads `text` as exactly one JSON object into `out`, by the Extended JSON rules
 // (extended_json.h). The operations read texts the program built around the user's (an update,
 // Save's guarded filter): they take the levels it adds; the filter field's own check does not.
@@ -426,7 +333,7 @@ std::optional<std::string> databaseNames(mongoc_client_t* c, std::string& failur
   bson_error_t err;
   char** names = driver().client_get_database_names_with_opts(c, nullptr, &err);
   if (!names) {
-    failure = "List databases failed: " + describeFailure(err);
+    failure = "List databases failed: " + describeMongoFailure(err);
     return std::nullopt;
   }
   std::string out = namesToJson(names);
@@ -611,7 +518,7 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
         if (driver().cursor_error(cursor, &err)) {
           driver().cursor_destroy(cursor);
           return Failure{std::string(any ? "Cursor error: " : "Find failed: ") +
-                         describeFailure(err, &query.doc)};
+                         describeMongoFailure(err, &query.doc)};
         }
         driver().cursor_destroy(cursor);
         // An answer far smaller than the last one (documents removed since) does not keep the
@@ -638,7 +545,7 @@ Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std
         Bson reply;
         bson_error_t err;
         bool ok = driver().collection_update_one(coll, &f.doc, &u.doc, nullptr, &reply.doc, &err);
-        if (!ok) return Failure{"Update failed: " + describeFailure(err, &f.doc, &u.doc)};
+        if (!ok) return Failure{"Update failed: " + describeMongoFailure(err, &f.doc, &u.doc)};
         return UpdateCounts{replyCount(&reply.doc, "matchedCount"),
                             replyCount(&reply.doc, "modifiedCount")};
       });
@@ -672,71 +579,13 @@ Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::
         bson_error_t err;
         bool failed = driver().cursor_error(cursor, &err);
         driver().cursor_destroy(cursor);
-        if (failed) return Failure{"Find failed: " + describeFailure(err, &query.doc)};
+        if (failed) return Failure{"Find failed: " + describeMongoFailure(err, &query.doc)};
         if (stored.found && stored.shown.empty()) return Failure{jsonTooDeepToShow()};
         if (stored.found && stored.exact.empty()) {
           return Failure{"Find failed: the stored document cannot be written as JSON"};
         }
         return stored;
       });
-}
-
-namespace {
-
-// The documents of an Extended JSON array text; false when it is not one.
-template <class Each>
-bool eachExtendedDocument(const std::string& text, Each each) {
-  // The companion writes the documents it stores: as deep as a find shows them, with the
-  // answer's array and the wrappers of their values.
-  Bson all;
-  if (!extended_json_read(text, &all.doc, kJsonMaxDepth + kJsonWrapDepth + 1, JsonRoot::Array)
-           .empty()) {
-    return false;
-  }
-  bson_iter_t element;
-  if (!bson_iter_init(&element, &all.doc)) return false;
-  while (bson_iter_next(&element)) {
-    uint32_t len = 0;
-    const uint8_t* data = nullptr;
-    if (!BSON_ITER_HOLDS_DOCUMENT(&element)) return false;
-    bson_iter_document(&element, &len, &data);
-    bson_t doc;
-    if (!bson_init_static(&doc, data, len) || !each(&doc)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::string> mongo_answer_from_extended_json(const std::string& text) {
-  std::string out;
-  bool ok;
-  {
-    BsonJsonWriter writer(out);
-    writer.text("[");
-    bool any = false;
-    ok = eachExtendedDocument(text, [&](const bson_t* doc) {
-      if (any) writer.text(",");
-      any = true;
-      return writer.document(doc);
-    });
-    writer.text("]");
-  }
-  if (!ok) return std::nullopt;
-  return out;
-}
-
-std::optional<StoredDocument> mongo_stored_from_extended_json(const std::string& text) {
-  StoredDocument stored;
-  bool ok = eachExtendedDocument(text, [&](const bson_t* doc) {
-    if (stored.found) return true;
-    stored.found = true;
-    stored.shown = bson_json_from_document(doc);
-    stored.exact = bson_json_exact_from_document(doc);
-    return !stored.shown.empty() && !stored.exact.empty();
-  });
-  if (!ok) return std::nullopt;
-  return stored;
 }
 
 Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& filter) {
@@ -746,7 +595,7 @@ Promise<int64_t> mongo_delete_one(MongoHandle collection, const std::string& fil
     Bson reply;
     bson_error_t err;
     if (!driver().collection_delete_one(coll, &f.doc, nullptr, &reply.doc, &err)) {
-      return Failure{"Delete failed: " + describeFailure(err, &f.doc)};
+      return Failure{"Delete failed: " + describeMongoFailure(err, &f.doc)};
     }
     return replyCount(&reply.doc, "deletedCount");
   });
@@ -785,7 +634,7 @@ Promise<std::string> mongo_list_collections(MongoHandle db) {
     bson_error_t err;
     char** names = driver().database_get_collection_names_with_opts(database, nullptr, &err);
     driver().database_destroy(database);
-    if (!names) return Failure{"List collections failed: " + describeFailure(err)};
+    if (!names) return Failure{"List collections failed: " + describeMongoFailure(err)};
     std::string out = namesToJson(names);
     bson_strfreev(names);
     return out;
