@@ -7,9 +7,11 @@
 
 namespace korvane {
 
-// Position, within the text after "://", of the "@" that ends the userinfo, or npos. The
-// userinfo ends at the last "@" before the options, so a raw "@", "/" or "?" in a password
-// still counts as part of it; an "@" inside the options does not end it.
+// Position, within the text after "://", of the "@" that ends the userinfo, or npos: the last
+// "@" before the path (the first "/"), so a raw "@" in a password counts as part of it and an "@"
+// in the database name or the options ends nothing. When that reading gives no URI (a raw "/"
+// in the password), the first later "@" after which the rest reads as hosts, path and options.
+// The masking, the host column and the connect's check of credentials all read it here.
 size_t userinfoEnd(std::string_view afterScheme);
 
 // The URI with its password replaced by ":" and six bullets; unchanged when it carries none.

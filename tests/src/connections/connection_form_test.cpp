@@ -98,6 +98,13 @@ TEST(ConnectionFormTest, UriBuildAndHostPortTable) {
        "mongodb://ann:p@ss/secret@db:27017/x", "db", 27017},
       {values("h", "1", "", "", "mongodb://ann:p@s?s@db:27018/x?tls=true"),
        "mongodb://ann:p@s?s@db:27018/x?tls=true", "db", 27018},
+      // An "@" in the database name or the options is no end of credentials.
+      {values("h", "1", "", "", "mongodb://u:p@127.0.0.1:27019/team@2024"),
+       "mongodb://u:p@127.0.0.1:27019/team@2024", "127.0.0.1", 27019},
+      {values("h", "1", "", "", "mongodb://db:27019/?appName=x@y"),
+       "mongodb://db:27019/?appName=x@y", "db", 27019},
+      {values("h", "1", "", "", "mongodb://[::1]:27019/a@b?authSource=c@d"),
+       "mongodb://[::1]:27019/a@b?authSource=c@d", "[::1]", 27019},
   };
   for (const auto& r : rows) {
     ConnectionDraft d = draftFromValues(r.in);

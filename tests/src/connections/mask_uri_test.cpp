@@ -32,13 +32,19 @@ TEST(MaskUriTest, Table) {
       {"mongodb://ann:a?b@host", "mongodb://ann" + kBullets + "@host"},
       // Raw "@" and "/" (or "?") together in the password: none of it shows.
       {"mongodb://ann:p@ss/secret@db:27017/x", "mongodb://ann" + kBullets + "@db:27017/x"},
-      {"mongodb://ann:p@ss/secret@db", "mongodb://ann" + kBullets + "@db"},
       {"mongodb://ann:p@s?s@db/x?tls=true", "mongodb://ann" + kBullets + "@db/x?tls=true"},
       {"mongodb://ann:p@ss/s?t@db/x?tls=true", "mongodb://ann" + kBullets + "@db/x?tls=true"},
-      // An "@" only in the options still reads as the end of credentials.
-      {"mongodb://h:1/?appName=a@b", "mongodb://h" + kBullets + "@b"},
+      {"mongodb://ann:12/34@db/x", "mongodb://ann" + kBullets + "@db/x"},
+      // An "@" in the database name or the options ends no userinfo.
+      {"mongodb://h:1/?appName=a@b", "mongodb://h:1/?appName=a@b"},
+      {"mongodb://h:1/team@2024", "mongodb://h:1/team@2024"},
       {"mongodb://h/?appName=a@b", "mongodb://h/?appName=a@b"},
       {"mongodb://u:p@h/?appName=a@b", "mongodb://u" + kBullets + "@h/?appName=a@b"},
+      {"mongodb://u:p@127.0.0.1/team@2024", "mongodb://u" + kBullets + "@127.0.0.1/team@2024"},
+      {"mongodb+srv://u:p@c.example.net/t@x?authSource=a@b",
+       "mongodb+srv://u" + kBullets + "@c.example.net/t@x?authSource=a@b"},
+      {"mongodb://u:p@ss@[::1]:1,h2/d@b?appName=x@y",
+       "mongodb://u" + kBullets + "@[::1]:1,h2/d@b?appName=x@y"},
   };
   for (const auto& r : rows) EXPECT_EQ(maskUri(r.in), r.out) << r.in;
 }

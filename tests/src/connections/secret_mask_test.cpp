@@ -29,6 +29,15 @@ TEST(SecretMaskTest, CredentialsTheDriverWouldMisreadAreRefusedWithoutQuotingThe
       "mongodb://u:pa,ss@h1,h2/?replicaSet=r",
       "mongodb+srv://u:pw@cluster.example.net/db",
       "mongodb://h/?appname=me@home",
+      // An "@" after the hosts belongs to the database name or an option.
+      "mongodb://u:p@127.0.0.1/team@2024",
+      "mongodb://u:p@h:27017/?authSource=a@b",
+      "mongodb://u:p@h/db?appName=x@y&authSource=a@b",
+      "mongodb://h:27017/?appName=x@y",
+      "mongodb://h:27017/team@2024",
+      "mongodb+srv://u:p@cluster.example.net/team@2024?authSource=a@b",
+      "mongodb://u:p@[::1]:27017,[fe80::1]:27018/d@b",
+      "mongodb://u:p@h1:1,h2:2,h3/x@y?replicaSet=r@s",
   };
   for (const std::string& uri : readAsWritten) EXPECT_EQ(credentialsProblem(uri), "") << uri;
 
