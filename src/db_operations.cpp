@@ -28,8 +28,8 @@ std::string failureText(const std::string& reason, const char* fallback) {
   return reason.empty() ? fallback : maskConnectionSecrets(reason);
 }
 
-// A connect that sets no time-out of its own ends within 5 s (the attempt's own time-outs end it
-// sooner; this also covers a name lookup that hangs).
+// A connect whose URI does not bound the attempt itself ends within 5 s (the attempt's own
+// time-outs end it sooner; this also covers a name lookup that hangs).
 constexpr int64_t kConnectAttemptMs = 4800;
 constexpr const char* kNoAnswerInTime =
     "Failed to connect: the server did not answer within 5 seconds";
@@ -201,9 +201,9 @@ bool connectMongo(const std::string& uri) {
   }
   if (isWeb()) return connectViaServer(uri);
   installLogMasking();
-  // Without time-outs of the URI's own, the whole attempt ends in time, whatever part of it a
-  // server or a name lookup holds up.
-  const bool bounded = !mongo_uri_sets_timeouts(uri);
+  // Unless the URI bounds the attempt itself, the whole attempt ends in time, whatever part of it
+  // a server or a name lookup holds up.
+  const bool bounded = !mongo_uri_bounds_attempt(uri);
   const int64_t deadline = runtime_now_ms() + kConnectAttemptMs;
   auto inTime = [&](auto promise) {
     return bounded ? runtime_until(std::move(promise), deadline, kNoAnswerInTime) : promise;

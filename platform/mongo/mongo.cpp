@@ -291,24 +291,40 @@ void mongo_set_log_masker(std::function<std::string(const std::string&)> mask) {
 
 namespace {
 
-// The time-outs a URI may set of its own.
-constexpr const char* kTimeoutOptions[] = {MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
-                                           MONGOC_URI_CONNECTTIMEOUTMS, MONGOC_URI_SOCKETTIMEOUTMS};
+// The URI options that bound a connection attempt themselves. socketTimeoutMS is not one: it
+// bounds each read of an open connection, so a server that answers the handshake and then
+// nothing would hold the attempt for as long as it says.
+constexpr const char* kAttemptBounds[] = {MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
+                                          MONGOC_URI_CONNECTTIMEOUTMS};
+
+bool boundsAttempt(const mongoc_uri_t* parsed) {
+  for (const char* option : kAttemptBounds) {
+    if (driver().uri_has_option(parsed, option)) return true;
+  }
+  return false;
+}
 
 // The URI read, with our time-outs wherever it sets none. For the connect's check every read is
 // bounded too, and none is tried again.
 mongoc_uri_t* readUri(const std::string& uri, bool forCheck, bson_error_t* err) {
   mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), err);
   if (!parsed) return nullptr;
+  const bool ownBound = boundsAttempt(parsed);
   // The URI's own time-outs hold; ours fill in only what it leaves out.
-  const int32_t ours[] = {kDefaultServerSelectionTimeoutMs, kDefaultConnectTimeoutMs,
-                          forCheck ? kCheckSocketTimeoutMs : 0};
-  for (size_t k = 0; k < std::size(kTimeoutOptions); ++k) {
-    if (ours[k] > 0 && !driver().uri_has_option(parsed, kTimeoutOptions[k])) {
-      driver().uri_set_option_as_int32(parsed, kTimeoutOptions[k], ours[k]);
+  const int32_t ours[] = {kDefaultServerSelectionTimeoutMs, kDefaultConnectTimeoutMs};
+  for (size_t k = 0; k < std::size(kAttemptBounds); ++k) {
+    if (!driver().uri_has_option(parsed, kAttemptBounds[k])) {
+      driver().uri_set_option_as_int32(parsed, kAttemptBounds[k], ours[k]);
     }
   }
-  if (forCheck) driver().uri_set_option_as_bool(parsed, MONGOC_URI_RETRYREADS, false);
+  if (forCheck) {
+    // The check's reads are part of the attempt: a read time-out meant for long queries holds
+    // here only when the URI bounds the attempt itself.
+    if (!ownBound || !driver().uri_has_option(parsed, MONGOC_URI_SOCKETTIMEOUTMS)) {
+      driver().uri_set_option_as_int32(parsed, MONGOC_URI_SOCKETTIMEOUTMS, kCheckSocketTimeoutMs);
+    }
+    driver().uri_set_option_as_bool(parsed, MONGOC_URI_RETRYREADS, false);
+  }
   return parsed;
 }
 
@@ -382,17 +398,14 @@ Promise<std::string> mongo_check_connection(MongoHandle client) {
   });
 }
 
-bool mongo_uri_sets_timeouts(const std::string& uri) {
+bool mongo_uri_bounds_attempt(const std::string& uri) {
   if (!ensureInit()) return false;
   bson_error_t err;
   mongoc_uri_t* parsed = driver().uri_new_with_error(uri.c_str(), &err);
   if (!parsed) return false;
-  bool sets = false;
-  for (const char* option : kTimeoutOptions) {
-    sets = sets || driver().uri_has_option(parsed, option);
-  }
+  bool bounds = boundsAttempt(parsed);
   driver().uri_destroy(parsed);
-  return sets;
+  return bounds;
 }
 
 Promise<Unit> mongo_client_close(MongoHandle client) {

@@ -26,14 +26,16 @@ Promise<MongoHandle> mongo_connect(const std::string& uri);
 
 // The connect's check: the server's database names (as mongo_list_databases answers them), asked
 // on a client of its own made from the handle's URI, whose every read waits at most 4000 ms
-// unless the URI sets socketTimeoutMS, and is not tried again. A server that answers the
+// (the URI's socketTimeoutMS holds only when the URI bounds the attempt itself, see below), and
+// is not tried again. A server that answers the
 // handshake and then nothing cannot hold a worker for minutes, while the handle's client keeps
 // the URI's (or the driver's) time-outs for long queries. The handle's client is not contacted.
 Promise<std::string> mongo_check_connection(MongoHandle client);
 
-// Whether the URI sets a time-out of its own (serverSelectionTimeoutMS, connectTimeoutMS or
-// socketTimeoutMS). False for a text that is no URI.
-bool mongo_uri_sets_timeouts(const std::string& uri);
+// Whether the URI bounds a connection attempt itself (serverSelectionTimeoutMS or
+// connectTimeoutMS; socketTimeoutMS bounds reads of an open connection, not the attempt). False
+// for a text that is no URI.
+bool mongo_uri_bounds_attempt(const std::string& uri);
 
 // Closes the client; its handle and the database and collection handles made from it stop
 // naming anything at once. Operations started before still finish; the client is destroyed

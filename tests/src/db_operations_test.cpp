@@ -183,16 +183,51 @@ TEST_F(DbOperationsTest, AServerThatNeverAnswersFailsTheConnectWithinFiveSeconds
       // reply is minutes.
       {Mode::AnswersOnlyTheHandshake, "did not answer"},
   };
-  for (const auto& [mode, says] : rows) {
-    SCOPED_TRACE(says);
-    testing::SilentListener listener(mode);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(connectMongo(listener.uri("ann:pw@")));
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(5000))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
-    EXPECT_NE(app().lastConnectError.find(says), std::string::npos) << app().lastConnectError;
-    EXPECT_EQ(app().currentClient, kNoHandle);
+  // A read time-out of the URI's own bounds reads of an open connection, not the attempt.
+  for (const char* options : {"", "?socketTimeoutMS=15000"}) {
+    for (const auto& [mode, says] : rows) {
+      SCOPED_TRACE(std::string(says) + " " + options);
+      testing::SilentListener listener(mode);
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(connectMongo(listener.uri("ann:pw@") + options));
+      auto elapsed = std::chrono::steady_clock::now() - start;
+      EXPECT_LT(elapsed, std::chrono::milliseconds(5000))
+          << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+      EXPECT_NE(app().lastConnectError.find(says), std::string::npos) << app().lastConnectError;
+      EXPECT_EQ(app().currentClient, kNoHandle);
+    }
+  }
+}
+
+// The userinfo ends at the last "@" before the path: an "@" in the database name or an option is
+// sent to the server as written, while a raw "@" in the password is refused in words. The
+// password shows in neither.
+TEST_F(DbOperationsTest, AnAtAfterTheHostsReachesTheServerAndOneInThePasswordIsRefused) {
+  testing::SilentListener listener(testing::SilentListener::Mode::ClosesAtOnce);
+  const std::string host = "127.0.0.1:" + std::to_string(listener.port());
+  const std::pair<std::string, bool> rows[] = {
+      {"mongodb://ann:Zx81pw@" + host + "/team@2024", true},
+      {"mongodb://ann:Zx81pw@" + host + "/?authSource=a@b", true},
+      {"mongodb://ann:Zx81pw@" + host + "/db?appName=x@y", true},
+      {"mongodb://" + host + "/?appName=x@y", true},
+      {"mongodb://ann:Zx@81pw@" + host + "/team@2024", false},
+      {"mongodb://ann:Zx81/pw@" + host + "/team", false},
+  };
+  for (const auto& [uri, sent] : rows) {
+    SCOPED_TRACE(uri);
+    EXPECT_FALSE(connectMongo(uri));
+    const std::string& error = app().lastConnectError;
+    if (sent) {
+      EXPECT_NE(error.find("closed the connection"), std::string::npos) << error;
+    } else {
+      EXPECT_TRUE(startsWith(error,
+                             "Failed to parse URI: the user name or password holds a "
+                             "character that must be percent-encoded"))
+          << error;
+    }
+    for (const char* piece : {"Zx81", "81pw", "Zx81pw"}) {
+      EXPECT_EQ(error.find(piece), std::string::npos) << error;
+    }
   }
 }
 

@@ -122,17 +122,20 @@ TEST(MongoConnectTest, ServerSelectionWaitsFiveSecondsUnlessTheUriSaysOtherwise)
   EXPECT_LT(own, std::chrono::milliseconds(2500));
 }
 
-// The URI's own time-outs are the user's: the connect bounds the attempt only without them.
-TEST(MongoConnectTest, TimeOutsOfTheUriAreRecognised) {
+// The URI's own bounds of the attempt are the user's: the connect bounds it only without them. A
+// read time-out bounds reads of an open connection, not the attempt.
+TEST(MongoConnectTest, TimeOutsThatBoundTheAttemptAreRecognised) {
   const std::pair<const char*, bool> rows[] = {
       {"mongodb://h/", false},
       {"mongodb://h/?appname=x&maxPoolSize=3", false},
       {"mongodb://h/?serverSelectionTimeoutMS=9000", true},
       {"mongodb://h/?CONNECTTIMEOUTMS=20000", true},
-      {"mongodb://h/?socketTimeoutMS=0", true},
+      {"mongodb://h/?socketTimeoutMS=0", false},
+      {"mongodb://h/?socketTimeoutMS=15000", false},
+      {"mongodb://h/?socketTimeoutMS=15000&connectTimeoutMS=300", true},
       {"not a uri", false},
   };
-  for (const auto& [uri, sets] : rows) EXPECT_EQ(mongo_uri_sets_timeouts(uri), sets) << uri;
+  for (const auto& [uri, bounds] : rows) EXPECT_EQ(mongo_uri_bounds_attempt(uri), bounds) << uri;
 }
 
 TEST(MongoConnectTest, HandlesOfUnknownOrClosedClientsNameNothing) {
