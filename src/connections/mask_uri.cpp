@@ -53,7 +53,8 @@ bool isHostList(std::string_view hosts) {
 }
 
 // "/db?options" (or nothing) as the driver takes it: a database name without "/", "\", ".",
-// " ", '"' or "$", then "&"-separated key=value options whose keys are words.
+// " ", '"' or "$", then "&"-separated key=value options whose keys are words (letters, digits,
+// "_").
 bool isPathAndOptions(std::string_view s) {
   if (s.empty()) return true;
   if (s.front() != '/') return false;
@@ -70,7 +71,7 @@ bool isPathAndOptions(std::string_view s) {
     if (!option.empty()) {
       if (eq == 0 || eq == std::string_view::npos) return false;
       for (unsigned char c : option.substr(0, eq)) {
-        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
+        if (!std::isalnum(c) && c != '_') return false;
       }
     }
     if (amp == std::string_view::npos) break;

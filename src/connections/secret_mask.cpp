@@ -148,14 +148,14 @@ std::string credentialsProblem(const std::string& uri) {
 std::vector<std::string> passwordSecrets(const std::string& uri) {
   std::string_view authority;
   std::optional<Credentials> found = credentials(uri, authority);
-  if (!found) return {};
   std::set<std::string> secrets;
-  addPasswordTexts(found->password, secrets, true);
-  // A password holding "@", "/" and "?" can read as a path and options ahead of its own "@": the
-  // text up to the last "@" of all may be the password too. Only its longer pieces: in a URI
-  // whose options merely hold an "@", its short ones are host names and option values.
+  if (found) addPasswordTexts(found->password, secrets, true);
+  // A password holding "@", "/" and "?" can read as a path and options ahead of its own "@" (or
+  // as hosts, path and options with no userinfo at all): the text up to the last "@" of all may
+  // be the password too. Only its longer pieces: in a URI whose options merely hold an "@", its
+  // short ones are host names and option values.
   size_t last = authority.rfind('@');
-  if (last != found->end) {
+  if (last != std::string_view::npos && (!found || last != found->end)) {
     std::string_view userinfo = authority.substr(0, last);
     size_t colon = userinfo.find(':');
     if (colon != std::string_view::npos) {
