@@ -6,6 +6,7 @@
 // before each key, and every key is taken back (untimed) before the next.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,9 +64,19 @@ PumpedEditor& editorFor(const Text& text) {
     editor.reset();
     editor = std::make_unique<PumpedEditor>(shortLines(text.lines));
     editor->tick({});
+    // The first key after opening waits for the opening's parse: a row of its own elsewhere.
+    editor->tick({RecordedEvent{1, 'x', 0, 0, 0}});
+    editor->tick({action(25)});
     current = &text;
   }
   return *editor;
+}
+
+// Seconds from the key handed to the pump to the frame sent.
+double timedTick(PumpedEditor& editor, RecordedEvent event) {
+  const auto start = std::chrono::steady_clock::now();
+  editor.tick({event});
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // `count` carets at column 4 of the lines from `first` on, in a row.
@@ -85,18 +96,14 @@ void BM_ManyCaretKeys(benchmark::State& state, const Key& key, const Text& text,
   const std::int64_t first = text.lines / 2 - count / 2;
   std::size_t carets = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     placeCarets(editor, first, count);
     editor.component->viewModel().revealCaret();
     editor.tick({});
     carets = editor.component->viewModel().cursors().size();
-    state.ResumeTiming();
-    editor.tick({key.event});
-    state.PauseTiming();
+    state.SetIterationTime(timedTick(editor, key.event));
     // Taken back, so every key meets the same text.
     editor.tick({action(25)});
     editor.ffi.reset();
-    state.ResumeTiming();
   }
   state.counters["carets"] = static_cast<double>(carets);
   if (editor.component->viewModel().document().buffer.getLineCount() != text.lines) {
@@ -125,15 +132,15 @@ void BM_LongLineCarets(benchmark::State& state, bool selectAll, bool many) {
   editor.tick({});
   auto& vm = editor.component->viewModel();
   const std::int64_t amp = static_cast<std::int64_t>(editor.content.find('&'));
+  editor.tick({RecordedEvent{1, 'x', 0, 0, 0}});
+  editor.tick({action(25)});
   for (auto _ : state) {
-    state.PauseTiming();
     vm.cursorManager().reset(0, amp);
     vm.cursors().front().selectionAnchor = korvane::editor::Position{0, amp};
     vm.cursors().front().column = amp + 1;
     if (!selectAll && many) editor.tick({action(41)});
     editor.tick({});
-    state.ResumeTiming();
-    editor.tick({selectAll ? action(many ? 41 : 40) : action(14)});
+    state.SetIterationTime(timedTick(editor, selectAll ? action(many ? 41 : 40) : action(14)));
   }
   state.counters["carets"] = static_cast<double>(vm.cursors().size());
 }
@@ -146,6 +153,7 @@ void registerRows() {
                                (many ? "/many" : "/one");
       benchmark::RegisterBenchmark(name.c_str(), BM_LongLineCarets, selectAll, many)
           ->Iterations(20)
+          ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
   }
@@ -156,6 +164,7 @@ void registerRows() {
                                  (many ? "/many" : "/one");
         benchmark::RegisterBenchmark(name.c_str(), BM_ManyCaretKeys, key, text, many)
             ->Iterations(10)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
       }
     }

@@ -136,7 +136,7 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   TextBuffer& buffer = _document->buffer;
   // The text before becomes an undo step only once an edit changed it: a key that changes
   // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
-  prepareCursorsForEdit(_cursorManager);
+  const LineSpan lines = prepareCursorsForEdit(_cursorManager);
   const Cursor& primary = _cursorManager.cursors().front();
   DirectSnapshot before{buffer.snapshot(), primary.line, primary.column};
   auto& list = _cursorManager.cursors();
@@ -148,6 +148,7 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   std::int64_t knownLine = -1;
   std::int64_t knownStart = 0;
   const auto offsetOfListed = [&](Position at) {
+    if (lines.holds(at.line)) return lines.offset(at.line) + at.column;
     if (at.line != knownLine) {
       knownLine = at.line;
       knownStart = buffer.getLineOffset(at.line);

@@ -67,6 +67,8 @@ class EditorViewModel : public CommandEditor {
   UndoManager& undoManager() override { return _undoManager; }
   ViewportManager& viewport() override { return _viewport; }
   std::string& clipboardText() override { return _clipboardText; }
+  // On the direct path the editor's one history is its whole-text snapshots.
+  bool recordsCommandHistory() const override { return !_vexaMode; }
   const Document& document() const { return *_document; }
   const CursorManager& cursorManager() const { return _cursorManager; }
   const ViewportManager& viewport() const { return _viewport; }

@@ -138,8 +138,10 @@ bool FoldTracker::update(const TextBuffer& buffer) {
   const std::int64_t lo = std::clamp<std::int64_t>(_dirtyFrom, 0, count);
   const std::int64_t hi = std::clamp<std::int64_t>(_dirtyTo, lo, count);
   bool changed = _rangesShifted;
+  const LineSpan lines = buffer.readShortLines(lo, hi);
   for (std::int64_t i = lo; i < hi; ++i) {
-    const FoldLineInfo info = foldLineInfoAt(buffer, i);
+    const FoldLineInfo info =
+        lines.holds(i) ? foldLineInfo(lines.line(i)) : foldLineInfoAt(buffer, i);
     _indent[i] = info.indent;
     _header[i] = info.header ? 1 : 0;
   }

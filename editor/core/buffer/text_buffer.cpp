@@ -125,6 +125,38 @@ std::string TextBuffer::getTextRange(std::int64_t start, std::int64_t end) const
   return out;
 }
 
+LineSpan TextBuffer::readLines(std::int64_t from, std::int64_t to) const {
+  LineSpan span;
+  from = clampTo(from, 0, getLineCount());
+  to = clampTo(to, from, getLineCount());
+  span.firstLine = from;
+  span.firstOffset = getLineOffset(from);
+  // The last line's LF, when it has one, comes along; the end of the text stands in for it.
+  const std::int64_t end = to >= getLineCount() ? getLength() : getLineOffset(to);
+  span.text = getTextRange(span.firstOffset, end);
+  span.starts.reserve(static_cast<std::size_t>(to - from + 1));
+  span.starts.push_back(0);
+  for (std::size_t at = span.text.find('\n'); at != std::string::npos;
+       at = span.text.find('\n', at + 1)) {
+    span.starts.push_back(static_cast<std::int64_t>(at) + 1);
+  }
+  // The text's last line has no LF: its end counts as one past it.
+  if (span.lineCount() < to - from) {
+    span.starts.push_back(static_cast<std::int64_t>(span.text.size()) + 1);
+  }
+  return span;
+}
+
+LineSpan TextBuffer::readShortLines(std::int64_t from, std::int64_t to) const {
+  constexpr std::int64_t kShortLine = 256;
+  from = clampTo(from, 0, getLineCount());
+  to = clampTo(to, from, getLineCount());
+  if (to - from < 2) return {};
+  const std::int64_t bytes = getLineOffset(to) - getLineOffset(from);
+  if (bytes > kShortLine * (to - from)) return {};
+  return readLines(from, to);
+}
+
 std::int64_t TextBuffer::insert(std::int64_t offset, std::string_view text) {
   if (text.empty()) return 0;
   offset = clampTo(offset, 0, getLength());

@@ -25,6 +25,34 @@ struct TextEdit {
 
 class Rope;
 
+// The text of a run of lines read in one piece, for a pass over many lines in a row (carets on
+// lines in a row, the lines an edit changed): one read instead of a lookup per line.
+struct LineSpan {
+  std::int64_t firstLine = 0;
+  std::int64_t firstOffset = 0;  // the buffer offset of the first line's start
+  std::string text;
+  // Where each line starts in `text`, and one more: the end of the last line plus one.
+  std::vector<std::int64_t> starts;
+
+  std::int64_t lineCount() const { return static_cast<std::int64_t>(starts.size()) - 1; }
+  bool holds(std::int64_t line) const {
+    return line >= firstLine && line < firstLine + lineCount();
+  }
+  // For a line it holds: its text without the LF, its length and its buffer offset.
+  std::string_view line(std::int64_t line) const {
+    const auto i = static_cast<std::size_t>(line - firstLine);
+    return std::string_view(text).substr(static_cast<std::size_t>(starts[i]),
+                                         static_cast<std::size_t>(starts[i + 1] - starts[i] - 1));
+  }
+  std::int64_t length(std::int64_t line) const {
+    const auto i = static_cast<std::size_t>(line - firstLine);
+    return starts[i + 1] - starts[i] - 1;
+  }
+  std::int64_t offset(std::int64_t line) const {
+    return firstOffset + starts[static_cast<std::size_t>(line - firstLine)];
+  }
+};
+
 namespace buffer_detail {
 struct SnapshotText;
 }
@@ -76,6 +104,12 @@ class TextBuffer {
   // Bytes between the two offsets: a negative end counts as 0, both ends are clamped, and
   // reversed ends are swapped.
   std::string getTextRange(std::int64_t start, std::int64_t end) const;
+
+  // Lines [from, to), clamped into the text, read in one piece.
+  LineSpan readLines(std::int64_t from, std::int64_t to) const;
+  // The same when the lines are short on average (a pass over them then costs their bytes and
+  // no lookup a line); else an empty span, and each line is best read on its own.
+  LineSpan readShortLines(std::int64_t from, std::int64_t to) const;
 
   // Inserts at the offset clamped into the text; returns the number of bytes inserted.
   std::int64_t insert(std::int64_t offset, std::string_view text);

@@ -12,12 +12,25 @@ namespace korvane::editor {
 int EditBatch::add(const TextBuffer& buffer, std::int64_t offset, std::int64_t deleteCount,
                    std::string insertText) {
   deleteCount = std::max<std::int64_t>(deleteCount, 0);
-  _deletedTexts.push_back(deleteCount > 0 ? buffer.getTextRange(offset, offset + deleteCount)
-                                          : std::string());
+  return add(offset, deleteCount, std::move(insertText),
+             deleteCount > 0 ? buffer.getTextRange(offset, offset + deleteCount) : std::string());
+}
+
+int EditBatch::add(std::int64_t offset, std::int64_t deleteCount, std::string insertText,
+                   std::string removedText) {
+  deleteCount = std::max<std::int64_t>(deleteCount, 0);
+  _deletedTexts.push_back(std::move(removedText));
   _edits.push_back(TextEdit{offset, deleteCount, std::move(insertText)});
   _redirect.push_back(static_cast<int>(_edits.size()) - 1);
   _prefix.push_back(0);
   return static_cast<int>(_edits.size()) - 1;
+}
+
+void EditBatch::reserve(std::size_t count) {
+  _edits.reserve(count);
+  _deletedTexts.reserve(count);
+  _redirect.reserve(count);
+  _prefix.reserve(count);
 }
 
 namespace {
@@ -27,6 +40,18 @@ namespace {
 std::vector<int> textOrder(const std::vector<TextEdit>& edits) {
   std::vector<int> order(edits.size());
   std::iota(order.begin(), order.end(), 0);
+  // Edits made at carets taken in order (or last first) come in rising (falling) offsets.
+  bool rising = true;
+  bool falling = true;
+  for (std::size_t i = 1; i < edits.size() && (rising || falling); ++i) {
+    rising = rising && edits[i - 1].offset < edits[i].offset;
+    falling = falling && edits[i].offset < edits[i - 1].offset;
+  }
+  if (rising) return order;
+  if (falling) {
+    std::reverse(order.begin(), order.end());
+    return order;
+  }
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     if (edits[a].offset != edits[b].offset) return edits[a].offset < edits[b].offset;
     return a > b;
@@ -37,6 +62,16 @@ std::vector<int> textOrder(const std::vector<TextEdit>& edits) {
 }  // namespace
 
 void EditBatch::unite(const TextBuffer& buffer) {
+  // Edits in rising (or falling) offsets, each ending before the next one starts, share nothing.
+  bool rising = true;
+  bool falling = true;
+  for (std::size_t i = 1; i < _edits.size() && (rising || falling); ++i) {
+    const TextEdit& a = _edits[i - 1];
+    const TextEdit& b = _edits[i];
+    rising = rising && a.offset + a.deleteCount < b.offset;
+    falling = falling && b.offset + b.deleteCount < a.offset;
+  }
+  if (rising || falling) return;
   std::vector<int> order = textOrder(_edits);
   // Every edit at an offset where another edit removes text joins that removal: inserts there
   // land in front of it, and undo could no longer put the removed text back in its place.

@@ -33,7 +33,11 @@ class EditBatch {
   // Queues an edit; the bytes it removes are read from the buffer now. Returns its index.
   int add(const TextBuffer& buffer, std::int64_t offset, std::int64_t deleteCount,
           std::string insertText);
+  // The same, with the bytes it removes already known.
+  int add(std::int64_t offset, std::int64_t deleteCount, std::string insertText,
+          std::string removedText);
   bool empty() const { return _edits.empty(); }
+  void reserve(std::size_t count);
 
   // Makes removals that overlap, or that share an offset with another edit, one edit over their
   // union, so that applying the batch never removes a byte twice or eats another edit's text.

@@ -1,6 +1,7 @@
 #include "editor/core/commands/edit_frame.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "editor/core/cursor/word_boundary.h"
@@ -20,9 +21,52 @@ std::int64_t compareCursorsDescending(const Cursor& a, const Cursor& b) {
 
 // ---- cursors ----
 
+LineSpan readCursorLines(const CursorManager& manager) {
+  const auto& cursors = manager.cursors();
+  if (cursors.size() < 2) return {};
+  std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+  std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+  for (const Cursor& c : cursors) {
+    lo = std::min(lo, c.line);
+    hi = std::max(hi, c.line);
+    if (c.selectionAnchor) {
+      lo = std::min(lo, c.selectionAnchor->line);
+      hi = std::max(hi, c.selectionAnchor->line);
+    }
+  }
+  lo = manager.clampLine(lo);
+  hi = manager.clampLine(hi);
+  const TextBuffer& buffer = manager.buffer();
+  const std::int64_t bytes = buffer.getLineOffset(hi + 1) - buffer.getLineOffset(lo);
+  const auto count = static_cast<std::int64_t>(cursors.size());
+  if (bytes > kStretchPerEdit * count + kStretchSlack) return {};
+  return buffer.readLines(lo, hi + 1);
+}
+
+void clampCursorsIntoText(CursorManager& manager, const LineSpan& span) {
+  auto clamp = [&](auto& place) {
+    place.line = manager.clampLine(place.line);
+    const std::string_view text = span.line(place.line);
+    const auto length = static_cast<std::int64_t>(text.size());
+    place.column = std::clamp<std::int64_t>(place.column, 0, length);
+    if (place.column > 0 && place.column < length) {
+      place.column = snapToCharStart(text, place.column);
+    }
+  };
+  for (Cursor& cursor : manager.cursors()) {
+    clamp(cursor);
+    if (cursor.selectionAnchor) clamp(*cursor.selectionAnchor);
+  }
+}
+
 void clampCursorsIntoText(CursorManager& manager) {
   const TextBuffer& buffer = manager.buffer();
   auto& cursors = manager.cursors();
+  // Carets on lines close together read their lines in one piece.
+  if (const LineSpan span = readCursorLines(manager); span.lineCount() > 0) {
+    clampCursorsIntoText(manager, span);
+    return;
+  }
   // Many carets on one line read it once, as long as what is read stays within a few dozen bytes
   // a caret; otherwise each caret reads the bytes around it, as the manager's own clamp does.
   auto budget = static_cast<std::int64_t>(64 * cursors.size());
@@ -84,9 +128,15 @@ void mergeCursorsAfterEdit(CursorManager& manager) {
   if (holder != list.end()) std::rotate(list.begin(), holder, holder + 1);
 }
 
-void prepareCursorsForEdit(CursorManager& manager) {
-  clampCursorsIntoText(manager);
+LineSpan prepareCursorsForEdit(CursorManager& manager) {
+  LineSpan span = readCursorLines(manager);
+  if (span.lineCount() > 0) {
+    clampCursorsIntoText(manager, span);
+  } else {
+    clampCursorsIntoText(manager);
+  }
   mergeCursorsAfterEdit(manager);
+  return span;
 }
 
 // ---- edit frame ----
@@ -95,12 +145,12 @@ EditFrame::EditFrame(CommandContext& ctx)
     : _editor(ctx.editor),
       _buffer(ctx.editor.document().buffer),
       _cursors(ctx.editor.cursorManager()) {
-  prepareCursorsForEdit(_cursors);
+  _lines = prepareCursorsForEdit(_cursors);
   const auto& live = _cursors.cursors();
-  _before.reserve(live.size());
+  if (_editor.recordsCommandHistory()) _before = live;
   _plans.reserve(live.size());
+  _batch.reserve(live.size());
   for (const Cursor& cursor : live) {
-    _before.push_back(cloneCursor(cursor));
     Plan plan;
     plan.caret = EditPlace::before(offsetOf(cursor.line, cursor.column));
     if (cursor.selectionAnchor) {
@@ -109,6 +159,12 @@ EditFrame::EditFrame(CommandContext& ctx)
     }
     _plans.push_back(plan);
   }
+}
+
+std::string_view EditFrame::line(std::int64_t line) {
+  if (_lines.holds(line)) return _lines.line(line);
+  _otherLine = _buffer.getLine(line);
+  return _otherLine;
 }
 
 std::vector<Cursor>& EditFrame::cursors() {
@@ -132,30 +188,58 @@ void EditFrame::settleAll() {
 void EditFrame::commit(bool noCoalesce) {
   _batch.unite(_buffer);
   _batch.apply(_buffer);
-  auto toPosition = [&](EditPlace place) {
-    const std::int64_t offset = _batch.offsetAfter(place);
+  auto& live = _cursors.cursors();
+  // Where the cursors end, as offsets; then their lines, read in one piece when they lie close
+  // together.
+  std::vector<std::int64_t> carets(live.size());
+  std::vector<std::int64_t> anchors(live.size(), -1);
+  std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+  std::int64_t hi = -1;
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    carets[i] = _batch.offsetAfter(_plans[i].caret);
+    lo = std::min(lo, carets[i]);
+    hi = std::max(hi, carets[i]);
+    if (_plans[i].anchor) {
+      anchors[i] = _batch.offsetAfter(*_plans[i].anchor);
+      lo = std::min(lo, anchors[i]);
+      hi = std::max(hi, anchors[i]);
+    }
+  }
+  LineSpan after;
+  if (live.size() > 1 &&
+      hi - lo <= kStretchPerEdit * static_cast<std::int64_t>(live.size()) + kStretchSlack) {
+    after = _buffer.readLines(_buffer.getOffsetLine(lo), _buffer.getOffsetLine(hi) + 1);
+  }
+  auto toPosition = [&](std::int64_t offset) {
+    if (after.lineCount() > 0) {
+      const auto next = std::upper_bound(after.starts.begin(), after.starts.end() - 1,
+                                         offset - after.firstOffset);
+      const auto i = static_cast<std::int64_t>(next - after.starts.begin()) - 1;
+      return Position{after.firstLine + i, offset - after.firstOffset - after.starts[i]};
+    }
     const std::int64_t line = _buffer.getOffsetLine(offset);
     return Position{line, offset - _buffer.getLineOffset(line)};
   };
-  auto& live = _cursors.cursors();
-  std::vector<Cursor> after;
-  after.reserve(live.size());
   for (std::size_t i = 0; i < live.size(); ++i) {
     Cursor& cursor = live[i];
     const Plan& plan = _plans[i];
-    Position caret = toPosition(plan.caret);
+    Position caret = toPosition(carets[i]);
     cursor.line = caret.line;
     cursor.column = caret.column;
     if (plan.anchor) {
-      cursor.selectionAnchor = toPosition(*plan.anchor);
+      cursor.selectionAnchor = toPosition(anchors[i]);
     } else {
       cursor.selectionAnchor.reset();
     }
     if (plan.settle) cursor.desiredColumn = cursor.column;
   }
   mergeCursorsAfterEdit(_cursors);
-  for (const Cursor& cursor : live) after.push_back(cloneCursor(cursor));
-  _editor.undoManager().push(_batch.edits(), _batch.deletedTexts(), _before, after, noCoalesce);
+  if (!_editor.recordsCommandHistory()) return;
+  std::vector<Cursor> cursorsAfter;
+  cursorsAfter.reserve(live.size());
+  for (const Cursor& cursor : live) cursorsAfter.push_back(cloneCursor(cursor));
+  _editor.undoManager().push(_batch.edits(), _batch.deletedTexts(), _before, cursorsAfter,
+                             noCoalesce);
 }
 
 }  // namespace korvane::editor

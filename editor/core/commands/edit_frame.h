@@ -36,7 +36,12 @@ void clampCursorsIntoText(CursorManager& cursors);
 // its caret dropped (that cursor is a caret), then cursors that share a caret or whose selections
 // overlap become one. Selections that only touch stay apart: each is edited. The primary cursor
 // stays first.
-void prepareCursorsForEdit(CursorManager& cursors);
+// Answers the lines of the cursors when they lie close enough together to be read in one piece
+// (else an empty span); the text is as the edit finds it.
+LineSpan prepareCursorsForEdit(CursorManager& cursors);
+// The lines from the first cursor's to the last one's, when they lie close enough together to be
+// read in one piece; else an empty span.
+LineSpan readCursorLines(const CursorManager& cursors);
 // What every key that edits does last: carets that met become one, touching selections stay
 // apart, the primary cursor first.
 void mergeCursorsAfterEdit(CursorManager& cursors);
@@ -50,8 +55,16 @@ class EditFrame {
   TextBuffer& buffer() { return _buffer; }
   CursorManager& cursorManager() { return _cursors; }
   std::vector<Cursor>& cursors();
+  // Against the text before the command; the cursors' lines are read in one piece when they lie
+  // close together, so thousands of carets cost no lookup each.
   std::int64_t offsetOf(std::int64_t line, std::int64_t column) const {
-    return _buffer.getLineOffset(line) + column;
+    return (_lines.holds(line) ? _lines.offset(line) : _buffer.getLineOffset(line)) + column;
+  }
+  // A line's text without its LF, and its length, before the command. The view lasts until the
+  // next call.
+  std::string_view line(std::int64_t line);
+  std::int64_t lineLength(std::int64_t line) const {
+    return _lines.holds(line) ? _lines.length(line) : _buffer.getLineLength(line);
   }
 
   // Indices of the live cursors in reverse document order of their carets (stable).
@@ -81,6 +94,8 @@ class EditFrame {
   CommandEditor& _editor;
   TextBuffer& _buffer;
   CursorManager& _cursors;
+  LineSpan _lines;
+  std::string _otherLine;
   std::vector<Cursor> _before;
   std::vector<Plan> _plans;
   EditBatch _batch;

@@ -38,7 +38,7 @@ int typeHandler(CommandContext& ctx, const CommandArgs& args) {
     const bool quote = isQuoteChar(text);
     auto skips = [&](const Cursor& c) {
       if (c.selectionAnchor) return false;
-      return byteAt(buffer.getLine(c.line), c.column) == text;
+      return byteAt(frame.line(c.line), c.column) == text;
     };
     auto anySelection = [&] {
       return std::any_of(cursors.begin(), cursors.end(),
@@ -50,7 +50,7 @@ int typeHandler(CommandContext& ctx, const CommandArgs& args) {
       if (anySelection()) {
         branch = Branch::Wrap;
       } else if (!quote || std::all_of(cursors.begin(), cursors.end(), [&](const Cursor& c) {
-                   return shouldAutoCloseQuote(buffer.getLine(c.line), c.column);
+                   return shouldAutoCloseQuote(frame.line(c.line), c.column);
                  })) {
         branch = Branch::AutoClose;
       }
@@ -109,10 +109,11 @@ int typeHandler(CommandContext& ctx, const CommandArgs& args) {
   return 0;
 }
 
-// What one cursor without a selection removes: `count` bytes from `offset`.
+// What one cursor without a selection removes: `count` bytes from `offset`, which read `text`.
 struct Removal {
   std::int64_t offset = 0;
   std::int64_t count = 0;
+  std::string text;
 };
 
 // The steps both delete commands share: each cursor, last in the document first, removes its
@@ -133,7 +134,7 @@ int deleteAtEachCursor(CommandContext& ctx, RemovalAt removalAt) {
       edit = batch.add(buffer, start, frame.offsetOf(r.endLine, r.endColumn) - start, "");
       frame.dropAnchor(i);
     } else if (std::optional<Removal> removal = removalAt(frame, c)) {
-      edit = batch.add(buffer, removal->offset, removal->count, "");
+      edit = batch.add(removal->offset, removal->count, "", std::move(removal->text));
     }
     if (edit >= 0) frame.placeCaret(i, EditPlace::inEdit(edit, 0));
   }
@@ -145,31 +146,31 @@ int deleteAtEachCursor(CommandContext& ctx, RemovalAt removalAt) {
 
 int deleteLeftHandler(CommandContext& ctx, const CommandArgs&) {
   return deleteAtEachCursor(ctx, [](EditFrame& frame, const Cursor& c) -> std::optional<Removal> {
-    const TextBuffer& buffer = frame.buffer();
     if (c.column > 0) {
-      const std::string line = buffer.getLine(c.line);
+      const std::string_view line = frame.line(c.line);
       const std::int64_t caret = frame.offsetOf(c.line, c.column);
       std::string_view at = byteAt(line, c.column);
       // Inside an empty pair both halves go.
       if (!at.empty() && isAutoClosePair(byteAt(line, c.column - 1), at)) {
-        return Removal{caret - 1, 2};
+        return Removal{caret - 1, 2, std::string(line.substr(c.column - 1, 2))};
       }
       const std::int64_t n = c.column - prevCharColumn(line, c.column);
-      return Removal{caret - n, n};
+      return Removal{caret - n, n, std::string(line.substr(c.column - n, n))};
     }
-    if (c.line > 0) return Removal{buffer.getLineOffset(c.line) - 1, 1};
+    if (c.line > 0) return Removal{frame.offsetOf(c.line, 0) - 1, 1, "\n"};
     return std::nullopt;
   });
 }
 
 int deleteRightHandler(CommandContext& ctx, const CommandArgs&) {
   return deleteAtEachCursor(ctx, [](EditFrame& frame, const Cursor& c) -> std::optional<Removal> {
-    const TextBuffer& buffer = frame.buffer();
     const std::int64_t caret = frame.offsetOf(c.line, c.column);
-    if (c.column < buffer.getLineLength(c.line)) {
-      return Removal{caret, nextCharColumn(buffer.getLine(c.line), c.column) - c.column};
+    if (c.column < frame.lineLength(c.line)) {
+      const std::string_view line = frame.line(c.line);
+      const std::int64_t n = nextCharColumn(line, c.column) - c.column;
+      return Removal{caret, n, std::string(line.substr(c.column, n))};
     }
-    if (c.line < buffer.getLineCount() - 1) return Removal{caret, 1};
+    if (c.line < frame.buffer().getLineCount() - 1) return Removal{caret, 1, "\n"};
     return std::nullopt;
   });
 }
@@ -234,7 +235,7 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
     SelectionRange r = selectionOf(c);
     for (std::int64_t line = r.startLine; line <= r.endLine; ++line) {
       if (!indented.insert(line).second) continue;
-      batch.add(buffer, buffer.getLineOffset(line), 0, std::string(kIndentUnit));
+      batch.add(buffer, frame.offsetOf(line, 0), 0, std::string(kIndentUnit));
     }
   }
   frame.settleAll();
@@ -246,7 +247,6 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
 // after at most one space.
 int outdentHandler(CommandContext& ctx, const CommandArgs&) {
   EditFrame frame(ctx);
-  TextBuffer& buffer = frame.buffer();
   EditBatch& batch = frame.batch();
   std::unordered_set<std::int64_t> handled;
   for (const Cursor& c : frame.cursors()) {
@@ -258,7 +258,7 @@ int outdentHandler(CommandContext& ctx, const CommandArgs&) {
     }
     for (std::int64_t line = first; line <= last; ++line) {
       if (!handled.insert(line).second) continue;
-      const std::string text = buffer.getLine(line);
+      const std::string_view text = frame.line(line);
       const auto limit = std::min<std::int64_t>(static_cast<std::int64_t>(text.size()), 2);
       std::int64_t count = 0;
       for (std::int64_t n = 0; n < limit; ++n) {
@@ -269,7 +269,10 @@ int outdentHandler(CommandContext& ctx, const CommandArgs&) {
         if (text[n] == '\t') ++count;
         break;
       }
-      if (count > 0) batch.add(buffer, buffer.getLineOffset(line), count, "");
+      if (count > 0) {
+        batch.add(frame.offsetOf(line, 0), count, "",
+                  std::string(text.substr(0, static_cast<std::size_t>(count))));
+      }
     }
   }
   if (batch.empty()) return 0;

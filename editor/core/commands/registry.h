@@ -29,6 +29,9 @@ class CommandEditor {
   // The editor's own clipboard text: copy and cut write it, paste reads it. Every editor has its
   // own; the system clipboard is the surface's matter.
   virtual std::string& clipboardText() = 0;
+  // Whether the commands' edits go to the undo manager. An editor that keeps its history
+  // elsewhere (whole-text snapshots) says no, and the commands skip recording them.
+  virtual bool recordsCommandHistory() const { return true; }
 
  protected:
   ~CommandEditor() = default;

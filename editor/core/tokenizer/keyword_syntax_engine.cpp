@@ -134,8 +134,12 @@ void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fr
   // what is stored, after which every later line matches too.
   if (!_isPython) {
     std::uint32_t depth = fromLine < count ? _blockDepthCache[fromLine] : 0;
+    // The changed lines of an edit at many carets read in one piece.
+    const LineSpan lines = buffer.readShortLines(fromLine, toLine);
     for (std::int64_t i = fromLine; i + 1 < count; ++i) {
-      depth = lineBlockCommentDepth(buffer, i, depth);
+      depth = lines.holds(i) && lines.length(i) <= static_cast<std::int64_t>(kColourCap)
+                  ? scanBlockCommentDepth(lines.line(i), depth)
+                  : lineBlockCommentDepth(buffer, i, depth);
       std::uint32_t& stored = _blockDepthCache[static_cast<std::size_t>(i + 1)];
       if (i + 1 >= toLine && stored == depth) break;
       stored = depth;

@@ -487,7 +487,9 @@ void runRounds(int rounds, unsigned seed) {
       ASSERT_EQ(e.text(), m.text);
       ASSERT_TRUE(validUtf8(e.text()));
       ASSERT_TRUE(onBoundaries(e));
-      if (edit) ASSERT_EQ(show(selectionsOf(e)), show(m.sels));
+      if (edit) {
+        ASSERT_EQ(show(selectionsOf(e)), show(m.sels));
+      }
     }
   }
 }
