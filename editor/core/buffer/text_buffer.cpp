@@ -157,6 +157,44 @@ LineSpan TextBuffer::readShortLines(std::int64_t from, std::int64_t to) const {
   return readLines(from, to);
 }
 
+void TextBuffer::visitLines(std::int64_t from, std::int64_t to, std::size_t cap,
+                            const LineVisitor& visit) const {
+  constexpr std::int64_t kBlock = 1 << 16;
+  const std::int64_t count = getLineCount();
+  const std::int64_t length = getLength();
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min(to, count);
+  std::string block;
+  std::int64_t blockStart = 0;  // `block` holds the text from here
+  std::int64_t pos = from < to ? getLineOffset(from) : 0;
+  for (std::int64_t line = from; line < to; ++line) {
+    const std::int64_t blockEnd = blockStart + static_cast<std::int64_t>(block.size());
+    if (pos < blockStart || pos >= blockEnd) {
+      blockStart = pos;
+      block.clear();
+      _text.appendRange(pos, std::min(length, pos + kBlock), block);
+    }
+    const std::string_view held(block);
+    const auto at = static_cast<std::size_t>(pos - blockStart);
+    const std::size_t lf = held.find('\n', at);
+    if (lf != std::string_view::npos ||
+        blockStart + static_cast<std::int64_t>(held.size()) == length) {
+      const std::size_t end = lf == std::string_view::npos ? held.size() : lf;
+      const std::string_view text = held.substr(at, end - at);
+      if (!visit(line, text.substr(0, cap), static_cast<std::int64_t>(text.size()))) return;
+      pos = blockStart + static_cast<std::int64_t>(end) + 1;
+      continue;
+    }
+    // A line longer than what is left of the block: its head is read on its own.
+    const std::int64_t end = line + 1 < count ? _text.lineStart(line + 1) - 1 : length;
+    const std::int64_t size = end - pos;
+    std::string head;
+    _text.appendRange(pos, pos + std::min(size, static_cast<std::int64_t>(cap)), head);
+    if (!visit(line, head, size)) return;
+    pos = end + 1;
+  }
+}
+
 std::int64_t TextBuffer::insert(std::int64_t offset, std::string_view text) {
   if (text.empty()) return 0;
   offset = clampTo(offset, 0, getLength());
@@ -220,8 +258,28 @@ TextSnapshot TextBuffer::snapshot() const {
 }
 
 void TextBuffer::restoreSnapshot(const TextSnapshot& snapshot) {
-  if (_observer) _observer(0, getLength(), {}, true);
-  _text = snapshot.text_ ? snapshot.text_->text : buffer_detail::TextTree();
+  buffer_detail::TextTree target =
+      snapshot.text_ ? snapshot.text_->text : buffer_detail::TextTree();
+  if (_observer) {
+    // The observer hears the stretches that differ, last first, so the offsets of those still to
+    // come hold in the text it reads; a snapshot of this buffer shares most of its storage, and
+    // the stretches cost what an undo step changed, not the length of the text.
+    const std::vector<buffer_detail::TextTree::Change> changes = _text.changesTo(target);
+    const bool whole = changes.size() == 1 && changes.front().offset == 0 &&
+                       changes.front().removed == getLength() && changes.front().removed > 0 &&
+                       changes.front().inserted == target.length();
+    if (whole) {
+      _observer(0, getLength(), {}, true);
+    } else {
+      std::string inserted;
+      for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+        inserted.clear();
+        target.appendRange(c->otherOffset, c->otherOffset + c->inserted, inserted);
+        _observer(c->offset, c->removed, inserted, false);
+      }
+    }
+  }
+  _text = std::move(target);
   _rope.reset();
 }
 

@@ -104,6 +104,13 @@ class TextBuffer {
   // Bytes between the two offsets: a negative end counts as 0, both ends are clamped, and
   // reversed ends are swapped.
   std::string getTextRange(std::int64_t start, std::int64_t end) const;
+  // Hands the lines [from, to) to `visit` in order, each as its first `cap` bytes (the whole line
+  // when shorter) and its length, until `visit` answers false. The text is read in large blocks
+  // rather than looked up line by line, so a scan of many lines costs what their bytes do.
+  using LineVisitor =
+      std::function<bool(std::int64_t line, std::string_view head, std::int64_t length)>;
+  void visitLines(std::int64_t from, std::int64_t to, std::size_t cap,
+                  const LineVisitor& visit) const;
 
   // Lines [from, to), clamped into the text, read in one piece.
   LineSpan readLines(std::int64_t from, std::int64_t to) const;
@@ -141,7 +148,9 @@ class TextBuffer {
 
   // Captures the current text under a new process-wide id (1 for the first).
   TextSnapshot snapshot() const;
-  // Makes the snapshot's text the buffer's text, unchanged (no line-ending normalisation).
+  // Makes the snapshot's text the buffer's text, unchanged (no line-ending normalisation). The
+  // observer is told each stretch that differs as an edit (the last first, each before any is
+  // made), or the whole text when nothing is shared.
   void restoreSnapshot(const TextSnapshot& snapshot);
 
   // A piece tree and a line index over the current text. No buffer operation reads them, so they

@@ -43,6 +43,19 @@ class TextTree {
   std::string line(std::int64_t line) const;
   std::int64_t lineStart(std::int64_t line) const;
 
+  // One stretch where another tree's text differs from this one's: `removed` bytes at `offset` of
+  // this text give way to the `inserted` bytes at `otherOffset` of the other.
+  struct Change {
+    std::int64_t offset = 0;
+    std::int64_t removed = 0;
+    std::int64_t otherOffset = 0;
+    std::int64_t inserted = 0;
+  };
+  // The stretches that turn this text into `other`'s, ascending and apart. The two trees are walked
+  // together and the nodes they share skipped, so for trees that share storage (a snapshot and the
+  // buffer it was taken from) the cost follows what differs, not the length of the text.
+  std::vector<Change> changesTo(const TextTree& other) const;
+
   // For tests: counts consistent, limits kept, all leaves at one depth. Returns the depth, or -1.
   int checkShape() const;
 

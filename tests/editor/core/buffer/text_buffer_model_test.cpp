@@ -252,5 +252,147 @@ TEST(TextTreeTest, MatchesStringUnderSmallLimits) {
   }
 }
 
+// The stretches between two copies of a tree, applied to the first text, give the second; copies
+// that share storage are told only what their edits touched.
+TEST(TextTreeTest, ChangesToTurnOneCopyIntoTheOther) {
+  using buffer_detail::TextTree;
+  Random rnd(11);
+  for (int round = 0; round < 40; ++round) {
+    const bool small = round % 2 == 0;
+    const TextTree::Limits limits = small ? TextTree::Limits{8, 4} : TextTree::Limits{};
+    std::string model = rnd.text(small ? 400 : 60000);
+    TextTree tree(model, limits);
+    std::vector<std::pair<TextTree, std::string>> copies{{tree, model}};
+    i64 editedBytes = 0;
+    for (int step = 0; step < 60; ++step) {
+      const i64 len = model.size();
+      const i64 o = rnd.between(0, len);
+      if (rnd.chance(50)) {
+        std::string t = rnd.text(rnd.chance(5) ? 3000 : 5);
+        tree.insert(o, t);
+        model.insert(o, t);
+        editedBytes += t.size();
+      } else {
+        const i64 n = rnd.between(0, std::min<i64>(len - o, rnd.chance(5) ? 3000 : 6));
+        tree.erase(o, n, nullptr);
+        model.erase(o, n);
+        editedBytes += n;
+      }
+      if (rnd.chance(15)) copies.emplace_back(tree, model);
+      const auto& [copy, text] = copies[rnd.between(0, copies.size() - 1)];
+      for (const bool forward : {true, false}) {
+        const TextTree& from = forward ? tree : copy;
+        const TextTree& to = forward ? copy : tree;
+        std::string result = forward ? model : text;
+        const std::vector<TextTree::Change> changes = from.changesTo(to);
+        i64 end = -1;
+        i64 bytes = 0;
+        for (const TextTree::Change& c : changes) {
+          ASSERT_GT(c.offset, end) << "ascending and apart";
+          ASSERT_TRUE(c.removed > 0 || c.inserted > 0);
+          end = c.offset + c.removed;
+          bytes += c.removed + c.inserted;
+        }
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+          std::string inserted;
+          to.appendRange(c->otherOffset, c->otherOffset + c->inserted, inserted);
+          result.replace(c->offset, c->removed, inserted);
+        }
+        ASSERT_EQ(result, forward ? text : model) << "round " << round << " step " << step;
+        // Unrelated to the text's length: what the edits since the copy touched, give or take the
+        // chunks around them.
+        if (!small && &copy == &copies.front().first) {
+          ASSERT_LE(bytes, 2 * editedBytes + 2 * 4096 * (step + 1)) << "round " << round;
+        }
+      }
+    }
+  }
+}
+
+// Restoring a snapshot tells the observer the stretches that differ, each before any is made and
+// the last first: applied in that order to a copy of the text, they give the snapshot's text.
+TEST(TextBufferTest, RestoreTellsTheObserverWhatDiffers) {
+  Random rnd(5);
+  std::string initial;
+  for (int i = 0; i < 20000; ++i) initial += "line " + std::to_string(i) + " {\n";
+  TextBuffer buffer(initial);
+  std::string mirror = initial;
+  i64 told = 0;
+  i64 toldBytes = 0;
+  buffer.setChangeObserver(
+      [&](i64 offset, i64 deleteCount, std::string_view insertText, bool wholeText) {
+        ASSERT_FALSE(wholeText);
+        ++told;
+        toldBytes += deleteCount + static_cast<i64>(insertText.size());
+        ASSERT_LE(offset + deleteCount, static_cast<i64>(mirror.size()));
+        ASSERT_EQ(buffer.getTextRange(offset, offset + deleteCount),
+                  mirror.substr(offset, deleteCount));
+        mirror.replace(offset, deleteCount, insertText);
+      },
+      nullptr);
+  std::vector<std::pair<TextSnapshot, std::string>> snapshots;
+  for (int step = 0; step < 200; ++step) {
+    if (rnd.chance(10)) snapshots.emplace_back(buffer.snapshot(), buffer.getText());
+    if (rnd.chance(15) && !snapshots.empty()) {
+      const auto& [snap, text] = snapshots[rnd.between(0, snapshots.size() - 1)];
+      // The edits the observer hears land in the mirror as they come; the restore must then
+      // leave the buffer and the mirror alike.
+      buffer.restoreSnapshot(snap);
+      ASSERT_EQ(mirror, text) << "step " << step;
+      ASSERT_EQ(buffer.getText(), text);
+      continue;
+    }
+    const i64 o = rnd.between(0, buffer.getLength());
+    if (rnd.chance(50)) {
+      buffer.insert(o, rnd.text(8));
+    } else {
+      buffer.delete_(o, rnd.between(0, 8));
+    }
+  }
+  // One keystroke undone on a large text is one short stretch.
+  const TextSnapshot before = buffer.snapshot();
+  buffer.insert(buffer.getLength() / 2, "x");
+  told = toldBytes = 0;
+  buffer.restoreSnapshot(before);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(toldBytes, 1);
+  EXPECT_EQ(mirror, buffer.getText());
+}
+
+// Lines handed over in blocks are the lines getLine gives, cut at the cap, with their lengths;
+// lines longer than a block and a stop part way included.
+TEST(TextBufferTest, VisitLinesGivesEachLineHead) {
+  Random rnd(3);
+  for (int round = 0; round < 12; ++round) {
+    std::string text;
+    for (int i = rnd.between(0, 400); i > 0; --i) {
+      text += rnd.chance(3) ? std::string(static_cast<std::size_t>(rnd.between(60000, 140000)), 'w')
+                            : rnd.text(40);
+      text += '\n';
+    }
+    if (rnd.chance(50)) text += rnd.text(30);
+    const TextBuffer buffer(text);
+    const i64 count = buffer.getLineCount();
+    const i64 from = rnd.between(-2, count);
+    const i64 to = rnd.between(from, count + 2);
+    const std::size_t cap = rnd.chance(50) ? 10004 : 7;
+    const i64 stopAt = rnd.chance(30) ? rnd.between(from, to) : to;
+    i64 expected = std::max<i64>(from, 0);
+    buffer.visitLines(from, to, cap, [&](i64 line, std::string_view head, i64 length) {
+      EXPECT_EQ(line, expected);
+      const std::string whole = buffer.getLine(line);
+      EXPECT_EQ(length, static_cast<i64>(whole.size())) << "line " << line;
+      EXPECT_EQ(head, std::string_view(whole).substr(0, cap)) << "line " << line;
+      ++expected;
+      return line + 1 < stopAt;
+    });
+    // Every line of the range, or up to the one that said stop.
+    const i64 first = std::max<i64>(from, 0);
+    const i64 end = std::min(to, count);
+    EXPECT_EQ(expected, first < end ? std::min(end, std::max(first + 1, stopAt)) : first)
+        << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::editor
