@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <future>
 
 #include "editor/core/commands/char_rules.h"
@@ -75,6 +76,32 @@ void EditorViewModel::_awaitBackgroundParse() {
   *_folds = std::move(result->folds);
   _foldState.setAvailableRanges(_folds->ranges());
   _viewport.setHiddenLines(_foldState.getHiddenLines());
+  // The parse is of the text as opened: the edits made since follow.
+  const PendingEdits& pending = *_pending;
+  if ((!pending.splices.empty() || pending.whole) &&
+      _syntaxEngine->hasLanguage(_document->languageId)) {
+    _bringParseUpToDate();
+  }
+}
+
+bool EditorViewModel::_pollBackgroundParse() {
+  if (!_background) return true;
+  if (_background->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return false;
+  }
+  if (_pending->whole && _document->buffer.getLength() >= kBackgroundParseBytes) {
+    // More edits than can be followed came while the worker ran: its parse describes nothing
+    // current, and another worker parses the text as it is now rather than this thread.
+    _background->result.wait();
+    _background.reset();
+    _pending->whole = false;
+    _pending->splices.clear();
+    _pending->lineMoves = 0;
+    _startBackgroundParse();
+    return false;
+  }
+  _awaitBackgroundParse();
+  return true;
 }
 
 EditorViewModel::EditorViewModel(Document& document, const EditorTheme* theme,
@@ -538,10 +565,12 @@ void EditorViewModel::_bringParseUpToDate() {
 }
 
 void EditorViewModel::afterEdit() {
-  _awaitBackgroundParse();
   const TextBuffer& buffer = _document->buffer;
   _viewport.setTotalLines(buffer.getLineCount());
-  if (_syntaxEngine->hasLanguage(_document->languageId)) {
+  if (!_pollBackgroundParse()) {
+    // The first keys after opening a large text never wait for its parse: their edits are
+    // followed once the worker is done.
+  } else if (_syntaxEngine->hasLanguage(_document->languageId)) {
     _bringParseUpToDate();
   } else {
     // The engine keeps its old parse; what it has cannot follow these edits any more.

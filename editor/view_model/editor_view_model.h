@@ -260,7 +260,11 @@ class EditorViewModel : public CommandEditor {
   // made meanwhile are followed from it as from any parse.
   struct BackgroundParse;
   void _startBackgroundParse();
+  // Waits for the worker's parse, takes it and follows the edits made since it began.
   void _awaitBackgroundParse();
+  // The same without waiting: false while the worker still runs. Edits meanwhile wait in
+  // `_pending`; when they outgrew following, the worker starts again on the text as it is.
+  bool _pollBackgroundParse();
 
   Document* _document;
   CursorManager _cursorManager;

@@ -16,11 +16,7 @@ void FoldTracker::rebuild(const TextBuffer& buffer) {
   const std::int64_t count = buffer.getLineCount();
   _indent.assign(static_cast<std::size_t>(count), -1);
   _header.assign(static_cast<std::size_t>(count), 0);
-  for (std::int64_t i = 0; i < count; ++i) {
-    const FoldLineInfo info = foldLineInfoAt(buffer, i);
-    _indent[i] = info.indent;
-    _header[i] = info.header ? 1 : 0;
-  }
+  _readLines(buffer, 0, count);
   _summarise(0, (count + kBlock - 1) / kBlock);
   _ranges.clear();
   for (std::int64_t i = 0; i < count; ++i) {
@@ -31,6 +27,16 @@ void FoldTracker::rebuild(const TextBuffer& buffer) {
   _built = true;
   _dirtyFrom = _dirtyTo = 0;
   _shifted = _rangesShifted = false;
+}
+
+void FoldTracker::_readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to) {
+  buffer.visitLines(from, to, kFoldLineHead,
+                    [&](std::int64_t i, std::string_view head, std::int64_t length) {
+                      const FoldLineInfo info = foldLineInfoOfHead(buffer, i, head, length);
+                      _indent[i] = info.indent;
+                      _header[i] = info.header ? 1 : 0;
+                      return true;
+                    });
 }
 
 void FoldTracker::_summarise(std::int64_t fromBlock, std::int64_t toBlock) {
@@ -138,13 +144,7 @@ bool FoldTracker::update(const TextBuffer& buffer) {
   const std::int64_t lo = std::clamp<std::int64_t>(_dirtyFrom, 0, count);
   const std::int64_t hi = std::clamp<std::int64_t>(_dirtyTo, lo, count);
   bool changed = _rangesShifted;
-  const LineSpan lines = buffer.readShortLines(lo, hi);
-  for (std::int64_t i = lo; i < hi; ++i) {
-    const FoldLineInfo info =
-        lines.holds(i) ? foldLineInfo(lines.line(i)) : foldLineInfoAt(buffer, i);
-    _indent[i] = info.indent;
-    _header[i] = info.header ? 1 : 0;
-  }
+  _readLines(buffer, lo, hi);
   const std::int64_t blocks = (count + kBlock - 1) / kBlock;
   _summarise(lo / kBlock, _shifted ? blocks : (hi + kBlock - 1) / kBlock);
 

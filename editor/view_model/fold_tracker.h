@@ -32,6 +32,8 @@ class FoldTracker {
  private:
   static constexpr std::int64_t kBlock = 128;
 
+  // The indentation and header mark of lines [from, to), read in one pass.
+  void _readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to);
   void _markDirty(std::int64_t from, std::int64_t to);
   void _summarise(std::int64_t fromBlock, std::int64_t toBlock);
   // The end of the range the header at `line` opens (== line when it opens none).

@@ -134,16 +134,14 @@ void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fr
   // what is stored, after which every later line matches too.
   if (!_isPython) {
     std::uint32_t depth = fromLine < count ? _blockDepthCache[fromLine] : 0;
-    // The changed lines of an edit at many carets read in one piece.
-    const LineSpan lines = buffer.readShortLines(fromLine, toLine);
-    for (std::int64_t i = fromLine; i + 1 < count; ++i) {
-      depth = lines.holds(i) && lines.length(i) <= static_cast<std::int64_t>(kColourCap)
-                  ? scanBlockCommentDepth(lines.line(i), depth)
-                  : lineBlockCommentDepth(buffer, i, depth);
-      std::uint32_t& stored = _blockDepthCache[static_cast<std::size_t>(i + 1)];
-      if (i + 1 >= toLine && stored == depth) break;
-      stored = depth;
-    }
+    buffer.visitLines(fromLine, count - 1, kBlockDepthHead,
+                      [&](std::int64_t i, std::string_view head, std::int64_t length) {
+                        depth = headBlockCommentDepth(head, length, depth);
+                        std::uint32_t& stored = _blockDepthCache[static_cast<std::size_t>(i + 1)];
+                        if (i + 1 >= toLine && stored == depth) return false;
+                        stored = depth;
+                        return true;
+                      });
   }
   if (_isMarkdown == 1) {
     bool inside = fromLine < count && _mdFenceCache[static_cast<std::size_t>(fromLine)] != 0;
@@ -198,6 +196,12 @@ std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth) 
   return depth;
 }
 
+std::uint32_t headBlockCommentDepth(std::string_view head, std::int64_t length,
+                                    std::uint32_t depth) {
+  if (length <= static_cast<std::int64_t>(kColourCap)) return scanBlockCommentDepth(head, depth);
+  return scanBlockCommentDepth(head.substr(0, text::charStart(head, kColourCap)), depth);
+}
+
 std::uint32_t lineBlockCommentDepth(const TextBuffer& buffer, std::int64_t line,
                                     std::uint32_t depth) {
   const std::int64_t length = buffer.getLineLength(line);
@@ -205,32 +209,32 @@ std::uint32_t lineBlockCommentDepth(const TextBuffer& buffer, std::int64_t line,
     return scanBlockCommentDepth(buffer.getLine(line), depth);
   }
   const std::int64_t start = buffer.getLineOffset(line);
-  // Enough past the cap to find the start of the character it falls in.
   const std::string head =
-      buffer.getTextRange(start, start + static_cast<std::int64_t>(kColourCap) + 4);
-  return scanBlockCommentDepth(std::string_view(head).substr(0, text::charStart(head, kColourCap)),
-                               depth);
+      buffer.getTextRange(start, start + static_cast<std::int64_t>(kBlockDepthHead));
+  return headBlockCommentDepth(head, length, depth);
 }
 
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer) {
-  const std::int64_t count = buffer.getLineCount();
   std::vector<std::uint32_t> depths;
-  depths.reserve(static_cast<std::size_t>(count));
+  depths.reserve(static_cast<std::size_t>(buffer.getLineCount()));
   std::uint32_t depth = 0;
-  for (std::int64_t i = 0; i < count; ++i) {
-    depths.push_back(depth);
-    depth = lineBlockCommentDepth(buffer, i, depth);
-  }
+  buffer.visitLines(0, buffer.getLineCount(), kBlockDepthHead,
+                    [&](std::int64_t, std::string_view head, std::int64_t length) {
+                      depths.push_back(depth);
+                      depth = headBlockCommentDepth(head, length, depth);
+                      return true;
+                    });
   return depths;
 }
 
 std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line) {
   // Lines past the end read as empty and change nothing, so the scan stops at the end.
-  const std::int64_t end = std::min(line, buffer.getLineCount());
   std::uint32_t depth = 0;
-  for (std::int64_t i = 0; i < end; ++i) {
-    depth = lineBlockCommentDepth(buffer, i, depth);
-  }
+  buffer.visitLines(0, line, kBlockDepthHead,
+                    [&](std::int64_t, std::string_view head, std::int64_t length) {
+                      depth = headBlockCommentDepth(head, length, depth);
+                      return true;
+                    });
   return depth;
 }
 
@@ -477,8 +481,14 @@ FoldLineInfo foldLineInfo(std::string_view line) {
                       last == '{' || last == ':' || last == '('};
 }
 
+FoldLineInfo foldLineInfoOfHead(const TextBuffer& buffer, std::int64_t line, std::string_view head,
+                                std::int64_t length) {
+  if (length <= static_cast<std::int64_t>(kFoldLineHead)) return foldLineInfo(head);
+  return foldLineInfoAt(buffer, line);
+}
+
 FoldLineInfo foldLineInfoAt(const TextBuffer& buffer, std::int64_t line) {
-  constexpr std::int64_t kPiece = 4096;
+  constexpr auto kPiece = static_cast<std::int64_t>(kFoldLineHead);
   const std::int64_t length = buffer.getLineLength(line);
   if (length <= kPiece) return foldLineInfo(buffer.getLine(line));
   const std::int64_t start = buffer.getLineOffset(line);
@@ -500,11 +510,13 @@ std::vector<LineRange> KeywordSyntaxEngine::getFoldRanges(const TextBuffer& buff
   // Indentation of each line, or -1 for a blank line; read once instead of per header.
   std::vector<std::int64_t> indents(static_cast<std::size_t>(count));
   std::vector<bool> headers(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) {
-    const FoldLineInfo info = foldLineInfoAt(buffer, i);
-    indents[i] = info.indent;
-    headers[i] = info.header;
-  }
+  buffer.visitLines(0, count, kFoldLineHead,
+                    [&](std::int64_t i, std::string_view head, std::int64_t length) {
+                      const FoldLineInfo info = foldLineInfoOfHead(buffer, i, head, length);
+                      indents[i] = info.indent;
+                      headers[i] = info.header;
+                      return true;
+                    });
   for (std::int64_t i = 0; i < count; ++i) {
     if (!headers[i]) continue;
     const std::int64_t indent = indents[i];

@@ -123,6 +123,12 @@ std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth);
 // does, and a key on a line of megabytes does not rescan it.
 std::uint32_t lineBlockCommentDepth(const TextBuffer& buffer, std::int64_t line,
                                     std::uint32_t depth);
+// What lineBlockCommentDepth reads of a line: enough past the cap to find the start of the
+// character the cap falls in.
+inline constexpr std::size_t kBlockDepthHead = kColourCap + 4;
+// lineBlockCommentDepth of a line given its first kBlockDepthHead bytes and its length.
+std::uint32_t headBlockCommentDepth(std::string_view head, std::int64_t length,
+                                    std::uint32_t depth);
 // The depth at the start of every line of the buffer.
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer);
 // The depth at the start of `line`, scanned from line 0.
@@ -137,6 +143,11 @@ struct FoldLineInfo {
 FoldLineInfo foldLineInfo(std::string_view line);
 // foldLineInfo of a line of the buffer, reading only its indentation and its last byte.
 FoldLineInfo foldLineInfoAt(const TextBuffer& buffer, std::int64_t line);
+// What foldLineInfoAt reads of a line at once; longer lines it reads in pieces.
+inline constexpr std::size_t kFoldLineHead = 4096;
+// foldLineInfoAt of `line` given its first kFoldLineHead bytes and its length.
+FoldLineInfo foldLineInfoOfHead(const TextBuffer& buffer, std::int64_t line, std::string_view head,
+                                std::int64_t length);
 
 // A line that, after its leading white space, begins with three backticks.
 bool isMarkdownFenceLine(std::string_view text);
