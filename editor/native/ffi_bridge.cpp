@@ -149,6 +149,9 @@ class SurfaceEditorFFI final : public NativeEditorFFI {
   double eventY(NativeViewHandle h, double index) override {
     return surface::editor_event_y(h, index);
   }
+  std::optional<std::string> eventText(NativeViewHandle h, double index) override {
+    return surface::editor_event_text(h, index);
+  }
   void clearEvents(NativeViewHandle h) override { surface::editor_clear_events(h); }
 };
 

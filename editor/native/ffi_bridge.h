@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,9 @@ class NativeEditorFFI {
   virtual double eventCommand(NativeViewHandle h, double index) = 0;
   virtual double eventX(NativeViewHandle h, double index) = 0;
   virtual double eventY(NativeViewHandle h, double index) = 0;
+  // A paste's clipboard text as the view read it at the key (what it showed of the paste); none
+  // when the editor is to read the clipboard itself.
+  virtual std::optional<std::string> eventText(NativeViewHandle h, double index) = 0;
   virtual void clearEvents(NativeViewHandle h) = 0;
 };
 

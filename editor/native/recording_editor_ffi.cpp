@@ -270,6 +270,10 @@ double RecordingEditorFFI::eventY(NativeViewHandle h, double index) {
   return recordEventQuery("eventY", h, index).y;
 }
 
+std::optional<std::string> RecordingEditorFFI::eventText(NativeViewHandle h, double index) {
+  return recordEventQuery("eventText", h, index).text;
+}
+
 void RecordingEditorFFI::clearEvents(NativeViewHandle h) {
   record("clearEvents", {static_cast<double>(h)});
   events.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,7 @@ struct RecordedEvent {
   int command = 0;
   double x = 0;
   double y = 0;
+  std::optional<std::string> text = std::nullopt;
 };
 
 // Records every call instead of reaching a native view. Queries answer from the public fields
@@ -109,6 +111,7 @@ class RecordingEditorFFI : public NativeEditorFFI {
   double eventCommand(NativeViewHandle h, double index) override;
   double eventX(NativeViewHandle h, double index) override;
   double eventY(NativeViewHandle h, double index) override;
+  std::optional<std::string> eventText(NativeViewHandle h, double index) override;
   void clearEvents(NativeViewHandle h) override;
 
  private:

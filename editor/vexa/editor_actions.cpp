@@ -141,14 +141,16 @@ EditorKeyEvent keyEventFor(const KeyAction& key) {
   return event;
 }
 
-bool EditorComponent::_dispatchAction(EditorViewModel& vm, int code) {
+bool EditorComponent::_dispatchAction(EditorViewModel& vm, int code,
+                                      const std::optional<std::string>& pasted) {
   if (auto key = keyForAction(code)) return vm.onKeyDown(keyEventFor(*key));
   const char* id = commandForAction(code);
   if (id == nullptr) return false;
   const NativeViewHandle h = live();
   if (code == 24 && h != 0) {
-    // The user's clipboard is the system's: the editor pastes what it holds.
-    vm.setClipboardText(_ffi->readClipboardText(h));
+    // The user's clipboard is the system's: the editor pastes what it held at the key, which is
+    // what the view may have shown already, or else what it holds now.
+    vm.setClipboardText(pasted ? *pasted : _ffi->readClipboardText(h));
   }
   const bool served = vm.executeCommand(id);
   if ((code == 22 || code == 23) && h != 0) {

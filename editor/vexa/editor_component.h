@@ -71,7 +71,10 @@ class EditorComponent {
   void flushEvents();
   // 0: nothing was queued (or disposed); 1: events without a text change; 2: the text changed.
   int _pollEvents();
-  bool _dispatchAction(EditorViewModel& vm, int code);
+  // `pasted`: a paste's text as the view read it at the key; without it a paste reads the
+  // clipboard.
+  bool _dispatchAction(EditorViewModel& vm, int code,
+                       const std::optional<std::string>& pasted = std::nullopt);
   // Places the drawn caret at the core's when it moved, a frame went since, or `force`; true when
   // it was sent.
   bool _syncCursor(NativeViewHandle handle, EditorViewModel& vm, bool force);

@@ -106,7 +106,8 @@ void EditorComponent::handEventToCore(EditorViewModel& vm, int kind, NativeViewH
       const int code = static_cast<int>(_ffi->eventCommand(h, index));
       if (_readOnly && editsText(code)) return;
       changed = true;
-      _dispatchAction(vm, code);
+      // A paste brings the clipboard's text as the view read it at the key.
+      _dispatchAction(vm, code, code == 24 ? _ffi->eventText(h, index) : std::nullopt);
       return;
     }
     case 3:

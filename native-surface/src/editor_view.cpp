@@ -598,6 +598,11 @@ double editor_event_y(ViewHandle handle, double index) {
   return e ? e->y : 0;
 }
 
+std::optional<std::string> editor_event_text(ViewHandle handle, double index) {
+  const EditorEvent* e = eventAt(handle, index);
+  return e ? e->text : std::nullopt;
+}
+
 void editor_clear_events(ViewHandle handle) {
   if (EditorView* view = view_for_handle(handle)) view->events.clear();
 }

@@ -200,6 +200,9 @@ double editor_event_char(ViewHandle view, double index);
 double editor_event_command(ViewHandle view, double index);
 double editor_event_x(ViewHandle view, double index);
 double editor_event_y(ViewHandle view, double index);
+// A paste's clipboard text as the view read it at the key; none for other events and for a
+// paste whose text the editor reads itself.
+std::optional<std::string> editor_event_text(ViewHandle view, double index);
 void editor_clear_events(ViewHandle view);
 
 // Called whenever a view queues an event, so its owner can take the queue at once instead of at

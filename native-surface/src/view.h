@@ -39,6 +39,10 @@ struct EditorEvent {
   std::int32_t kind = 0;
   std::uint32_t code_point = 0;
   std::int32_t command = 0;
+  // A paste's text, as the view read the clipboard at the key: the editor pastes this, so what
+  // the view showed of it is what the editor makes. None when the editor reads the clipboard
+  // itself (a paste behind a queued copy, which changes the clipboard first).
+  std::optional<std::string> text = std::nullopt;
   friend bool operator==(const EditorEvent&, const EditorEvent&) = default;
 };
 
