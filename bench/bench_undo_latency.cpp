@@ -6,8 +6,9 @@
 // (15 MB), a pretty-printed JSON array of 16 MB, and 40,001 short lines (1 MB). The baseline of a
 // row with many carets is the row of the same key at one caret on the same document; the one-caret
 // rows have the typing of one "x" (BM_UndoRedo/<document>/1/type) beside them.
-// BM_FirstKey/<document>/first: Enter, the first key after the editor opened the document and
-// drew its first frame; /later: the same key once several went before it.
+// BM_FirstKey/<document>/first: Enter at the middle line, the first key after the editor opened
+// the document and drew its first frame and then the caret's line; /later: the same key once
+// several went before it.
 //
 // The keys per row are 20 (5 for the first key, each opening the document again);
 // KORVANE_UNDO_KEYS sets another number.
@@ -185,8 +186,8 @@ void BM_FirstKey(benchmark::State& state, int document, bool later) {
   for (auto _ : state) {
     malloc_trim(0);
     auto window = std::make_unique<Window>(text);
-    const std::int64_t line = window->vm().document().buffer.getLineCount() / 2;
-    window->vm().cursorManager().reset(line, 0);
+    // The caret's line on screen first, as it is when a user types there.
+    window->placeCarets(window->vm().document().buffer.getLineCount() / 2, 1);
     if (later) {
       for (int i = 0; i < 4; ++i) window->press(Qt::Key_Return, Qt::NoModifier, "\r");
     }

@@ -15,7 +15,11 @@ using namespace direct_detail;
 
 bool EditorViewModel::_directUndo(bool redo) {
   TextBuffer& buffer = _document->buffer;
-  Cursor& p = _clampedPrimary();
+  // Only the primary caret stays, so only it is brought into the text: an undo at thousands of
+  // carets reads none of their lines.
+  Cursor& p = _cursorManager.cursors().front();
+  p.line = _cursorManager.clampLine(p.line);
+  p.column = _cursorManager.clampColumn(p.line, p.column);
   DirectSnapshot present{buffer.snapshot(), p.line, p.column};
   std::optional<DirectSnapshot> target =
       redo ? _direct.redo(std::move(present)) : _direct.undo(std::move(present));

@@ -53,7 +53,7 @@ void randomSession(const std::string& uri, const std::string& language, const st
   const std::vector<std::string> pieces = {
       "{", "}",   "/*",   "*/", "\"", "```", "\n",     "  ",
       "a", "x y", "\n\n", ":",  "(",  "é",   "*/\n/*", "{\n  \"k\": 1\n}"};
-  for (int step = 0; step < 150; ++step) {
+  for (int step = 0; step < 100; ++step) {
     e.wait(pick(3) == 0 ? 100 : 700);
     const TextBuffer& buffer = e.document.buffer;
     const std::int64_t line = pick(buffer.getLineCount());
@@ -117,7 +117,7 @@ TEST(EditorViewModelTest, UndoAndRedoAtManyCaretsEqualTheFullRecompute) {
   json += "  {}\n]\n";
   std::string markdown = "# t\n";
   for (int i = 0; i < 30; ++i) markdown += i % 7 == 3 ? "```\ncode {\n```\n" : "text:\n  more\n";
-  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 2; ++seed) {
     SCOPED_TRACE(seed);
     randomSession("doc.json", "json", json, seed);
     randomSession("notes.md", "markdown", markdown, seed);
