@@ -19,6 +19,7 @@
 #include "src/workspace/document_save.h"
 #include "src/workspace/document_scan.h"
 #include "src/workspace/results.h"
+#include "src/workspace/save_outcome.h"
 
 namespace korvane {
 
@@ -137,6 +138,9 @@ bool refused(const Session& session, const std::string& prefix) {
 constexpr const char* kGone = "Save failed: the document is no longer on the server";
 constexpr const char* kChanged =
     "Save failed: the document was changed on the server since it was opened";
+// Nothing changed on the server, and the update is not there either.
+constexpr const char* kNotApplied =
+    "Save failed: the server did not apply the change; the document was not saved";
 
 // Reading and comparing a document of megabytes takes a good part of a second: it is done on a
 // worker while the window keeps painting (the wait takes no input, so nothing changes meanwhile).
@@ -147,6 +151,16 @@ SavePlan planOnWorker(const std::function<SavePlan()>& work) {
     SavePlan failed;
     failed.error = failureStatus("Save failed: ", e.reason());
     return failed;
+  }
+}
+
+// Whether the stored document holds the update, compared on a worker as the plan is made.
+bool holdsOnWorker(const std::string& update, const std::string& storedExact) {
+  try {
+    return waitFor(runtime_async<bool>(
+        [&]() -> Outcome<bool> { return storedHoldsUpdate(update, storedExact); }));
+  } catch (const PromiseRejected&) {
+    return false;
   }
 }
 
@@ -186,24 +200,26 @@ void saveOpened(const std::shared_ptr<Session>& session) {
   }
   if (!plan.update.empty()) {
     std::string filter = guardedFilter(*session->idFilter, plan);
-    // Moved: an update of megabytes is not copied on its way to the worker.
-    WriteResult result =
-        updateDocument(session->database, session->collection, filter, std::move(plan.update));
+    const std::string& update = plan.update;
+    WriteResult result = updateDocument(session->database, session->collection, filter, update);
     // A failure is on the status line already; the panel stays with the user's text.
     if (result.failed) return;
-    if (result.matched == 0) {
-      // The filter also holds the opened values of what the update changes: another client got
-      // there first, or the document went. Where the answer cannot tell "matched, nothing to
-      // change" from "not matched", the document read again does: as read before the update, the
-      // guards held.
+    if (result.count == 0) {
+      // No change counted: the guards missed (another client got there first, or the document
+      // went), or the server found the values already there. Only the document read again
+      // tells; it is saved only when it holds every value the update sets, type by type.
       StoredLookup now =
           fetchStoredDocument(session->database, session->collection, *session->idFilter);
       if (now.failed) {
         setStatus(failureStatus("Save failed: ", now.error), true);
         return;
       }
-      if (!now.found || result.matchedKnown || now.exact != stored.exact) {
-        setStatus(now.found ? kChanged : kGone, true);
+      if (!now.found) {
+        setStatus(kGone, true);
+        return;
+      }
+      if (!holdsOnWorker(update, now.exact)) {
+        setStatus(now.exact != stored.exact ? kChanged : kNotApplied, true);
         return;
       }
     }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "src/workspace/save_json.h"
+
 namespace korvane {
 
 struct SavePlan {
@@ -21,17 +23,6 @@ struct SavePlan {
   // its guard is {"$exists":true}: the stored document read just before stands in for it.
   std::string guards;
 };
-
-// `text` read into the JSON model by the fast reader, exactly as the general JSON reader reads
-// it (member order, a repeated name's first place and last value, unsigned numbers without a
-// sign); nullopt where the fast reader refuses a text or leaves it to the general reader (\u
-// escapes, -0), which then decides.
-std::optional<nlohmann::ordered_json> readJsonFast(const std::string& text);
-
-// `value` written byte for byte as its compact dump (dump(-1, ' ', false, replace)) writes it,
-// but with texts of valid UTF-8 escaped many bytes at a time: the dump escapes a byte at a time,
-// a tenth of the CPU of a Save of a value of megabytes.
-std::string writeJsonFast(const nlohmann::ordered_json& value);
 
 // The opened document and the editor's text, each read once for both steps of a save: what
 // can be told without the server first, then the plan against the stored document.
@@ -49,13 +40,15 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 //  - storedShown / storedExact: the stored document read just now, in the client form and in
 //    canonical Extended JSON; nullopt when it could not be read (then the opened text stands in);
 //  - openedExact: the stored document in canonical Extended JSON as read when it was opened,
-//    when known: any other exact form now (a type changed, which the client form may not show)
-//    refuses the plan.
+//    when known.
 // A changed leaf inside nested documents is set by its dotted path; a changed array (or a
 // document whose keys cannot be a path) is sent whole, rebuilt from the stored value with only
-// the changed elements replaced. A changed number keeps the stored kind where it can (Int64,
-// Int32, Double, Decimal128); bytes edited in a stored binary stay binary. Removed members are
-// unset. The stored document must still be the opened one, else the plan is refused.
+// the changed elements replaced (save_rebuild.h: a value moved or renamed keeps its stored form,
+// an array of unchanged length each index's type). A changed number keeps the stored kind where
+// it can (Int64, Int32, Double, Decimal128); bytes edited in a stored binary stay binary. Removed
+// members are unset. Where the update sets, rebuilds or unsets, the stored document must still
+// hold what was opened (both forms, and openedExact when known), else the plan is refused;
+// elsewhere another client's changes are left as they are.
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
                           const std::optional<std::string>& storedExact,

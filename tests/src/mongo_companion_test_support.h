@@ -43,6 +43,9 @@ class MongoCompanion {
 
   // Not empty: updates and deletes answer this error and change nothing.
   std::string writeError;
+  // Finds answered in relaxed Extended JSON, as a companion that writes the client's form does:
+  // an Int64 that fits 32 bits then reads as an Int32.
+  bool relaxedFinds = false;
 
  private:
   using json = nlohmann::json;
@@ -97,7 +100,8 @@ class MongoCompanion {
       mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, filter, nullptr, nullptr);
       const bson_t* doc = nullptr;
       while (mongoc_cursor_next(cursor, &doc)) {
-        char* one = bson_as_canonical_extended_json(doc, nullptr);
+        char* one = relaxedFinds ? bson_as_relaxed_extended_json(doc, nullptr)
+                                 : bson_as_canonical_extended_json(doc, nullptr);
         out += (out.size() > 1 ? "," : "") + std::string(one);
         bson_free(one);
       }

@@ -1,0 +1,244 @@
+#include "src/workspace/save_json.h"
+
+#include <simdjson.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/mongo/json_limits.h"
+#include "platform/mongo/json_text.h"
+#include "platform/runtime/exception_text.h"
+#include "text/utf8.h"
+
+namespace korvane {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json fromSimdjson(simdjson::dom::element e) {
+  switch (e.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+      Json out = Json::object();
+      // As the JSON reader: a repeated name keeps its first place and its last value.
+      simdjson::dom::object object = e.get_object().value_unsafe();
+      for (auto [key, value] : object) {
+        out[std::string(key)] = fromSimdjson(value);
+      }
+      return out;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+      Json out = Json::array();
+      simdjson::dom::array array = e.get_array().value_unsafe();
+      for (simdjson::dom::element value : array) {
+        out.push_back(fromSimdjson(value));
+      }
+      return out;
+    }
+    case simdjson::dom::element_type::STRING:
+      return std::string(e.get_string().value_unsafe());
+    case simdjson::dom::element_type::INT64: {
+      // The JSON reader keeps a number without a sign as unsigned.
+      int64_t v = e.get_int64().value_unsafe();
+      return v >= 0 ? Json(static_cast<uint64_t>(v)) : Json(v);
+    }
+    case simdjson::dom::element_type::UINT64:
+      return e.get_uint64().value_unsafe();
+    case simdjson::dom::element_type::DOUBLE:
+      return e.get_double().value_unsafe();
+    case simdjson::dom::element_type::BOOL:
+      return e.get_bool().value_unsafe();
+    case simdjson::dom::element_type::NULL_VALUE:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<Json> readJsonFast(const std::string& text) {
+  // Escapes (surrogates) and -0 are left to the JSON reader, which decides them its own way.
+  if (text.find("\\u") != std::string::npos || text.find("-0") != std::string::npos) {
+    return std::nullopt;
+  }
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  return fromSimdjson(root);
+}
+
+namespace {
+
+void appendTextFast(std::string& out, const std::string& text) {
+  // The dump's replacement of broken UTF-8 is its own: such a text goes through it.
+  if (simdjson::validate_utf8(text.data(), text.size())) {
+    platform::bson_json_append_string(out, text);
+  } else {
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+void appendJsonFast(std::string& out, const Json& value) {
+  if (value.is_object()) {
+    out += '{';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      appendTextFast(out, it.key());
+      out += ':';
+      appendJsonFast(out, it.value());
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      appendJsonFast(out, *it);
+    }
+    out += ']';
+  } else if (value.is_string()) {
+    appendTextFast(out, value.get_ref<const std::string&>());
+  } else {
+    out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
+std::string writeJsonFast(const Json& value) {
+  std::string out;
+  appendJsonFast(out, value);
+  return out;
+}
+
+namespace save {
+
+namespace {
+
+// The parser quotes the token it stopped in, which for an unclosed string can be megabytes: the
+// status line keeps its last characters, where the fault is.
+std::string shortenLastRead(std::string message) {
+  constexpr std::size_t kKept = 40;
+  const std::string marker = "last read: '";
+  size_t from = message.find(marker);
+  if (from == std::string::npos) return message;
+  from += marker.size();
+  size_t to = message.find("'; ", from);
+  if (to == std::string::npos) to = message.rfind('\'');
+  if (to == std::string::npos || to < from || to - from <= kKept) return message;
+  const size_t keep = text::boundaryAtOrAfter(message, to - kKept);
+  return message.substr(0, from) + "..." + message.substr(keep);
+}
+
+// The JSON reader's own document builder, with each number the tokens mark taken as a literal
+// in place of what the reader made of it (the k-th number read is the k-th token).
+class LiteralReader {
+ public:
+  LiteralReader(Json& out, const std::string& text,
+                const std::vector<platform::JsonNumberToken>& tokens,
+                const std::vector<bool>& literal)
+      : dom_(out), text_(text), tokens_(tokens), literal_(literal) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return literal() || dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return literal() || dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const std::string& s) {
+    return literal() || dom_.number_float(v, s);
+  }
+  bool string(std::string& v) { return dom_.string(v); }
+  bool binary(Json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return dom_.start_object(n); }
+  bool key(std::string& k) { return dom_.key(k); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(std::size_t n) { return dom_.start_array(n); }
+  bool end_array() { return dom_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+    return dom_.parse_error(at, token, e);
+  }
+
+ private:
+  // Whether the number just read is a literal, which is then added in its place.
+  bool literal() {
+    const size_t k = next_++;
+    if (k >= tokens_.size() || !literal_[k]) return false;
+    const auto& t = tokens_[k];
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data() + t.at);
+    Json::binary_t value(std::vector<uint8_t>(bytes, bytes + t.length), t.at);
+    return dom_.binary(value) || true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  const std::string& text_;
+  const std::vector<platform::JsonNumberToken>& tokens_;
+  const std::vector<bool>& literal_;
+  size_t next_ = 0;
+};
+
+// `text` read with every number that is not a 64-bit integer kept as a literal. Throws as the
+// JSON reader does.
+Json readWithLiterals(const std::string& text) {
+  const std::vector<platform::JsonNumberToken> tokens = platform::jsonNumberTokens(text);
+  std::vector<bool> literal(tokens.size(), false);
+  // The reader refuses a number beyond a double's range: it reads a 0 in its place.
+  std::string readable;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const auto& t = tokens[k];
+    std::string_view number(text.data() + t.at, t.length);
+    if (t.integer && platform::jsonNumberFault(number).empty()) continue;
+    literal[k] = true;
+    if (readable.empty()) readable = text;
+    readable.replace(t.at, t.length, "0" + std::string(t.length - 1, ' '));
+  }
+  Json out;
+  LiteralReader reader(out, text, tokens, literal);
+  Json::sax_parse(readable.empty() ? text : readable, &reader);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Json> parseEdited(const std::string& text, bool literals, std::string& error) {
+  // Before any reader: nesting the readers and the comparisons below would recurse into, a
+  // number they would round or the server would wrap.
+  if (std::string limit = platform::jsonLimitError(
+          text, platform::kJsonMaxDepth,
+          literals ? platform::PlainNumbers::Unchecked : platform::PlainNumbers::Checked);
+      !limit.empty()) {
+    error = "Invalid JSON: " + limit;
+    return std::nullopt;
+  }
+  Json parsed;
+  try {
+    if (literals) {
+      parsed = readWithLiterals(text);
+    } else if (auto fast = readJsonFast(text)) {
+      parsed = std::move(*fast);
+    } else {
+      parsed = Json::parse(text);
+    }
+  } catch (const Json::exception& e) {
+    std::string message = shortenLastRead(platform::untaggedJsonText(e.what()));
+    error = "Invalid JSON: " + (message.empty() ? std::string("parse error") : message);
+    return std::nullopt;
+  }
+  if (!parsed.is_object()) {
+    error = "Invalid JSON: the document must be one JSON object";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+Json readJson(const std::string& text) {
+  if (!platform::jsonDepthError(text, platform::kJsonMaxDepth + platform::kJsonWrapDepth).empty()) {
+    return Json(Json::value_t::discarded);
+  }
+  if (auto fast = readJsonFast(text)) return std::move(*fast);
+  return Json::parse(text, nullptr, false);
+}
+
+}  // namespace save
+
+}  // namespace korvane

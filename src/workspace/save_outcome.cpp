@@ -1,0 +1,38 @@
+#include "src/workspace/save_outcome.h"
+
+#include <optional>
+
+#include "platform/mongo/mongo.h"
+#include "src/workspace/save_json.h"
+#include "src/workspace/save_values.h"
+
+namespace korvane {
+
+using save::Json;
+
+bool storedHoldsUpdate(const std::string& update, const std::string& storedExact) {
+  const Json parsed = save::readJson(update);
+  const Json stored = save::readJson(storedExact);
+  if (!parsed.is_object() || !stored.is_object()) return false;
+  if (auto set = parsed.find("$set"); set != parsed.end()) {
+    // The values as the stored document is written (libbson's canonical form), so that each
+    // compares with what is stored byte for byte: 2.0 and "2" name the same double.
+    std::optional<platform::StoredDocument> written =
+        platform::mongo_stored_from_extended_json("[" + writeJsonFast(*set) + "]");
+    if (!written || !written->found) return false;
+    const Json values = save::readJson(written->exact);
+    if (!values.is_object() || values.size() != set->size()) return false;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+      const Json* now = save::valueAt(stored, it.key());
+      if (!now || *now != *it) return false;
+    }
+  }
+  if (auto unset = parsed.find("$unset"); unset != parsed.end()) {
+    for (auto it = unset->begin(); it != unset->end(); ++it) {
+      if (save::valueAt(stored, it.key())) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace korvane

@@ -1,0 +1,212 @@
+#include "src/workspace/save_rebuild.h"
+
+#include <charconv>
+#include <cstring>
+#include <tuple>
+
+#include "src/workspace/save_numbers.h"
+
+namespace korvane::save {
+
+namespace {
+
+// Values sameValue may take for one another share a signature: every number by the double it
+// reads as (1 and 1.0 alike, told apart later), a text by its length and first bytes, a
+// document or array by its size.
+std::string signature(const Json& v) {
+  if (isLiteral(v) || v.is_number()) {
+    double d = 0;
+    if (isLiteral(v)) {
+      std::string_view text = literalText(v);
+      std::from_chars(text.data(), text.data() + text.size(), d);
+    } else {
+      d = v.get<double>();
+    }
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return "n" + std::string(buf, r.ptr);
+  }
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    return "s" + std::to_string(s.size()) + ":" + s.substr(0, 16);
+  }
+  if (v.is_object()) return "o" + std::to_string(v.size());
+  if (v.is_array()) return "a" + std::to_string(v.size());
+  return v.dump();
+}
+
+}  // namespace
+
+std::string childPath(const std::string& parent, const std::string& key) {
+  return parent.empty() ? key : parent + "." + key;
+}
+
+void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
+                         const std::string& key, size_t position) {
+  if (!collecting_ || !stored) return;
+  bySignature_.emplace(signature(opened), donors_.size());
+  donors_.push_back(Donor{&opened, stored, parent, key, position});
+  // What it held goes with it, each value free to land anywhere on its own.
+  const std::string path = childPath(parent, key);
+  if (isDocument(opened) && isDocument(*stored)) {
+    size_t index = 0;
+    for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
+      auto s = stored->find(it.key());
+      if (s != stored->end()) vanished(*it, &*s, path, it.key(), index);
+    }
+  } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
+    for (size_t i = 0; i < opened.size(); ++i) {
+      vanished(opened[i], &(*stored)[i], path, std::to_string(i), i);
+    }
+  }
+}
+
+const Placement::Donor* Placement::take(const Json& edited, const std::string& parent,
+                                        const std::string& key, size_t position) {
+  auto [from, to] = bySignature_.equal_range(signature(edited));
+  Donor* best = nullptr;
+  std::tuple<bool, bool, bool, bool, size_t> bestRank;
+  for (auto it = from; it != to; ++it) {
+    Donor& d = donors_[it->second];
+    if (!sameValue(*d.opened, edited)) continue;
+    const bool sameParent = d.parent == parent;
+    // Lower ranks first: not taken yet, renamed in place, moved under its own name, a sibling.
+    auto rank = std::make_tuple(d.taken, !(sameParent && d.position == position), d.key != key,
+                                !sameParent, it->second);
+    if (!best || rank < bestRank) {
+      best = &d;
+      bestRank = rank;
+    }
+  }
+  if (best) best->taken = true;
+  return best;
+}
+
+Json Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
+                       size_t position) {
+  if (collecting_) return Json();
+  if (const Donor* donor = take(edited, parent, key, position)) return *donor->stored;
+  const std::string path = childPath(parent, key);
+  if (isDocument(edited)) {
+    Json out = Json::object();
+    size_t index = 0;
+    for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
+      out[it.key()] = placed(*it, path, it.key(), index);
+    }
+    return out;
+  }
+  if (edited.is_array()) {
+    Json out = Json::array();
+    for (size_t i = 0; i < edited.size(); ++i) {
+      out.push_back(placed(edited[i], path, std::to_string(i), i));
+    }
+    return out;
+  }
+  return convert(edited, nullptr);
+}
+
+Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored,
+                        const std::string& path) {
+  if (sameValue(opened, edited)) return collecting_ ? Json() : stored;
+  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) {
+    Json out = Json::object();
+    // A member's place among its siblings: how many members the edit kept stand before it.
+    size_t kept = 0;
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+      auto o = opened.find(it.key());
+      auto s = stored.find(it.key());
+      Json value = o != opened.end() && s != stored.end()
+                       ? rebuild(*o, it.value(), *s, childPath(path, it.key()))
+                       : placed(it.value(), path, it.key(), kept);
+      if (!collecting_) out[it.key()] = std::move(value);
+      if (o != opened.end()) ++kept;
+    }
+    if (collecting_) {
+      kept = 0;
+      for (auto it = opened.begin(); it != opened.end(); ++it) {
+        if (edited.contains(it.key())) {
+          ++kept;
+        } else if (auto s = stored.find(it.key()); s != stored.end()) {
+          vanished(*it, &*s, path, it.key(), kept);
+        }
+      }
+    }
+    return out;
+  }
+  if (opened.is_array() && edited.is_array() && stored.is_array() &&
+      opened.size() == stored.size()) {
+    return rebuildArray(opened, edited, stored, path);
+  }
+  return collecting_ ? Json() : convert(edited, &stored);
+}
+
+Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json& stored,
+                             const std::string& path) {
+  Json out = Json::array();
+  if (edited.size() == opened.size()) {
+    // Its length unchanged: each element is the one at its index, edited or not.
+    for (size_t i = 0; i < edited.size(); ++i) {
+      Json value = rebuild(opened[i], edited[i], stored[i], childPath(path, std::to_string(i)));
+      if (!collecting_) out.push_back(std::move(value));
+    }
+    return out;
+  }
+  // Elements the user kept (moved or not) come from the stored array; an element edited in
+  // place is rebuilt from the one it replaced: the nearest unused one of its kind, else the one
+  // at its index.
+  enum class From { Kept, Replaced, New };
+  std::vector<bool> used(opened.size(), false);
+  std::vector<std::pair<From, size_t>> from(edited.size(), {From::New, 0});
+  for (size_t i = 0; i < edited.size(); ++i) {
+    if (i < opened.size() && sameValue(opened[i], edited[i])) {
+      used[i] = true;
+      from[i] = {From::Kept, i};
+    }
+  }
+  for (size_t i = 0; i < edited.size(); ++i) {
+    if (from[i].first != From::New) continue;
+    for (size_t k = 0; k < opened.size(); ++k) {
+      if (!used[k] && sameValue(opened[k], edited[i])) {
+        used[k] = true;
+        from[i] = {From::Kept, k};
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < edited.size(); ++i) {
+    if (from[i].first != From::New) continue;
+    long best = -1;
+    size_t bestDistance = 0;
+    for (size_t k = 0; k < opened.size(); ++k) {
+      if (used[k] || kindOf(opened[k]) != kindOf(edited[i])) continue;
+      size_t distance = k > i ? k - i : i - k;
+      if (best < 0 || distance < bestDistance) {
+        best = static_cast<long>(k);
+        bestDistance = distance;
+      }
+    }
+    if (best < 0 && i < opened.size() && !used[i]) best = static_cast<long>(i);
+    if (best >= 0) {
+      used[static_cast<size_t>(best)] = true;
+      from[i] = {From::Replaced, static_cast<size_t>(best)};
+    }
+  }
+  for (size_t k = 0; k < opened.size(); ++k) {
+    if (!used[k]) vanished(opened[k], &stored[k], path, std::to_string(k), k);
+  }
+  for (size_t i = 0; i < edited.size(); ++i) {
+    const auto [kind, k] = from[i];
+    Json value;
+    if (kind == From::Kept) {
+      if (!collecting_) value = stored[k];
+    } else if (kind == From::Replaced) {
+      value = rebuild(opened[k], edited[i], stored[k], childPath(path, std::to_string(k)));
+    } else {
+      value = placed(edited[i], path, std::to_string(i), i);
+    }
+    if (!collecting_) out.push_back(std::move(value));
+  }
+  return out;
+}
+
+}  // namespace korvane::save

@@ -1,0 +1,151 @@
+#include "src/workspace/save_values.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/mongo/json_limits.h"
+
+namespace korvane::save {
+
+// A number of the editor's text that is not a 64-bit integer, kept as typed until the type it
+// is for is known: a Decimal128 takes its every digit, a double what it keeps exactly. It is
+// held as a binary value, which no JSON text reads as, with its place in the text as subtype.
+bool isLiteral(const Json& v) {
+  return v.is_binary();
+}
+
+std::string_view literalText(const Json& v) {
+  const auto& bytes = v.get_binary();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The double a literal is for a member that is no Decimal128; refused when it would not keep it.
+double literalDouble(const Json& v) {
+  std::string_view text = literalText(v);
+  if (std::string fault = platform::jsonNumberFault(text); !fault.empty()) {
+    throw NumberRefused{v.get_binary().subtype(), text.size(), fault};
+  }
+  double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  return d;
+}
+
+// A literal and a number read as the JSON reader reads it: the same when the literal is a
+// double that reads as those very bits (-0 and 0 differ).
+namespace {
+
+bool sameLiteral(const Json& a, const Json& b) {
+  if (isLiteral(a) && isLiteral(b)) return literalText(a) == literalText(b);
+  const Json& literal = isLiteral(a) ? a : b;
+  const Json& other = isLiteral(a) ? b : a;
+  if (!other.is_number_float()) return false;
+  std::string_view text = literalText(literal);
+  if (!platform::jsonNumberFault(text).empty()) return false;
+  double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  const double o = other.get<double>();
+  return std::memcmp(&d, &o, sizeof d) == 0;
+}
+
+}  // namespace
+
+Json::value_t kindOf(const Json& v) {
+  return isLiteral(v) || v.is_number() ? Json::value_t::number_float : v.type();
+}
+
+bool isInteger(const Json& v) {
+  return v.is_number_integer() || v.is_number_unsigned();
+}
+
+// Equal values of the same kind: 1 and 1.0 differ (an Int and a Double), members compare by
+// name.
+bool sameValue(const Json& a, const Json& b) {
+  if (isLiteral(a) || isLiteral(b)) return sameLiteral(a, b);
+  if (isInteger(a) && isInteger(b)) {
+    if (a.is_number_unsigned() != b.is_number_unsigned()) {
+      // Only non-negative values are read as unsigned; a signed one here is negative.
+      return false;
+    }
+    return a == b;
+  }
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !sameValue(it.value(), *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!sameValue(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_number_float()) {
+    // -0.0 is not 0.0: the sign is stored.
+    const double x = a.get<double>(), y = b.get<double>();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  return a == b;
+}
+
+// An Extended JSON wrapper such as {"$date":...}: a value, not a document to descend into.
+bool isWrapper(const Json& v) {
+  return v.is_object() && !v.empty() && !v.begin().key().empty() && v.begin().key()[0] == '$';
+}
+
+bool isDocument(const Json& v) {
+  return v.is_object() && !isWrapper(v);
+}
+
+// A member name that can stand in a dotted update path.
+bool addressable(const std::string& key) {
+  return !key.empty() && key[0] != '$' && key.find('.') == std::string::npos;
+}
+
+bool allAddressable(const Json& doc) {
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (!addressable(it.key())) return false;
+  }
+  return true;
+}
+
+// The numeric kind of a stored canonical value: "$numberInt", "$numberLong", "$numberDouble",
+// "$numberDecimal", or "".
+std::string numberKind(const Json* stored) {
+  if (!stored || !stored->is_object() || stored->size() != 1) return "";
+  const std::string& key = stored->begin().key();
+  for (const char* kind : {"$numberInt", "$numberLong", "$numberDouble", "$numberDecimal"}) {
+    if (key == kind) return key;
+  }
+  return "";
+}
+
+// Binary subtype 0 stored: shown as an array of byte values.
+bool isPlainBinary(const Json* stored) {
+  if (!stored || !stored->is_object() || stored->size() != 1) return false;
+  auto it = stored->find("$binary");
+  if (it == stored->end() || !it->is_object()) return false;
+  auto sub = it->find("subType");
+  return sub != it->end() && sub->is_string() && (*sub == "00" || *sub == "0");
+}
+
+const Json* valueAt(const Json& doc, const std::string& path) {
+  const Json* at = &doc;
+  size_t from = 0;
+  while (true) {
+    const size_t dot = path.find('.', from);
+    const std::string key = path.substr(from, dot == std::string::npos ? dot : dot - from);
+    if (!at->is_object()) return nullptr;
+    auto it = at->find(key);
+    if (it == at->end()) return nullptr;
+    at = &*it;
+    if (dot == std::string::npos) return at;
+    from = dot + 1;
+  }
+}
+
+}  // namespace korvane::save

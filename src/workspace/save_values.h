@@ -1,0 +1,59 @@
+// The values a save compares: the opened and edited texts read into the JSON model, and the
+// stored document in canonical Extended JSON. What counts as the same value, a document, a
+// wrapper, a number kind.
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace korvane::save {
+
+using Json = nlohmann::ordered_json;
+
+// A number of the editor's text that is not a 64-bit integer, kept as typed until the type it
+// is for is known: a Decimal128 takes its every digit, a double what it keeps exactly. It is
+// held as a binary value, which no JSON text reads as, with its place in the text as subtype.
+bool isLiteral(const Json& v);
+std::string_view literalText(const Json& v);
+
+// A literal the type it is for cannot hold: what the plan refuses the text with.
+struct NumberRefused {
+  size_t at, length;
+  std::string fault;
+};
+
+// The double a literal is for a member that is no Decimal128; throws NumberRefused when it
+// would not keep it.
+double literalDouble(const Json& v);
+
+bool isInteger(const Json& v);
+
+// What a value's kind is compared as when an array element edited in place looks for the one it
+// replaced: every number (integer, fraction, literal) is one kind.
+Json::value_t kindOf(const Json& v);
+
+// Equal values of the same kind: 1 and 1.0 differ (an Int and a Double), members compare by
+// name.
+bool sameValue(const Json& a, const Json& b);
+
+// An Extended JSON wrapper such as {"$date":...}: a value, not a document to descend into.
+bool isWrapper(const Json& v);
+bool isDocument(const Json& v);
+
+// A member name that can stand in a dotted update path.
+bool addressable(const std::string& key);
+bool allAddressable(const Json& doc);
+
+// The numeric kind of a stored canonical value: "$numberInt", "$numberLong", "$numberDouble",
+// "$numberDecimal", or "".
+std::string numberKind(const Json* stored);
+
+// Binary subtype 0 stored: shown as an array of byte values.
+bool isPlainBinary(const Json* stored);
+
+// The value at a dotted path of member names (documents only); nullptr where there is none.
+const Json* valueAt(const Json& doc, const std::string& path);
+
+}  // namespace korvane::save

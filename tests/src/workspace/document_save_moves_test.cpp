@@ -1,0 +1,219 @@
+// What a save means when values move: a renamed or moved value keeps its stored type, an array
+// of unchanged length keeps each position's type, and random edits of documents of every BSON
+// type store exactly the document they mean.
+#include <bson/bson.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/mongo/bson_json.h"
+#include "src/workspace/document_json.h"
+#include "src/workspace/document_save.h"
+#include "src/workspace/document_scan.h"
+#include "tests/src/workspace/random_edit_support.h"
+
+namespace korvane {
+namespace {
+
+using testing::canonicalUnordered;
+using testing::OJson;
+
+// One stored document and the texts the panel has of it.
+struct Opened {
+  std::string card, exact;
+  explicit Opened(const OJson& canonical) {
+    const std::string text = canonical.dump();
+    bson_error_t err;
+    bson_t* doc = bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
+                                     static_cast<ssize_t>(text.size()), &err);
+    EXPECT_NE(doc, nullptr) << err.message << " in " << text;
+    if (!doc) return;
+    card = OJson::parse(platform::bson_json_from_document(doc)).dump();
+    exact = platform::bson_json_exact_from_document(doc);
+    bson_destroy(doc);
+  }
+};
+
+// The stored document after `update`, applied as the server applies $set and $unset by path.
+OJson applied(OJson doc, const std::string& update) {
+  if (update.empty()) return doc;
+  const OJson u = OJson::parse(update);
+  auto parentOf = [&doc](const std::string& path, std::string& last) -> OJson* {
+    OJson* at = &doc;
+    size_t from = 0;
+    for (size_t dot; (dot = path.find('.', from)) != std::string::npos; from = dot + 1) {
+      at = &(*at)[path.substr(from, dot - from)];
+    }
+    last = path.substr(from);
+    return at;
+  };
+  if (u.contains("$set")) {
+    for (auto it = u["$set"].begin(); it != u["$set"].end(); ++it) {
+      std::string last;
+      (*parentOf(it.key(), last))[last] = *it;
+    }
+  }
+  if (u.contains("$unset")) {
+    for (auto it = u["$unset"].begin(); it != u["$unset"].end(); ++it) {
+      std::string last;
+      parentOf(it.key(), last)->erase(last);
+    }
+  }
+  return doc;
+}
+
+// The stored document after the panel's text `edited` is saved over `stored`.
+OJson saved(const OJson& stored, const std::string& edited, std::string* error = nullptr) {
+  Opened o(stored);
+  SavePlan plan = planDocumentSave(o.card, edited, o.card, o.exact, o.exact);
+  if (error) *error = plan.error;
+  EXPECT_EQ(plan.error, "") << edited;
+  return applied(OJson::parse(o.exact), plan.update);
+}
+
+// A value the user left as it was keeps its stored type wherever its key now stands, and an
+// array whose length is unchanged keeps each index's type, however its values were edited.
+TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
+  struct Row {
+    const char* what;
+    const char* stored;  // canonical Extended JSON, without _id
+    std::function<void(OJson&)> edit;
+    const char* expected;
+  };
+  auto rename = [](OJson& d, const std::string& from, const std::string& to) {
+    OJson out = OJson::object();
+    for (auto it = d.begin(); it != d.end(); ++it) out[it.key() == from ? to : it.key()] = *it;
+    d = out;
+  };
+  const Row rows[] = {
+      {"an Int64 renamed", R"({"a":{"$numberLong":"5"},"z":1})",
+       [&](OJson& d) { rename(d, "a", "b"); }, R"({"b":{"$numberLong":"5"},"z":1})"},
+      {"a binary of subtype 0 renamed", R"({"a":{"$binary":{"base64":"AQL/","subType":"00"}}})",
+       [&](OJson& d) { rename(d, "a", "b"); },
+       R"({"b":{"$binary":{"base64":"AQL/","subType":"00"}}})"},
+      {"a double that shows whole, renamed", R"({"a":{"$numberDouble":"5.0"}})",
+       [&](OJson& d) { rename(d, "a", "b"); }, R"({"b":{"$numberDouble":"5.0"}})"},
+      {"NaN renamed", R"({"a":{"$numberDouble":"NaN"}})", [&](OJson& d) { rename(d, "a", "b"); },
+       R"({"b":{"$numberDouble":"NaN"}})"},
+      {"a Decimal128 renamed", R"({"a":{"$numberDecimal":"1.10"}})",
+       [&](OJson& d) { rename(d, "a", "b"); }, R"({"b":{"$numberDecimal":"1.10"}})"},
+      {"renamed inside a nested document",
+       R"({"n":{"a":{"$numberLong":"5"},"keep":{"$numberInt":"1"}}})",
+       [&](OJson& d) { rename(d["n"], "a", "b"); },
+       R"({"n":{"b":{"$numberLong":"5"},"keep":{"$numberInt":"1"}}})"},
+      {"renamed inside a document in an array",
+       R"({"arr":[{"a":{"$numberLong":"5"}},{"$numberInt":"2"}]})",
+       [&](OJson& d) { rename(d["arr"][0], "a", "b"); },
+       R"({"arr":[{"b":{"$numberLong":"5"}},{"$numberInt":"2"}]})"},
+      {"a document renamed", R"({"a":{"x":{"$numberLong":"1"},"y":{"$numberDouble":"2.0"}}})",
+       [&](OJson& d) { rename(d, "a", "b"); },
+       R"({"b":{"x":{"$numberLong":"1"},"y":{"$numberDouble":"2.0"}}})"},
+      {"a document renamed with a member edited: the rest keep their types",
+       R"({"a":{"x":{"$numberLong":"1"},"y":{"$numberInt":"2"}}})",
+       [&](OJson& d) {
+         rename(d, "a", "b");
+         d["b"]["y"] = 3;
+       },
+       R"({"b":{"x":{"$numberLong":"1"},"y":{"$numberInt":"3"}}})"},
+      {"moved up a level", R"({"n":{"a":{"$numberLong":"5"}},"z":"x"})",
+       [](OJson& d) {
+         d["a"] = d["n"]["a"];
+         d["n"].erase("a");
+       },
+       R"({"n":{},"z":"x","a":{"$numberLong":"5"}})"},
+      {"moved down a level", R"({"a":{"$numberLong":"5"},"n":{"k":"x"}})",
+       [](OJson& d) {
+         d["n"]["a"] = d["a"];
+         d.erase("a");
+       },
+       R"({"n":{"k":"x","a":{"$numberLong":"5"}}})"},
+      {"several renames at once, of equal texts and other types",
+       R"({"a":{"$numberLong":"5"},"b":{"$numberInt":"5"},"c":{"$numberDouble":"5.0"}})",
+       [&](OJson& d) {
+         rename(d, "a", "x");
+         rename(d, "b", "y");
+         rename(d, "c", "w");
+       },
+       R"({"x":{"$numberLong":"5"},"y":{"$numberInt":"5"},"w":{"$numberDouble":"5.0"}})"},
+      {"a rename beside a deletion of the same text",
+       R"({"a":{"$numberInt":"5"},"m":"x","b":{"$numberLong":"5"},"n":{"k":{"$numberInt":"5"}}})",
+       [&](OJson& d) {
+         d.erase("a");
+         rename(d, "b", "y");
+         d["n"].erase("k");
+       },
+       R"({"m":"x","y":{"$numberLong":"5"},"n":{}})"},
+      {"two numbers of an array edited in place",
+       R"({"arr":[{"$numberInt":"-3"},{"$numberLong":"7"}]})",
+       [](OJson& d) {
+         d["arr"] = {8, -1};
+       },
+       R"({"arr":[{"$numberInt":"8"},{"$numberLong":"-1"}]})"},
+      {"an array's elements swapped keep their places' types",
+       R"({"arr":[{"$numberInt":"1"},{"$numberLong":"2"},{"$numberDouble":"3.5"}]})",
+       [](OJson& d) {
+         d["arr"] = {2, 1, 4.5};
+       },
+       R"({"arr":[{"$numberInt":"2"},{"$numberLong":"1"},{"$numberDouble":"4.5"}]})"},
+      {"arrays of documents and arrays in arrays",
+       R"({"arr":[{"x":{"$numberLong":"1"}},[{"$numberInt":"1"},{"$numberLong":"2"}]]})",
+       [](OJson& d) {
+         d["arr"][0]["x"] = -4;
+         d["arr"][1] = {-2, 9};
+       },
+       R"({"arr":[{"x":{"$numberLong":"-4"}},[{"$numberInt":"-2"},{"$numberLong":"9"}]]})"},
+      {"an array that grows keeps the types of what it kept",
+       R"({"arr":[{"$numberLong":"7"},{"$numberInt":"-3"}]})",
+       [](OJson& d) {
+         d["arr"] = {-3, 7, 1};
+       },
+       R"({"arr":[{"$numberInt":"-3"},{"$numberLong":"7"},{"$numberInt":"1"}]})"},
+      {"a new member of a new text follows the number rules", R"({"a":{"$numberLong":"5"}})",
+       [](OJson& d) { d["b"] = 6; }, R"({"a":{"$numberLong":"5"},"b":{"$numberInt":"6"}})"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    stored.update(OJson::parse(r.stored));
+    Opened o(stored);
+    OJson shown = OJson::parse(formatJson(stripIdField(o.card)));
+    r.edit(shown);
+    OJson expected = OJson::parse(r.expected);
+    expected["_id"] = stored["_id"];
+    EXPECT_EQ(canonicalUnordered(saved(stored, shown.dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
+// Seeded random documents of every BSON type (NaN, -0, infinities, Decimal128, min and max keys,
+// arrays in arrays included) and random edits of their text, several at once: the stored
+// document after the save is the one the edit means, type by type.
+TEST(DocumentSaveTest, RandomEditsStoreTheDocumentTheyMean) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    testing::RandomEdits random(seed, true);
+    const OJson stored = random.document();
+    Opened o(stored);
+    OJson exact = OJson::parse(o.exact), shown = OJson::parse(o.card);
+    const OJson id = exact["_id"];
+    exact.erase("_id");
+    shown.erase("_id");
+    testing::EditNode root = testing::EditNode::from(exact, shown);
+    std::vector<std::string> what;
+    random.edit(root, what);
+    OJson expected = root.render(true);
+    expected["_id"] = id;
+    const std::string edited = root.render(false).dump(2);
+    std::string trail;
+    for (const auto& w : what) trail += w + "; ";
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + trail + "\nopened " + o.card +
+                 "\nedited " + edited);
+    EXPECT_EQ(canonicalUnordered(saved(stored, edited).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
+}  // namespace
+}  // namespace korvane

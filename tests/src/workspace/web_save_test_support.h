@@ -1,0 +1,168 @@
+// The program started on the web platform with a companion server that does every request on
+// the test server, and the same program on the desktop: the fixtures of the tests that save
+// through both transports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "editor/vexa/widget.h"
+#include "platform/runtime/runtime.h"
+#include "platform/websocket/websocket.h"
+#include "src/db_operations.h"
+#include "src/kit/navigation.h"
+#include "src/server_transport.h"
+#include "src/workspace/document_editor.h"
+#include "tests/src/mongo_companion_test_support.h"
+#include "tests/src/server_app_test_support.h"
+#include "tests/src/swapped_stores.h"
+
+namespace korvane::testing {
+
+using namespace platform;
+using Json = nlohmann::json;
+
+inline bool waitUntil(const std::function<bool()>& done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    runtime_wait_turn();
+    runtime_sleep_1ms();
+  }
+  return true;
+}
+
+// Starts the program on the web platform; its transport opens the companion's socket.
+class WebStartTest : public ServerAppTest {
+ protected:
+  void TearDown() override {
+    ServerAppTest::TearDown();
+    setServerTransport(nullptr);
+    telemetry_.reset();
+    store_.reset();
+  }
+  void startOnTheWeb(bool companionUp, bool dark = false) {
+    if (companionUp) {
+      ASSERT_TRUE(companion_.listen());
+    }
+    store_.emplace();
+    telemetry_.emplace();
+    setServerTransport(std::make_unique<ServerTransport>(ServerTransport::Options{
+        .sockets = sockets_.get(), .timer = nullptr, .location = companion_.location()}));
+    start(dark);
+  }
+  // The first document of `coll` matching `filter`, in canonical (or relaxed) Extended JSON; null
+  // when there is none. Read straight through the driver.
+  Json storedIn(const std::string& db, const std::string& coll, const std::string& filter,
+                bool canonical = true) {
+    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
+    bson_t* f = bson_new_from_json(reinterpret_cast<const uint8_t*>(filter.data()),
+                                   static_cast<ssize_t>(filter.size()), nullptr);
+    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(c, f, nullptr, nullptr);
+    const bson_t* doc = nullptr;
+    Json out;
+    if (mongoc_cursor_next(cursor, &doc)) {
+      char* text = canonical ? bson_as_canonical_extended_json(doc, nullptr)
+                             : bson_as_relaxed_extended_json(doc, nullptr);
+      out = Json::parse(text);
+      bson_free(text);
+    }
+    mongoc_cursor_destroy(cursor);
+    bson_destroy(f);
+    mongoc_collection_destroy(c);
+    return out;
+  }
+  // What another client does, straight through the driver.
+  void otherClientUpdates(const std::string& db, const std::string& coll, const std::string& filter,
+                          const std::string& update) {
+    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
+    bson_t* f = bson_new_from_json(reinterpret_cast<const uint8_t*>(filter.data()),
+                                   static_cast<ssize_t>(filter.size()), nullptr);
+    bson_t* u = bson_new_from_json(reinterpret_cast<const uint8_t*>(update.data()),
+                                   static_cast<ssize_t>(update.size()), nullptr);
+    ASSERT_NE(u, nullptr) << update;
+    bson_error_t err;
+    EXPECT_TRUE(mongoc_collection_update_one(c, f, u, nullptr, nullptr, &err)) << err.message;
+    bson_destroy(u);
+    bson_destroy(f);
+    mongoc_collection_destroy(c);
+  }
+  void clickEdit(size_t n = 0) {
+    clickEditOfCard(n);
+    ASSERT_NE(documentEditorWidget(), nullptr);
+  }
+  void click(const std::string& label) { clickButton(app().editorPanel, label); }
+  std::string status() { return ui_inspect_text(app().workspaceStatusLine); }
+  bool panelOpen() { return !ui_inspect_hidden(app().editorPanel); }
+
+  std::string serverStatus() const { return ui_inspect_text(app().serverStatusLabel); }
+  std::optional<UiColor> serverStatusColor() const {
+    return ui_inspect_text_color(app().serverStatusLabel);
+  }
+
+  MongoCompanion companion_;
+  std::unique_ptr<WebSocketFactory> sockets_ = websocket_factory();
+  std::optional<SwappedConnectionStore> store_;
+  std::optional<SwappedTelemetry> telemetry_;
+};
+
+// Save and Delete through both transports: the desktop program's own client, and the web
+// platform's companion server. One save plan is sent by either, so what is stored, what is
+// refused and which document is found must be the same, to the byte of the stored BSON.
+// Every type the test server stores beside the _id (it refuses NaN, Decimal128 and arrays in
+// arrays), in canonical Extended JSON.
+inline constexpr const char* kSeed =
+    R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},"name":"lamp",)"
+    R"("l5":{"$numberLong":"5"},"big":{"$numberLong":"9007199254740993"},)"
+    R"("i32":{"$numberInt":"7"},"dbl":{"$numberDouble":"1.0"},)"
+    R"("bin0":{"$binary":{"base64":"AQL/","subType":"00"}},)"
+    R"("bin0e":{"$binary":{"base64":"","subType":"00"}},)"
+    R"("bin4":{"$binary":{"base64":"EjRWeJq83vASNFZ4mrze8A==","subType":"04"}},)"
+    R"("at":{"$date":{"$numberLong":"-31536000000"}},"ts":{"$timestamp":{"t":1700000000,"i":3}},)"
+    R"("z":null,"t":true,)"
+    R"("nested":{"deep":{"$numberLong":"9007199254740993"},"n":{"$numberInt":"5"},)"
+    R"("l":{"$numberLong":"5"},"b":{"$binary":{"base64":"AQI=","subType":"00"}}},)"
+    R"("arr":[{"$numberLong":"5"},{"$numberInt":"1"},{"$numberDouble":"1.0"},)"
+    R"({"x":{"$numberLong":"1"}},{"$binary":{"base64":"AQI=","subType":"00"}}],)"
+    R"("tags":["a","b"]})";
+
+enum class Transport { Desktop, Web };
+
+inline const char* nameOf(Transport t) {
+  return t == Transport::Desktop ? "desktop" : "web";
+}
+
+class SaveTransportsTest : public WebStartTest {
+ protected:
+  // Starts the program on `t`, connected, on the workspace: the desktop first, then the web
+  // (whose store stays for the rest of the test).
+  void startOn(Transport t) {
+    if (t == Transport::Desktop) {
+      start(false);
+      ASSERT_TRUE(connectMongo(testMongoUri())) << app().lastConnectError;
+    } else {
+      closeAppClient();
+      ASSERT_NO_FATAL_FAILURE(startOnTheWeb(true));
+      ASSERT_TRUE(waitUntil([] { return serverTransport().serverConnected(); }));
+      ASSERT_TRUE(connectMongo("mongodb://any/"));
+    }
+    showScreen(kWorkspaceScreenNumber);
+  }
+
+  // Runs `body` on each transport in turn, each with its own database.
+  void onBothTransports(const std::function<void(Transport, const std::string& db)>& body) {
+    for (Transport t : {Transport::Desktop, Transport::Web}) {
+      SCOPED_TRACE(nameOf(t));
+      ASSERT_NO_FATAL_FAILURE(startOn(t));
+      body(t, uniqueDbName(nameOf(t)));
+    }
+  }
+};
+
+}  // namespace korvane::testing
