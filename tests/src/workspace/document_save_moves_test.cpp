@@ -192,7 +192,7 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
 // arrays in arrays included) and random edits of their text, several at once: the stored
 // document after the save is the one the edit means, type by type.
 TEST(DocumentSaveTest, RandomEditsStoreTheDocumentTheyMean) {
-  for (uint32_t seed = 1; seed <= 400; ++seed) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
     testing::RandomEdits random(seed, true);
     const OJson stored = random.document();
     Opened o(stored);

@@ -110,6 +110,10 @@ class RandomEdits {
     doc["_id"] = {{"$oid", oid}};
     const size_t n = 2 + pick(6);
     for (size_t i = 0; i < n; ++i) doc[key()] = value(0);
+    // Always one array of numbers of several kinds.
+    OJson numbers = OJson::array();
+    for (size_t i = 0, count = 2 + pick(4); i < count; ++i) numbers.push_back(number());
+    doc[key()] = numbers;
     return doc;
   }
 
@@ -222,7 +226,8 @@ class RandomEdits {
       case 15: {
         OJson arr = OJson::array();
         for (size_t i = 0, n = pick(5); i < n; ++i) {
-          OJson v = value(depth + 1);
+          // Mostly numbers of every kind side by side, whose places must keep their types.
+          OJson v = pick(3) ? number() : value(depth + 1);
           // The test server keeps no array directly in an array.
           if (v.is_array() && !everyType_) v = number();
           arr.push_back(std::move(v));
@@ -365,7 +370,27 @@ class RandomEdits {
     std::vector<Place> values;
     std::vector<std::pair<EditNode*, std::vector<EditNode*>>> containers;
     places(root, path, values, containers);
-    const size_t kind = pick(6);
+    const size_t kind = pick(8);
+    if (kind >= 6) {
+      // Every leaf of an array changed in place, its length kept.
+      std::vector<std::pair<EditNode*, std::vector<EditNode*>>> arrays;
+      for (const auto& c : containers) {
+        if (c.first->kind == EditNode::Kind::Array && !c.first->editedInside &&
+            c.first->elements.size() > 1) {
+          arrays.push_back(c);
+        }
+      }
+      if (arrays.empty()) return false;
+      auto [arr, ancestors] = arrays[pick(arrays.size())];
+      for (EditNode& e : arr->elements) {
+        if (e.kind != EditNode::Kind::Leaf) continue;
+        changeLeaf(e);
+        e.edited = true;
+      }
+      markEditedInside(ancestors);
+      what.push_back("change the elements of an array");
+      return true;
+    }
     if (kind <= 3) {
       if (values.empty()) return false;
       Place p = values[pick(values.size())];
