@@ -2,6 +2,8 @@
 // caret's edit made in turn (or, where the carets stand clear of each other, all at once from the
 // text before), the carets carried and merged after, and one undo snapshot for the key.
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 #include "editor/core/commands/edit_frame.h"
@@ -165,7 +167,14 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   std::vector<std::pair<std::int64_t, std::size_t>> order;
   order.reserve(unsorted.size());
   for (std::size_t i = 0; i < unsorted.size(); ++i) order.emplace_back(-unsorted[i].start(), i);
-  std::sort(order.begin(), order.end());
+  // The list is mostly in text order already, the primary cursor first.
+  if (order.size() > 1 && std::is_sorted(order.begin() + 1, order.end(), std::greater<>())) {
+    std::reverse(order.begin() + 1, order.end());
+    const auto primaryAt = std::upper_bound(order.begin() + 1, order.end(), order.front());
+    std::rotate(order.begin(), order.begin() + 1, primaryAt);
+  } else {
+    std::sort(order.begin(), order.end());
+  }
   std::vector<Place> places;
   places.reserve(unsorted.size());
   for (const auto& [key, i] : order) places.push_back(std::move(unsorted[i]));
@@ -228,11 +237,18 @@ void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places,
   std::int64_t walked = from;
   for (std::size_t k = places.size(); k-- > 0;) {
     CaretPlace& place = places[k];
-    for (; walked < place.caret; ++walked) {
-      if (result[static_cast<std::size_t>(walked - from)] == '\n') {
-        ++line;
-        lineStart = walked + 1;
+    // Line break to line break up to the caret.
+    while (walked < place.caret) {
+      const char* at = result.data() + (walked - from);
+      const auto* lf = static_cast<const char*>(
+          std::memchr(at, '\n', static_cast<std::size_t>(place.caret - walked)));
+      if (lf == nullptr) {
+        walked = place.caret;
+        break;
       }
+      ++line;
+      walked += (lf - at) + 1;
+      lineStart = walked;
     }
     place.at = Position{line, place.caret - lineStart};
   }

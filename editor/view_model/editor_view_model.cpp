@@ -463,10 +463,13 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
   const std::int64_t startLine = buffer.getOffsetLine(offset);
   std::int64_t removed = 0;
   if (deleteCount > 0) {
-    const std::string gone = buffer.getTextRange(offset, offset + deleteCount);
-    removed = static_cast<std::int64_t>(std::count(gone.begin(), gone.end(), '\n'));
-    _bufferChanges.lastWasOneCharDelete =
-        insertText.empty() && removed == 0 && text::decodeUtf8At(gone, 0).length == gone.size();
+    // The line breaks removed (the line of an offset counts the LFs before it), found by the
+    // buffer's line lookup rather than by reading a removal of megabytes.
+    removed = buffer.getOffsetLine(offset + deleteCount) - startLine;
+    if (deleteCount <= 4 && insertText.empty() && removed == 0) {
+      const std::string gone = buffer.getTextRange(offset, offset + deleteCount);
+      _bufferChanges.lastWasOneCharDelete = text::decodeUtf8At(gone, 0).length == gone.size();
+    }
   }
   const auto added =
       static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));

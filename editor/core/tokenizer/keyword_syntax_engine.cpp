@@ -1,6 +1,7 @@
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "editor/core/buffer/text_buffer.h"
 #include "text/utf8.h"
@@ -158,9 +159,17 @@ void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fr
 // ---- Block comments ----
 
 std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth) {
+  // Bytes that can start a quote or a comment mark; every other byte is passed over in a run.
+  static constexpr auto kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const unsigned char c : {'\'', '"', '`', '/', '*'}) marks[c] = true;
+    return marks;
+  }();
   const std::size_t n = line.size();
   std::size_t j = 0;
   while (j < n) {
+    while (j < n && !kMarks[static_cast<unsigned char>(line[j])]) ++j;
+    if (j >= n) break;
     const char c = line[j];
     const char next = j + 1 < n ? line[j + 1] : '\0';
     if (c == '\'' || c == '"') {

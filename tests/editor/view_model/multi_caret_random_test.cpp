@@ -3,7 +3,7 @@
 // meet merge, selections that only touch stay apart, an empty selection is a caret. Carets are
 // placed as a user places them (Alt+click, Ctrl+Alt+Up/Down, Ctrl+D, Ctrl+Shift+L, Shift moves),
 // undo and redo come in between, and after every key every caret must stand on a character
-// boundary. KORVANE_CARET_HUNT=<rounds> runs a longer hunt.
+// boundary. KORVANE_CARET_HUNT=<rounds> runs a longer hunt, KORVANE_CARET_SEED=<n> another one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -596,7 +596,11 @@ TEST(MultiCaretEditTest, WordStepsOnLongLinesStayBetweenCharacters) {
 TEST(MultiCaretEditTest, RandomKeysMatchCaretByCaretModel) {
   int rounds = 40;
   if (const char* hunt = std::getenv("KORVANE_CARET_HUNT")) rounds = std::max(1, std::atoi(hunt));
-  runRounds(rounds, 44);
+  unsigned seed = 44;
+  if (const char* given = std::getenv("KORVANE_CARET_SEED")) {
+    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+  }
+  runRounds(rounds, seed);
 }
 
 }  // namespace
