@@ -47,9 +47,11 @@ MongoHandle mongo_client_db(MongoHandle client, const std::string& name);
 // The collection of that name in the database, or -1 when the database handle names nothing.
 MongoHandle mongo_db_collection(MongoHandle db, const std::string& name);
 
-// Every document matching the filter, as one compact JSON array (see bson_json.h). The empty
-// text is the empty filter; any other text that is not one JSON object rejects with
-// "Invalid filter JSON: ...". Other rejections: "Invalid collection handle", "Find failed: ...",
+// Every document matching the filter, as one compact JSON array (see bson_json.h). Every text
+// an operation sends (filter, update) is read by the Extended JSON rules of extended_json.h. The
+// empty text is the empty filter; any other text that is not one JSON object, or holds a
+// malformed type wrapper, rejects with "Invalid filter JSON: ..." and the place of the fault,
+// and nothing is sent. Other rejections: "Invalid collection handle", "Find failed: ...",
 // "Cursor error: ...".
 Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter);
 
