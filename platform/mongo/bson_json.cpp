@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/mongo/bson_damage.h"
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_write.h"
 #include "text/utf8.h"
@@ -110,7 +111,7 @@ void BsonJsonWriter::text(std::string_view s) {
 
 void BsonJsonWriter::string(const char* s, size_t n) {
   if (n <= kStringPiece) {
-    wrote(writeJsonString(room(jsonStringRoom(n)), s, n));
+    wrote(writeJsonString(room(jsonStringRoom(n)), s, n, &illFormed_));
     return;
   }
   *room(1) = '"';
@@ -119,7 +120,7 @@ void BsonJsonWriter::string(const char* s, size_t n) {
   while (i < n) {
     // A piece never ends inside a UTF-8 character: it takes the character's last bytes too.
     const size_t piece = text::boundaryAtOrAfter({s, n}, i + std::min(kStringPiece, n - i)) - i;
-    wrote(detail::writeJsonStringBody(room(jsonStringRoom(piece)), s + i, piece));
+    wrote(detail::writeJsonStringBody(room(jsonStringRoom(piece)), s + i, piece, &illFormed_));
     i += piece;
   }
   *room(1) = '"';
@@ -211,6 +212,7 @@ void BsonJsonWriter::value(bson_iter_t* it, int depth) {
         contents(&child, asArray, depth + 1);
       } else {
         text(asArray ? "[]" : "{}");
+        noteUnreadable({});
       }
       break;
     }
@@ -311,14 +313,18 @@ void BsonJsonWriter::value(bson_iter_t* it, int depth) {
       const char* code = bson_iter_codewscope(it, &len, &scopeLen, &scope);
       text("{\"$code\":");
       string(code, len);
+      // The code is this member's own text; the scope's members speak for themselves.
+      const bool badCode = illFormed_;
       text(",\"$scope\":");
       bson_iter_t child;
       if (scope && bson_iter_init_from_data(&child, scope, scopeLen)) {
         contents(&child, false, depth + 2);
       } else {
         text("{}");
+        noteUnreadable({});
       }
       text("}");
+      illFormed_ = badCode;
       break;
     }
     case BSON_TYPE_INT32: {
@@ -384,6 +390,37 @@ bool idNeedsExactForm(const bson_t* doc) {
 }
 }  // namespace
 
+std::string BsonJsonWriter::pathTo(std::optional<std::string_view> key) const {
+  // Named by its place from the document's top ("a.b.2").
+  std::string path;
+  for (const char* k : where_) {
+    if (!path.empty()) path += '.';
+    path += k;
+  }
+  if (key) {
+    if (!path.empty()) path += '.';
+    path.append(*key);
+  }
+  return path;
+}
+
+void BsonJsonWriter::note(const std::string& said) {
+  if (!unreadable_.empty()) unreadable_ += "; ";
+  unreadable_ += said;
+}
+
+void BsonJsonWriter::noteUnreadable(const DamagedMember& member) {
+  // No key given: the value being written, whose contents do not read.
+  const std::string path = pathTo(member.key);
+  if (member.key || member.next) {
+    note("\"" + path + "\"" +
+         (member.next ? " cannot be read" : " and the members after it cannot be read"));
+  } else {
+    note(path.empty() ? "the rest of the document cannot be read"
+                      : "the rest of \"" + path + "\" cannot be read");
+  }
+}
+
 void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth, bool exactId) {
   if (!within(depth, 0)) {
     text("null");
@@ -391,15 +428,26 @@ void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth, bool exa
   }
   *room(1) = asArray ? '[' : '{';
   ++end_;
+  // A member that does not read leaves the iterator with nothing: the document is kept here to
+  // read on past it.
+  const uint8_t* const data = it->raw;
+  const uint32_t len = it->len;
+  auto next = [&] {
+    if (bson_iter_next(it)) return true;
+    if (it->err_off == 0) return false;
+    return readableMemberFrom(it, data, len, it->off,
+                              [&](const DamagedMember& m) { noteUnreadable(m); });
+  };
   bool first = true;
-  while (bson_iter_next(it)) {
+  while (next()) {
     bool exact = false;
+    illFormed_ = false;
     if (!asArray) {
       // bson_iter_next found the key's end: the value starts right after its NUL.
       size_t keyLen = it->d1 - it->key - 1;
       char* p = room(jsonStringRoom(keyLen) + 2);
       if (!first) *p++ = ',';
-      p = writeJsonString(p, bson_iter_key_unsafe(it), keyLen);
+      p = writeJsonString(p, bson_iter_key_unsafe(it), keyLen, &illFormed_);
       *p++ = ':';
       end_ = p - out_.data();
       exact = exactId && keyLen == 3 && std::memcmp(bson_iter_key_unsafe(it), "_id", 3) == 0;
@@ -409,7 +457,21 @@ void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth, bool exa
     }
     first = false;
     // The document is found again by its _id, so it is written exactly as stored.
-    if (!exact || !writeExactByLibbson(*this, it, true)) value(it, depth);
+    const bool badKey = illFormed_;
+    illFormed_ = false;
+    const bson_type_t type = bson_iter_type_unsafe(it);
+    if (!exact || !writeExactByLibbson(*this, it, true)) {
+      where_.push_back(bson_iter_key_unsafe(it));
+      value(it, depth);
+      where_.pop_back();
+    }
+    // A text that is not UTF-8 is shown with U+FFFD in place of what could not be read; the
+    // members of a nested value say so of themselves.
+    const bool nested = type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY;
+    if (badKey || (illFormed_ && !nested)) {
+      note("\"" + pathTo(bson_iter_key_unsafe(it)) + "\" holds text that is not UTF-8");
+    }
+    illFormed_ = false;
   }
   *room(1) = asArray ? ']' : '}';
   ++end_;
@@ -499,7 +561,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
         p += keyLen;
         *p++ = '"';
       } else {
-        p = writeJsonString(p, key, keyLen);
+        p = writeJsonString(p, key, keyLen, &illFormed_);
       }
       *p++ = ':';
     } else if (!first) {
@@ -534,7 +596,7 @@ bool BsonJsonWriter::plainContents(const uint8_t* data, size_t len, bool asArray
           p += n;
           *p++ = '"';
         } else if (kRoomMade) {
-          p = writeJsonString(p, text, n);
+          p = writeJsonString(p, text, n, &illFormed_);
           if (text[n] != 0) return false;
         } else {
           sync();
@@ -619,11 +681,15 @@ bool BsonJsonWriter::document(const bson_t* doc, bool asArray) {
   const bool exactId = doc && !asArray && idNeedsExactForm(doc);
   if (doc && !exactId) {
     // The fast way stops at 100 levels, well within the limit.
+    // A text that is not UTF-8 takes the slow way too, which says where it is.
     const uint8_t* data = bson_get_data(doc);
+    illFormed_ = false;
     if (doc->len <= kRoomOnce) {
       room(plainRoom(doc->len));
-      if (plainContents<true>(data, doc->len, asArray, 0, data + doc->len)) return true;
-    } else if (plainContents<false>(data, doc->len, asArray, 0, data + doc->len)) {
+      if (plainContents<true>(data, doc->len, asArray, 0, data + doc->len) && !illFormed_) {
+        return true;
+      }
+    } else if (plainContents<false>(data, doc->len, asArray, 0, data + doc->len) && !illFormed_) {
       return true;
     }
   }
@@ -634,7 +700,19 @@ bool BsonJsonWriter::document(const bson_t* doc, bool asArray) {
     return true;
   }
   tooDeep_ = false;
+  unreadable_.clear();
+  where_.clear();
   contents(&it, asArray, 1, exactId);
+  if (!unreadable_.empty() && !asArray) {
+    // What was read, and then what was not: never a part shown as the whole.
+    --end_;
+    if (out_[end_ - 1] != '{') text(",");
+    text("\"");
+    text(kUnreadableKeyJson);
+    text("\":");
+    string(unreadable_.data(), unreadable_.size());
+    text("}");
+  }
   return !tooDeep_;
 }
 

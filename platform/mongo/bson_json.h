@@ -7,12 +7,16 @@
 
 #include <bson/bson.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/mongo/json_text.h"
 
 namespace korvane::platform {
+
+struct DamagedMember;
 
 // Writes documents one after another into `out` (a find's whole answer): the text grows in large
 // steps and every value is written in place. `out` holds exactly what was written once the
@@ -26,7 +30,9 @@ class BsonJsonWriter {
 
   // `doc` as a JSON object (or, with `asArray`, its values as a JSON array). False, with
   // what was written not to be used, when that JSON would nest deeper than kJsonMaxDepth
-  // (json_limits.h): no reader of the program goes deeper.
+  // (json_limits.h): no reader of the program goes deeper. Members that do not read are left
+  // out, and the object ends with one more member, kUnreadableKeyJson (json_text.h), saying
+  // which.
   bool document(const bson_t* doc, bool asArray = false);
   void text(std::string_view s);
   // `s` (UTF-8) as a JSON string.
@@ -48,6 +54,11 @@ class BsonJsonWriter {
   void contents(bson_iter_t* it, bool asArray, int depth, bool exactId = false);
   // Whether a value `levels` deeper than `depth` stays within the limit; notes it when not.
   bool within(int depth, int levels);
+  // Notes a member that does not read (see bson_damage.h); none given: the value being written.
+  void noteUnreadable(const DamagedMember& member);
+  void note(const std::string& said);
+  // The place of the member `key` of the value being written, from the document's top.
+  std::string pathTo(std::optional<std::string_view> key) const;
   // The fast way for well-formed documents of common types; false when it cannot tell. With
   // `kRoomMade`, room for the most the document's bytes can become has been made beforehand.
   // Bytes up to `readable` (the end of the outermost document) may be looked at in blocks.
@@ -58,6 +69,12 @@ class BsonJsonWriter {
   std::string& out_;
   size_t end_;
   bool tooDeep_ = false;
+  // The keys from the document's top to the value being written (the slow way only).
+  std::vector<const char*> where_;
+  // What of the document did not read, in words; "" when all of it did.
+  std::string unreadable_;
+  // Set when a text written since it was cleared was not UTF-8.
+  bool illFormed_ = false;
 };
 
 // Appends `doc` as a JSON object (or, with `asArray`, its values as a JSON array); false as

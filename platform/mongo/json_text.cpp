@@ -84,7 +84,7 @@ char* writeFewDecimals(char* p, double value) {
 
 }  // namespace
 
-char* writeJsonStringBody(char* p, const char* text, size_t n) {
+char* writeJsonStringBody(char* p, const char* text, size_t n, bool* illFormed) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
   while (i < n) {
@@ -132,6 +132,7 @@ char* writeJsonStringBody(char* p, const char* text, size_t n) {
         std::memcpy(p, "\xEF\xBF\xBD", 3);
         p += 3;
         ++i;
+        if (illFormed) *illFormed = true;
       }
       continue;
     }
@@ -169,9 +170,9 @@ char* writeJsonStringBody(char* p, const char* text, size_t n) {
   return p;
 }
 
-char* writeJsonString(char* p, const char* text, size_t n) {
+char* writeJsonString(char* p, const char* text, size_t n, bool* illFormed) {
   *p++ = '"';
-  p = writeJsonStringBody(p, text, n);
+  p = writeJsonStringBody(p, text, n, illFormed);
   *p++ = '"';
   return p;
 }

@@ -15,6 +15,11 @@ namespace korvane::platform {
 // are not valid UTF-8 become U+FFFD so the whole answer still parses.
 void bson_json_append_string(std::string& out, std::string_view text);
 
+// A document of a find's answer that could not be read whole ends with one more member of this
+// name (as written in the JSON text: a NUL first, so no stored document has it), whose text says
+// in words which members did not read. What did read stands before it.
+inline constexpr std::string_view kUnreadableKeyJson = "\\u0000unreadable";
+
 // Appends a double: shortest digits that read back, ".0" on whole numbers, an exponent for
 // very large and very small magnitudes, null for NaN and the infinities.
 void bson_json_append_double(std::string& out, double value);

@@ -144,10 +144,11 @@ inline char* writeJsonInteger(char* p, int64_t value) {
   return end;
 }
 
-// As bson_json_append_string.
-char* writeJsonString(char* p, const char* text, size_t n);
+// As bson_json_append_string; `illFormed`, when given, is set when a byte that is not UTF-8 was
+// written as U+FFFD.
+char* writeJsonString(char* p, const char* text, size_t n, bool* illFormed = nullptr);
 // The same without the quotes (a text written in pieces).
-char* writeJsonStringBody(char* p, const char* text, size_t n);
+char* writeJsonStringBody(char* p, const char* text, size_t n, bool* illFormed = nullptr);
 // As bson_json_append_double.
 char* writeJsonDouble(char* p, double value);
 

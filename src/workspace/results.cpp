@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mongo/json_text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
@@ -108,7 +109,15 @@ struct CardContent {
   };
   // The _id is not shown.
   std::vector<Field> fields;
+  // What of the document could not be read, in words; "" when all of it was.
+  std::string unreadable;
 };
+
+// The text of a JSON string's contents as the scanner found them (escapes and all).
+std::string jsonStringContents(std::string_view raw) {
+  Json parsed = Json::parse("\"" + std::string(raw) + "\"", nullptr, false);
+  return parsed.is_string() ? parsed.get<std::string>() : std::string(raw);
+}
 
 // Callable on any thread.
 std::shared_ptr<const CardContent> cardContent(std::string_view element) {
@@ -122,6 +131,10 @@ std::shared_ptr<const CardContent> cardContent(std::string_view element) {
   content->label = documentLabel(*content->text);
   for (const FieldView& field : topLevelFieldViews(*content->text)) {
     if (field.key == "_id") continue;
+    if (field.key == kUnreadableKeyJson) {
+      content->unreadable = jsonStringContents(field.value);
+      continue;
+    }
     content->fields.push_back({std::string(field.key), ui_text_prepare(field.value)});
   }
   return content;
@@ -206,9 +219,15 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
   const auto& text = content->text;
 
   UiHandle labelText = monoMutedText(content->label, 10);
-  UiHandle edit = ui_button_create("Edit", [text] { editDocument(*text); });
-  ui_button_set_bordered(edit, false);
-  ui_button_set_text_color(edit, kAccent.r, kAccent.g, kAccent.b, 1);
+  // A document that could not be read whole is not opened for editing: a save from what was
+  // read would take the members that were not for removed.
+  const bool whole = content->unreadable.empty();
+  UiHandle edit = kNoHandle;
+  if (whole) {
+    edit = ui_button_create("Edit", [text] { editDocument(*text); });
+    ui_button_set_bordered(edit, false);
+    ui_button_set_text_color(edit, kAccent.r, kAccent.g, kAccent.b, 1);
+  }
 
   auto confirm = std::make_shared<Confirmation>();
   confirm->label = mutedText("Delete this document?", 11);
@@ -233,9 +252,15 @@ void fillDocumentCard(UiHandle cardStack, const std::shared_ptr<const ResultsCon
   UiHandle actions = ui_hstack_create(6);
   for (UiHandle child :
        {labelText, ui_spacer_create(), confirm->label, confirm->yes, confirm->cancel, edit, del}) {
+    if (child == kNoHandle) continue;
     ui_widget_add_child(actions, child);
   }
   ui_widget_add_child(cardStack, actions);
+  if (!whole) {
+    ui_widget_add_child(
+        cardStack, uiFontText("This document cannot be shown whole: " + content->unreadable + ".",
+                              12, -1, kError));
+  }
 
   if (content->fields.empty()) return;
   // The key beside the first line of a value that wraps over many. One widget draws them all:

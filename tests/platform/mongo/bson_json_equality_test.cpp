@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mongo/bson_damage.h"
 #include "platform/mongo/bson_json.h"
 
 namespace korvane::platform {
@@ -52,42 +53,89 @@ std::string repairedUtf8(std::string_view text) {
   return out;
 }
 
-// Appends to `out` what libbson's reader reads of the elements at `it`, up to a damaged one,
-// with texts and keys repaired as above, so that libbson's Extended JSON writer takes it.
-void copyReadable(bson_t* out, bson_iter_t* it) {
-  while (bson_iter_next(it)) {
-    const std::string key = repairedUtf8(bson_iter_key(it));
+// What of a document did not read, as the writer says it: each member by its place from the
+// top ("a.b.2"), in document order.
+struct Notes {
+  std::vector<std::string> where;
+  std::vector<std::string> said;
+  std::string path(const char* key = nullptr) const {
+    std::string out;
+    for (const std::string& k : where) out += (out.empty() ? "" : ".") + k;
+    if (key) out += (out.empty() ? "" : ".") + std::string(key);
+    return out;
+  }
+};
+
+bool isUtf8(const char* s, size_t n) {
+  return bson_utf8_validate(s, n, true);
+}
+
+// Appends to `out` what libbson's reader reads of the elements at `it`, members it will not read
+// left out (read on past them where their own lengths say where the next one starts), with
+// texts and keys repaired as above, so that libbson's Extended JSON writer takes it; what did
+// not read, or holds text that is not UTF-8, goes to `notes`.
+void copyReadable(bson_t* out, bson_iter_t* it, bool asArray, Notes& notes) {
+  const uint8_t* const data = it->raw;
+  const uint32_t length = it->len;
+  bool more = bson_iter_next(it);
+  while (true) {
+    if (!more) {
+      if (it->err_off == 0) break;
+      more = readableMemberFrom(it, data, length, it->off, [&](const DamagedMember& m) {
+        const std::string at = m.key ? notes.path(std::string(*m.key).c_str()) : notes.path();
+        if (m.key) {
+          notes.said.push_back(
+              "\"" + at + "\"" +
+              (m.next ? " cannot be read" : " and the members after it cannot be read"));
+        } else {
+          notes.said.push_back(at.empty() ? "the rest of the document cannot be read"
+                                          : "the rest of \"" + at + "\" cannot be read");
+        }
+      });
+      if (!more) break;
+    }
+    const char* rawKey = bson_iter_key(it);
+    const bool badKey = !asArray && !isUtf8(rawKey, std::strlen(rawKey));
+    bool badValue = false;
+    const std::string key = repairedUtf8(rawKey);
     const char* k = key.c_str();
+    notes.where.push_back(rawKey);
     uint32_t len = 0;
     switch (bson_iter_type(it)) {
       case BSON_TYPE_UTF8: {
         const char* s = bson_iter_utf8(it, &len);
+        badValue = !isUtf8(s, len);
         std::string text = repairedUtf8({s, len});
         bson_append_utf8(out, k, -1, text.data(), static_cast<int>(text.size()));
         break;
       }
       case BSON_TYPE_SYMBOL: {
         const char* s = bson_iter_symbol(it, &len);
+        badValue = !isUtf8(s, len);
         std::string text = repairedUtf8({s, len});
         bson_append_symbol(out, k, -1, text.data(), static_cast<int>(text.size()));
         break;
       }
       case BSON_TYPE_CODE: {
         const char* s = bson_iter_code(it, &len);
+        badValue = !isUtf8(s, len);
         bson_append_code(out, k, -1, repairedUtf8({s, len}).c_str());
         break;
       }
       case BSON_TYPE_REGEX: {
         const char* options = nullptr;
         const char* pattern = bson_iter_regex(it, &options);
-        bson_append_regex(out, k, -1, repairedUtf8(pattern ? pattern : "").c_str(),
-                          repairedUtf8(options ? options : "").c_str());
+        if (!pattern) pattern = "";
+        if (!options) options = "";
+        badValue = !isUtf8(pattern, std::strlen(pattern)) || !isUtf8(options, std::strlen(options));
+        bson_append_regex(out, k, -1, repairedUtf8(pattern).c_str(), repairedUtf8(options).c_str());
         break;
       }
       case BSON_TYPE_DBPOINTER: {
         const char* ns = nullptr;
         const bson_oid_t* oid = nullptr;
         bson_iter_dbpointer(it, &len, &ns, &oid);
+        badValue = ns && !isUtf8(ns, len);
         bson_append_dbpointer(out, k, -1, repairedUtf8({ns ? ns : "", ns ? len : 0}).c_str(), oid);
         break;
       }
@@ -95,10 +143,13 @@ void copyReadable(bson_t* out, bson_iter_t* it) {
         uint32_t scopeLen = 0;
         const uint8_t* scopeData = nullptr;
         const char* code = bson_iter_codewscope(it, &len, &scopeLen, &scopeData);
+        badValue = !isUtf8(code, len);
         bson_t scope = BSON_INITIALIZER;
         bson_iter_t inner;
         if (scopeData && bson_iter_init_from_data(&inner, scopeData, scopeLen)) {
-          copyReadable(&scope, &inner);
+          copyReadable(&scope, &inner, false, notes);
+        } else {
+          notes.said.push_back("the rest of \"" + notes.path() + "\" cannot be read");
         }
         bson_append_code_with_scope(out, k, -1, repairedUtf8({code, len}).c_str(), &scope);
         bson_destroy(&scope);
@@ -114,7 +165,11 @@ void copyReadable(bson_t* out, bson_iter_t* it) {
           bson_append_document_begin(out, k, -1, &child);
         }
         bson_iter_t inner;
-        if (bson_iter_recurse(it, &inner)) copyReadable(&child, &inner);
+        if (bson_iter_recurse(it, &inner)) {
+          copyReadable(&child, &inner, array, notes);
+        } else {
+          notes.said.push_back("the rest of \"" + notes.path() + "\" cannot be read");
+        }
         if (array) {
           bson_append_array_end(out, &child);
         } else {
@@ -125,6 +180,11 @@ void copyReadable(bson_t* out, bson_iter_t* it) {
       default:
         bson_append_iter(out, k, -1, it);
     }
+    notes.where.pop_back();
+    if (badKey || badValue) {
+      notes.said.push_back("\"" + notes.path(rawKey) + "\" holds text that is not UTF-8");
+    }
+    more = bson_iter_next(it);
   }
 }
 
@@ -181,20 +241,29 @@ Json clientForm(const Json& v) {
   return out;
 }
 
-// What the client's writer must write for `doc`, as a JSON value.
+// What the client's writer must write for `doc`, as a JSON value: what reads, then, when
+// something did not, one more member saying what.
 Json expected(const bson_t* doc, bool asArray = false) {
   bson_t readable = BSON_INITIALIZER;
   bson_iter_t it;
-  if (doc && bson_iter_init(&it, doc)) copyReadable(&readable, &it);
+  Notes notes;
+  if (doc && bson_iter_init(&it, doc)) copyReadable(&readable, &it, asArray, notes);
   char* text = bson_as_canonical_extended_json(&readable, nullptr);
   bson_destroy(&readable);
   EXPECT_NE(text, nullptr);
   Json object = clientForm(Json::parse(text ? text : "{}"));
   bson_free(text);
-  if (!asArray) return object;
-  Json values = Json::array();
-  for (const Json& v : object) values.push_back(v);
-  return values;
+  if (asArray) {
+    Json values = Json::array();
+    for (const Json& v : object) values.push_back(v);
+    return values;
+  }
+  if (!notes.said.empty()) {
+    std::string said;
+    for (const std::string& n : notes.said) said += (said.empty() ? "" : "; ") + n;
+    object[std::string("\0unreadable", 11)] = repairedUtf8(said);
+  }
+  return object;
 }
 
 // Equal as JSON values, members in the same order, doubles bit for bit (so -0.0 is not 0.0)
@@ -246,7 +315,13 @@ std::string compare(const std::string& written, const Json& want) {
   if (got.is_discarded()) return "not JSON: " + written.substr(0, 200);
   if (std::string bad = badEscape(written); !bad.empty()) return "escape " + bad;
   if (!same(got, want)) {
-    return "wrote " + got.dump().substr(0, 300) + "\nwant  " + want.dump().substr(0, 300);
+    // Shown from a little before where the two first differ.
+    const std::string a = got.dump(), b = want.dump();
+    size_t at =
+        std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+        a.begin();
+    at = at > 100 ? at - 100 : 0;
+    return "wrote " + a.substr(at, 300) + "\nwant  " + b.substr(at, 300);
   }
   return "";
 }
@@ -630,7 +705,12 @@ TEST(BsonJsonEqualityTest, StringsReadBackAsTheirRepairedText) {
       ASSERT_EQ(reference::compare(written, want), "") << lead << " " << tail;
       bson_t doc = BSON_INITIALIZER;
       bson_append_utf8(&doc, "v", -1, text.data(), static_cast<int>(text.size()));
-      EXPECT_EQ(reference::compare(bson_json_from_document(&doc), {{"v", want}}), "")
+      // A text that is not UTF-8 is named too.
+      reference::Json wantDoc = {{"v", want}};
+      if (want != text) {
+        wantDoc[std::string("\0unreadable", 11)] = "\"v\" holds text that is not UTF-8";
+      }
+      EXPECT_EQ(reference::compare(bson_json_from_document(&doc), wantDoc), "")
           << lead << " " << tail;
       bson_destroy(&doc);
     }

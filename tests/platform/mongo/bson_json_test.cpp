@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -359,8 +360,9 @@ TEST(BsonJsonTest, IntegersOfEveryLengthAreTheirDecimalDigits) {
 }
 
 // A last element whose key runs up to the document's terminating zero has no value: the
-// document reads as what comes before it, and nothing past its end is read (the bytes are held
-// in a buffer of exactly the document's size, so reading on is an error under the sanitizer).
+// document reads as what comes before it and says that the rest does not read, and nothing past
+// its end is read (the bytes are held in a buffer of exactly the document's size, so reading on
+// is an error under the sanitizer).
 TEST(BsonJsonTest, AnElementCutOffByTheDocumentsEndIsNotReadPastIt) {
   struct Row {
     std::vector<uint8_t> before;  // whole elements ahead of the cut one
@@ -369,15 +371,17 @@ TEST(BsonJsonTest, AnElementCutOffByTheDocumentsEndIsNotReadPastIt) {
     std::string json;
   };
   const std::vector<uint8_t> one = {0x10, 'a', 0, 1, 0, 0, 0};  // "a": 1 as an int32
+  const std::string rest = R"("\u0000unreadable":"the rest of the document cannot be read"})";
   const Row rows[] = {
-      {{}, 0x10, "abcdefghijklmno", "{}"},  // the key's last byte where a short key is looked at
-      {{}, 0x02, "abcdefghijklmno", "{}"},
-      {{}, 0x01, "abcdefghijklmno", "{}"},
-      {{}, 0x03, "abcdefghijklmno", "{}"},
-      {{}, 0x10, "abcdefghijklmnopqrst", "{}"},
-      {{}, 0x10, "k", "{}"},
-      {one, 0x10, "abcdefghijklmno", R"({"a":1})"},
-      {one, 0x02, "abcdefghijkl", R"({"a":1})"},
+      // The key's last byte where a short key is looked at.
+      {{}, 0x10, "abcdefghijklmno", "{" + rest},
+      {{}, 0x02, "abcdefghijklmno", "{" + rest},
+      {{}, 0x01, "abcdefghijklmno", "{" + rest},
+      {{}, 0x03, "abcdefghijklmno", "{" + rest},
+      {{}, 0x10, "abcdefghijklmnopqrst", "{" + rest},
+      {{}, 0x10, "k", "{" + rest},
+      {one, 0x10, "abcdefghijklmno", R"({"a":1,)" + rest},
+      {one, 0x02, "abcdefghijkl", R"({"a":1,)" + rest},
   };
   for (const Row& row : rows) {
     std::vector<uint8_t> bytes = {0, 0, 0, 0};
@@ -392,6 +396,125 @@ TEST(BsonJsonTest, AnElementCutOffByTheDocumentsEndIsNotReadPastIt) {
     bson_t doc;
     ASSERT_TRUE(bson_init_static(&doc, exact.get(), len));
     EXPECT_EQ(bson_json_from_document(&doc), row.json) << row.key << " type " << int{row.type};
+  }
+}
+
+// BSON bytes put together by hand: what a server may hold that libbson's iterator will not read.
+std::vector<uint8_t> le32(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+std::vector<uint8_t> member(uint8_t type, const std::string& key, std::vector<uint8_t> value) {
+  std::vector<uint8_t> out{type};
+  out.insert(out.end(), key.begin(), key.end());
+  out.push_back(0);
+  out.insert(out.end(), value.begin(), value.end());
+  return out;
+}
+std::vector<uint8_t> documentOf(const std::vector<std::vector<uint8_t>>& members) {
+  std::vector<uint8_t> out(4);
+  for (const auto& m : members) out.insert(out.end(), m.begin(), m.end());
+  out.push_back(0);
+  const auto len = le32(static_cast<uint32_t>(out.size()));
+  std::copy(len.begin(), len.end(), out.begin());
+  return out;
+}
+std::vector<uint8_t> int32Value(int32_t v) {
+  return le32(static_cast<uint32_t>(v));
+}
+std::vector<uint8_t> textValue(const std::string& s) {
+  std::vector<uint8_t> out = le32(static_cast<uint32_t>(s.size() + 1));
+  out.insert(out.end(), s.begin(), s.end());
+  out.push_back(0);
+  return out;
+}
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A member libbson will not read (an old binary whose inner length is missing or wrong, a
+// boolean that is neither, a text without its NUL, ...) is named in words after what did read,
+// and the members after it still show when its own length tells where they start. Never a part
+// shown as the whole.
+TEST(BsonJsonTest, MembersThatDoNotReadAreNamedAndTheRestStillShows) {
+  const auto id = member(0x02, "_id", textValue("one"));
+  const auto before = member(0x02, "before", textValue("shown"));
+  const auto after = member(0x02, "after", textValue("x"));
+  const auto last = member(0x10, "last", int32Value(42));
+  // Binary subtype 2 holds its length again inside: missing, or not the outer one less four.
+  const auto noInner = member(0x05, "bad", {2, 0, 0, 0, 2, 0xAB, 0xCD});
+  const auto wrongInner = member(0x05, "bad", {6, 0, 0, 0, 2, 9, 0, 0, 0, 0xAB, 0xCD});
+  const std::string shown = R"({"_id":"one","before":"shown","after":"x","last":42,)";
+  const std::string named = R"("\u0000unreadable":"\"bad\" cannot be read"})";
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string json;
+  };
+  const Row rows[] = {
+      {"old binary without its inner length", documentOf({id, before, noInner, after, last}),
+       shown + named},
+      {"old binary with a wrong inner length", documentOf({id, before, wrongInner, after, last}),
+       shown + named},
+      {"boolean 2", documentOf({id, before, member(0x08, "bad", {2}), after, last}), shown + named},
+      {"text without its NUL",
+       documentOf({id, before, member(0x02, "bad", {3, 0, 0, 0, 'a', 'b', 'c'}), after, last}),
+       shown + named},
+      {"code with scope whose scope runs past it",
+       documentOf(
+           {id, before,
+            member(0x0F, "bad", concat(concat(le32(16), textValue("x")), {60, 0, 0, 0, 0, 0})),
+            after, last}),
+       shown + named},
+      {"inside a nested document and an array",
+       documentOf({id,
+                   member(0x03, "a",
+                          documentOf({member(0x10, "x", int32Value(1)), noInner,
+                                      member(0x10, "y", int32Value(2))})),
+                   member(0x04, "list",
+                          documentOf({member(0x10, "0", int32Value(7)),
+                                      member(0x05, "1", {2, 0, 0, 0, 2, 1, 2}),
+                                      member(0x10, "2", int32Value(9))})),
+                   last}),
+       R"({"_id":"one","a":{"x":1,"y":2},"list":[7,9],"last":42,)"
+       R"("\u0000unreadable":"\"a.bad\" cannot be read; \"list.1\" cannot be read"})"},
+      {"the _id itself",
+       documentOf({wrongInner, member(0x05, "_id", {2, 0, 0, 0, 2, 1, 2}), after}),
+       R"({"after":"x","\u0000unreadable":"\"bad\" cannot be read; \"_id\" cannot be read"})"},
+      // A text that is not UTF-8 shows with U+FFFD, and the card is told which.
+      {"a text that is not UTF-8",
+       documentOf({id,
+                   member(0x02, "s",
+                          textValue("a\xff"
+                                    "b")),
+                   member(0x03, "a", documentOf({member(0x02, "t", textValue("\xC0\xAF"))})),
+                   after}),
+       "{\"_id\":\"one\",\"s\":\"a\xEF\xBF\xBD"
+       "b\",\"a\":{\"t\":\"\xEF\xBF\xBD\xEF\xBF\xBD\"},\"after\":\"x\","
+       R"("\u0000unreadable":"\"s\" holds text that is not UTF-8; )"
+       R"(\"a.t\" holds text that is not UTF-8"})"},
+      // Where such a member ends cannot be told: what follows is not guessed at.
+      {"a type no BSON has", documentOf({id, before, member(0x55, "bad", int32Value(1)), after}),
+       R"({"_id":"one","before":"shown",)"
+       R"("\u0000unreadable":"\"bad\" and the members after it cannot be read"})"},
+      {"a text longer than the document",
+       documentOf({id, before, member(0x02, "bad", {200, 0, 0, 0, 'a', 0}), after}),
+       R"({"_id":"one","before":"shown",)"
+       R"("\u0000unreadable":"\"bad\" and the members after it cannot be read"})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Exactly the document's bytes: reading past them is an error under the sanitizer.
+    auto exact = std::make_unique<uint8_t[]>(row.bytes.size());
+    std::memcpy(exact.get(), row.bytes.data(), row.bytes.size());
+    bson_t doc;
+    ASSERT_TRUE(bson_init_static(&doc, exact.get(), row.bytes.size()));
+    const std::string json = bson_json_from_document(&doc);
+    EXPECT_EQ(json, row.json);
+    EXPECT_NO_THROW(nlohmann::json::parse(json));
+    // Canonical Extended JSON has no way to say so: none is written.
+    EXPECT_EQ(bson_json_exact_from_document(&doc), "");
   }
 }
 

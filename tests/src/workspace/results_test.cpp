@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -228,6 +229,27 @@ TEST_F(ResultsTest, DocumentCardHasLabelActionsAndFieldRowsWithoutId) {
   ui_inspect_click(actions[4]);
   for (int i : {2, 3, 4}) EXPECT_TRUE(ui_inspect_hidden(actions[i]));
   for (int i : {5, 6}) EXPECT_FALSE(ui_inspect_hidden(actions[i]));
+}
+
+// A document the find could not read whole says so on its card, in words, beside what did read;
+// it is not opened for editing (a save from the part would remove the rest). The other cards
+// are as ever.
+TEST_F(ResultsTest, ADocumentNotReadWholeSaysSoAndCannotBeEdited) {
+  renderResults(R"([{"_id":"one","before":"shown","after":"x",)"
+                R"("\u0000unreadable":"\"bad\" cannot be read"},{"_id":"two","k":"v"}])");
+  auto list = items();
+  ASSERT_EQ(list.size(), 3u);
+  auto rows = ui_inspect_children(list[1]);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(texts(rows[0]), (std::vector<std::string>{"one", "", "Delete this document?",
+                                                      "Yes, delete", "Cancel", "Delete"}));
+  EXPECT_EQ(ui_inspect_text(rows[1]),
+            "This document cannot be shown whole: \"bad\" cannot be read.");
+  EXPECT_EQ(texts(rows[2]), (std::vector<std::string>{"before", "", "shown"}));
+  EXPECT_EQ(texts(rows[3]), (std::vector<std::string>{"after", "", "x"}));
+  EXPECT_EQ(texts(ui_inspect_children(list[2])[0]),
+            (std::vector<std::string>{"two", "", "Delete this document?", "Yes, delete", "Cancel",
+                                      "Edit", "Delete"}));
 }
 
 TEST_F(ResultsTest, CardStylingAndEachCardsOwnConfirmation) {
@@ -571,6 +593,49 @@ TEST_F(ResultsServerTest, ConfirmedDeleteRemovesExactlyThatDocumentAndRerunsTheQ
     EXPECT_EQ(cardWith("k", "other"), kNoHandle);
   }
   EXPECT_EQ(count(), 1);
+}
+
+// A stored value libbson will not read (an old binary whose inner length is missing, which the
+// server keeps): its card names it and shows the members around it; the other documents show as
+// ever, and Delete removes the stored document by its _id.
+TEST_F(ResultsServerTest, AStoredValueThatDoesNotReadIsNamedOnItsCard) {
+  // {_id: 1, before: "shown", bad: <binary subtype 2 without its inner length>, after: "x",
+  //  last: 42}
+  const uint8_t bytes[] = {0x43, 0,    0,   0,    0x10, '_', 'i', 'd', 0, 1, 0, 0,   0,   0x02,
+                           'b',  'e',  'f', 'o',  'r',  'e', 0,   6,   0, 0, 0, 's', 'h', 'o',
+                           'w',  'n',  0,   0x05, 'b',  'a', 'd', 0,   2, 0, 0, 0,   2,   0xAB,
+                           0xCD, 0x02, 'a', 'f',  't',  'e', 'r', 0,   2, 0, 0, 0,   'x', 0,
+                           0x10, 'l',  'a', 's',  't',  0,   42,  0,   0, 0, 0};
+  bson_t damaged;
+  ASSERT_TRUE(bson_init_static(&damaged, bytes, sizeof bytes));
+  bson_t opts = BSON_INITIALIZER;
+  BSON_APPEND_BOOL(&opts, "validate", false);
+  bson_error_t error;
+  ASSERT_TRUE(mongoc_collection_insert_one(coll_, &damaged, &opts, nullptr, &error))
+      << error.message;
+  bson_destroy(&opts);
+  insert(R"({"_id":2,"k":"v"})");
+
+  runQuery(db_, "docs", "{}");
+  UiHandle card = cardWith("before", "shown");
+  ASSERT_NE(card, kNoHandle);
+  auto rows = ui_inspect_children(card);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(ui_inspect_text(rows[1]),
+            "This document cannot be shown whole: \"bad\" cannot be read.");
+  EXPECT_EQ(texts(rows[3]), (std::vector<std::string>{"after", "", "x"}));
+  EXPECT_EQ(texts(rows[4]), (std::vector<std::string>{"last", "", "42"}));
+  auto actions = texts(rows[0]);
+  EXPECT_EQ(std::count(actions.begin(), actions.end(), "Edit"), 0);
+  UiHandle other = cardWith("k", "v");
+  ASSERT_NE(other, kNoHandle);
+  EXPECT_EQ(ui_inspect_text(action(other, 5)), "Edit");
+
+  ui_inspect_click(action(card, 5));  // Delete
+  ui_inspect_click(action(card, 3));  // Yes, delete
+  EXPECT_EQ(ui_inspect_text(app().statusLine), "Document deleted");
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(cardWith("before", "shown"), kNoHandle);
 }
 
 TEST_F(ResultsServerTest, CancelKeepsTheDocumentAndMalformedFilterSendsNothing) {
