@@ -1,8 +1,8 @@
 #include "editor/view_model/editor_view_model.h"
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <future>
 
 #include "editor/core/commands/char_rules.h"
