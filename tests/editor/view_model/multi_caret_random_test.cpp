@@ -356,6 +356,11 @@ void runRounds(int rounds, unsigned seed) {
       const std::int64_t column = at - e.document.buffer.getLineOffset(line);
       e.select(Position{line, column}, Position{line, column + 1});
       e.key("l", "cs");
+      // On the long lines, a word step right from every one of them.
+      if (e.document.buffer.getLineCount() < 10) {
+        e.key("ArrowRight", "a");
+        ASSERT_TRUE(onBoundaries(e)) << "round " << round << ": a word step right";
+      }
     }
     for (int step = 0; step < 30; ++step) {
       e.wait(1000);
