@@ -302,9 +302,9 @@ class Writer {
     std::string_view names[2];
     uint32_t values[2] = {};
     std::string held[2];
-    std::string firstWrapperKey;
-    uint32_t count = 0, ref = 0, db = 0;
-    bool id = false;
+    std::string_view repeatedWrapperKey;
+    uint32_t wrapperKeysSeen = 0;  // a bit per entry of kWrapperKeys
+    uint32_t count = 0;
     for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
       const Node& kn = nodes_[k];
       const char first = t_[kn.at + 1];
@@ -317,10 +317,11 @@ class Writer {
           name = held[count];
         }
       }
-      if (firstWrapperKey.empty() && wrapperKey(name)) firstWrapperKey = name;
-      if (name == "$ref") ref = k + 1;
-      if (name == "$db") db = k + 1;
-      if (name == "$id") id = true;
+      if (const auto* entry = wrapperKey(name)) {
+        const uint32_t bit = 1u << (entry - kWrapperKeys);
+        if (wrapperKeysSeen & bit) repeatedWrapperKey = entry->first;
+        wrapperKeysSeen |= bit;
+      }
       if (count < 2) {
         names[count] = name;
         values[count] = k + 1;
@@ -358,13 +359,11 @@ class Writer {
       if (nodes_[c.a].kind != Kind::Object) c.kind = Wrapper::LegacyRegex;
       return c;
     }
-    if (!firstWrapperKey.empty()) {
-      c.fault = "the object " + place(o.at) + " holds \"" + firstWrapperKey +
-                "\", a key of a type wrapper, with members no type wrapper has";
-    } else if (ref && id) {
-      // A reference to another document: a document, with texts where texts belong.
-      if (nodes_[ref].kind != Kind::String) c.fault = fault("$ref", ref, "is not a string");
-      if (db && nodes_[db].kind != Kind::String) c.fault = fault("$db", db, "is not a string");
+    // Any other object is a document (the server decides what its keys mean), unless it names a
+    // wrapper's key twice: which of the values was meant cannot be told.
+    if (!repeatedWrapperKey.empty()) {
+      c.fault =
+          "the object " + place(o.at) + " holds \"" + std::string(repeatedWrapperKey) + "\" twice";
     }
     return c;
   }

@@ -5,10 +5,10 @@
 //   wrapper (canonical and relaxed forms, $uuid, and the legacy {"$binary", "$type"} and
 //   {"$regex", "$options"} with string values); its content is then checked strictly and a
 //   malformed one is refused;
-// - an object holding a key only a wrapper has ($oid, $date, $binary, ...) beside members no
-//   wrapper has is refused: it is neither a value nor a document the server would take;
 // - any other object, every query operator included ($type with an alias, a code or a list,
-//   $regex with a string or a regular expression, $in, $or, $not), is a document;
+//   $regex with a string or a regular expression, $in, $or, $not) and an object holding a
+//   wrapper's key beside members no wrapper has, is a document: the server decides what its
+//   keys mean. Only a wrapper's key named twice in one object is refused;
 // - plain numbers: an integer is an Int32 when it fits, else an Int64; any other number is a
 //   double; a number its type cannot keep exactly is refused.
 // Nesting is bounded (a stack of its own, no recursion); names may be empty but may not hold NUL.

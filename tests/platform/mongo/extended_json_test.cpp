@@ -207,6 +207,14 @@ TEST(ExtendedJsonTest, QueryOperatorsAreDocuments) {
       {R"({"r": {"$ref": "c", "$id": 5, "$db": "d"}})",
        BCON_NEW("r", "{", "$ref", BCON_UTF8("c"), "$id", BCON_INT32(5), "$db", BCON_UTF8("d"),
                 "}")},
+      // Not the keys of one wrapper: documents, whatever the server makes of them.
+      {R"({"x": {"$ref": 42, "$id": "abc"}})",
+       BCON_NEW("x", "{", "$ref", BCON_INT32(42), "$id", BCON_UTF8("abc"), "}")},
+      {R"({"a": {"b": 1, "$numberLong": "5"}})",
+       BCON_NEW("a", "{", "b", BCON_INT32(1), "$numberLong", BCON_UTF8("5"), "}")},
+      {R"({"a": {"$oid": "65a000000000000000000001", "b": 1}})",
+       BCON_NEW("a", "{", "$oid", BCON_UTF8("65a000000000000000000001"), "b", BCON_INT32(1), "}")},
+      {R"({"a": {"$scope": {}}})", BCON_NEW("a", "{", "$scope", "{", "}", "}")},
       {R"({"$expr": {"$eq": ["$a", {"$numberLong": "5"}]}})",
        BCON_NEW("$expr", "{", "$eq", "[", BCON_UTF8("$a"), BCON_INT64(5), "]", "}")},
   };
@@ -335,19 +343,11 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
        R"(the $undefined value at line 1, column 24 is not true)"},
       {R"({"a": {"$dbPointer": {"$ref": "b", "$id": "56e1fc72e0c917e9c4714161"}}})",
        R"(the $dbPointer $id value "56e1fc72e0c917e9c4714161" at line 1, column 43 is not an {"$oid": ...} object)"},
-      {R"({"x" : {"$ref" : 42, "$id" : "abc"}})",
-       R"(the $ref value 42 at line 1, column 18 is not a string)"},
-      {R"({"x" : {"$ref" : "a", "$id" : "abc", "$db" : 42}})",
-       R"(the $db value 42 at line 1, column 46 is not a string)"},
-      // A key only wrappers have, beside members no wrapper has.
-      {R"({"a": {"$oid": "65a000000000000000000001", "b": 1}})",
-       R"(the object at line 1, column 7 holds "$oid", a key of a type wrapper, with members no type wrapper has)"},
-      {R"({"a": {"b": 1, "$numberLong": "5"}})",
-       R"(the object at line 1, column 7 holds "$numberLong", a key of a type wrapper, with members no type wrapper has)"},
-      {R"({"a": {"$scope": {}}})",
-       R"(the object at line 1, column 7 holds "$scope", a key of a type wrapper, with members no type wrapper has)"},
+      // Which of the values was meant cannot be told.
       {R"({"a": {"$date": 1, "$date": 2}})",
-       R"(the object at line 1, column 7 holds "$date", a key of a type wrapper, with members no type wrapper has)"},
+       R"(the object at line 1, column 7 holds "$date" twice)"},
+      {R"({"a": {"$oid": "65a000000000000000000001", "b": 1, "$oid": "65a000000000000000000001"}})",
+       R"(the object at line 1, column 7 holds "$oid" twice)"},
   };
   for (const Refusal& row : rows) {
     EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
