@@ -145,7 +145,6 @@ WriteResult writeViaServer(const char* action, const char* prefix,
     // The companion server answers one count: a document that matched and needed no change
     // counts 0, like one that did not match.
     result.matched = result.count;
-    result.matchedKnown = result.count > 0;
   } catch (const PromiseRejected& e) {
     result.failed = true;
     result.error = failureText(e.reason(), "unknown error");

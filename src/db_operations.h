@@ -26,11 +26,9 @@ std::string findDocuments(const std::string& dbName, const std::string& collName
 // failure is already on the status line; `failed` tells it apart from "nothing matched".
 struct WriteResult {
   int64_t count = 0;
-  // Updates: documents the filter matched (a matched document may need no change).
+  // Updates: documents the filter matched (a matched document may need no change); the
+  // companion server answers only the documents changed, so there it is that count.
   int64_t matched = 0;
-  // False when the answer does not tell: the companion server answers only the documents
-  // changed, so there `matched` is that count.
-  bool matchedKnown = true;
   bool failed = false;
   std::string error;  // the failure text, as shown after the status prefix
 };

@@ -112,9 +112,6 @@ class WebStartTest : public ServerAppTest {
   std::optional<SwappedTelemetry> telemetry_;
 };
 
-// Save and Delete through both transports: the desktop program's own client, and the web
-// platform's companion server. One save plan is sent by either, so what is stored, what is
-// refused and which document is found must be the same, to the byte of the stored BSON.
 // Every type the test server stores beside the _id (it refuses NaN, Decimal128 and arrays in
 // arrays), in canonical Extended JSON.
 inline constexpr const char* kSeed =
@@ -132,6 +129,9 @@ inline constexpr const char* kSeed =
     R"({"x":{"$numberLong":"1"}},{"$binary":{"base64":"AQI=","subType":"00"}}],)"
     R"("tags":["a","b"]})";
 
+// Save and Delete through both transports: the desktop program's own client, and the web
+// platform's companion server. One save plan is sent by either, so what is stored, what is
+// refused and which document is found must be the same, to the byte of the stored BSON.
 enum class Transport { Desktop, Web };
 
 inline const char* nameOf(Transport t) {
