@@ -12,6 +12,7 @@
 #include "editor/core/commands/multicursor.h"
 #include "editor/core/commands/navigation.h"
 #include "editor/core/commands/selection_cmds.h"
+#include "editor/view_model/dirty_lines.h"
 #include "editor/view_model/fold_tracker.h"
 #include "editor/view_model/key_bindings.h"
 #include "editor/view_model/null_syntax_engine.h"
@@ -23,7 +24,7 @@ namespace korvane::editor {
 
 namespace {
 // Past this many edits between two after-edit runs, one full parse is cheaper than following them.
-constexpr std::size_t kMaxPendingSplices = 256;
+constexpr std::size_t kMaxPendingSplices = 1024;
 // Edits adding or removing lines, one command's worth (Enter at many carets), past which the
 // per-line caches start over instead of shifting their entries once for every edit: one pass over
 // the text instead of one pass over the lines per edit.
@@ -518,27 +519,16 @@ void EditorViewModel::_bringParseUpToDate() {
       (!keyword->parsed() || keyword->parseGeneration() != _engineGeneration)) {
     full = true;
   }
-  std::int64_t lo = 0;
-  std::int64_t hi = 0;
+  // The changed lines, carried through the later splices, stretch by stretch.
+  DirtyLines changedLines;
   if (!full) {
-    bool first = true;
     for (const auto& s : pending.splices) {
       if (!_syntaxEngine->spliceLines(s.startLine, s.removedLines, s.addedLines)) {
         full = true;
         break;
       }
       if (_foldsFollowEdits) _folds->splice(s.startLine, s.removedLines, s.addedLines);
-      // The changed lines, carried through the later splices.
-      const std::int64_t delta = s.addedLines - s.removedLines;
-      if (first) {
-        lo = s.startLine;
-        hi = s.startLine + 1 + s.addedLines;
-        first = false;
-      } else {
-        if (hi > s.startLine + 1) hi = std::max(hi + delta, s.startLine + 1);
-        lo = std::min(lo, s.startLine);
-        hi = std::max(hi, s.startLine + 1 + s.addedLines);
-      }
+      changedLines.splice(s.startLine, s.removedLines, s.addedLines);
     }
   }
   pending.splices.clear();
@@ -551,7 +541,9 @@ void EditorViewModel::_bringParseUpToDate() {
     updateFoldRanges();
     return;
   }
-  if (lo < hi) _syntaxEngine->reparseLines(buffer, lo, hi);
+  for (const DirtyLines::Range& r : changedLines.ranges()) {
+    _syntaxEngine->reparseLines(buffer, r.from, r.to);
+  }
   if (keyword != nullptr) _engineGeneration = keyword->parseGeneration();
   if (!_foldsFollowEdits) {
     updateFoldRanges();

@@ -25,7 +25,7 @@ void FoldTracker::rebuild(const TextBuffer& buffer) {
     if (end > i) _ranges.push_back(LineRange{i, end});
   }
   _built = true;
-  _dirtyFrom = _dirtyTo = 0;
+  _dirty.clear();
   _shifted = _rangesShifted = false;
 }
 
@@ -85,16 +85,6 @@ std::int64_t FoldTracker::_scanEnd(std::int64_t line) const {
   return end;
 }
 
-void FoldTracker::_markDirty(std::int64_t from, std::int64_t to) {
-  if (_dirtyFrom >= _dirtyTo) {
-    _dirtyFrom = from;
-    _dirtyTo = to;
-  } else {
-    _dirtyFrom = std::min(_dirtyFrom, from);
-    _dirtyTo = std::max(_dirtyTo, to);
-  }
-}
-
 void FoldTracker::splice(std::int64_t startLine, std::int64_t removedLines,
                          std::int64_t addedLines) {
   if (!_built) return;
@@ -107,11 +97,7 @@ void FoldTracker::splice(std::int64_t startLine, std::int64_t removedLines,
   _indent.insert(_indent.begin() + at, static_cast<std::size_t>(addedLines), -1);
   _header.erase(_header.begin() + at, _header.begin() + at + gone);
   _header.insert(_header.begin() + at, static_cast<std::size_t>(addedLines), 0);
-  // Earlier dirty lines move with the text after the edit.
-  if (_dirtyFrom < _dirtyTo && _dirtyTo > startLine + 1) {
-    _dirtyTo = std::max(_dirtyTo + delta, startLine + 1);
-  }
-  _markDirty(startLine, startLine + 1 + addedLines);
+  _dirty.splice(startLine, gone, addedLines);
   if (delta != 0) {
     _shifted = true;
     // Ranges opened by the removed lines or the changed line go; later ones move with their lines.
@@ -140,14 +126,30 @@ bool FoldTracker::update(const TextBuffer& buffer) {
     rebuild(buffer);
     return true;
   }
-  if (_dirtyFrom >= _dirtyTo) return false;
-  const std::int64_t lo = std::clamp<std::int64_t>(_dirtyFrom, 0, count);
-  const std::int64_t hi = std::clamp<std::int64_t>(_dirtyTo, lo, count);
+  if (_dirty.empty()) return false;
+  // Each stretch of changed lines is read and followed on its own: edits far apart cost what
+  // they changed, not the lines between them.
+  std::vector<DirtyLines::Range> spans;
+  for (const DirtyLines::Range& r : _dirty.ranges()) {
+    const std::int64_t lo = std::clamp<std::int64_t>(r.from, 0, count);
+    const std::int64_t hi = std::clamp<std::int64_t>(r.to, lo, count);
+    if (lo < hi) spans.push_back({lo, hi});
+  }
   bool changed = _rangesShifted;
-  _readLines(buffer, lo, hi);
   const std::int64_t blocks = (count + kBlock - 1) / kBlock;
-  _summarise(lo / kBlock, _shifted ? blocks : (hi + kBlock - 1) / kBlock);
+  for (const DirtyLines::Range& s : spans) {
+    _readLines(buffer, s.from, s.to);
+    if (!_shifted) _summarise(s.from / kBlock, (s.to + kBlock - 1) / kBlock);
+  }
+  if (_shifted && !spans.empty()) _summarise(spans.front().from / kBlock, blocks);
+  for (const DirtyLines::Range& s : spans) changed = _updateSpan(s.from, s.to) || changed;
+  _dirty.clear();
+  _shifted = _rangesShifted = false;
+  return changed;
+}
 
+bool FoldTracker::_updateSpan(std::int64_t lo, std::int64_t hi) {
+  bool changed = false;
   // Headers to compute again: those above the edit whose scan is not stopped before it (every
   // non-blank line between them and the edit is deeper), and every header of the changed lines.
   std::vector<std::int64_t> heads;
@@ -210,8 +212,6 @@ bool FoldTracker::update(const TextBuffer& buffer) {
     from = _ranges.erase(from, to);
     _ranges.insert(from, fresh.begin(), fresh.end());
   }
-  _dirtyFrom = _dirtyTo = 0;
-  _shifted = _rangesShifted = false;
   return changed;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/core/line_range.h"
+#include "editor/view_model/dirty_lines.h"
 
 namespace korvane::editor {
 
@@ -34,7 +35,8 @@ class FoldTracker {
 
   // The indentation and header mark of lines [from, to), read in one pass.
   void _readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to);
-  void _markDirty(std::int64_t from, std::int64_t to);
+  // Recomputes the ranges a change of lines [lo, hi) can reach; whether any changed.
+  bool _updateSpan(std::int64_t lo, std::int64_t hi);
   void _summarise(std::int64_t fromBlock, std::int64_t toBlock);
   // The end of the range the header at `line` opens (== line when it opens none).
   std::int64_t _scanEnd(std::int64_t line) const;
@@ -48,8 +50,7 @@ class FoldTracker {
   std::vector<std::int64_t> _blockLast;
   std::vector<LineRange> _ranges;
   // Lines whose text may differ since the last update, and whether lines moved.
-  std::int64_t _dirtyFrom = 0;
-  std::int64_t _dirtyTo = 0;
+  DirtyLines _dirty;
   bool _shifted = false;
   bool _rangesShifted = false;
 };

@@ -159,7 +159,8 @@ LineSpan TextBuffer::readShortLines(std::int64_t from, std::int64_t to) const {
 
 void TextBuffer::visitLines(std::int64_t from, std::int64_t to, std::size_t cap,
                             const LineVisitor& visit) const {
-  constexpr std::int64_t kBlock = 1 << 16;
+  // Blocks start small, so a scan that stops after a few lines reads little, and grow.
+  std::int64_t blockSize = 1 << 11;
   const std::int64_t count = getLineCount();
   const std::int64_t length = getLength();
   from = std::max<std::int64_t>(from, 0);
@@ -172,7 +173,8 @@ void TextBuffer::visitLines(std::int64_t from, std::int64_t to, std::size_t cap,
     if (pos < blockStart || pos >= blockEnd) {
       blockStart = pos;
       block.clear();
-      _text.appendRange(pos, std::min(length, pos + kBlock), block);
+      _text.appendRange(pos, std::min(length, pos + blockSize), block);
+      blockSize = std::min<std::int64_t>(blockSize * 2, 1 << 16);
     }
     const std::string_view held(block);
     const auto at = static_cast<std::size_t>(pos - blockStart);

@@ -58,8 +58,15 @@ void randomSession(const std::string& uri, const std::string& language, const st
     const TextBuffer& buffer = e.document.buffer;
     const std::int64_t line = pick(buffer.getLineCount());
     e.caret(line, pick(buffer.getLineLength(line) + 1));
-    // Carets on the lines below, as Ctrl+Alt+Down adds them.
-    for (std::int64_t k = pick(4) == 0 ? 0 : pick(30); k > 0; --k) e.key("ArrowDown", "ca");
+    // Carets on the lines below, as Ctrl+Alt+Down adds them, or far apart, as Alt+clicks do.
+    if (pick(3) == 0) {
+      for (std::int64_t k = pick(12); k > 0; --k) {
+        const std::int64_t at = pick(buffer.getLineCount());
+        e.vm->cursorManager().addCursorAt(at, pick(buffer.getLineLength(at) + 1));
+      }
+    } else {
+      for (std::int64_t k = pick(4) == 0 ? 0 : pick(30); k > 0; --k) e.key("ArrowDown", "ca");
+    }
     switch (pick(8)) {
       case 0:
       case 1:
