@@ -2,6 +2,7 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
+#include "text/hex_digit.h"
 
 namespace korvane::platform::ejson {
 
@@ -11,19 +12,12 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The value of the four hexadecimal digits at `i`, or -1.
 int hex4(std::string_view t, size_t i) {
   if (i + 4 > t.size()) return -1;
   int v = 0;
   for (size_t k = i; k < i + 4; ++k) {
-    const int d = hexValue(t[k]);
+    const int d = text::hexDigitValue(t[k]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }

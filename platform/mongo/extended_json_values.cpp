@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/mongo/json_limits.h"
+#include "text/hex_digit.h"
 
 namespace korvane::platform::ejson {
 
@@ -12,13 +13,6 @@ namespace {
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 template <class Int>
@@ -146,7 +140,7 @@ std::string readDouble(std::string_view text, double& out) {
 std::string readObjectId(std::string_view text, bson_oid_t& out) {
   if (text.size() != 24) return "is not 24 hexadecimal digits";
   for (size_t i = 0; i < 24; i += 2) {
-    const int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+    const int high = text::hexDigitValue(text[i]), low = text::hexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return "is not 24 hexadecimal digits";
     out.bytes[i / 2] = static_cast<uint8_t>(high * 16 + low);
   }
@@ -157,8 +151,8 @@ std::string readSubtype(std::string_view text, uint8_t& out) {
   if (text.empty() || text.size() > 2) return "is not one or two hexadecimal digits";
   int value = 0;
   for (char c : text) {
-    if (hexValue(c) < 0) return "is not one or two hexadecimal digits";
-    value = value * 16 + hexValue(c);
+    if (text::hexDigitValue(c) < 0) return "is not one or two hexadecimal digits";
+    value = value * 16 + text::hexDigitValue(c);
   }
   out = static_cast<uint8_t>(value);
   return "";
@@ -205,7 +199,7 @@ std::string readUuid(std::string_view text, uint8_t out[16]) {
       ++i;
       continue;
     }
-    const int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+    const int high = text::hexDigitValue(text[i]), low = text::hexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return std::string(kFault);
     out[byte++] = static_cast<uint8_t>(high * 16 + low);
     i += 2;
