@@ -144,8 +144,6 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   auto& list = _cursorManager.cursors();
   const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
   using Place = CaretPlace;
-  std::vector<Place> unsorted;
-  unsorted.reserve(list.size());
   // Carets in a row mostly share a line: its start is looked up once.
   std::int64_t knownLine = -1;
   std::int64_t knownStart = 0;
@@ -157,16 +155,16 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     }
     return knownStart + at.column;
   };
+  // Last start first, ties in list order; the order is found on the starts alone, and each place
+  // is built once, straight into its slot.
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Cursor& c = list[i];
-    std::optional<std::int64_t> anchor;
-    if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
-    unsorted.push_back(Place{c, offsetOfListed(c.position()), anchor, i == 0, 0, std::nullopt});
+    std::int64_t start = offsetOfListed(c.position());
+    if (c.selectionAnchor) start = std::min(start, offsetOfListed(*c.selectionAnchor));
+    order.emplace_back(-start, i);
   }
-  // Last start first, ties in list order; the order is found on the starts alone.
-  std::vector<std::pair<std::int64_t, std::size_t>> order;
-  order.reserve(unsorted.size());
-  for (std::size_t i = 0; i < unsorted.size(); ++i) order.emplace_back(-unsorted[i].start(), i);
   // The list is mostly in text order already, the primary cursor first.
   if (order.size() > 1 && std::is_sorted(order.begin() + 1, order.end(), std::greater<>())) {
     std::reverse(order.begin() + 1, order.end());
@@ -176,8 +174,13 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     std::sort(order.begin(), order.end());
   }
   std::vector<Place> places;
-  places.reserve(unsorted.size());
-  for (const auto& [key, i] : order) places.push_back(std::move(unsorted[i]));
+  places.reserve(order.size());
+  for (const auto& [key, i] : order) {
+    const Cursor& c = list[i];
+    std::optional<std::int64_t> anchor;
+    if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
+    places.push_back(Place{c, offsetOfListed(c.position()), anchor, i == 0, 0, std::nullopt});
+  }
   const std::size_t count = places.size();
   bool acted = false;
   bool changed = false;

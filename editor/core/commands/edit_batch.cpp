@@ -208,8 +208,21 @@ std::int64_t EditBatch::offsetAfter(EditPlace place) const {
   const std::int64_t offset = place.at;
   // Edits that end at or before the offset lie wholly before it; their ends ascend in text
   // order because the edits no longer overlap.
-  auto past = std::upper_bound(_endBefore.begin(), _endBefore.end(), offset);
-  auto k = static_cast<std::size_t>(past - _endBefore.begin());
+  // Places come mostly in text order: the edit found last, and the one after it, are tried first.
+  const auto fits = [&](std::size_t k) {
+    return k <= _endBefore.size() && (k == 0 || _endBefore[k - 1] <= offset) &&
+           (k == _endBefore.size() || _endBefore[k] > offset);
+  };
+  std::size_t k = _lastPast;
+  if (!fits(k)) {
+    if (fits(k + 1)) {
+      ++k;
+    } else {
+      k = static_cast<std::size_t>(std::upper_bound(_endBefore.begin(), _endBefore.end(), offset) -
+                                   _endBefore.begin());
+    }
+  }
+  _lastPast = k;
   if (k < _textOrder.size()) {
     const TextEdit& next = _edits[_textOrder[k]];
     if (next.offset < offset) {

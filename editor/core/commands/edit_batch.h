@@ -66,6 +66,9 @@ class EditBatch {
   std::vector<std::int64_t> _startAfter;
   std::vector<std::int64_t> _endBefore;
   std::vector<std::int64_t> _shiftAfter;
+  // Where the last look-up of an offset ended: places asked for in text order find theirs beside
+  // it.
+  mutable std::size_t _lastPast = 0;
 };
 
 }  // namespace korvane::editor

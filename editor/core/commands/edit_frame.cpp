@@ -210,11 +210,26 @@ void EditFrame::commit(bool noCoalesce) {
       hi - lo <= kStretchPerEdit * static_cast<std::int64_t>(live.size()) + kStretchSlack) {
     after = _buffer.readLines(_buffer.getOffsetLine(lo), _buffer.getOffsetLine(hi) + 1);
   }
+  // The line found last: cursors in text order mostly sit on it or on the next one.
+  std::size_t lastLine = 0;
   auto toPosition = [&](std::int64_t offset) {
     if (after.lineCount() > 0) {
-      const auto next = std::upper_bound(after.starts.begin(), after.starts.end() - 1,
-                                         offset - after.firstOffset);
-      const auto i = static_cast<std::int64_t>(next - after.starts.begin()) - 1;
+      const std::int64_t at = offset - after.firstOffset;
+      const std::size_t last = after.starts.size() - 1;  // the search stops short of the end
+      const auto holds = [&](std::size_t i) {
+        return i < last && after.starts[i] <= at && (i + 1 == last || after.starts[i + 1] > at);
+      };
+      std::size_t found = lastLine;
+      if (!holds(found)) {
+        if (holds(found + 1)) {
+          ++found;
+        } else {
+          const auto next = std::upper_bound(after.starts.begin(), after.starts.begin() + last, at);
+          found = static_cast<std::size_t>(next - after.starts.begin()) - 1;
+        }
+      }
+      lastLine = found;
+      const auto i = static_cast<std::int64_t>(found);
       return Position{after.firstLine + i, offset - after.firstOffset - after.starts[i]};
     }
     const std::int64_t line = _buffer.getOffsetLine(offset);

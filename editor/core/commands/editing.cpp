@@ -224,6 +224,7 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
   auto& cursors = frame.cursors();
   EditBatch& batch = frame.batch();
   std::unordered_set<std::int64_t> indented;
+  indented.reserve(cursors.size());
   for (std::size_t i = 0; i < cursors.size(); ++i) {
     const Cursor& c = cursors[i];
     if (!c.selectionAnchor) {
@@ -249,6 +250,7 @@ int outdentHandler(CommandContext& ctx, const CommandArgs&) {
   EditFrame frame(ctx);
   EditBatch& batch = frame.batch();
   std::unordered_set<std::int64_t> handled;
+  handled.reserve(frame.cursors().size());
   for (const Cursor& c : frame.cursors()) {
     std::int64_t first = c.line;
     std::int64_t last = c.line;
