@@ -35,7 +35,7 @@ struct Bytes {
   const char* bson;
 };
 
-// The specification's corpus: each text reads as exactly these bytes.
+// The BSON corpus' Extended JSON cases: each text reads as exactly these bytes.
 TEST(ExtendedJsonTest, CorpusTextsReadAsTheirCanonicalBytes) {
   const Bytes rows[] = {
       // Binary, in each subtype, keys in either order, $uuid, the legacy form.
