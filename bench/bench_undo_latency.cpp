@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_qt_main.h"
 #include "bench/bench_text.h"
 #include "editor/vexa/widget.h"
 #include "native-surface/src/view.h"
@@ -239,17 +240,6 @@ void registerRows() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  int qtArgc = 1;
-  char name[] = "bench_undo_latency";
-  char* qtArgv[] = {name, nullptr};
-  QApplication app(qtArgc, qtArgv);
-  platform::runtime_attach_qt();
-  registerRows();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  platform::runtime_stop();
+  korvane::bench::runEditorLatency(argc, argv, "bench_undo_latency", registerRows);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/mongo/mongo.h"
 #include "platform/runtime/runtime.h"
 #include "support/mongo_test_server.h"
+#include "tests/platform/mongo/type_aliases.h"
 
 namespace korvane::platform {
 namespace {
@@ -126,12 +127,7 @@ TEST_F(ExtendedJsonServerTest, TypedFiltersFindWhatTheSameBsonFinds) {
     bson_t* built;
   };
   std::vector<Row> rows;
-  for (const char* alias :
-       {"double",    "string",    "object",     "array",   "binData",
-        "undefined", "objectId",  "bool",       "date",    "null",
-        "regex",     "dbPointer", "javascript", "symbol",  "javascriptWithScope",
-        "int",       "timestamp", "long",       "decimal", "minKey",
-        "maxKey",    "number"}) {
+  for (const char* alias : korvane::testing::kTypeAliases) {
     rows.push_back({std::string(R"({"v": {"$type": ")") + alias + "\"}}",
                     BCON_NEW("v", "{", "$type", BCON_UTF8(alias), "}")});
   }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/platform/mongo/type_aliases.h"
+
 namespace korvane::platform {
 namespace {
 
@@ -160,12 +162,7 @@ TEST(ExtendedJsonTest, EveryFormOfAValueReadsAsThatValue) {
 // (and no options) or a regular expression; the legacy {$regex, $options} stands for one value,
 // and its options reach that value only.
 TEST(ExtendedJsonTest, QueryOperatorsAreDocuments) {
-  for (const char* alias :
-       {"double",    "string",    "object",     "array",   "binData",
-        "undefined", "objectId",  "bool",       "date",    "null",
-        "regex",     "dbPointer", "javascript", "symbol",  "javascriptWithScope",
-        "int",       "timestamp", "long",       "decimal", "minKey",
-        "maxKey",    "number"}) {
+  for (const char* alias : korvane::testing::kTypeAliases) {
     SCOPED_TRACE(alias);
     bson_t* built = BCON_NEW("d", "{", "$type", BCON_UTF8(alias), "}");
     bson_t doc = BSON_INITIALIZER;

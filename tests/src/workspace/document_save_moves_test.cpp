@@ -196,22 +196,12 @@ TEST(DocumentSaveTest, RandomEditsStoreTheDocumentTheyMean) {
     testing::RandomEdits random(seed, true);
     const OJson stored = random.document();
     Opened o(stored);
-    OJson exact = OJson::parse(o.exact), shown = OJson::parse(o.card);
-    const OJson id = exact["_id"];
-    exact.erase("_id");
-    shown.erase("_id");
-    testing::EditNode root = testing::EditNode::from(exact, shown);
-    std::vector<std::string> what;
-    random.edit(root, what);
-    OJson expected = root.render(true);
-    expected["_id"] = id;
-    const std::string edited = root.render(false).dump(2);
-    std::string trail;
-    for (const auto& w : what) trail += w + "; ";
-    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + trail + "\nopened " + o.card +
-                 "\nedited " + edited);
-    EXPECT_EQ(canonicalUnordered(saved(stored, edited).dump()),
-              canonicalUnordered(expected.dump()));
+    const testing::RandomEdit e =
+        testing::randomEdit(random, OJson::parse(o.exact), OJson::parse(o.card));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + e.trail + "\nopened " + o.card +
+                 "\nedited " + e.edited);
+    EXPECT_EQ(canonicalUnordered(saved(stored, e.edited).dump()),
+              canonicalUnordered(e.expected.dump()));
   }
 }
 

@@ -58,27 +58,19 @@ TEST_F(SaveTransportsTest, RandomEditsStoreTheDocumentTheyMean) {
       const OJson doc = random.document();
       const std::string filter = OJson{{"_id", doc["_id"]}}.dump();
       insert(db, "items", doc.dump());
-      OJson exact = storedOrdered(raw_, db, "items", filter);
+      const OJson exact = storedOrdered(raw_, db, "items", filter);
       runQuery(db, "items", filter);
       ASSERT_NO_FATAL_FAILURE(clickEdit());
-      OJson shown = OJson::parse(documentEditorWidget()->content());
-      const OJson id = exact["_id"];
-      exact.erase("_id");
-      testing::EditNode root = testing::EditNode::from(exact, shown);
-      std::vector<std::string> what;
-      random.edit(root, what);
-      OJson expected = root.render(true);
-      expected["_id"] = id;
-      const std::string edited = root.render(false).dump(2);
-      std::string trail;
-      for (const auto& w : what) trail += w + "; ";
-      SCOPED_TRACE("round " + std::to_string(round) + ": " + trail + "\nopened " + shown.dump() +
-                   "\nedited " + edited);
-      documentEditorWidget()->setContent(edited);
+      // The panel shows the document without its _id.
+      const OJson shown = OJson::parse(documentEditorWidget()->content());
+      const testing::RandomEdit e = testing::randomEdit(random, exact, shown);
+      SCOPED_TRACE("round " + std::to_string(round) + ": " + e.trail + "\nopened " + shown.dump() +
+                   "\nedited " + e.edited);
+      documentEditorWidget()->setContent(e.edited);
       click("Save Changes");
       EXPECT_EQ(status(), "Document saved");
       EXPECT_EQ(canonicalUnordered(storedOrdered(raw_, db, "items", filter).dump()),
-                canonicalUnordered(expected.dump()));
+                canonicalUnordered(e.expected.dump()));
       if (panelOpen()) {
         runQuery(db, "items", filter);
         ASSERT_NO_FATAL_FAILURE(click("Discard"));

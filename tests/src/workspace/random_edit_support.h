@@ -477,4 +477,28 @@ class RandomEdits {
   size_t next_ = 0;
 };
 
+// One random edit of an opened document: the panel text it types, the stored document it means
+// (with the _id), and what it did, for a failure's trace.
+struct RandomEdit {
+  std::string edited;
+  OJson expected;
+  std::string trail;
+};
+// `exact` and `shown` are the opened document in canonical Extended JSON and as the panel shows
+// it, both with their _id.
+inline RandomEdit randomEdit(RandomEdits& random, OJson exact, OJson shown) {
+  const OJson id = exact["_id"];
+  exact.erase("_id");
+  shown.erase("_id");
+  EditNode root = EditNode::from(exact, shown);
+  std::vector<std::string> what;
+  random.edit(root, what);
+  RandomEdit out;
+  out.expected = root.render(true);
+  out.expected["_id"] = id;
+  out.edited = root.render(false).dump(2);
+  for (const auto& w : what) out.trail += w + "; ";
+  return out;
+}
+
 }  // namespace korvane::testing
