@@ -189,19 +189,16 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   } else {
     _eachCaretInTurn(places, edit, acted, changed);
   }
-  list.clear();
+  // The primary cursor's slot first, so no caret is moved to make room for it.
+  list.resize(1);
   for (Place& place : places) {
-    Cursor c = place.cursor;
+    Cursor& c = place.primary ? list.front() : list.emplace_back();
+    c = place.cursor;
     const Position caret = place.at ? *place.at : positionOf(place.caret);
     if (c.line != caret.line || c.column != caret.column) c.desiredColumn = caret.column;
     c.line = caret.line;
     c.column = caret.column;
     if (place.anchor) c.selectionAnchor = positionOf(*place.anchor);
-    if (place.primary) {
-      list.insert(list.begin(), c);
-    } else {
-      list.push_back(c);
-    }
   }
   const auto inOrder = [](const Cursor& a, const Cursor& b) {
     return isBefore(a.position(), b.position());
@@ -235,25 +232,12 @@ void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places,
                                           const std::string& result, std::int64_t from,
                                           std::int64_t to, bool changed) {
   TextBuffer& buffer = _document->buffer;
-  std::int64_t line = buffer.getOffsetLine(from);
-  std::int64_t lineStart = buffer.getLineOffset(line);
-  std::int64_t walked = from;
+  const std::int64_t line = buffer.getOffsetLine(from);
+  LineWalk walked{result, from, line, buffer.getLineOffset(line), from};
   for (std::size_t k = places.size(); k-- > 0;) {
     CaretPlace& place = places[k];
-    // Line break to line break up to the caret.
-    while (walked < place.caret) {
-      const char* at = result.data() + (walked - from);
-      const auto* lf = static_cast<const char*>(
-          std::memchr(at, '\n', static_cast<std::size_t>(place.caret - walked)));
-      if (lf == nullptr) {
-        walked = place.caret;
-        break;
-      }
-      ++line;
-      walked += (lf - at) + 1;
-      lineStart = walked;
-    }
-    place.at = Position{line, place.caret - lineStart};
+    walked.to(place.caret);
+    place.at = Position{walked.line, place.caret - walked.lineStart};
   }
   if (!changed) return;
   // One change of the buffer, so the work after the edit follows one change, not one a caret.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,31 @@ inline bool caretsApart(const Places& places) {
 inline bool stretchFits(std::int64_t from, std::int64_t to, std::size_t count) {
   return to - from <= kStretchPerEdit * static_cast<std::int64_t>(count) + kStretchSlack;
 }
+
+// The line and line start of an offset in a stretch of text, found walking forward from one LF
+// to the next.
+struct LineWalk {
+  std::string_view text;  // the stretch, from buffer offset `base`
+  std::int64_t base = 0;
+  std::int64_t line = 0;       // of `walked`
+  std::int64_t lineStart = 0;  // buffer offset of that line's start
+  std::int64_t walked = 0;     // buffer offset the two hold for
+
+  void to(std::int64_t offset) {
+    while (walked < offset) {
+      const char* at = text.data() + (walked - base);
+      const auto* lf = static_cast<const char*>(
+          std::memchr(at, '\n', static_cast<std::size_t>(offset - walked)));
+      if (lf == nullptr) {
+        walked = offset;
+        return;
+      }
+      ++line;
+      walked += (lf - at) + 1;
+      lineStart = walked;
+    }
+  }
+};
 
 inline bool isBefore(Position a, Position b) {
   return a.line < b.line || (a.line == b.line && a.column < b.column);

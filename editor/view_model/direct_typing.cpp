@@ -49,22 +49,16 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
   std::string after;
   after.reserve(before.size() + count * (text.size() + 1));
   std::int64_t copied = from;  // `before` is in `after` up to here
-  std::int64_t line = buffer.getOffsetLine(from);
-  std::int64_t lineStart = buffer.getLineOffset(line);
-  std::int64_t counted = from;  // line and lineStart hold for this offset
-  std::int64_t shift = 0;       // what the edits so far added
+  const std::int64_t firstLine = buffer.getOffsetLine(from);
+  LineWalk walked{before, from, firstLine, buffer.getLineOffset(firstLine), from};
+  std::int64_t shift = 0;  // what the edits so far added
   // Ascending, the opposite of the order they are listed in.
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const bool removes = place.anchor && *place.anchor != place.caret;
     const std::int64_t start = removes ? place.start() : place.caret;
     const std::int64_t end = removes ? place.end() : place.caret;
-    for (; counted < start; ++counted) {
-      if (before[counted - from] == '\n') {
-        ++line;
-        lineStart = counted + 1;
-      }
-    }
+    walked.to(start);
     std::string inserted = text;
     bool moveOnly = false;
     std::int64_t advance = static_cast<std::int64_t>(text.size());
@@ -75,7 +69,7 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
       advance = rule.caretStep;
     }
     // The caret goes past the first `advance` bytes put in, or steps over the closer there.
-    const Position at{line, start - lineStart};
+    const Position at{walked.line, start - walked.lineStart};
     const Position caret =
         moveOnly
             ? Position{at.line, at.column + advance}

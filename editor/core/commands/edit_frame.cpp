@@ -113,7 +113,7 @@ void mergeCursorsAfterEdit(CursorManager& manager) {
   for (Cursor& cursor : list) {
     if (cursor.selectionAnchor && !cursor.selectsText()) cursor.selectionAnchor.reset();
   }
-  if (list.size() < 2) return;
+  if (list.size() < 2 || manager.apartForEdit()) return;
   const Position primary = list.front().position();
   manager.mergeKeepingTouchingApart();
   // The cursor that holds the primary caret (its own, or the selection it joined) leads again.
@@ -175,6 +175,25 @@ std::vector<std::size_t> EditFrame::reverseOrder() {
   const auto& live = _cursors.cursors();
   std::vector<std::size_t> order(live.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
+  // Cursors mostly stand in strict text order after the primary one: the order is then read off,
+  // not sorted.
+  const auto before = [](const Cursor& a, const Cursor& b) {
+    return compareCursorsDescending(a, b) > 0;
+  };
+  if (live.size() > 1 &&
+      std::adjacent_find(live.begin() + 1, live.end(), [&](const Cursor& a, const Cursor& b) {
+        return !before(a, b);
+      }) == live.end()) {
+    const auto primaryAt = static_cast<std::size_t>(
+        std::upper_bound(live.begin() + 1, live.end(), live.front(), before) - live.begin());
+    // 1 .. primaryAt - 1 come before the primary in the text, the rest after it; equal carets
+    // keep their list order.
+    std::size_t k = 0;
+    for (std::size_t i = live.size(); i-- > primaryAt;) order[k++] = i;
+    order[k++] = 0;
+    for (std::size_t i = primaryAt; i-- > 1;) order[k++] = i;
+    return order;
+  }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return compareCursorsDescending(live[a], live[b]) < 0;
   });

@@ -312,19 +312,50 @@ void CursorManager::mergeCursors() {
   _merge(Touching::Merge);
 }
 
+namespace {
+
+// Whether two cursors, k's caret not after c's, become one.
+bool mustMerge(const Cursor& k, const Cursor& c, bool keepTouchingApart) {
+  if (sameCaret(k, c)) return true;
+  if (!k.selectionAnchor && !c.selectionAnchor) return false;
+  const SelectionRange rk = k.range();
+  const SelectionRange rc = c.range();
+  if (!rangesOverlap(rk, rc)) return false;
+  if (keepTouchingApart && !isEmptyRange(rk) && !isEmptyRange(rc)) {
+    // Selections that only touch stay apart; their edits cannot collide.
+    return !(rk.end() == rc.start() || rc.end() == rk.start());
+  }
+  return true;
+}
+
+bool caretBefore(const Cursor& a, const Cursor& b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+}  // namespace
+
+bool CursorManager::apartForEdit() const {
+  const std::size_t n = _cursors.size();
+  if (n < 2) return true;
+  // The rest in caret order, none meeting its neighbour...
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const Cursor& a = _cursors[i];
+    const Cursor& b = _cursors[i + 1];
+    if (!caretBefore(a, b) || mustMerge(a, b, true)) return false;
+  }
+  // ...and the primary clear of the two it stands between.
+  const Cursor& primary = _cursors.front();
+  const auto next = std::upper_bound(_cursors.begin() + 1, _cursors.end(), primary, caretBefore);
+  if (next != _cursors.end() && mustMerge(primary, *next, true)) return false;
+  return next == _cursors.begin() + 1 || !mustMerge(*(next - 1), primary, true);
+}
+
 void CursorManager::_merge(Touching touching) {
   if (_cursors.size() < 2) return;
   sortCursors();
-  auto mustMerge = [touching](const Cursor& k, const Cursor& c) {
-    if (sameCaret(k, c)) return true;
-    const SelectionRange rk = k.range();
-    const SelectionRange rc = c.range();
-    if (!rangesOverlap(rk, rc)) return false;
-    if (touching == Touching::KeepApart && !isEmptyRange(rk) && !isEmptyRange(rc)) {
-      // Selections that only touch stay apart; their edits cannot collide.
-      return !(rk.end() == rc.start() || rc.end() == rk.start());
-    }
-    return true;
+  const bool keepApart = touching == Touching::KeepApart;
+  const auto mustMerge = [keepApart](const Cursor& k, const Cursor& c) {
+    return editor::mustMerge(k, c, keepApart);
   };
   // Thousands of carets that already stand clear of each other are left as they are.
   if (std::adjacent_find(_cursors.begin(), _cursors.end(), mustMerge) == _cursors.end()) return;

@@ -120,6 +120,9 @@ class CursorManager {
   // The same, except that selections which only touch stay apart: what an edit needs, so that
   // occurrences selected side by side are each edited.
   void mergeKeepingTouchingApart() { _merge(Touching::KeepApart); }
+  // Whether that would change nothing but move the primary cursor into caret order: thousands of
+  // carets are then checked, not moved.
+  bool apartForEdit() const;
 
  private:
   enum class Touching { Merge, KeepApart };
