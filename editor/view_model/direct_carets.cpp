@@ -157,7 +157,8 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   };
   // Last start first, ties in list order; the order is found on the starts alone, and each place
   // is built once, straight into its slot.
-  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  auto& order = _caretOrder;
+  order.clear();
   order.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Cursor& c = list[i];
@@ -173,13 +174,15 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   } else {
     std::sort(order.begin(), order.end());
   }
-  std::vector<Place> places;
+  std::vector<Place>& places = _caretPlaces;
+  places.clear();
   places.reserve(order.size());
   for (const auto& [key, i] : order) {
     const Cursor& c = list[i];
     std::optional<std::int64_t> anchor;
     if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
-    places.push_back(Place{c, offsetOfListed(c.position()), anchor, i == 0, 0, std::nullopt});
+    places.push_back(
+        Place{c, offsetOfListed(c.position()), anchor, i == 0, 0, std::nullopt, false});
   }
   const std::size_t count = places.size();
   bool acted = false;
@@ -195,7 +198,9 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     Cursor& c = place.primary ? list.front() : list.emplace_back();
     c = place.cursor;
     const Position caret = place.at ? *place.at : positionOf(place.caret);
-    if (c.line != caret.line || c.column != caret.column) c.desiredColumn = caret.column;
+    if (place.settle || c.line != caret.line || c.column != caret.column) {
+      c.desiredColumn = caret.column;
+    }
     c.line = caret.line;
     c.column = caret.column;
     if (place.anchor) c.selectionAnchor = positionOf(*place.anchor);

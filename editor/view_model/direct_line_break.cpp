@@ -52,27 +52,31 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
   std::string after;
   after.reserve(before.size() + count * 8);
   std::int64_t copied = from;  // `before` is in `after` up to here
-  std::int64_t lineStart = from;
+  LineWalk walked{before, from, line, from, from};
   std::int64_t leadEnd = -1;    // where the line's leading white space ends, once seen
   char lastSolid = '\0';        // the last byte of the line so far that is not white space
-  std::int64_t counted = from;  // line, lineStart, leadEnd and lastSolid hold up to here
+  std::int64_t counted = from;  // leadEnd and lastSolid hold up to here
   std::int64_t shift = 0;       // what the edits so far added
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const std::int64_t start = place.start();
     const std::int64_t end = place.end();
+    // Lines between carets are passed over LF to LF; only the caret's own line up to it is read.
+    walked.to(start);
+    if (walked.lineStart > counted) {
+      counted = walked.lineStart;
+      leadEnd = -1;
+      lastSolid = '\0';
+    }
     for (; counted < start; ++counted) {
       const char c = at(counted);
-      if (c == '\n') {
-        ++line;
-        lineStart = counted + 1;
-        leadEnd = -1;
-        lastSolid = '\0';
-      } else if (!blank(c)) {
+      if (!blank(c)) {
         if (leadEnd < 0) leadEnd = counted;
         lastSolid = c;
       }
     }
+    line = walked.line;
+    const std::int64_t lineStart = walked.lineStart;
     std::string lead;
     if (leadEnd >= 0) {
       lead = before.substr(static_cast<std::size_t>(lineStart - from),

@@ -49,16 +49,13 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
   std::string after;
   after.reserve(before.size() + count * (text.size() + 1));
   std::int64_t copied = from;  // `before` is in `after` up to here
-  const std::int64_t firstLine = buffer.getOffsetLine(from);
-  LineWalk walked{before, from, firstLine, buffer.getLineOffset(firstLine), from};
-  std::int64_t shift = 0;  // what the edits so far added
+  std::int64_t shift = 0;      // what the edits so far added
   // Ascending, the opposite of the order they are listed in.
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const bool removes = place.anchor && *place.anchor != place.caret;
     const std::int64_t start = removes ? place.start() : place.caret;
     const std::int64_t end = removes ? place.end() : place.caret;
-    walked.to(start);
     std::string inserted = text;
     bool moveOnly = false;
     std::int64_t advance = static_cast<std::int64_t>(text.size());
@@ -68,12 +65,6 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
       inserted = std::move(rule.inserted);
       advance = rule.caretStep;
     }
-    // The caret goes past the first `advance` bytes put in, or steps over the closer there.
-    const Position at{walked.line, start - walked.lineStart};
-    const Position caret =
-        moveOnly
-            ? Position{at.line, at.column + advance}
-            : walk(at, std::string_view(inserted).substr(0, static_cast<std::size_t>(advance)));
     if (!moveOnly) {
       changed = true;
       after.append(before, static_cast<std::size_t>(copied - from),
@@ -81,7 +72,10 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
       after.append(inserted);
       copied = end;
     }
-    placeCaret(place.cursor, caret);
+    // The caret goes past the first `advance` bytes put in, or steps over the closer there; its
+    // line and column are read off the new text at the end.
+    place.cursor.selectionAnchor.reset();
+    place.settle = true;
     place.anchor.reset();
     place.caret = start + shift + advance;
     if (!moveOnly) shift += static_cast<std::int64_t>(inserted.size()) - (end - start);

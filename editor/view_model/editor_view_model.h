@@ -227,6 +227,8 @@ class EditorViewModel : public CommandEditor {
     std::int64_t shiftIn = 0;
     // Where the caret ends, when the step that placed it knew the final line and column.
     std::optional<Position> at;
+    // The desired column follows where the caret ends.
+    bool settle = false;
     std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
     std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
   };
@@ -284,6 +286,9 @@ class EditorViewModel : public CommandEditor {
   double _charWidth = 8;
   bool _vexaMode = false;
   bool _literalCaretCarry = false;
+  // Kept from key to key: thousands of carets then find their storage ready.
+  std::vector<CaretPlace> _caretPlaces;
+  std::vector<std::pair<std::int64_t, std::size_t>> _caretOrder;
   std::string _clipboardText;
   Listener _listener;
   TokenProvider _tokenProvider;

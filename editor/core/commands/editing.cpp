@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/edit_frame.h"
+#include "editor/core/commands/lines_once.h"
 #include "editor/core/cursor/word_boundary.h"
 #include "editor/core/document/document.h"
 #include "editor/core/history/undo_manager.h"
@@ -223,8 +223,7 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
   TextBuffer& buffer = frame.buffer();
   auto& cursors = frame.cursors();
   EditBatch& batch = frame.batch();
-  std::unordered_set<std::int64_t> indented;
-  indented.reserve(cursors.size());
+  LinesOnce indented;
   for (std::size_t i = 0; i < cursors.size(); ++i) {
     const Cursor& c = cursors[i];
     if (!c.selectionAnchor) {
@@ -234,10 +233,9 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
     }
     // Caret and anchor ride along: a line-start insert pushes a column-0 end behind it.
     SelectionRange r = selectionOf(c);
-    for (std::int64_t line = r.startLine; line <= r.endLine; ++line) {
-      if (!indented.insert(line).second) continue;
+    indented.visit(r.startLine, r.endLine, [&](std::int64_t line) {
       batch.add(buffer, frame.offsetOf(line, 0), 0, std::string(kIndentUnit));
-    }
+    });
   }
   frame.settleAll();
   frame.commit();
@@ -249,8 +247,7 @@ int indentHandler(CommandContext& ctx, const CommandArgs&) {
 int outdentHandler(CommandContext& ctx, const CommandArgs&) {
   EditFrame frame(ctx);
   EditBatch& batch = frame.batch();
-  std::unordered_set<std::int64_t> handled;
-  handled.reserve(frame.cursors().size());
+  LinesOnce handled;
   for (const Cursor& c : frame.cursors()) {
     std::int64_t first = c.line;
     std::int64_t last = c.line;
@@ -258,8 +255,7 @@ int outdentHandler(CommandContext& ctx, const CommandArgs&) {
       first = std::min(c.line, c.selectionAnchor->line);
       last = std::max(c.line, c.selectionAnchor->line);
     }
-    for (std::int64_t line = first; line <= last; ++line) {
-      if (!handled.insert(line).second) continue;
+    handled.visit(first, last, [&](std::int64_t line) {
       const std::string_view text = frame.line(line);
       const auto limit = std::min<std::int64_t>(static_cast<std::int64_t>(text.size()), 2);
       std::int64_t count = 0;
@@ -275,7 +271,7 @@ int outdentHandler(CommandContext& ctx, const CommandArgs&) {
         batch.add(frame.offsetOf(line, 0), count, "",
                   std::string(text.substr(0, static_cast<std::size_t>(count))));
       }
-    }
+    });
   }
   if (batch.empty()) return 0;
   // Carets and anchors are carried through the removals, so each stays on its own text.
