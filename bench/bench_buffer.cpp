@@ -198,6 +198,65 @@ void BM_TextBuffer_RestoreSnapshot(benchmark::State& state) {
   }
 }
 
+// A key at a caret on every line: all of the text but its ends replaced, as one change, by a text
+// of about the same size (every line one byte longer, then back).
+struct Stretches {
+  std::string plain;
+  std::string typed;
+  explicit Stretches(const std::string& text) : plain(text.substr(2, text.size() - 4)) {
+    typed.reserve(plain.size() + plain.size() / 16);
+    for (char c : plain) {
+      typed += c;
+      if (c == '\n') typed += 'x';
+    }
+  }
+};
+
+void BM_TextBuffer_ReplaceStretch(benchmark::State& state) {
+  const std::string& text = jsonText(state.range(0));
+  const Stretches stretches(text);
+  TextBuffer buffer(text);
+  bool typed = false;
+  for (auto _ : state) {
+    const std::string& old = typed ? stretches.typed : stretches.plain;
+    typed = !typed;
+    buffer.replace(2, static_cast<std::int64_t>(old.size()),
+                   typed ? stretches.typed : stretches.plain);
+  }
+}
+
+// Baseline: the same replace in a flat string, one copy of the bytes.
+void BM_String_ReplaceStretch(benchmark::State& state) {
+  std::string text = jsonText(state.range(0));
+  const Stretches stretches(text);
+  bool typed = false;
+  for (auto _ : state) {
+    const std::string& old = typed ? stretches.typed : stretches.plain;
+    typed = !typed;
+    text.replace(2, old.size(), typed ? stretches.typed : stretches.plain);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+// Every line read in one piece with its line starts, as a pass over the carets' lines does.
+void BM_TextBuffer_ReadAllLines(benchmark::State& state) {
+  TextBuffer buffer(jsonText(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(buffer.readLines(0, buffer.getLineCount()));
+}
+
+// Baseline: a copy of the flat text and a scan of it for the line starts.
+void BM_String_ReadAllLines(benchmark::State& state) {
+  const std::string& text = jsonText(state.range(0));
+  for (auto _ : state) {
+    std::string copy = text;
+    std::vector<std::int64_t> starts{0};
+    for (std::size_t at = copy.find('\n'); at != std::string::npos; at = copy.find('\n', at + 1))
+      starts.push_back(static_cast<std::int64_t>(at) + 1);
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::DoNotOptimize(starts.data());
+  }
+}
+
 constexpr std::int64_t kOneMb = 1 << 20;
 constexpr std::int64_t kSixteenMb = 16 << 20;
 
@@ -219,5 +278,13 @@ BENCHMARK(BM_TextBuffer_GetLine)->Arg(kOneMb)->Arg(kSixteenMb);
 BENCHMARK(BM_String_GetLine)->Arg(kOneMb)->Arg(kSixteenMb);
 BENCHMARK(BM_TextBuffer_Construct)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextBuffer_RestoreSnapshot)->Arg(kSixteenMb)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_TextBuffer_ReplaceStretch)
+    ->Arg(kOneMb)
+    ->Arg(kSixteenMb)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_String_ReplaceStretch)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextBuffer_ReadAllLines)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_String_ReadAllLines)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -133,13 +133,11 @@ LineSpan TextBuffer::readLines(std::int64_t from, std::int64_t to) const {
   span.firstOffset = getLineOffset(from);
   // The last line's LF, when it has one, comes along; the end of the text stands in for it.
   const std::int64_t end = to >= getLineCount() ? getLength() : getLineOffset(to);
-  span.text = getTextRange(span.firstOffset, end);
+  span.text.reserve(static_cast<std::size_t>(end - span.firstOffset));
   span.starts.reserve(static_cast<std::size_t>(to - from + 1));
   span.starts.push_back(0);
-  for (std::size_t at = span.text.find('\n'); at != std::string::npos;
-       at = span.text.find('\n', at + 1)) {
-    span.starts.push_back(static_cast<std::int64_t>(at) + 1);
-  }
+  // The line starts come from the tree's stored LF offsets as the bytes are copied.
+  _text.appendRange(span.firstOffset, end, span.text, &span.starts);
   // The text's last line has no LF: its end counts as one past it.
   if (span.lineCount() < to - from) {
     span.starts.push_back(static_cast<std::int64_t>(span.text.size()) + 1);
@@ -229,8 +227,7 @@ void TextBuffer::replace(std::int64_t offset, std::int64_t length, std::string_v
   const std::int64_t b = clampTo(a + std::max<std::int64_t>(length, 0), a, len);
   if (a == b && text.empty()) return;
   if (_observer) _observer(a, b - a, text, false);
-  if (a < b) _text.erase(a, b - a, nullptr);
-  if (!text.empty()) _text.insert(a, text);
+  _text.replace(a, b - a, text);
   _rope.reset();
 }
 

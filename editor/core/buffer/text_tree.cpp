@@ -1,6 +1,9 @@
 #include "editor/core/buffer/text_tree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <unordered_map>
 
 namespace korvane::editor::buffer_detail {
@@ -39,8 +42,12 @@ Node* writable(NodePtr& p) {
 }
 
 void appendLfOffsets(std::string_view text, std::size_t base, std::vector<std::uint16_t>& out) {
-  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
-    out.push_back(static_cast<std::uint16_t>(base + i));
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* at = begin; at < end; ++at) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    out.push_back(static_cast<std::uint16_t>(base + static_cast<std::size_t>(at - begin)));
   }
 }
 
@@ -89,24 +96,52 @@ std::vector<std::size_t> evenRuns(std::size_t total, std::size_t max) {
   return sizes;
 }
 
-void appendLeaves(std::string_view text, std::size_t maxLeaf, std::vector<NodePtr>& out) {
-  if (text.empty()) return;
-  // Leave room in each chunk so the next few edits do not split it at once.
-  std::size_t target = std::max<std::size_t>(1, maxLeaf * 3 / 4);
-  std::size_t pos = 0;
-  for (std::size_t size : evenRuns(text.size(), target)) {
-    out.push_back(makeLeaf(std::string(text.substr(pos, size))));
-    pos += size;
+// Cuts a text handed over in pieces into new leaves of near-equal sizes. Each byte is copied once,
+// straight into its leaf, and each leaf costs one allocation for its bytes and one for its LF
+// offsets (gathered first in a buffer kept across leaves).
+class LeafMaker {
+ public:
+  LeafMaker(std::size_t total, std::size_t maxLeaf) {
+    // Leave room in each chunk so the next few edits do not split it at once.
+    if (total > 0) sizes_ = evenRuns(total, std::max<std::size_t>(1, maxLeaf * 3 / 4));
   }
-}
+
+  void add(std::string_view piece, std::vector<NodePtr>& out) {
+    while (!piece.empty()) {
+      if (!leaf_) {
+        leaf_ = std::make_shared<Node>();
+        leaf_->data.reserve(sizes_[next_]);
+        lfAt_.clear();
+      }
+      std::string& data = leaf_->data;
+      const std::size_t take = std::min(piece.size(), sizes_[next_] - data.size());
+      appendLfOffsets(piece.substr(0, take), data.size(), lfAt_);
+      data.append(piece.data(), take);
+      piece.remove_prefix(take);
+      if (data.size() < sizes_[next_]) continue;
+      leaf_->bytes = static_cast<std::int64_t>(data.size());
+      leaf_->lfAt.assign(lfAt_.begin(), lfAt_.end());
+      leaf_->lfs = static_cast<std::int64_t>(lfAt_.size());
+      out.push_back(std::move(leaf_));
+      ++next_;
+    }
+  }
+
+ private:
+  std::vector<std::size_t> sizes_;
+  std::size_t next_ = 0;
+  NodePtr leaf_;
+  std::vector<std::uint16_t> lfAt_;
+};
 
 std::vector<NodePtr> groupNodes(std::vector<NodePtr>& nodes, std::size_t maxChildren) {
   std::vector<NodePtr> parents;
-  std::size_t pos = 0;
+  parents.reserve((nodes.size() + maxChildren - 1) / maxChildren);
+  auto from = nodes.begin();
   for (std::size_t size : evenRuns(nodes.size(), maxChildren)) {
-    parents.push_back(
-        makeInternal(std::vector<NodePtr>(nodes.begin() + pos, nodes.begin() + pos + size)));
-    pos += size;
+    parents.push_back(makeInternal(
+        std::vector<NodePtr>(std::make_move_iterator(from), std::make_move_iterator(from + size))));
+    from += static_cast<std::ptrdiff_t>(size);
   }
   return parents;
 }
@@ -119,120 +154,144 @@ NodePtr buildUp(std::vector<NodePtr> nodes, std::size_t maxChildren) {
 
 struct Editor {
   TextTree::Limits limits;
+  std::string* removed = nullptr;  // when set, the bytes taken out are appended here, in order
 
-  // Inserts into the subtree at p; nodes split off p are appended to `extra`, in text order.
-  void insert(NodePtr& p, std::int64_t off, std::string_view text, std::int64_t textLfs,
-              std::vector<NodePtr>& extra) {
-    Node* n = writable(p);
-    if (n->leaf) {
-      if (n->data.size() + text.size() <= limits.maxLeafBytes) {
-        n->data.insert(static_cast<std::size_t>(off), text);
-        n->bytes += static_cast<std::int64_t>(text.size());
-        n->lfs += textLfs;
-        const std::size_t at = lfIndexAt(*n, off);
-        for (std::size_t i = at; i < n->lfAt.size(); ++i) {
-          n->lfAt[i] = static_cast<std::uint16_t>(n->lfAt[i] + text.size());
-        }
-        if (textLfs > 0) {
-          std::vector<std::uint16_t> added;
-          appendLfOffsets(text, static_cast<std::size_t>(off), added);
-          n->lfAt.insert(n->lfAt.begin() + at, added.begin(), added.end());
-        }
-        return;
-      }
-      std::string joined;
-      joined.reserve(n->data.size() + text.size());
-      joined.append(n->data, 0, off).append(text).append(n->data, off);
-      std::vector<NodePtr> leaves;
-      appendLeaves(joined, limits.maxLeafBytes, leaves);
-      p = leaves.front();
-      extra.insert(extra.end(), leaves.begin() + 1, leaves.end());
+  // Puts `text` in place of [off, off + count) of the subtree at p, in one descent. Afterwards p
+  // holds the subtree's new text, or is null when none is left; what outgrew p is appended to
+  // `extra` as nodes of p's height, in text order.
+  void replace(NodePtr& p, std::int64_t off, std::int64_t count, std::string_view text,
+               std::vector<NodePtr>& extra) {
+    if (p->leaf) {
+      replaceInLeaf(p, off, count, text, extra);
       return;
     }
+    Node* n = writable(p);
+    const std::int64_t end = off + count;
+    // The first child the change touches holds byte `off`; a bare insertion at a boundary goes to
+    // the end of the child before it. The last one holds byte end - 1.
     std::size_t i = 0;
-    for (; i + 1 < n->children.size(); ++i) {
-      if (off <= n->counts[i].bytes) break;
-      off -= n->counts[i].bytes;
+    std::int64_t start = 0;
+    while (i + 1 < n->children.size() && start + n->counts[i].bytes < off + (count > 0 ? 1 : 0)) {
+      start += n->counts[i].bytes;
+      ++i;
     }
-    std::vector<NodePtr> split;
-    insert(n->children[i], off, text, textLfs, split);
-    if (split.empty()) {
-      n->counts[i].bytes += static_cast<std::int64_t>(text.size());
-      n->counts[i].lfs += textLfs;
-      n->bytes += static_cast<std::int64_t>(text.size());
-      n->lfs += textLfs;
-      return;
+    std::size_t j = i;
+    std::int64_t lastStart = start;
+    while (j + 1 < n->children.size() && lastStart + n->counts[j].bytes < end) {
+      lastStart += n->counts[j].bytes;
+      ++j;
     }
-    n->children.insert(n->children.begin() + i + 1, split.begin(), split.end());
-    recount(*n);
-    if (n->children.size() <= limits.maxChildren) return;
-    std::vector<NodePtr> groups = groupNodes(n->children, limits.maxChildren);
-    p = groups.front();
-    extra.insert(extra.end(), groups.begin() + 1, groups.end());
-  }
-
-  void erase(NodePtr& p, std::int64_t off, std::int64_t count, std::string* removed) {
-    Node* n = writable(p);
-    if (n->leaf) {
-      if (removed) removed->append(n->data, off, count);
-      const std::size_t from = lfIndexAt(*n, off);
-      const std::size_t to = lfIndexAt(*n, off + count);
-      n->lfAt.erase(n->lfAt.begin() + from, n->lfAt.begin() + to);
-      for (std::size_t i = from; i < n->lfAt.size(); ++i) {
-        n->lfAt[i] = static_cast<std::uint16_t>(n->lfAt[i] - count);
-      }
-      n->lfs -= static_cast<std::int64_t>(to - from);
-      n->data.erase(static_cast<std::size_t>(off), static_cast<std::size_t>(count));
-      n->bytes -= count;
-      return;
-    }
-    std::int64_t end = off + count;
-    // Inside one child, which keeps some of its text: only that child and its counts change, and
-    // a child left small joins a neighbour. A keystroke's removal takes this way.
-    {
-      std::size_t i = 0;
-      std::int64_t start = 0;
-      while (i + 1 < n->children.size() && start + n->counts[i].bytes <= off) {
-        start += n->counts[i].bytes;
-        ++i;
-      }
-      if (end <= start + n->counts[i].bytes && count < n->counts[i].bytes) {
-        NodePtr& c = n->children[i];
-        const std::int64_t lfsBefore = c->lfs;
-        erase(c, off - start, count, removed);
+    if (i == j) {
+      // A keystroke's way: one child changes and stays one node; only its counts are redone.
+      NodePtr& c = n->children[i];
+      const Node::Counts before = n->counts[i];
+      std::vector<NodePtr> split;
+      replace(c, off - start, count, text, split);
+      if (c && split.empty()) {
         n->counts[i] = {c->bytes, c->lfs};
-        n->bytes -= count;
-        n->lfs -= lfsBefore - c->lfs;
+        n->bytes += c->bytes - before.bytes;
+        n->lfs += c->lfs - before.lfs;
         if (small(*c)) {
           mergeSmallChildren(*n);
           recount(*n);
         }
         return;
       }
+      splice(p, i, i + 1, {&split}, extra);
+      return;
     }
-    std::int64_t pos = 0;
-    std::vector<NodePtr> kept;
-    kept.reserve(n->children.size());
-    for (NodePtr& c : n->children) {
-      std::int64_t cStart = pos;
-      std::int64_t cEnd = pos + c->bytes;
-      pos = cEnd;
-      if (cEnd <= off || cStart >= end) {
-        kept.push_back(std::move(c));
-        continue;
+    std::vector<NodePtr> splitFirst;
+    std::vector<NodePtr> splitLast;
+    replace(n->children[i], off - start, n->counts[i].bytes - (off - start), text, splitFirst);
+    if (removed) {
+      for (std::size_t k = i + 1; k < j; ++k) {
+        appendNode(*n->children[k], 0, n->counts[k].bytes, *removed, nullptr);
       }
-      std::int64_t from = std::max(off, cStart) - cStart;
-      std::int64_t to = std::min(end, cEnd) - cStart;
-      if (from == 0 && to == c->bytes) {
-        if (removed) appendNode(*c, 0, c->bytes, *removed);
-        continue;
-      }
-      erase(c, from, to - from, removed);
-      kept.push_back(std::move(c));
     }
-    n->children = std::move(kept);
-    mergeSmallChildren(*n);
-    recount(*n);
+    replace(n->children[j], 0, end - lastStart, {}, splitLast);
+    // The untouched children between the two go; what is left of the two ends keeps its place.
+    if (j > i + 1) n->children[i + 1] = std::move(n->children[j]);
+    n->children.erase(n->children.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                      n->children.begin() + static_cast<std::ptrdiff_t>(j + 1));
+    splice(p, i, i + 2, {&splitFirst, &splitLast}, extra);
+  }
+
+  // Children [from, to) of p were replaced in place; each is followed by the nodes split off it,
+  // from `splits` in order. Drops the children left empty, merges small ones, and splits p when it
+  // has too many.
+  void splice(NodePtr& p, std::size_t from, std::size_t to,
+              std::initializer_list<std::vector<NodePtr>*> splits, std::vector<NodePtr>& extra) {
+    Node& n = *p;
+    std::vector<NodePtr> kids;
+    std::size_t added = 0;
+    for (const std::vector<NodePtr>* s : splits) added += s ? s->size() : 0;
+    kids.reserve(n.children.size() + added);
+    auto split = splits.begin();
+    for (std::size_t k = 0; k < n.children.size(); ++k) {
+      if (n.children[k]) kids.push_back(std::move(n.children[k]));
+      if (k < from || k >= to) continue;
+      if (*split) {
+        kids.insert(kids.end(), std::make_move_iterator((*split)->begin()),
+                    std::make_move_iterator((*split)->end()));
+      }
+      ++split;
+    }
+    n.children = std::move(kids);
+    if (n.children.empty()) {
+      p = nullptr;
+      return;
+    }
+    mergeSmallChildren(n);
+    recount(n);
+    if (n.children.size() <= limits.maxChildren) return;
+    std::vector<NodePtr> groups = groupNodes(n.children, limits.maxChildren);
+    p = std::move(groups.front());
+    extra.insert(extra.end(), std::make_move_iterator(groups.begin() + 1),
+                 std::make_move_iterator(groups.end()));
+  }
+
+  void replaceInLeaf(NodePtr& p, std::int64_t off, std::int64_t count, std::string_view text,
+                     std::vector<NodePtr>& extra) {
+    const auto at = static_cast<std::size_t>(off);
+    const auto cut = static_cast<std::size_t>(count);
+    if (removed) removed->append(p->data, at, cut);
+    const std::size_t size = p->data.size() - cut + text.size();
+    if (size == 0) {
+      p = nullptr;
+      return;
+    }
+    if (size > limits.maxLeafBytes) {
+      // Straight from the kept head, the new text and the kept tail into new leaves.
+      const NodePtr old = std::move(p);
+      const std::string_view data(old->data);
+      std::vector<NodePtr> leaves;
+      LeafMaker maker(size, limits.maxLeafBytes);
+      maker.add(data.substr(0, at), leaves);
+      maker.add(text, leaves);
+      maker.add(data.substr(at + cut), leaves);
+      p = std::move(leaves.front());
+      extra.insert(extra.end(), std::make_move_iterator(leaves.begin() + 1),
+                   std::make_move_iterator(leaves.end()));
+      return;
+    }
+    Node* n = writable(p);
+    const std::size_t from = lfIndexAt(*n, off);
+    const std::size_t to = lfIndexAt(*n, off + count);
+    const std::size_t shift = text.size() - cut;  // modular: wraps back for a shrink
+    for (std::size_t k = to; k < n->lfAt.size(); ++k) {
+      n->lfAt[k] = static_cast<std::uint16_t>(n->lfAt[k] + shift);
+    }
+    n->lfAt.erase(n->lfAt.begin() + static_cast<std::ptrdiff_t>(from),
+                  n->lfAt.begin() + static_cast<std::ptrdiff_t>(to));
+    if (text.find('\n') != std::string_view::npos) {
+      std::vector<std::uint16_t> added;
+      appendLfOffsets(text, at, added);
+      n->lfAt.insert(n->lfAt.begin() + static_cast<std::ptrdiff_t>(from), added.begin(),
+                     added.end());
+    }
+    n->data.replace(at, cut, text);
+    n->bytes = static_cast<std::int64_t>(size);
+    n->lfs = static_cast<std::int64_t>(n->lfAt.size());
   }
 
   bool small(const Node& n) const {
@@ -268,16 +327,27 @@ struct Editor {
     }
   }
 
-  static void appendNode(const Node& n, std::int64_t start, std::int64_t end, std::string& out) {
+  // Appends the bytes [start, end) of the subtree to `out` and, when given, where each LF among
+  // them ends in `out` (the offset just past it) to *afterBreaks.
+  static void appendNode(const Node& n, std::int64_t start, std::int64_t end, std::string& out,
+                         std::vector<std::int64_t>* afterBreaks) {
     if (n.leaf) {
-      out.append(n.data, start, end - start);
+      if (afterBreaks) {
+        const std::int64_t base = static_cast<std::int64_t>(out.size()) - start + 1;
+        const std::size_t last = lfIndexAt(n, end);
+        for (std::size_t k = lfIndexAt(n, start); k < last; ++k) {
+          afterBreaks->push_back(base + n.lfAt[k]);
+        }
+      }
+      out.append(n.data, static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
       return;
     }
     std::int64_t pos = 0;
     for (std::size_t i = 0; i < n.children.size(); ++i) {
       std::int64_t cEnd = pos + n.counts[i].bytes;
       if (cEnd > start && pos < end) {
-        appendNode(*n.children[i], std::max(start, pos) - pos, std::min(end, cEnd) - pos, out);
+        appendNode(*n.children[i], std::max(start, pos) - pos, std::min(end, cEnd) - pos, out,
+                   afterBreaks);
       }
       if (cEnd >= end) break;
       pos = cEnd;
@@ -319,9 +389,13 @@ int shapeOf(const Node& n, const TextTree::Limits& limits, bool isRoot) {
 TextTree::TextTree(std::string_view text, Limits limits) : limits_(limits) {
   limits_.maxLeafBytes = std::clamp<std::size_t>(limits_.maxLeafBytes, 4, 65536);
   limits_.maxChildren = std::max<std::size_t>(limits_.maxChildren, 4);
+  root_ = build(text);
+}
+
+TextTree::NodePtr TextTree::build(std::string_view text) const {
   std::vector<NodePtr> leaves;
-  appendLeaves(text, limits_.maxLeafBytes, leaves);
-  root_ = buildUp(std::move(leaves), limits_.maxChildren);
+  LeafMaker(text.size(), limits_.maxLeafBytes).add(text, leaves);
+  return buildUp(std::move(leaves), limits_.maxChildren);
 }
 
 std::int64_t TextTree::length() const {
@@ -333,29 +407,40 @@ std::int64_t TextTree::lineBreaks() const {
 }
 
 void TextTree::insert(std::int64_t offset, std::string_view text) {
-  if (text.empty()) return;
-  Editor editor{limits_};
-  std::vector<NodePtr> extra;
-  editor.insert(root_, offset, text, countLf(text.data(), text.size()), extra);
-  if (extra.empty()) return;
-  extra.insert(extra.begin(), root_);
-  root_ = buildUp(std::move(extra), limits_.maxChildren);
+  edit(offset, 0, text, nullptr);
 }
 
 void TextTree::erase(std::int64_t offset, std::int64_t count, std::string* removed) {
-  if (count <= 0) return;
+  edit(offset, count, {}, removed);
+}
+
+void TextTree::replace(std::int64_t offset, std::int64_t count, std::string_view text) {
+  edit(offset, count, text, nullptr);
+}
+
+void TextTree::edit(std::int64_t offset, std::int64_t count, std::string_view text,
+                    std::string* removed) {
+  count = std::max<std::int64_t>(count, 0);
+  if (count == 0 && text.empty()) return;
   if (offset == 0 && count == root_->bytes) {
-    if (removed) Editor::appendNode(*root_, 0, count, *removed);
-    root_ = makeLeaf({});
+    if (removed) Editor::appendNode(*root_, 0, count, *removed, nullptr);
+    root_ = build(text);
     return;
   }
-  Editor editor{limits_};
-  editor.erase(root_, offset, count, removed);
+  Editor editor{limits_, removed};
+  std::vector<NodePtr> extra;
+  editor.replace(root_, offset, count, text, extra);
+  if (!extra.empty()) {
+    extra.insert(extra.begin(), std::move(root_));
+    root_ = buildUp(std::move(extra), limits_.maxChildren);
+  }
+  if (!root_) root_ = makeLeaf({});
   while (!root_->leaf && root_->children.size() == 1) root_ = root_->children.front();
 }
 
-void TextTree::appendRange(std::int64_t start, std::int64_t end, std::string& out) const {
-  if (start < end) Editor::appendNode(*root_, start, end, out);
+void TextTree::appendRange(std::int64_t start, std::int64_t end, std::string& out,
+                           std::vector<std::int64_t>* afterBreaks) const {
+  if (start < end) Editor::appendNode(*root_, start, end, out, afterBreaks);
 }
 
 std::string TextTree::text() const {

@@ -31,8 +31,15 @@ class TextTree {
   void insert(std::int64_t offset, std::string_view text);
   // Removes [offset, offset + count) and appends the removed bytes to *removed when given.
   void erase(std::int64_t offset, std::int64_t count, std::string* removed);
+  // Puts `text` in place of [offset, offset + count) in one descent: the leaves at both ends are
+  // cut and the new ones built straight from `text`, so a large stretch costs about one copy of
+  // its bytes and one scan for its LFs.
+  void replace(std::int64_t offset, std::int64_t count, std::string_view text);
 
-  void appendRange(std::int64_t start, std::int64_t end, std::string& out) const;
+  // Appends the bytes [start, end) to `out` and, when given, to *afterBreaks the offset in `out`
+  // just past each LF appended (read off the stored LF offsets, not found by a scan).
+  void appendRange(std::int64_t start, std::int64_t end, std::string& out,
+                   std::vector<std::int64_t>* afterBreaks = nullptr) const;
   std::string text() const;
   // Offset just after the k-th LF (1-based); k in [1, lineBreaks()].
   std::int64_t offsetAfterLineBreak(std::int64_t k) const;
@@ -63,6 +70,9 @@ class TextTree {
   using NodePtr = std::shared_ptr<Node>;
 
  private:
+  NodePtr build(std::string_view text) const;
+  void edit(std::int64_t offset, std::int64_t count, std::string_view text, std::string* removed);
+
   NodePtr root_;
   Limits limits_;
 };

@@ -309,6 +309,141 @@ TEST(TextTreeTest, ChangesToTurnOneCopyIntoTheOther) {
   }
 }
 
+// Replaces of every size, up to the whole text and mostly of long stretches, as one key at many
+// carets makes them: the shape is kept, copies taken before never change, the line lookups and
+// the LFs read off with a range stay right, and the stretches between a copy and the tree after
+// a small replace stay small.
+TEST(TextTreeTest, ReplacesMatchStringAndLeaveCopiesAlone) {
+  using buffer_detail::TextTree;
+  Random rnd(29);
+  const TextTree::Limits kLimits[] = {{8, 4}, {64, 5}, {}};
+  for (int round = 0; round < 18; ++round) {
+    const TextTree::Limits limits = kLimits[round % 3];
+    std::string model = rnd.text(round % 3 == 2 ? 200000 : 3000);
+    TextTree tree(model, limits);
+    std::vector<std::pair<TextTree, std::string>> copies;
+    for (int step = 0; step < 40; ++step) {
+      const i64 len = model.size();
+      i64 o = rnd.between(0, len);
+      i64 n = 0;
+      switch (rnd.between(0, 3)) {
+        case 0:  // from near the start to near the end
+          o = rnd.between(0, std::min<i64>(len, 40));
+          n = len - o - rnd.between(0, std::min<i64>(len - o, 40));
+          break;
+        case 1:
+          n = rnd.between(0, len - o);
+          break;
+        case 2:
+          n = rnd.between(0, std::min<i64>(len - o, 8));
+          break;
+        default:  // everything
+          o = 0;
+          n = len;
+      }
+      // Mostly the old stretch with bytes added here and there; now and then anything at all.
+      std::string t;
+      if (rnd.chance(25)) {
+        t = rnd.text(rnd.chance(50) ? 5 : 5000);
+      } else {
+        for (i64 k = o; k < o + n; ++k) {
+          if (rnd.chance(4)) t += rnd.text(3);
+          t += model[k];
+        }
+      }
+      if (rnd.chance(20)) copies.emplace_back(tree, model);
+      const TextTree before = tree;
+      tree.replace(o, n, t);
+      model.replace(o, n, t);
+      ASSERT_GE(tree.checkShape(), 0) << "round " << round << " step " << step;
+      ASSERT_EQ(tree.text(), model) << "round " << round << " step " << step;
+      const i64 lfs = std::count(model.begin(), model.end(), '\n');
+      ASSERT_EQ(tree.lineBreaks(), lfs);
+      for (int probe = 0; probe < 4 && lfs > 0; ++probe) {
+        const i64 k = rnd.between(1, lfs);
+        const i64 at = tree.offsetAfterLineBreak(k);
+        ASSERT_EQ(model[at - 1], '\n');
+        ASSERT_EQ(tree.lineBreaksBefore(at), k);
+      }
+      const i64 from = rnd.between(0, model.size());
+      const i64 to = rnd.between(from, model.size());
+      std::string range = "head";
+      std::vector<i64> afterBreaks;
+      tree.appendRange(from, to, range, &afterBreaks);
+      ASSERT_EQ(range, "head" + model.substr(from, to - from));
+      std::vector<i64> expected;
+      for (std::size_t k = 4; k < range.size(); ++k) {
+        if (range[k] == '\n') expected.push_back(k + 1);
+      }
+      ASSERT_EQ(afterBreaks, expected) << "range " << from << "," << to;
+      // What differs from the tree before the replace, applied to its text, gives the new text;
+      // a small replace shares everything else, so only about its own bytes differ.
+      const std::vector<TextTree::Change> changes = before.changesTo(tree);
+      std::string result = before.text();
+      i64 bytes = 0;
+      for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+        std::string inserted;
+        tree.appendRange(c->otherOffset, c->otherOffset + c->inserted, inserted);
+        result.replace(c->offset, c->removed, inserted);
+        bytes += c->removed + c->inserted;
+      }
+      ASSERT_EQ(result, model);
+      if (n + static_cast<i64>(t.size()) <= 16) ASSERT_LE(bytes, n + static_cast<i64>(t.size()));
+    }
+    for (const auto& [copy, text] : copies) {
+      ASSERT_GE(copy.checkShape(), 0);
+      ASSERT_EQ(copy.text(), text) << "round " << round;
+    }
+  }
+}
+
+// The buffer's replace clamps like a delete followed by an insert but is heard as one change, and
+// lines read in one piece match the lines read one by one.
+TEST(TextBufferTest, ReplaceAndReadLinesMatchModel) {
+  Random rnd(41);
+  for (int round = 0; round < 16; ++round) {
+    const std::string initial = rnd.text(round % 2 == 0 ? 60000 : 300);
+    TextBuffer buffer(initial);
+    ModelBuffer model(initial);
+    int heard = 0;
+    buffer.setChangeObserver(
+        [&](i64 offset, i64 deleteCount, std::string_view insertText, bool wholeText) {
+          ASSERT_FALSE(wholeText);
+          ASSERT_LE(offset + deleteCount, buffer.getLength());
+          ASSERT_GE(deleteCount, 0);
+          ASSERT_TRUE(deleteCount > 0 || !insertText.empty());
+          ++heard;
+        },
+        nullptr);
+    for (int step = 0; step < 30; ++step) {
+      const i64 len = model.len();
+      const i64 o = rnd.between(-3, len + 3);
+      const i64 n = rnd.between(-2, rnd.chance(30) ? len + 4 : 10);
+      const std::string t = rnd.text(rnd.chance(30) ? 3000 : 5);
+      heard = 0;
+      buffer.replace(o, n, t);
+      const i64 a = ModelBuffer::clamp(o, len);
+      const i64 b = std::clamp<i64>(a + std::max<i64>(n, 0), a, len);
+      model.text.replace(a, b - a, t);
+      model.rescan();
+      ASSERT_EQ(heard, a < b || !t.empty() ? 1 : 0);
+      ASSERT_NO_FATAL_FAILURE(expectSame(buffer, model, rnd))
+          << "round " << round << " step " << step;
+      const i64 from = rnd.between(-2, model.count() + 1);
+      const i64 to = rnd.between(from - 1, model.count() + 2);
+      const LineSpan span = buffer.readLines(from, to);
+      const i64 first = ModelBuffer::clamp(from, model.count());
+      ASSERT_EQ(span.firstLine, first);
+      ASSERT_EQ(span.firstOffset, model.lineOffset(first));
+      ASSERT_EQ(span.lineCount(), std::clamp<i64>(to, first, model.count()) - first);
+      for (i64 line = first; line < first + span.lineCount(); ++line) {
+        ASSERT_EQ(span.line(line), model.line(line)) << "line " << line;
+        ASSERT_EQ(span.offset(line), model.lineOffset(line)) << "line " << line;
+      }
+    }
+  }
+}
+
 // Restoring a snapshot tells the observer the stretches that differ, each before any is made and
 // the last first: applied in that order to a copy of the text, they give the snapshot's text.
 TEST(TextBufferTest, RestoreTellsTheObserverWhatDiffers) {
