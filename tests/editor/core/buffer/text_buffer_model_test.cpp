@@ -388,7 +388,9 @@ TEST(TextTreeTest, ReplacesMatchStringAndLeaveCopiesAlone) {
         bytes += c->removed + c->inserted;
       }
       ASSERT_EQ(result, model);
-      if (n + static_cast<i64>(t.size()) <= 16) ASSERT_LE(bytes, n + static_cast<i64>(t.size()));
+      if (n + static_cast<i64>(t.size()) <= 16) {
+        ASSERT_LE(bytes, n + static_cast<i64>(t.size()));
+      }
     }
     for (const auto& [copy, text] : copies) {
       ASSERT_GE(copy.checkShape(), 0);
