@@ -41,14 +41,24 @@ Node* writable(NodePtr& p) {
   return p.get();
 }
 
-void appendLfOffsets(std::string_view text, std::size_t base, std::vector<std::uint16_t>& out) {
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  for (const char* at = begin; at < end; ++at) {
+// Writes base + the offset of each LF of [p, p + n) to out[0], out[1], ... and returns how many
+// there are; `out` needs room for n values. memchr beat word-at-a-time scans written here, even
+// on lines of a few dozen bytes.
+std::size_t findLfs(const char* p, std::size_t n, std::size_t base, std::uint16_t* out) {
+  std::size_t found = 0;
+  const char* const end = p + n;
+  for (const char* at = p; at < end; ++at) {
     at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
     if (at == nullptr) break;
-    out.push_back(static_cast<std::uint16_t>(base + static_cast<std::size_t>(at - begin)));
+    out[found++] = static_cast<std::uint16_t>(base + static_cast<std::size_t>(at - p));
   }
+  return found;
+}
+
+void appendLfOffsets(std::string_view text, std::size_t base, std::vector<std::uint16_t>& out) {
+  const std::size_t had = out.size();
+  out.resize(had + text.size());
+  out.resize(had + findLfs(text.data(), text.size(), base, out.data() + had));
 }
 
 NodePtr makeLeaf(std::string data) {
@@ -97,41 +107,65 @@ std::vector<std::size_t> evenRuns(std::size_t total, std::size_t max) {
 }
 
 // Cuts a text handed over in pieces into new leaves of near-equal sizes. Each byte is copied once,
-// straight into its leaf, and each leaf costs one allocation for its bytes and one for its LF
-// offsets (gathered first in a buffer kept across leaves).
+// straight into its leaf. A leaf takes a node from `spare` (leaves the edit dropped, whose storage
+// is reused) before it allocates one; its LF offsets are gathered in a buffer kept across leaves
+// and then copied into it in one piece.
 class LeafMaker {
  public:
-  LeafMaker(std::size_t total, std::size_t maxLeaf) {
+  LeafMaker(std::size_t total, std::size_t maxLeaf, std::vector<NodePtr>* spare) : spare_(spare) {
     // Leave room in each chunk so the next few edits do not split it at once.
-    if (total > 0) sizes_ = evenRuns(total, std::max<std::size_t>(1, maxLeaf * 3 / 4));
+    const std::size_t target = std::max<std::size_t>(1, maxLeaf * 3 / 4);
+    runs_ = (total + target - 1) / target;
+    if (runs_ > 0) {
+      base_ = total / runs_;
+      longer_ = total % runs_;
+      lfAt_.resize(base_ + 1);
+    }
   }
+
+  std::size_t leaves() const { return runs_; }
 
   void add(std::string_view piece, std::vector<NodePtr>& out) {
     while (!piece.empty()) {
-      if (!leaf_) {
-        leaf_ = std::make_shared<Node>();
-        leaf_->data.reserve(sizes_[next_]);
-        lfAt_.clear();
-      }
+      const std::size_t size = base_ + (next_ < longer_ ? 1 : 0);
+      if (!leaf_) start(size);
       std::string& data = leaf_->data;
-      const std::size_t take = std::min(piece.size(), sizes_[next_] - data.size());
-      appendLfOffsets(piece.substr(0, take), data.size(), lfAt_);
+      const std::size_t take = std::min(piece.size(), size - data.size());
+      // Copied first, then scanned where it now lies, close at hand.
+      const std::size_t from = data.size();
       data.append(piece.data(), take);
+      lfs_ += findLfs(data.data() + from, take, from, lfAt_.data() + lfs_);
       piece.remove_prefix(take);
-      if (data.size() < sizes_[next_]) continue;
+      if (data.size() < size) continue;
       leaf_->bytes = static_cast<std::int64_t>(data.size());
-      leaf_->lfAt.assign(lfAt_.begin(), lfAt_.end());
-      leaf_->lfs = static_cast<std::int64_t>(lfAt_.size());
+      leaf_->lfAt.assign(lfAt_.begin(), lfAt_.begin() + static_cast<std::ptrdiff_t>(lfs_));
+      leaf_->lfs = static_cast<std::int64_t>(lfs_);
       out.push_back(std::move(leaf_));
       ++next_;
     }
   }
 
  private:
-  std::vector<std::size_t> sizes_;
+  void start(std::size_t size) {
+    lfs_ = 0;
+    if (spare_ && !spare_->empty()) {
+      leaf_ = std::move(spare_->back());
+      spare_->pop_back();
+      leaf_->data.clear();
+    } else {
+      leaf_ = std::make_shared<Node>();
+    }
+    leaf_->data.reserve(size);
+  }
+
+  std::vector<NodePtr>* spare_;
+  std::size_t runs_ = 0;
+  std::size_t base_ = 0;
+  std::size_t longer_ = 0;  // the first runs that are one byte longer
   std::size_t next_ = 0;
   NodePtr leaf_;
-  std::vector<std::uint16_t> lfAt_;
+  std::vector<std::uint16_t> lfAt_;  // the LFs of the leaf being filled; room for a leaf's bytes
+  std::size_t lfs_ = 0;
 };
 
 std::vector<NodePtr> groupNodes(std::vector<NodePtr>& nodes, std::size_t maxChildren) {
@@ -155,6 +189,7 @@ NodePtr buildUp(std::vector<NodePtr> nodes, std::size_t maxChildren) {
 struct Editor {
   TextTree::Limits limits;
   std::string* removed = nullptr;  // when set, the bytes taken out are appended here, in order
+  std::vector<NodePtr> spare;      // dropped leaves no other tree shares, to be refilled
 
   // Puts `text` in place of [off, off + count) of the subtree at p, in one descent. Afterwards p
   // holds the subtree's new text, or is null when none is left; what outgrew p is appended to
@@ -202,6 +237,10 @@ struct Editor {
     }
     std::vector<NodePtr> splitFirst;
     std::vector<NodePtr> splitLast;
+    if (!removed) {
+      // The leaves going out give their storage to the ones the text is about to fill.
+      for (std::size_t k = i + 1; k < j; ++k) keepSpare(std::move(n->children[k]));
+    }
     replace(n->children[i], off - start, n->counts[i].bytes - (off - start), text, splitFirst);
     if (removed) {
       for (std::size_t k = i + 1; k < j; ++k) {
@@ -214,6 +253,16 @@ struct Editor {
     n->children.erase(n->children.begin() + static_cast<std::ptrdiff_t>(i + 2),
                       n->children.begin() + static_cast<std::ptrdiff_t>(j + 1));
     splice(p, i, i + 2, {&splitFirst, &splitLast}, extra);
+  }
+
+  // Keeps the leaves of a subtree that no other tree shares, for LeafMaker to refill.
+  void keepSpare(NodePtr p) {
+    if (p.use_count() > 1) return;
+    if (p->leaf) {
+      spare.push_back(std::move(p));
+      return;
+    }
+    for (NodePtr& c : p->children) keepSpare(std::move(c));
   }
 
   // Children [from, to) of p were replaced in place; each is followed by the nodes split off it,
@@ -264,8 +313,9 @@ struct Editor {
       // Straight from the kept head, the new text and the kept tail into new leaves.
       const NodePtr old = std::move(p);
       const std::string_view data(old->data);
+      LeafMaker maker(size, limits.maxLeafBytes, &spare);
       std::vector<NodePtr> leaves;
-      LeafMaker maker(size, limits.maxLeafBytes);
+      leaves.reserve(maker.leaves());
       maker.add(data.substr(0, at), leaves);
       maker.add(text, leaves);
       maker.add(data.substr(at + cut), leaves);
@@ -394,7 +444,9 @@ TextTree::TextTree(std::string_view text, Limits limits) : limits_(limits) {
 
 TextTree::NodePtr TextTree::build(std::string_view text) const {
   std::vector<NodePtr> leaves;
-  LeafMaker(text.size(), limits_.maxLeafBytes).add(text, leaves);
+  LeafMaker maker(text.size(), limits_.maxLeafBytes, nullptr);
+  leaves.reserve(maker.leaves());
+  maker.add(text, leaves);
   return buildUp(std::move(leaves), limits_.maxChildren);
 }
 
