@@ -4,27 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <unordered_map>
+
+#include "editor/core/buffer/text_tree_node.h"
 
 namespace korvane::editor::buffer_detail {
-
-struct TextTree::Node {
-  std::int64_t bytes = 0;
-  std::int64_t lfs = 0;
-  bool leaf = true;
-  std::string data;  // leaf only
-  // Leaf only: the offsets of the LFs in `data`, ascending, so line lookups read counts instead
-  // of scanning bytes. Leaves never exceed 65,536 bytes.
-  std::vector<std::uint16_t> lfAt;
-  // Internal only. The children's counts are kept beside them so a descent reads one array
-  // instead of visiting every child.
-  struct Counts {
-    std::int64_t bytes;
-    std::int64_t lfs;
-  };
-  std::vector<NodePtr> children;
-  std::vector<Counts> counts;
-};
 
 namespace {
 
@@ -479,7 +462,7 @@ void TextTree::edit(std::int64_t offset, std::int64_t count, std::string_view te
     root_ = build(text);
     return;
   }
-  Editor editor{limits_, removed};
+  Editor editor{limits_, removed, {}};
   std::vector<NodePtr> extra;
   editor.replace(root_, offset, count, text, extra);
   if (!extra.empty()) {
@@ -572,135 +555,6 @@ std::string TextTree::line(std::int64_t line) const {
   if (line < 0 || line > lineBreaks()) return {};
   std::string out;
   appendLine(*root_, line, out);
-  return out;
-}
-
-namespace {
-
-// A run of sibling-level nodes of one tree, with the offsets its text spans there.
-struct Run {
-  std::vector<const Node*> nodes;
-  std::int64_t from = 0;
-  std::int64_t to = 0;
-};
-
-int heightOf(const Node* n) {
-  int h = 0;
-  for (; !n->leaf; n = n->children.front().get()) ++h;
-  return h;
-}
-
-void expand(Run& run) {
-  std::vector<const Node*> out;
-  for (const Node* n : run.nodes) {
-    if (n->leaf) {
-      out.push_back(n);
-      continue;
-    }
-    for (const NodePtr& c : n->children) out.push_back(c.get());
-  }
-  run.nodes = std::move(out);
-}
-
-void emit(std::int64_t aFrom, std::int64_t aTo, std::int64_t bFrom, std::int64_t bTo,
-          std::vector<TextTree::Change>& out) {
-  if (aFrom == aTo && bFrom == bTo) return;
-  out.push_back(TextTree::Change{aFrom, aTo - aFrom, bFrom, bTo - bFrom});
-}
-
-// Two runs of leaves that differ: their bytes, less what they share at either end.
-void diffLeaves(const Run& a, const Run& b, std::vector<TextTree::Change>& out) {
-  std::string x;
-  std::string y;
-  x.reserve(static_cast<std::size_t>(a.to - a.from));
-  y.reserve(static_cast<std::size_t>(b.to - b.from));
-  for (const Node* n : a.nodes) x += n->data;
-  for (const Node* n : b.nodes) y += n->data;
-  const std::size_t most = std::min(x.size(), y.size());
-  std::size_t head = 0;
-  while (head < most && x[head] == y[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < most - head && x[x.size() - 1 - tail] == y[y.size() - 1 - tail]) ++tail;
-  const auto h = static_cast<std::int64_t>(head);
-  const auto t = static_cast<std::int64_t>(tail);
-  emit(a.from + h, a.to - t, b.from + h, b.to - t, out);
-}
-
-// The runs' nodes at one height are paired where both trees hold the very same node (its text is
-// then the same); what lies between two pairs differs, and is looked at one level down.
-void diffRuns(Run a, int ha, Run b, int hb, std::vector<TextTree::Change>& out) {
-  if (a.nodes.empty() || b.nodes.empty()) {
-    emit(a.from, a.to, b.from, b.to, out);
-    return;
-  }
-  for (; ha > hb; --ha) expand(a);
-  for (; hb > ha; --hb) expand(b);
-  const std::size_t n = a.nodes.size();
-  const std::size_t m = b.nodes.size();
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  std::size_t head = 0;
-  while (head < n && head < m && a.nodes[head] == b.nodes[head]) {
-    pairs.emplace_back(head, head);
-    ++head;
-  }
-  std::size_t tail = 0;
-  while (tail < n - head && tail < m - head && a.nodes[n - 1 - tail] == b.nodes[m - 1 - tail]) {
-    ++tail;
-  }
-  if (head < n - tail && head < m - tail) {
-    std::unordered_map<const Node*, std::size_t> where;
-    for (std::size_t j = head; j < m - tail; ++j) where.emplace(b.nodes[j], j);
-    std::size_t next = head;
-    for (std::size_t i = head; i < n - tail; ++i) {
-      const auto it = where.find(a.nodes[i]);
-      if (it == where.end() || it->second < next) continue;
-      pairs.emplace_back(i, it->second);
-      next = it->second + 1;
-    }
-  }
-  for (std::size_t k = tail; k > 0; --k) pairs.emplace_back(n - k, m - k);
-
-  std::size_t ai = 0;
-  std::size_t bi = 0;
-  std::int64_t aPos = a.from;
-  std::int64_t bPos = b.from;
-  std::vector<std::int64_t> aStart(n);
-  std::vector<std::int64_t> bStart(m);
-  for (std::size_t i = 0; i < n; ++i)
-    aStart[i] = i == 0 ? a.from : aStart[i - 1] + a.nodes[i - 1]->bytes;
-  for (std::size_t j = 0; j < m; ++j)
-    bStart[j] = j == 0 ? b.from : bStart[j - 1] + b.nodes[j - 1]->bytes;
-  const auto gap = [&](std::size_t aEnd, std::size_t bEnd, std::int64_t aTo, std::int64_t bTo) {
-    if (ai == aEnd && bi == bEnd) return;
-    Run ga{{a.nodes.begin() + ai, a.nodes.begin() + aEnd}, aPos, aTo};
-    Run gb{{b.nodes.begin() + bi, b.nodes.begin() + bEnd}, bPos, bTo};
-    if (ga.nodes.empty() || gb.nodes.empty()) {
-      emit(ga.from, ga.to, gb.from, gb.to, out);
-    } else if (ha == 0) {
-      diffLeaves(ga, gb, out);
-    } else {
-      expand(ga);
-      expand(gb);
-      diffRuns(std::move(ga), ha - 1, std::move(gb), hb - 1, out);
-    }
-  };
-  for (const auto& [i, j] : pairs) {
-    gap(i, j, aStart[i], bStart[j]);
-    ai = i + 1;
-    bi = j + 1;
-    aPos = aStart[i] + a.nodes[i]->bytes;
-    bPos = bStart[j] + b.nodes[j]->bytes;
-  }
-  gap(n, m, a.to, b.to);
-}
-
-}  // namespace
-
-std::vector<TextTree::Change> TextTree::changesTo(const TextTree& other) const {
-  std::vector<Change> out;
-  if (root_ == other.root_) return out;
-  diffRuns(Run{{root_.get()}, 0, root_->bytes}, heightOf(root_.get()),
-           Run{{other.root_.get()}, 0, other.root_->bytes}, heightOf(other.root_.get()), out);
   return out;
 }
 
