@@ -47,21 +47,58 @@ void emit(std::int64_t aFrom, std::int64_t aTo, std::int64_t bFrom, std::int64_t
   out.push_back(TextTree::Change{aFrom, aTo - aFrom, bFrom, bTo - bFrom});
 }
 
+// How many bytes two runs of leaves have in common at their heads (at their tails when
+// `fromEnd`), up to `most`, which neither run's length is below. Compared in place, leaf by leaf:
+// runs of a megabyte that differ within their first line cost that line, not two copies.
+std::int64_t commonBytes(const Run& a, const Run& b, bool fromEnd, std::int64_t most) {
+  // The leaves taken so far from the chosen end, and how far into the last of them.
+  std::size_t ai = 0;
+  std::size_t bi = 0;
+  std::size_t aAt = 0;
+  std::size_t bAt = 0;
+  std::int64_t same = 0;
+  while (same < most) {
+    const std::string& x = a.nodes[fromEnd ? a.nodes.size() - 1 - ai : ai]->data;
+    const std::string& y = b.nodes[fromEnd ? b.nodes.size() - 1 - bi : bi]->data;
+    if (aAt == x.size()) {
+      ++ai;
+      aAt = 0;
+      continue;
+    }
+    if (bAt == y.size()) {
+      ++bi;
+      bAt = 0;
+      continue;
+    }
+    const std::size_t n =
+        std::min({x.size() - aAt, y.size() - bAt, static_cast<std::size_t>(most - same)});
+    std::size_t k = 0;
+    if (fromEnd) {
+      k = static_cast<std::size_t>(std::mismatch(x.rbegin() + static_cast<std::ptrdiff_t>(aAt),
+                                                 x.rbegin() + static_cast<std::ptrdiff_t>(aAt + n),
+                                                 y.rbegin() + static_cast<std::ptrdiff_t>(bAt))
+                                       .first -
+                                   (x.rbegin() + static_cast<std::ptrdiff_t>(aAt)));
+    } else {
+      k = static_cast<std::size_t>(std::mismatch(x.begin() + static_cast<std::ptrdiff_t>(aAt),
+                                                 x.begin() + static_cast<std::ptrdiff_t>(aAt + n),
+                                                 y.begin() + static_cast<std::ptrdiff_t>(bAt))
+                                       .first -
+                                   (x.begin() + static_cast<std::ptrdiff_t>(aAt)));
+    }
+    same += static_cast<std::int64_t>(k);
+    aAt += k;
+    bAt += k;
+    if (k < n) break;
+  }
+  return same;
+}
+
 // Two runs of leaves that differ: their bytes, less what they share at either end.
 void diffLeaves(const Run& a, const Run& b, std::vector<TextTree::Change>& out) {
-  std::string x;
-  std::string y;
-  x.reserve(static_cast<std::size_t>(a.to - a.from));
-  y.reserve(static_cast<std::size_t>(b.to - b.from));
-  for (const Node* n : a.nodes) x += n->data;
-  for (const Node* n : b.nodes) y += n->data;
-  const std::size_t most = std::min(x.size(), y.size());
-  std::size_t head = 0;
-  while (head < most && x[head] == y[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < most - head && x[x.size() - 1 - tail] == y[y.size() - 1 - tail]) ++tail;
-  const auto h = static_cast<std::int64_t>(head);
-  const auto t = static_cast<std::int64_t>(tail);
+  const std::int64_t most = std::min(a.to - a.from, b.to - b.from);
+  const std::int64_t h = commonBytes(a, b, false, most);
+  const std::int64_t t = commonBytes(a, b, true, most - h);
   emit(a.from + h, a.to - t, b.from + h, b.to - t, out);
 }
 
