@@ -514,7 +514,7 @@ void EditorViewModel::_bringParseUpToDate() {
   }
   // An engine whose language was set again, or that was parsed by someone else, since this view
   // model last brought it up to date starts over: the edits held here no longer apply to it.
-  const auto* keyword = dynamic_cast<const KeywordSyntaxEngine*>(_syntaxEngine);
+  auto* keyword = dynamic_cast<KeywordSyntaxEngine*>(_syntaxEngine);
   if (keyword != nullptr &&
       (!keyword->parsed() || keyword->parseGeneration() != _engineGeneration)) {
     full = true;
@@ -541,8 +541,14 @@ void EditorViewModel::_bringParseUpToDate() {
     updateFoldRanges();
     return;
   }
+  // The fold tracker takes the changed lines from the engine's read of them.
+  FoldTracker::Reader foldReader(*_folds, buffer);
   for (const DirtyLines::Range& r : changedLines.ranges()) {
-    _syntaxEngine->reparseLines(buffer, r.from, r.to);
+    if (keyword != nullptr && _foldsFollowEdits) {
+      keyword->reparseLines(buffer, r.from, r.to, &foldReader);
+    } else {
+      _syntaxEngine->reparseLines(buffer, r.from, r.to);
+    }
   }
   if (keyword != nullptr) _engineGeneration = keyword->parseGeneration();
   if (!_foldsFollowEdits) {

@@ -26,6 +26,7 @@ void FoldTracker::rebuild(const TextBuffer& buffer) {
   }
   _built = true;
   _dirty.clear();
+  _taken.clear();
   _shifted = _rangesShifted = false;
 }
 
@@ -37,6 +38,31 @@ void FoldTracker::_readLines(const TextBuffer& buffer, std::int64_t from, std::i
                       _header[i] = info.header ? 1 : 0;
                       return true;
                     });
+}
+
+void FoldTracker::Reader::take(std::int64_t line, std::string_view head, std::int64_t length) {
+  FoldTracker& f = _folds;
+  if (!f._built || line < 0 || line >= static_cast<std::int64_t>(f._indent.size())) return;
+  const FoldLineInfo info = foldLineInfoOfHead(_buffer, line, head, length);
+  f._indent[line] = info.indent;
+  f._header[line] = info.header ? 1 : 0;
+  if (!f._taken.empty() && f._taken.back().to == line) {
+    ++f._taken.back().to;
+  } else if (f._taken.empty() || f._taken.back().to < line) {
+    f._taken.push_back({line, line + 1});
+  }
+}
+
+void FoldTracker::_readUntaken(const TextBuffer& buffer, std::int64_t from, std::int64_t to) {
+  // Both lists ascend, so the runs taken that cut into [from, to) are found in order.
+  auto run =
+      std::lower_bound(_taken.begin(), _taken.end(), from,
+                       [](const DirtyLines::Range& r, std::int64_t line) { return r.to <= line; });
+  for (; from < to && run != _taken.end() && run->from < to; ++run) {
+    if (from < run->from) _readLines(buffer, from, run->from);
+    from = std::max(from, run->to);
+  }
+  if (from < to) _readLines(buffer, from, to);
 }
 
 void FoldTracker::_summarise(std::int64_t fromBlock, std::int64_t toBlock) {
@@ -98,6 +124,7 @@ void FoldTracker::splice(std::int64_t startLine, std::int64_t removedLines,
   _header.erase(_header.begin() + at, _header.begin() + at + gone);
   _header.insert(_header.begin() + at, static_cast<std::size_t>(addedLines), 0);
   _dirty.splice(startLine, gone, addedLines);
+  _taken.clear();
   if (delta != 0) {
     _shifted = true;
     // Ranges opened by the removed lines or the changed line go; later ones move with their lines.
@@ -126,7 +153,10 @@ bool FoldTracker::update(const TextBuffer& buffer) {
     rebuild(buffer);
     return true;
   }
-  if (_dirty.empty()) return false;
+  if (_dirty.empty()) {
+    _taken.clear();
+    return false;
+  }
   // Each stretch of changed lines is read and followed on its own: edits far apart cost what
   // they changed, not the lines between them.
   std::vector<DirtyLines::Range> spans;
@@ -138,12 +168,13 @@ bool FoldTracker::update(const TextBuffer& buffer) {
   bool changed = _rangesShifted;
   const std::int64_t blocks = (count + kBlock - 1) / kBlock;
   for (const DirtyLines::Range& s : spans) {
-    _readLines(buffer, s.from, s.to);
+    _readUntaken(buffer, s.from, s.to);
     if (!_shifted) _summarise(s.from / kBlock, (s.to + kBlock - 1) / kBlock);
   }
   if (_shifted && !spans.empty()) _summarise(spans.front().from / kBlock, blocks);
   for (const DirtyLines::Range& s : spans) changed = _updateSpan(s.from, s.to) || changed;
   _dirty.clear();
+  _taken.clear();
   _shifted = _rangesShifted = false;
   return changed;
 }

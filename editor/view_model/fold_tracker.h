@@ -4,14 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "editor/core/buffer/text_buffer.h"
 #include "editor/core/line_range.h"
 #include "editor/view_model/dirty_lines.h"
 
 namespace korvane::editor {
-
-class TextBuffer;
 
 class FoldTracker {
  public:
@@ -27,6 +27,18 @@ class FoldTracker {
   // the ranges changed.
   bool update(const TextBuffer& buffer);
 
+  // Takes lines of the buffer read by another pass after the splices (at least kFoldLineHead
+  // bytes of each, or the whole line), so the next update does not read them again.
+  class Reader final : public LineSink {
+   public:
+    Reader(FoldTracker& folds, const TextBuffer& buffer) : _folds(folds), _buffer(buffer) {}
+    void take(std::int64_t line, std::string_view head, std::int64_t length) override;
+
+   private:
+    FoldTracker& _folds;
+    const TextBuffer& _buffer;
+  };
+
   // Ascending by start line, as the full scan gives them.
   const std::vector<LineRange>& ranges() const { return _ranges; }
 
@@ -35,6 +47,8 @@ class FoldTracker {
 
   // The indentation and header mark of lines [from, to), read in one pass.
   void _readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to);
+  // The same for the lines of [from, to) no Reader took.
+  void _readUntaken(const TextBuffer& buffer, std::int64_t from, std::int64_t to);
   // Recomputes the ranges a change of lines [lo, hi) can reach; whether any changed.
   bool _updateSpan(std::int64_t lo, std::int64_t hi);
   void _summarise(std::int64_t fromBlock, std::int64_t toBlock);
@@ -51,6 +65,8 @@ class FoldTracker {
   std::vector<LineRange> _ranges;
   // Lines whose text may differ since the last update, and whether lines moved.
   DirtyLines _dirty;
+  // Lines a Reader took since the last splice: ascending runs, not read again by update.
+  std::vector<DirtyLines::Range> _taken;
   bool _shifted = false;
   bool _rangesShifted = false;
 };

@@ -155,44 +155,36 @@ LineSpan TextBuffer::readShortLines(std::int64_t from, std::int64_t to) const {
   return readLines(from, to);
 }
 
-void TextBuffer::visitLines(std::int64_t from, std::int64_t to, std::size_t cap,
-                            const LineVisitor& visit) const {
-  // Blocks start small, so a scan that stops after a few lines reads little, and grow.
-  std::int64_t blockSize = 1 << 11;
-  const std::int64_t count = getLineCount();
-  const std::int64_t length = getLength();
+LineStream::LineStream(const TextBuffer& buffer, std::int64_t from, std::int64_t to,
+                       std::size_t cap)
+    : _buffer(&buffer),
+      _cap(cap),
+      _lineCount(buffer.getLineCount()),
+      _textLength(buffer.getLength()) {
   from = std::max<std::int64_t>(from, 0);
-  to = std::min(to, count);
-  std::string block;
-  std::int64_t blockStart = 0;  // `block` holds the text from here
-  std::int64_t pos = from < to ? getLineOffset(from) : 0;
-  for (std::int64_t line = from; line < to; ++line) {
-    const std::int64_t blockEnd = blockStart + static_cast<std::int64_t>(block.size());
-    if (pos < blockStart || pos >= blockEnd) {
-      blockStart = pos;
-      block.clear();
-      _text.appendRange(pos, std::min(length, pos + blockSize), block);
-      blockSize = std::min<std::int64_t>(blockSize * 2, 1 << 16);
-    }
-    const std::string_view held(block);
-    const auto at = static_cast<std::size_t>(pos - blockStart);
-    const std::size_t lf = held.find('\n', at);
-    if (lf != std::string_view::npos ||
-        blockStart + static_cast<std::int64_t>(held.size()) == length) {
-      const std::size_t end = lf == std::string_view::npos ? held.size() : lf;
-      const std::string_view text = held.substr(at, end - at);
-      if (!visit(line, text.substr(0, cap), static_cast<std::int64_t>(text.size()))) return;
-      pos = blockStart + static_cast<std::int64_t>(end) + 1;
-      continue;
-    }
-    // A line longer than what is left of the block: its head is read on its own.
-    const std::int64_t end = line + 1 < count ? _text.lineStart(line + 1) - 1 : length;
-    const std::int64_t size = end - pos;
-    std::string head;
-    _text.appendRange(pos, pos + std::min(size, static_cast<std::int64_t>(cap)), head);
-    if (!visit(line, head, size)) return;
-    pos = end + 1;
+  _to = std::min(to, _lineCount);
+  _line = from - 1;
+  _pos = from < _to ? buffer.getLineOffset(from) : 0;
+}
+
+void LineStream::_readSlowly() {
+  const buffer_detail::TextTree& text = _buffer->_text;
+  if (_pos < _blockStart || _pos >= _blockEnd) {
+    _blockStart = _pos;
+    _block.clear();
+    text.appendRange(_pos, std::min(_textLength, _pos + _blockSize), _block);
+    _blockEnd = _blockStart + static_cast<std::int64_t>(_block.size());
+    _blockSize = std::min<std::int64_t>(_blockSize * 2, 1 << 16);
+    if (_takeFromBlock()) return;
   }
+  // A line longer than what is left of the block: its head is read on its own.
+  const std::int64_t end = _line + 1 < _lineCount ? text.lineStart(_line + 1) - 1 : _textLength;
+  _length = end - _pos;
+  _longHead.clear();
+  text.appendRange(_pos, _pos + std::min(_length, static_cast<std::int64_t>(_cap)), _longHead);
+  _head = _ahead = _longHead;
+  _lineStart = _pos;
+  _pos = end + 1;
 }
 
 std::int64_t TextBuffer::insert(std::int64_t offset, std::string_view text) {

@@ -120,38 +120,88 @@ bool KeywordSyntaxEngine::spliceLines(std::int64_t startLine, std::int64_t remov
   return true;
 }
 
+namespace {
+
+// Finds the next '/' once for a stretch of lines. Both "/*" and "*/" hold one, so a line that ends
+// before it cannot change the block-comment depth: most lines of most texts need no scan at all.
+class CommentMarkSkip {
+ public:
+  // Whether the stream's line may change the depth.
+  bool mayHoldMark(const LineStream& lines) {
+    const std::int64_t start = lines.offset();
+    if (start < _clearFrom || start > _clearTo) {
+      const std::string_view ahead = lines.ahead();
+      const std::size_t slash = ahead.find('/');
+      _clearFrom = start;
+      _clearTo =
+          start + static_cast<std::int64_t>(slash == std::string_view::npos ? ahead.size() : slash);
+    }
+    return start + static_cast<std::int64_t>(lines.head().size()) > _clearTo;
+  }
+
+ private:
+  // No '/' lies in the buffer's bytes [_clearFrom, _clearTo).
+  std::int64_t _clearFrom = 0;
+  std::int64_t _clearTo = -1;
+};
+
+}  // namespace
+
 void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fromLine,
                                        std::int64_t toLine) {
+  reparseLines(buffer, fromLine, toLine, nullptr);
+}
+
+void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fromLine,
+                                       std::int64_t toLine, LineSink* sink) {
   const std::int64_t count = buffer.getLineCount();
   const bool blockOk = _isPython || _blockDepthLineCount == count;
   const bool fenceOk = _isMarkdown != 1 || _mdFenceLineCount == count;
+  fromLine = std::max<std::int64_t>(fromLine, 0);
   if (!_parsed || !blockOk || !fenceOk) {
     parse(buffer);
+    if (sink != nullptr) {
+      buffer.visitLines(fromLine, toLine, kBlockDepthHead,
+                        [sink](std::int64_t i, std::string_view head, std::int64_t length) {
+                          sink->take(i, head, length);
+                          return true;
+                        });
+    }
     return;
   }
-  fromLine = std::max<std::int64_t>(fromLine, 0);
   // The state at the start of fromLine depends only on the lines above it, which did not change;
   // from there each line's start state is recomputed until one past the changed lines matches
-  // what is stored, after which every later line matches too.
-  if (!_isPython) {
-    std::uint32_t depth = fromLine < count ? _blockDepthCache[fromLine] : 0;
-    buffer.visitLines(fromLine, count - 1, kBlockDepthHead,
-                      [&](std::int64_t i, std::string_view head, std::int64_t length) {
-                        depth = headBlockCommentDepth(head, length, depth);
-                        std::uint32_t& stored = _blockDepthCache[static_cast<std::size_t>(i + 1)];
-                        if (i + 1 >= toLine && stored == depth) return false;
-                        stored = depth;
-                        return true;
-                      });
-  }
-  if (_isMarkdown == 1) {
-    bool inside = fromLine < count && _mdFenceCache[static_cast<std::size_t>(fromLine)] != 0;
-    for (std::int64_t i = fromLine; i + 1 < count; ++i) {
-      if (isMarkdownFenceLine(buffer.getLine(i))) inside = !inside;
-      char& stored = _mdFenceCache[static_cast<std::size_t>(i + 1)];
+  // what is stored, after which every later line matches too. The last line's end state is
+  // stored nowhere. Both states and the sink share one read of the lines.
+  bool depthOpen = !_isPython && fromLine + 1 < count;
+  bool fenceOpen = _isMarkdown == 1 && fromLine + 1 < count;
+  std::uint32_t depth = depthOpen ? _blockDepthCache[static_cast<std::size_t>(fromLine)] : 0;
+  bool inside = fenceOpen && _mdFenceCache[static_cast<std::size_t>(fromLine)] != 0;
+  LineStream lines(buffer, fromLine, count, kBlockDepthHead);
+  CommentMarkSkip marks;
+  for (std::int64_t i = fromLine;
+       (depthOpen || fenceOpen || (sink != nullptr && i < toLine)) && lines.next(); ++i) {
+    const std::string_view head = lines.head();
+    const std::int64_t length = lines.length();
+    if (sink != nullptr && i < toLine) sink->take(i, head, length);
+    if (i + 1 >= count) break;
+    const auto next = static_cast<std::size_t>(i + 1);
+    if (depthOpen) {
+      if (marks.mayHoldMark(lines)) depth = headBlockCommentDepth(head, length, depth);
+      if (i + 1 >= toLine && _blockDepthCache[next] == depth) {
+        depthOpen = false;
+      } else {
+        _blockDepthCache[next] = depth;
+      }
+    }
+    if (fenceOpen) {
+      if (isMarkdownFenceHead(buffer, i, head, length)) inside = !inside;
       const char mark = inside ? '\1' : '\0';
-      if (i + 1 >= toLine && stored == mark) break;
-      stored = mark;
+      if (i + 1 >= toLine && _mdFenceCache[next] == mark) {
+        fenceOpen = false;
+      } else {
+        _mdFenceCache[next] = mark;
+      }
     }
   }
 }
@@ -159,6 +209,9 @@ void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fr
 // ---- Block comments ----
 
 std::uint32_t scanBlockCommentDepth(std::string_view line, std::uint32_t depth) {
+  // Only "/*" and "*/" change the depth, and a quote ends at the line's end at the latest: a line
+  // without a '/' leaves the depth as it found it, whatever its quotes.
+  if (line.find('/') == std::string_view::npos) return depth;
   // Bytes that can start a quote or a comment mark; every other byte is passed over in a run.
   static constexpr auto kMarks = [] {
     std::array<bool, 256> marks{};
@@ -223,27 +276,36 @@ std::uint32_t lineBlockCommentDepth(const TextBuffer& buffer, std::int64_t line,
   return headBlockCommentDepth(head, length, depth);
 }
 
+namespace {
+
+// The depth at the end of each line of [from, to), starting at `depth`, handed to `take`.
+template <typename Take>
+void followBlockDepths(const TextBuffer& buffer, std::int64_t from, std::int64_t to,
+                       std::uint32_t depth, Take&& take) {
+  LineStream lines(buffer, from, to, kBlockDepthHead);
+  CommentMarkSkip marks;
+  while (lines.next()) {
+    if (marks.mayHoldMark(lines))
+      depth = headBlockCommentDepth(lines.head(), lines.length(), depth);
+    take(depth);
+  }
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer) {
   std::vector<std::uint32_t> depths;
   depths.reserve(static_cast<std::size_t>(buffer.getLineCount()));
-  std::uint32_t depth = 0;
-  buffer.visitLines(0, buffer.getLineCount(), kBlockDepthHead,
-                    [&](std::int64_t, std::string_view head, std::int64_t length) {
-                      depths.push_back(depth);
-                      depth = headBlockCommentDepth(head, length, depth);
-                      return true;
-                    });
+  depths.push_back(0);
+  followBlockDepths(buffer, 0, buffer.getLineCount() - 1, 0,
+                    [&](std::uint32_t depth) { depths.push_back(depth); });
   return depths;
 }
 
 std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line) {
   // Lines past the end read as empty and change nothing, so the scan stops at the end.
   std::uint32_t depth = 0;
-  buffer.visitLines(0, line, kBlockDepthHead,
-                    [&](std::int64_t, std::string_view head, std::int64_t length) {
-                      depth = headBlockCommentDepth(head, length, depth);
-                      return true;
-                    });
+  followBlockDepths(buffer, 0, line, 0, [&](std::uint32_t d) { depth = d; });
   return depth;
 }
 
@@ -259,9 +321,22 @@ bool KeywordSyntaxEngine::isInsideBlockComment(const TextBuffer& buffer, std::in
 
 // ---- Markdown fences ----
 
+namespace {
+// What a pass over the fence marks reads of a line at once: a fence's indentation is short.
+constexpr std::size_t kFenceHead = 256;
+}  // namespace
+
 bool isMarkdownFenceLine(std::string_view text) {
   std::string_view t = trimLeadingSpace(text);
   return t.size() >= 3 && t[0] == '`' && t[1] == '`' && t[2] == '`';
+}
+
+bool isMarkdownFenceHead(const TextBuffer& buffer, std::int64_t line, std::string_view head,
+                         std::int64_t length) {
+  if (static_cast<std::int64_t>(head.size()) >= length || trimLeadingSpace(head).size() >= 3) {
+    return isMarkdownFenceLine(head);
+  }
+  return isMarkdownFenceLine(buffer.getLine(line));
 }
 
 void KeywordSyntaxEngine::buildMarkdownFenceCache(const TextBuffer& buffer) {
@@ -270,10 +345,12 @@ void KeywordSyntaxEngine::buildMarkdownFenceCache(const TextBuffer& buffer) {
   std::string marks;
   marks.reserve(static_cast<std::size_t>(count));
   bool inside = false;
-  for (std::int64_t i = 0; i < count; ++i) {
-    marks.push_back(inside ? '\1' : '\0');
-    if (isMarkdownFenceLine(buffer.getLine(i))) inside = !inside;
-  }
+  buffer.visitLines(0, count, kFenceHead,
+                    [&](std::int64_t i, std::string_view head, std::int64_t length) {
+                      marks.push_back(inside ? '\1' : '\0');
+                      if (isMarkdownFenceHead(buffer, i, head, length)) inside = !inside;
+                      return true;
+                    });
   _mdFenceCache = std::move(marks);
   _mdFenceLineCount = count;
 }
@@ -481,20 +558,6 @@ LineTokens tokenizeBufferLine(SyntaxEngine& engine, const TextBuffer& buffer, st
 }
 
 // ---- Fold ranges and brackets ----
-
-FoldLineInfo foldLineInfo(std::string_view line) {
-  const std::string_view rest = trimLeadingSpace(line);
-  if (rest.empty()) return {};
-  const char last = rest.back();
-  return FoldLineInfo{static_cast<std::int32_t>(line.size() - rest.size()),
-                      last == '{' || last == ':' || last == '('};
-}
-
-FoldLineInfo foldLineInfoOfHead(const TextBuffer& buffer, std::int64_t line, std::string_view head,
-                                std::int64_t length) {
-  if (length <= static_cast<std::int64_t>(kFoldLineHead)) return foldLineInfo(head);
-  return foldLineInfoAt(buffer, line);
-}
 
 FoldLineInfo foldLineInfoAt(const TextBuffer& buffer, std::int64_t line) {
   constexpr auto kPiece = static_cast<std::int64_t>(kFoldLineHead);

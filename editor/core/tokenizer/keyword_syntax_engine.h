@@ -16,6 +16,7 @@
 
 namespace korvane::editor {
 
+class LineSink;
 class TextBuffer;
 
 // What the editor view model knows of its syntax highlighter.
@@ -67,6 +68,11 @@ class KeywordSyntaxEngine : public SyntaxEngine {
   bool spliceLines(std::int64_t startLine, std::int64_t removedLines,
                    std::int64_t addedLines) override;
   void reparseLines(const TextBuffer& buffer, std::int64_t fromLine, std::int64_t toLine) override;
+  // The same, handing each line of [fromLine, toLine) in the text to `sink`, in order and once, as
+  // its first kBlockDepthHead bytes and its length: a pass over the same lines takes them from
+  // this one's read.
+  void reparseLines(const TextBuffer& buffer, std::int64_t fromLine, std::int64_t toLine,
+                    LineSink* sink);
 
   // Takes the parse another engine of the same language made (of this text, or of an earlier
   // version that edits spliced since), as if this engine had made it.
@@ -140,17 +146,30 @@ struct FoldLineInfo {
   std::int32_t indent = -1;
   bool header = false;
 };
-FoldLineInfo foldLineInfo(std::string_view line);
+inline FoldLineInfo foldLineInfo(std::string_view line) {
+  const std::string_view rest = trimLeadingSpace(line);
+  if (rest.empty()) return {};
+  const char last = rest.back();
+  return FoldLineInfo{static_cast<std::int32_t>(line.size() - rest.size()),
+                      last == '{' || last == ':' || last == '('};
+}
 // foldLineInfo of a line of the buffer, reading only its indentation and its last byte.
 FoldLineInfo foldLineInfoAt(const TextBuffer& buffer, std::int64_t line);
 // What foldLineInfoAt reads of a line at once; longer lines it reads in pieces.
 inline constexpr std::size_t kFoldLineHead = 4096;
 // foldLineInfoAt of `line` given its first kFoldLineHead bytes and its length.
-FoldLineInfo foldLineInfoOfHead(const TextBuffer& buffer, std::int64_t line, std::string_view head,
-                                std::int64_t length);
+inline FoldLineInfo foldLineInfoOfHead(const TextBuffer& buffer, std::int64_t line,
+                                       std::string_view head, std::int64_t length) {
+  if (length <= static_cast<std::int64_t>(kFoldLineHead)) return foldLineInfo(head);
+  return foldLineInfoAt(buffer, line);
+}
 
 // A line that, after its leading white space, begins with three backticks.
 bool isMarkdownFenceLine(std::string_view text);
+// The same for a line of the buffer given its first bytes and its length; the line is read whole
+// only when its head is too short to tell.
+bool isMarkdownFenceHead(const TextBuffer& buffer, std::int64_t line, std::string_view head,
+                         std::int64_t length);
 
 // The tokens of one buffer line for drawing: empty outside the buffer and for an empty line, the
 // markdown colourer for a keyword engine in markdown mode, the engine's own line tokens otherwise

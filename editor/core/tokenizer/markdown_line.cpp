@@ -4,12 +4,6 @@
 
 namespace korvane::editor {
 
-std::string_view trimLeadingSpace(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isLeadingSpace(text[i])) ++i;
-  return text.substr(i);
-}
-
 namespace {
 
 constexpr std::string_view kFence = "```";

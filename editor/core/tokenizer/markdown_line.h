@@ -16,7 +16,11 @@ inline constexpr std::string_view kCodeBlockMarkerColor = "#282830";
 inline constexpr bool isLeadingSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
-std::string_view trimLeadingSpace(std::string_view text);
+inline std::string_view trimLeadingSpace(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isLeadingSpace(text[i])) ++i;
+  return text.substr(i);
+}
 
 // Tokens for the marked-up parts of one markdown line (text without its line break). Text outside
 // those parts gets no token. A line inside a fence, and a fence line, begins with the code-block

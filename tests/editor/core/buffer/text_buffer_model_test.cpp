@@ -528,6 +528,17 @@ TEST(TextBufferTest, VisitLinesGivesEachLineHead) {
     const i64 end = std::min(to, count);
     EXPECT_EQ(expected, first < end ? std::min(end, std::max(first + 1, stopAt)) : first)
         << "round " << round;
+    // What a stream holds from a line's start on is the buffer's text there.
+    LineStream lines(buffer, from, to, cap);
+    for (i64 line = first; line < end; ++line) {
+      ASSERT_TRUE(lines.next());
+      ASSERT_EQ(lines.offset(), buffer.getLineOffset(line));
+      const std::string_view ahead = lines.ahead();
+      ASSERT_EQ(ahead.substr(0, lines.head().size()), lines.head());
+      ASSERT_EQ(ahead, buffer.getTextRange(lines.offset(),
+                                           lines.offset() + static_cast<i64>(ahead.size())));
+    }
+    EXPECT_FALSE(lines.next());
   }
 }
 

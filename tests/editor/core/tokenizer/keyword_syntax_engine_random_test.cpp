@@ -107,6 +107,99 @@ TEST(KeywordSyntaxEngineTest, StateAfterRandomEditsEqualsAFreshParse) {
   }
 }
 
+// Texts of tens of kilobytes, so the line reads cross block ends: mostly plain lines, now and then
+// a comment mark or quote, a line past the colour cap with marks on both sides of it, or a fence
+// behind more indentation than a short read holds.
+std::string largeText(std::mt19937& rng) {
+  const std::vector<std::string> lines = {"  {\"n\": 1, \"v\": \"abc\"},",
+                                          "plain words here",
+                                          "",
+                                          "a /* b",
+                                          "c */ d",
+                                          "' /* ' x",
+                                          "x // /*",
+                                          "*/",
+                                          "```",
+                                          std::string(300, ' ') + "```",
+                                          std::string(10020, ' ') + "``` x",
+                                          std::string(10002, ' ') + "``",
+                                          std::string(9990, 'a') + "/* " + std::string(30, 'b'),
+                                          std::string(10010, 'a') + "/* b",
+                                          "`/*` " + std::string(12000, 'q') + "*/"};
+  std::string text;
+  for (int n = 200 + static_cast<int>(rng() % 1500); n > 0; --n) {
+    text += rng() % 6 == 0 ? lines[rng() % lines.size()] : lines[rng() % 3];
+    text += '\n';
+  }
+  return text;
+}
+
+// The block depth and the fence mark at the start of each line, read line by line.
+void expectRecordsOfTheLines(const KeywordSyntaxEngine& engine, const TextBuffer& buffer,
+                             const std::string& context) {
+  std::uint32_t depth = 0;
+  bool inside = false;
+  for (std::int64_t line = 0; line < buffer.getLineCount(); ++line) {
+    const auto at = static_cast<std::size_t>(line);
+    ASSERT_EQ(engine.blockDepthCache().at(at), depth) << context << " line " << line;
+    ASSERT_EQ(engine.mdFenceCache().at(at) != 0, inside) << context << " line " << line;
+    depth = lineBlockCommentDepth(buffer, line, depth);
+    if (isMarkdownFenceLine(buffer.getLine(line))) inside = !inside;
+  }
+}
+
+// Records what a reparse hands on, to check it is each changed line once, in order.
+struct TakenLines final : LineSink {
+  std::vector<std::int64_t> lines;
+  std::vector<std::string> heads;
+  std::vector<std::int64_t> lengths;
+  void take(std::int64_t line, std::string_view head, std::int64_t length) override {
+    lines.push_back(line);
+    heads.emplace_back(head);
+    lengths.push_back(length);
+  }
+};
+
+TEST(KeywordSyntaxEngineTest, RecordsOfLargeTextsFollowEditsLikeALineByLineScan) {
+  std::mt19937 rng(424242);
+  for (int round = 0; round < 6; ++round) {
+    KeywordSyntaxEngine engine;
+    engine.setLanguage("markdown");
+    TextBuffer buffer(largeText(rng));
+    engine.parse(buffer);
+    expectRecordsOfTheLines(engine, buffer, "parse");
+    for (int step = 0; step < 12 && !::testing::Test::HasFatalFailure(); ++step) {
+      // Replace a run of lines with others, as one splice.
+      const std::int64_t count = buffer.getLineCount();
+      const std::int64_t first = static_cast<std::int64_t>(rng() % count);
+      const std::int64_t last = std::min<std::int64_t>(count - 1, first + rng() % 40);
+      const std::string added = largeText(rng).substr(0, rng() % 30000);
+      const std::int64_t from = buffer.getLineOffset(first);
+      const std::int64_t to = buffer.getLineOffset(last) + buffer.getLineLength(last);
+      buffer.replace(from, to - from, added);
+      const std::int64_t addedLines = countLines(added);
+      // Now and then the splice goes unheard: the line counts disagree and the reparse starts
+      // over, still handing on the changed lines.
+      if (rng() % 5 != 0 || addedLines == last - first) {
+        ASSERT_TRUE(engine.spliceLines(first, last - first, addedLines));
+      }
+      const std::int64_t changedTo = first + addedLines + 1 + static_cast<std::int64_t>(rng() % 3);
+      TakenLines taken;
+      engine.reparseLines(buffer, first, changedTo, &taken);
+      expectRecordsOfTheLines(engine, buffer, "step " + std::to_string(step));
+      const std::int64_t end = std::min(changedTo, buffer.getLineCount());
+      ASSERT_EQ(static_cast<std::int64_t>(taken.lines.size()), end - first);
+      for (std::size_t i = 0; i < taken.lines.size(); ++i) {
+        const std::int64_t line = first + static_cast<std::int64_t>(i);
+        const std::string text = buffer.getLine(line);
+        ASSERT_EQ(taken.lines[i], line);
+        ASSERT_EQ(taken.lengths[i], static_cast<std::int64_t>(text.size()));
+        ASSERT_EQ(taken.heads[i], text.substr(0, kBlockDepthHead));
+      }
+    }
+  }
+}
+
 std::string randomBytes(std::mt19937& rng, std::size_t maxLength) {
   // Half of the bytes come from the characters the scanners care about.
   static const std::string special = "/*'\"`\\#-{}[]().,;@:<>=0123456789xXbBoOeE_$ \t*!>+~";
