@@ -180,6 +180,9 @@ class TextBuffer {
 class LineStream {
  public:
   LineStream(const TextBuffer& buffer, std::int64_t from, std::int64_t to, std::size_t cap);
+  // A copy's views would point into the original's block.
+  LineStream(const LineStream&) = delete;
+  LineStream& operator=(const LineStream&) = delete;
 
   // Moves to the next line; false once past the last.
   bool next() {
