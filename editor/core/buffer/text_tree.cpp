@@ -193,30 +193,38 @@ struct Editor {
       start += n->counts[i].bytes;
       ++i;
     }
+    if (end > start + n->counts[i].bytes && i + 1 < n->children.size()) {
+      replaceAcross(p, i, start, off, count, text, extra);
+      return;
+    }
+    // A keystroke's way: one child changes and stays one node; only its counts are redone.
+    NodePtr& c = n->children[i];
+    const Node::Counts before = n->counts[i];
+    std::vector<NodePtr> split;
+    replace(c, off - start, count, text, split);
+    if (c && split.empty()) {
+      n->counts[i] = {c->bytes, c->lfs};
+      n->bytes += c->bytes - before.bytes;
+      n->lfs += c->lfs - before.lfs;
+      if (small(*c)) {
+        mergeSmallChildren(*n);
+        recount(*n);
+      }
+      return;
+    }
+    splice(p, i, i + 1, {&split}, extra);
+  }
+
+  // The change spans children i (which starts at `start`) to j > i of p.
+  void replaceAcross(NodePtr& p, std::size_t i, std::int64_t start, std::int64_t off,
+                     std::int64_t count, std::string_view text, std::vector<NodePtr>& extra) {
+    Node* n = p.get();
+    const std::int64_t end = off + count;
     std::size_t j = i;
     std::int64_t lastStart = start;
     while (j + 1 < n->children.size() && lastStart + n->counts[j].bytes < end) {
       lastStart += n->counts[j].bytes;
       ++j;
-    }
-    if (i == j) {
-      // A keystroke's way: one child changes and stays one node; only its counts are redone.
-      NodePtr& c = n->children[i];
-      const Node::Counts before = n->counts[i];
-      std::vector<NodePtr> split;
-      replace(c, off - start, count, text, split);
-      if (c && split.empty()) {
-        n->counts[i] = {c->bytes, c->lfs};
-        n->bytes += c->bytes - before.bytes;
-        n->lfs += c->lfs - before.lfs;
-        if (small(*c)) {
-          mergeSmallChildren(*n);
-          recount(*n);
-        }
-        return;
-      }
-      splice(p, i, i + 1, {&split}, extra);
-      return;
     }
     std::vector<NodePtr> splitFirst;
     std::vector<NodePtr> splitLast;
@@ -293,30 +301,21 @@ struct Editor {
       return;
     }
     if (size > limits.maxLeafBytes) {
-      // Straight from the kept head, the new text and the kept tail into new leaves.
-      const NodePtr old = std::move(p);
-      const std::string_view data(old->data);
-      LeafMaker maker(size, limits.maxLeafBytes, &spare);
-      std::vector<NodePtr> leaves;
-      leaves.reserve(maker.leaves());
-      maker.add(data.substr(0, at), leaves);
-      maker.add(text, leaves);
-      maker.add(data.substr(at + cut), leaves);
-      p = std::move(leaves.front());
-      extra.insert(extra.end(), std::make_move_iterator(leaves.begin() + 1),
-                   std::make_move_iterator(leaves.end()));
+      splitLeaf(p, at, cut, text, extra);
       return;
     }
     Node* n = writable(p);
     const std::size_t from = lfIndexAt(*n, off);
-    const std::size_t to = lfIndexAt(*n, off + count);
+    const std::size_t to = cut == 0 ? from : lfIndexAt(*n, off + count);
     const std::size_t shift = text.size() - cut;  // modular: wraps back for a shrink
     for (std::size_t k = to; k < n->lfAt.size(); ++k) {
       n->lfAt[k] = static_cast<std::uint16_t>(n->lfAt[k] + shift);
     }
-    n->lfAt.erase(n->lfAt.begin() + static_cast<std::ptrdiff_t>(from),
-                  n->lfAt.begin() + static_cast<std::ptrdiff_t>(to));
-    if (text.find('\n') != std::string_view::npos) {
+    if (to > from) {
+      n->lfAt.erase(n->lfAt.begin() + static_cast<std::ptrdiff_t>(from),
+                    n->lfAt.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    if (std::find(text.begin(), text.end(), '\n') != text.end()) {
       std::vector<std::uint16_t> added;
       appendLfOffsets(text, at, added);
       n->lfAt.insert(n->lfAt.begin() + static_cast<std::ptrdiff_t>(from), added.begin(),
@@ -325,6 +324,22 @@ struct Editor {
     n->data.replace(at, cut, text);
     n->bytes = static_cast<std::int64_t>(size);
     n->lfs = static_cast<std::int64_t>(n->lfAt.size());
+  }
+
+  // Straight from the leaf's kept head, the new text and its kept tail into new leaves.
+  void splitLeaf(NodePtr& p, std::size_t at, std::size_t cut, std::string_view text,
+                 std::vector<NodePtr>& extra) {
+    const NodePtr old = std::move(p);
+    const std::string_view data(old->data);
+    LeafMaker maker(data.size() - cut + text.size(), limits.maxLeafBytes, &spare);
+    std::vector<NodePtr> leaves;
+    leaves.reserve(maker.leaves());
+    maker.add(data.substr(0, at), leaves);
+    maker.add(text, leaves);
+    maker.add(data.substr(at + cut), leaves);
+    p = std::move(leaves.front());
+    extra.insert(extra.end(), std::make_move_iterator(leaves.begin() + 1),
+                 std::make_move_iterator(leaves.end()));
   }
 
   bool small(const Node& n) const {
