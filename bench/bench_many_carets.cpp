@@ -67,6 +67,8 @@ PumpedEditor& editorFor(const Text& text) {
     // The first key after opening waits for the opening's parse: a row of its own elsewhere.
     editor->tick({RecordedEvent{1, 'x', 0, 0, 0}});
     editor->tick({action(25)});
+    // Rows measure keys once the opening's parse is in.
+    editor->component->viewModel().updateFoldRanges();
     current = &text;
   }
   return *editor;

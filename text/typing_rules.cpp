@@ -55,4 +55,9 @@ TypedText typedAt(std::string_view typed, std::string_view before, std::string_v
   return TypedText{std::string(typed), static_cast<std::int64_t>(typed.size())};
 }
 
+bool typedByRule(std::string_view typed) {
+  return typed.size() == 1 &&
+         (isClosingBracket(typed) || isQuoteChar(typed) || !getClosingBracket(typed).empty());
+}
+
 }  // namespace korvane::text

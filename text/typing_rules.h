@@ -28,5 +28,8 @@ struct TypedText {
 };
 TypedText typedAt(std::string_view typed, std::string_view before, std::string_view after,
                   bool replaced);
+// Whether typedAt can give anything but `typed` itself, one caret step a byte: a bracket or a
+// quote.
+bool typedByRule(std::string_view typed);
 
 }  // namespace korvane::text

@@ -138,7 +138,8 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   TextBuffer& buffer = _document->buffer;
   // The text before becomes an undo step only once an edit changed it: a key that changes
   // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
-  const LineSpan lines = prepareCursorsForEdit(_cursorManager);
+  _caretLines = prepareCursorsForEdit(_cursorManager);
+  const LineSpan& lines = _caretLines;
   const Cursor& primary = _cursorManager.cursors().front();
   DirectSnapshot before{buffer.snapshot(), primary.line, primary.column};
   auto& list = _cursorManager.cursors();
@@ -189,12 +190,16 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   bool changed = false;
   if (count > 1 && !_literalCaretCarry && atOnce && atOnce(places, changed)) {
     acted = true;
+  } else if (!edit) {
+    return false;
   } else {
     _eachCaretInTurn(places, edit, acted, changed);
   }
-  // The primary cursor's slot first, so no caret is moved to make room for it.
+  // The primary cursor's slot first, so no caret is moved to make room for it; the places went
+  // last first, so read backwards they give carets that did not meet in text order.
   list.resize(1);
-  for (Place& place : places) {
+  for (std::size_t k = count; k-- > 0;) {
+    const Place& place = places[k];
     Cursor& c = place.primary ? list.front() : list.emplace_back();
     c = place.cursor;
     const Position caret = place.at ? *place.at : positionOf(place.caret);
@@ -208,16 +213,14 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   const auto inOrder = [](const Cursor& a, const Cursor& b) {
     return isBefore(a.position(), b.position());
   };
-  // The places went last first: carets that did not meet are then simply in reverse.
-  const auto reversed = [](const Cursor& a, const Cursor& b) {
-    return isBefore(b.position(), a.position());
-  };
   if (std::adjacent_find(list.begin() + 1, list.end(), [&](const Cursor& a, const Cursor& b) {
-        return !reversed(a, b);
-      }) == list.end()) {
+        return !inOrder(a, b);
+      }) != list.end()) {
+    // Carets met: they are sorted in the order the places went, which merging them relies on.
     std::reverse(list.begin() + 1, list.end());
-  } else if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
-    std::stable_sort(list.begin() + 1, list.end(), inOrder);
+    if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
+      std::stable_sort(list.begin() + 1, list.end(), inOrder);
+    }
   }
   _mergeKeepingPrimary();
   if (!acted) return false;
@@ -233,9 +236,21 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
 
 // The carets' lines and columns read off the new text of the stretch [from, to) in one ascending
 // walk, then the stretch replaced in one change of the buffer (unless nothing changed).
-void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places,
-                                          const std::string& result, std::int64_t from,
-                                          std::int64_t to, bool changed) {
+std::string_view EditorViewModel::_textBeforeKey(std::int64_t from, std::int64_t to,
+                                                 std::string& scratch) const {
+  const LineSpan& lines = _caretLines;
+  const auto held = static_cast<std::int64_t>(lines.text.size());
+  if (lines.lineCount() > 0 && from >= lines.firstOffset && to <= lines.firstOffset + held) {
+    return std::string_view(lines.text)
+        .substr(static_cast<std::size_t>(from - lines.firstOffset),
+                static_cast<std::size_t>(to - from));
+  }
+  scratch = _document->buffer.getTextRange(from, to);
+  return scratch;
+}
+
+void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places, std::string_view result,
+                                          std::int64_t from, std::int64_t to, bool changed) {
   TextBuffer& buffer = _document->buffer;
   const std::int64_t line = buffer.getOffsetLine(from);
   LineWalk walked{result, from, line, buffer.getLineOffset(line), from};

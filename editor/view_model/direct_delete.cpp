@@ -1,5 +1,7 @@
-// Backspace on the direct path: each caret's selection, character, bracket pair or line break.
+// Backspace on the direct path: each caret's selection, character, bracket pair or line break; and
+// Delete at many carets: each caret's selection, or the character or line break after it.
 #include <algorithm>
+#include <vector>
 
 #include "editor/view_model/direct_edit_detail.h"
 #include "editor/view_model/editor_view_model.h"
@@ -32,7 +34,8 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
   const std::int64_t from = std::max<std::int64_t>(places.back().start() - kCharReach, 0);
   const std::int64_t to = std::min(places.front().end() + 1, length);
   if (!stretchFits(from, to, count)) return false;
-  const std::string before = buffer.getTextRange(from, to);
+  std::string scratch;
+  const std::string_view before = _textBeforeKey(from, to, scratch);
   const auto byte = [&](std::int64_t offset) {
     return before[static_cast<std::size_t>(offset - from)];
   };
@@ -40,7 +43,7 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
   // end.
   const auto byteOf = [&](std::int64_t offset) -> std::string_view {
     if (offset < from || offset >= to || byte(offset) == '\n') return {};
-    return std::string_view(before).substr(static_cast<std::size_t>(offset - from), 1);
+    return before.substr(static_cast<std::size_t>(offset - from), 1);
   };
   struct Removal {
     std::int64_t from;
@@ -139,6 +142,71 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_deleteLeftAtPrimary
     return DirectSpan{at, 1, 0};
   }
   return std::nullopt;
+}
+
+// ---- Delete right ----
+
+bool EditorViewModel::_directDeleteRight() {
+  if (_cursorManager.cursors().size() < 2) return false;
+  return _editEachCaret(0, 0, {}, [this](std::vector<CaretPlace>& places, bool& changed) {
+    return _deleteRightAtEveryCaret(places, changed);
+  });
+}
+
+// What the registry's Delete does at every caret, planned from the text before it and made in one
+// change of the buffer: a selection goes, else the character after the caret, else the line break
+// at its line's end; every caret lands where its removal was and aims for that column. Declines
+// (changing nothing) where removals would meet, or where the stretch from the first caret to the
+// last is much longer than what the carets themselves cover.
+bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
+  TextBuffer& buffer = _document->buffer;
+  const std::size_t count = places.size();
+  if (!caretsApart(places)) return false;
+  const std::int64_t length = buffer.getLength();
+  const std::int64_t from = places.back().start();
+  const std::int64_t to = std::min(places.front().end() + kCharReach, length);
+  if (!stretchFits(from, to, count)) return false;
+  std::string scratch;
+  const std::string_view before = _textBeforeKey(from, to, scratch);
+  // Where each removal ends, found before anything changes: a removal reaching the next one
+  // (only broken UTF-8 could do that) declines the plan.
+  std::vector<std::int64_t> ends(count);
+  std::int64_t reached = from;
+  for (std::size_t k = count; k-- > 0;) {
+    const CaretPlace& place = places[k];
+    std::int64_t end = place.end();
+    if (!place.anchor && end < to) {
+      // The character at the caret, read within its line, or the line break; the stretch ends a
+      // character past the last caret, or at the end of the text.
+      std::string_view rest =
+          before.substr(static_cast<std::size_t>(end - from), static_cast<std::size_t>(kCharReach));
+      rest = rest.substr(0, rest.find('\n'));
+      end += rest.empty() ? 1 : nextCharEnd(rest, 0);
+    }
+    if (place.start() < reached) return false;
+    reached = end;
+    ends[k] = end;
+  }
+  std::string after;
+  after.reserve(before.size());
+  std::int64_t copied = from;  // `before` is in `after` up to here
+  std::int64_t shift = 0;      // what the removals so far took out
+  for (std::size_t k = count; k-- > 0;) {
+    CaretPlace& place = places[k];
+    const std::int64_t start = place.start();
+    after.append(before, static_cast<std::size_t>(copied - from),
+                 static_cast<std::size_t>(start - copied));
+    copied = ends[k];
+    place.anchor.reset();
+    place.cursor.selectionAnchor.reset();
+    place.settle = true;
+    place.caret = start - shift;
+    shift += ends[k] - start;
+  }
+  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  changed = shift > 0;
+  _finishAtEveryCaret(places, after, from, to, changed);
+  return true;
 }
 
 }  // namespace korvane::editor

@@ -45,12 +45,13 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
   }
   const std::int64_t to = std::min(solid + 1, length);
   if (!stretchFits(from, to, count)) return false;
-  const std::string before = buffer.getTextRange(from, to);
+  std::string scratch;
+  const std::string_view before = _textBeforeKey(from, to, scratch);
   const auto at = [&](std::int64_t offset) {
     return before[static_cast<std::size_t>(offset - from)];
   };
   std::string after;
-  after.reserve(before.size() + count * 8);
+  after.reserve(before.size() + count * 16);
   std::int64_t copied = from;  // `before` is in `after` up to here
   LineWalk walked{before, from, line, from, from};
   std::int64_t leadEnd = -1;    // where the line's leading white space ends, once seen
@@ -77,7 +78,10 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     }
     line = walked.line;
     const std::int64_t lineStart = walked.lineStart;
-    std::string lead;
+    // The new line's indent: the line's leading white space, in two pieces when it runs up to
+    // the caret and goes on past a removed selection.
+    std::string_view lead;
+    std::string_view leadOn;
     if (leadEnd >= 0) {
       lead = before.substr(static_cast<std::size_t>(lineStart - from),
                            static_cast<std::size_t>(leadEnd - lineStart));
@@ -88,33 +92,38 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
       while (e < stop && e < to && blank(at(e))) ++e;
       lead = before.substr(static_cast<std::size_t>(lineStart - from),
                            static_cast<std::size_t>(start - lineStart));
-      lead.append(before, static_cast<std::size_t>(end - from), static_cast<std::size_t>(e - end));
+      leadOn =
+          before.substr(static_cast<std::size_t>(end - from), static_cast<std::size_t>(e - end));
     }
-    const auto indent = static_cast<std::int64_t>(lead.size());
+    const auto indent = static_cast<std::int64_t>(lead.size() + leadOn.size());
     const std::int64_t column = start - lineStart;
     const char previous = column > 0 ? at(start - 1) : '\0';
     const char next = end < to && at(end) != '\n' ? at(end) : '\0';
-    std::string inserted;
-    std::int64_t placed;
-    if (previous == '{' && next == '}') {
-      inserted = "\n" + lead + "  \n" + lead;
-      placed = indent + 2;
-    } else if (column > 0 && lastSolid == '{') {
-      inserted = "\n" + lead + "  ";
-      placed = indent + 2;
-    } else {
-      inserted = "\n" + lead;
-      placed = indent;
-    }
     changed = true;
     after.append(before, static_cast<std::size_t>(copied - from),
                  static_cast<std::size_t>(start - copied));
-    after.append(inserted);
+    const std::size_t put = after.size();
+    const auto newLine = [&] {
+      after.push_back('\n');
+      after.append(lead);
+      after.append(leadOn);
+    };
+    newLine();
+    std::int64_t placed = indent;
+    if (previous == '{' && next == '}') {
+      after.append("  ");
+      placed = indent + 2;
+      newLine();
+    } else if (column > 0 && lastSolid == '{') {
+      after.append("  ");
+      placed = indent + 2;
+    }
+    const auto inserted = static_cast<std::int64_t>(after.size() - put);
     copied = end;
     placeCaret(place.cursor, Position{line + 1, placed});
     place.anchor.reset();
     place.caret = start + shift + 1 + placed;
-    shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
+    shift += inserted - (end - start);
   }
   after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
   _finishAtEveryCaret(places, after, from, to, changed);

@@ -40,29 +40,33 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
   const std::int64_t from = std::max<std::int64_t>(places.back().start() - 1, 0);
   const std::int64_t to = std::min(places.front().end() + 1, buffer.getLength());
   if (!stretchFits(from, to, count)) return false;
-  const std::string before = buffer.getTextRange(from, to);
+  std::string scratch;
+  const std::string_view before = _textBeforeKey(from, to, scratch);
   // The byte at an offset as _typeAtPrimary reads it from the caret's line: none at a line end.
   const auto byteOf = [&](std::int64_t offset) -> std::string_view {
     if (offset < from || offset >= to || before[offset - from] == '\n') return {};
-    return std::string_view(before).substr(static_cast<std::size_t>(offset - from), 1);
+    return before.substr(static_cast<std::size_t>(offset - from), 1);
   };
   std::string after;
   after.reserve(before.size() + count * (text.size() + 1));
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the edits so far added
+  // Only brackets and quotes are typed by a rule that reads the bytes around the caret.
+  const bool byRule = typed && text::typedByRule(text);
+  text::TypedText rule;
   // Ascending, the opposite of the order they are listed in.
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const bool removes = place.anchor && *place.anchor != place.caret;
     const std::int64_t start = removes ? place.start() : place.caret;
     const std::int64_t end = removes ? place.end() : place.caret;
-    std::string inserted = text;
+    std::string_view inserted = text;
     bool moveOnly = false;
     std::int64_t advance = static_cast<std::int64_t>(text.size());
-    if (typed && text.size() == 1) {
-      text::TypedText rule = text::typedAt(text, byteOf(start - 1), byteOf(end), removes);
+    if (byRule) {
+      rule = text::typedAt(text, byteOf(start - 1), byteOf(end), removes);
       moveOnly = rule.stepsOver();
-      inserted = std::move(rule.inserted);
+      inserted = rule.inserted;
       advance = rule.caretStep;
     }
     if (!moveOnly) {
@@ -81,7 +85,7 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
     if (!moveOnly) shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
   }
   if (changed) after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
-  _finishAtEveryCaret(places, changed ? after : before, from, to, changed);
+  _finishAtEveryCaret(places, changed ? std::string_view(after) : before, from, to, changed);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "editor/view_model/null_syntax_engine.h"
 #include "editor/view_model/theme.h"
 #include "editor/view_model/view_model_detail.h"
+#include "text/byte_count.h"
 #include "text/display_cells.h"
 
 namespace korvane::editor {
@@ -411,6 +412,9 @@ bool EditorViewModel::executeCommand(std::string_view id, const CommandArgs& arg
     if (id == "editor.action.copy") return _directCopy();
     if (id == "editor.action.cut") return _directCut();
     if (id == "editor.action.paste") return _directPaste();
+    if (id == "editor.action.deleteRight" && _directDeleteRight()) return true;
+    if (id == "editor.action.indent" && _directIndent()) return true;
+    if (id == "editor.action.outdent" && _directOutdent()) return true;
   }
 
   // Stage 3: the command registry. On the direct path its edits join the one history the direct
@@ -472,8 +476,7 @@ void EditorViewModel::_onBufferChange(std::int64_t offset, std::int64_t deleteCo
       _bufferChanges.lastWasOneCharDelete = text::decodeUtf8At(gone, 0).length == gone.size();
     }
   }
-  const auto added =
-      static_cast<std::int64_t>(std::count(insertText.begin(), insertText.end(), '\n'));
+  const std::int64_t added = text::countLineFeeds(insertText);
   if (removed != added && ++pending.lineMoves > kMaxLineMoves) {
     // The caches are rebuilt from the text as after a whole replacement; once they are empty the
     // further edits of the command cost them nothing.

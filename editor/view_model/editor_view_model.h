@@ -205,6 +205,11 @@ class EditorViewModel : public CommandEditor {
   bool _directCopy();
   bool _directCut();
   bool _directPaste();
+  // Delete, Tab and Shift+Tab at many carets planned at once; false (having changed nothing) where
+  // they cannot be, and the registry's commands take the key.
+  bool _directDeleteRight();
+  bool _directIndent();
+  bool _directOutdent();
   bool _fallbackMove(std::string_view id);
   // The primary cursor brought into the text on whole characters; extra cursors too.
   Cursor& _clampedPrimary();
@@ -232,7 +237,8 @@ class EditorViewModel : public CommandEditor {
     std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
     std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
   };
-  // One caret's edit, made with that caret as the only cursor; no span when it did nothing.
+  // One caret's edit, made with that caret as the only cursor; no span when it did nothing. An
+  // edit without one answers false, having changed nothing, where `atOnce` declines.
   using CaretEdit = std::function<std::optional<DirectSpan>()>;
   // The edit at every caret of `places` at once, planned from the text before it; false (having
   // changed nothing) where the carets do not stand clear enough of each other for that.
@@ -242,10 +248,15 @@ class EditorViewModel : public CommandEditor {
   void _eachCaretInTurn(std::vector<CaretPlace>& places, const CaretEdit& edit, bool& acted,
                         bool& changed);
   bool _deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
+  bool _deleteRightAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
+  bool _outdentAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
   bool _typeAtEveryCaret(const std::string& text, bool typed, std::vector<CaretPlace>& places,
                          bool& changed);
   bool _lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
-  void _finishAtEveryCaret(std::vector<CaretPlace>& places, const std::string& result,
+  // The text of [from, to) before the key: a view of the carets' lines read for it when they hold
+  // the stretch, else `scratch` filled from the buffer.
+  std::string_view _textBeforeKey(std::int64_t from, std::int64_t to, std::string& scratch) const;
+  void _finishAtEveryCaret(std::vector<CaretPlace>& places, std::string_view result,
                            std::int64_t from, std::int64_t to, bool changed);
   // One caret's edit, with that caret as the only cursor; no span when there was nothing to do.
   std::optional<DirectSpan> _typeAtPrimary(const std::string& text);
@@ -289,6 +300,8 @@ class EditorViewModel : public CommandEditor {
   // Kept from key to key: thousands of carets then find their storage ready.
   std::vector<CaretPlace> _caretPlaces;
   std::vector<std::pair<std::int64_t, std::size_t>> _caretOrder;
+  // The carets' lines as the key found them, when they lie close together.
+  LineSpan _caretLines;
   std::string _clipboardText;
   Listener _listener;
   TokenProvider _tokenProvider;

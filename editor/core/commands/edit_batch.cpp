@@ -151,18 +151,22 @@ void EditBatch::apply(TextBuffer& buffer) {
   if (_edits.size() > 1) {
     std::int64_t lo = _edits.front().offset;
     std::int64_t hi = lo;
+    std::size_t inserted = 0;
     for (const TextEdit& edit : _edits) {
       lo = std::min(lo, edit.offset);
       hi = std::max(hi, edit.offset + edit.deleteCount);
+      inserted += edit.insertText.size();
     }
     lo = std::clamp<std::int64_t>(lo, 0, buffer.getLength());
     hi = std::clamp<std::int64_t>(hi, lo, buffer.getLength());
     if (hi - lo <= kStretchPerEdit * static_cast<std::int64_t>(_edits.size()) + kStretchSlack) {
       const std::string before = buffer.getTextRange(lo, hi);
       std::string after;
-      after.reserve(before.size());
+      // Grown once: a second copy of a stretch of megabytes costs as much as the edit.
+      after.reserve(before.size() + inserted);
+      _textOrder = textOrder(_edits);
       std::int64_t copied = lo;
-      for (int index : textOrder(_edits)) {
+      for (int index : _textOrder) {
         const TextEdit& edit = _edits[index];
         const std::int64_t at = std::clamp<std::int64_t>(edit.offset, copied, hi);
         after.append(before, static_cast<std::size_t>(copied - lo),
@@ -172,7 +176,7 @@ void EditBatch::apply(TextBuffer& buffer) {
       }
       after.append(before, static_cast<std::size_t>(copied - lo), std::string::npos);
       buffer.replace(lo, hi - lo, after);
-      _buildMap();
+      _buildMap(false);
       return;
     }
   }
@@ -180,8 +184,8 @@ void EditBatch::apply(TextBuffer& buffer) {
   _buildMap();
 }
 
-void EditBatch::_buildMap() {
-  _textOrder = textOrder(_edits);
+void EditBatch::_buildMap(bool findOrder) {
+  if (findOrder) _textOrder = textOrder(_edits);
   const std::size_t count = _edits.size();
   _startAfter.assign(count, 0);
   _endBefore.assign(count, 0);

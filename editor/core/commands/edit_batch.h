@@ -53,7 +53,8 @@ class EditBatch {
   const std::vector<std::string>& deletedTexts() const { return _deletedTexts; }
 
  private:
-  void _buildMap();
+  // Without `findOrder`, _textOrder holds the text order already.
+  void _buildMap(bool findOrder = true);
 
   std::vector<TextEdit> _edits;
   std::vector<std::string> _deletedTexts;
