@@ -187,13 +187,15 @@ struct Editor {
     const std::int64_t end = off + count;
     // The first child the change touches holds byte `off`; a bare insertion at a boundary goes to
     // the end of the child before it. The last one holds byte end - 1.
+    // `rel` counts from the start of child i, less one for a bare insertion.
+    const Node::Counts* const counts = n->counts.data();
+    const std::size_t last = n->children.size() - 1;
+    const std::int64_t bare = count > 0 ? 0 : 1;
+    std::int64_t rel = off - bare;
     std::size_t i = 0;
-    std::int64_t start = 0;
-    while (i + 1 < n->children.size() && start + n->counts[i].bytes < off + (count > 0 ? 1 : 0)) {
-      start += n->counts[i].bytes;
-      ++i;
-    }
-    if (end > start + n->counts[i].bytes && i + 1 < n->children.size()) {
+    for (; i < last && rel >= counts[i].bytes; ++i) rel -= counts[i].bytes;
+    const std::int64_t start = off - bare - rel;
+    if (end > start + counts[i].bytes && i < last) {
       replaceAcross(p, i, start, off, count, text, extra);
       return;
     }
