@@ -323,7 +323,11 @@ struct Editor {
       n->lfAt.insert(n->lfAt.begin() + static_cast<std::ptrdiff_t>(from), added.begin(),
                      added.end());
     }
-    n->data.replace(at, cut, text);
+    if (text.empty()) {
+      n->data.erase(at, cut);
+    } else {
+      n->data.replace(at, cut, text);
+    }
     n->bytes = static_cast<std::int64_t>(size);
     n->lfs = static_cast<std::int64_t>(n->lfAt.size());
   }
