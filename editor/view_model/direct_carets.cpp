@@ -14,6 +14,13 @@ namespace korvane::editor {
 
 using namespace direct_detail;
 
+namespace {
+
+// Below this many carets a key's storage is not worth keeping for the next.
+constexpr std::size_t kKeptScratchCarets = 256;
+
+}  // namespace
+
 // ---- Cursor hygiene ----
 
 Cursor& EditorViewModel::_clampedPrimary() {
@@ -138,6 +145,12 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   TextBuffer& buffer = _document->buffer;
   // The text before becomes an undo step only once an edit changed it: a key that changes
   // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
+  if (_cursorManager.cursors().size() < kKeptScratchCarets) {
+    _caretPlaces = {};
+    _caretOrder = {};
+    _keyText = {};
+    _caretSpans = {};
+  }
   _caretLines = prepareCursorsForEdit(_cursorManager);
   const LineSpan& lines = _caretLines;
   const Cursor& primary = _cursorManager.cursors().front();
@@ -250,14 +263,17 @@ std::string_view EditorViewModel::_textBeforeKey(std::int64_t from, std::int64_t
 }
 
 void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places, std::string_view result,
-                                          std::int64_t from, std::int64_t to, bool changed) {
+                                          std::int64_t from, std::int64_t to, bool changed,
+                                          bool placed) {
   TextBuffer& buffer = _document->buffer;
-  const std::int64_t line = buffer.getOffsetLine(from);
-  LineWalk walked{result, from, line, buffer.getLineOffset(line), from};
-  for (std::size_t k = places.size(); k-- > 0;) {
-    CaretPlace& place = places[k];
-    walked.to(place.caret);
-    place.at = Position{walked.line, place.caret - walked.lineStart};
+  if (!placed) {
+    const std::int64_t line = buffer.getOffsetLine(from);
+    LineWalk walked{result, from, line, buffer.getLineOffset(line), from};
+    for (std::size_t k = places.size(); k-- > 0;) {
+      CaretPlace& place = places[k];
+      walked.to(place.caret);
+      place.at = Position{walked.line, place.caret - walked.lineStart};
+    }
   }
   if (!changed) return;
   // One change of the buffer, so the work after the edit follows one change, not one a caret.

@@ -45,16 +45,14 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
     if (offset < from || offset >= to || byte(offset) == '\n') return {};
     return before.substr(static_cast<std::size_t>(offset - from), 1);
   };
-  struct Removal {
-    std::int64_t from;
-    std::int64_t to;
-  };
-  std::vector<Removal> removals(count);
+  // Each caret's removal, [from, to).
+  auto& removals = _caretSpans;
+  removals.resize(count);
   std::int64_t read = from;  // what the carets so far read or removed ends here
   for (std::size_t k = count; k-- > 0;) {
     const CaretPlace& place = places[k];
     const std::int64_t caret = place.caret;
-    Removal r{caret, caret};
+    Stretch r{caret, caret};
     std::int64_t reads = caret;
     if (place.anchor && *place.anchor != caret) {
       r = {place.start(), place.end()};
@@ -73,13 +71,14 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
     read = std::max(reads, r.to);
     removals[k] = r;
   }
-  std::string after;
+  std::string& after = _keyText;
+  after.clear();
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the removals so far took out
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
-    const Removal r = removals[k];
+    const Stretch r = removals[k];
     after.append(before, static_cast<std::size_t>(copied - from),
                  static_cast<std::size_t>(r.from - copied));
     copied = r.to;
@@ -170,7 +169,8 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
   const std::string_view before = _textBeforeKey(from, to, scratch);
   // Where each removal ends, found before anything changes: a removal reaching the next one
   // (only broken UTF-8 could do that) declines the plan.
-  std::vector<std::int64_t> ends(count);
+  auto& removals = _caretSpans;
+  removals.resize(count);
   std::int64_t reached = from;
   for (std::size_t k = count; k-- > 0;) {
     const CaretPlace& place = places[k];
@@ -185,9 +185,10 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
     }
     if (place.start() < reached) return false;
     reached = end;
-    ends[k] = end;
+    removals[k] = {place.start(), end};
   }
-  std::string after;
+  std::string& after = _keyText;
+  after.clear();
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the removals so far took out
@@ -196,12 +197,12 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
     const std::int64_t start = place.start();
     after.append(before, static_cast<std::size_t>(copied - from),
                  static_cast<std::size_t>(start - copied));
-    copied = ends[k];
+    copied = removals[k].to;
     place.anchor.reset();
     place.cursor.selectionAnchor.reset();
     place.settle = true;
     place.caret = start - shift;
-    shift += ends[k] - start;
+    shift += removals[k].to - start;
   }
   after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
   changed = shift > 0;

@@ -70,7 +70,8 @@ bool EditorViewModel::_outdentAtEveryCaret(std::vector<CaretPlace>& places, bool
   if (!stretchFits(from, to, count)) return false;
   std::string scratch;
   const std::string_view before = _textBeforeKey(from, to, scratch);
-  std::string after;
+  std::string& after = _keyText;
+  after.clear();
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the lines before the current one lost

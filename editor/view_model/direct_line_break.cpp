@@ -4,6 +4,7 @@
 #include "editor/core/commands/editing.h"
 #include "editor/view_model/direct_edit_detail.h"
 #include "editor/view_model/editor_view_model.h"
+#include "text/byte_count.h"
 
 namespace korvane::editor {
 
@@ -50,7 +51,8 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
   const auto at = [&](std::int64_t offset) {
     return before[static_cast<std::size_t>(offset - from)];
   };
-  std::string after;
+  std::string& after = _keyText;
+  after.clear();
   after.reserve(before.size() + count * 16);
   std::int64_t copied = from;  // `before` is in `after` up to here
   LineWalk walked{before, from, line, from, from};
@@ -58,6 +60,7 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
   char lastSolid = '\0';        // the last byte of the line so far that is not white space
   std::int64_t counted = from;  // leadEnd and lastSolid hold up to here
   std::int64_t shift = 0;       // what the edits so far added
+  std::int64_t linesAdded = 0;  // lines the edits so far added, less those they took out
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const std::int64_t start = place.start();
@@ -120,13 +123,20 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     }
     const auto inserted = static_cast<std::int64_t>(after.size() - put);
     copied = end;
-    placeCaret(place.cursor, Position{line + 1, placed});
+    // The caret's line in the new text: its line before, the lines added and taken out before it,
+    // and the line its own break starts.
+    const Position caret{line + linesAdded + 1, placed};
+    place.at = caret;
+    linesAdded += (previous == '{' && next == '}' ? 2 : 1) -
+                  text::countLineFeeds(before.substr(static_cast<std::size_t>(start - from),
+                                                     static_cast<std::size_t>(end - start)));
+    placeCaret(place.cursor, caret);
     place.anchor.reset();
     place.caret = start + shift + 1 + placed;
     shift += inserted - (end - start);
   }
   after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
-  _finishAtEveryCaret(places, after, from, to, changed);
+  _finishAtEveryCaret(places, after, from, to, changed, true);
   return true;
 }
 

@@ -47,7 +47,8 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
     if (offset < from || offset >= to || before[offset - from] == '\n') return {};
     return before.substr(static_cast<std::size_t>(offset - from), 1);
   };
-  std::string after;
+  std::string& after = _keyText;
+  after.clear();
   after.reserve(before.size() + count * (text.size() + 1));
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the edits so far added

@@ -256,8 +256,10 @@ class EditorViewModel : public CommandEditor {
   // The text of [from, to) before the key: a view of the carets' lines read for it when they hold
   // the stretch, else `scratch` filled from the buffer.
   std::string_view _textBeforeKey(std::int64_t from, std::int64_t to, std::string& scratch) const;
+  // The places' final lines and columns read off the new text of [from, to) (unless `placed`: the
+  // plan knew them), then the stretch replaced by it in one change of the buffer.
   void _finishAtEveryCaret(std::vector<CaretPlace>& places, std::string_view result,
-                           std::int64_t from, std::int64_t to, bool changed);
+                           std::int64_t from, std::int64_t to, bool changed, bool placed = false);
   // One caret's edit, with that caret as the only cursor; no span when there was nothing to do.
   std::optional<DirectSpan> _typeAtPrimary(const std::string& text);
   DirectSpan _lineBreakAtPrimary();
@@ -297,9 +299,17 @@ class EditorViewModel : public CommandEditor {
   double _charWidth = 8;
   bool _vexaMode = false;
   bool _literalCaretCarry = false;
-  // Kept from key to key: thousands of carets then find their storage ready.
+  // Kept from key to key while there are thousands of carets: they then find their storage
+  // ready. The places, their order, the new text of the key's stretch and the stretches a plan
+  // removes.
   std::vector<CaretPlace> _caretPlaces;
   std::vector<std::pair<std::int64_t, std::size_t>> _caretOrder;
+  std::string _keyText;
+  struct Stretch {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+  };
+  std::vector<Stretch> _caretSpans;
   // The carets' lines as the key found them, when they lie close together.
   LineSpan _caretLines;
   std::string _clipboardText;

@@ -44,12 +44,15 @@ LineSpan readCursorLines(const CursorManager& manager) {
 }
 
 void clampCursorsIntoText(CursorManager& manager, const LineSpan& span) {
+  const std::int64_t lastLine = manager.buffer().getLineCount() - 1;
   auto clamp = [&](auto& place) {
-    place.line = manager.clampLine(place.line);
+    place.line = std::clamp<std::int64_t>(place.line, 0, lastLine);
     const std::string_view text = span.line(place.line);
     const auto length = static_cast<std::int64_t>(text.size());
     place.column = std::clamp<std::int64_t>(place.column, 0, length);
-    if (place.column > 0 && place.column < length) {
+    // An ASCII byte starts a character whatever stands before it.
+    if (place.column > 0 && place.column < length &&
+        static_cast<unsigned char>(text[static_cast<std::size_t>(place.column)]) >= 0x80) {
       place.column = snapToCharStart(text, place.column);
     }
   };
