@@ -143,14 +143,14 @@ void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const Ca
 bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& edit,
                                      const EveryCaretEdit& atOnce) {
   TextBuffer& buffer = _document->buffer;
-  // The text before becomes an undo step only once an edit changed it: a key that changes
-  // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
   if (_cursorManager.cursors().size() < kKeptScratchCarets) {
     _caretPlaces = {};
     _caretOrder = {};
     _keyText = {};
     _caretSpans = {};
   }
+  // The text before becomes an undo step only once an edit changed it: a key that changes
+  // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
   _caretLines = prepareCursorsForEdit(_cursorManager);
   const LineSpan& lines = _caretLines;
   const Cursor& primary = _cursorManager.cursors().front();
@@ -247,8 +247,6 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   return true;
 }
 
-// The carets' lines and columns read off the new text of the stretch [from, to) in one ascending
-// walk, then the stretch replaced in one change of the buffer (unless nothing changed).
 std::string_view EditorViewModel::_textBeforeKey(std::int64_t from, std::int64_t to,
                                                  std::string& scratch) const {
   const LineSpan& lines = _caretLines;
@@ -262,6 +260,8 @@ std::string_view EditorViewModel::_textBeforeKey(std::int64_t from, std::int64_t
   return scratch;
 }
 
+// The carets' lines and columns read off the new text of the stretch [from, to) in one ascending
+// walk, then the stretch replaced in one change of the buffer (unless nothing changed).
 void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places, std::string_view result,
                                           std::int64_t from, std::int64_t to, bool changed,
                                           bool placed) {

@@ -21,21 +21,6 @@ bool anySelection(const Places& places) {
                      [](const auto& place) { return place.anchor.has_value(); });
 }
 
-// What of one indent unit leads the line: up to two spaces, or a tab after at most one space.
-std::int64_t outdentWidth(std::string_view line) {
-  const auto limit = std::min<std::size_t>(line.size(), 2);
-  std::int64_t width = 0;
-  for (std::size_t n = 0; n < limit; ++n) {
-    if (line[n] == ' ') {
-      ++width;
-      continue;
-    }
-    if (line[n] == '\t') ++width;
-    break;
-  }
-  return width;
-}
-
 }  // namespace
 
 bool EditorViewModel::_directIndent() {

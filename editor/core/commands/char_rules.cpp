@@ -14,6 +14,20 @@ std::string_view getLeadingWhitespace(std::string_view line) {
   return line.substr(0, i);
 }
 
+std::int64_t outdentWidth(std::string_view line) {
+  const std::size_t limit = std::min<std::size_t>(line.size(), 2);
+  std::int64_t width = 0;
+  for (std::size_t n = 0; n < limit; ++n) {
+    if (line[n] == ' ') {
+      ++width;
+      continue;
+    }
+    if (line[n] == '\t') ++width;
+    break;
+  }
+  return width;
+}
+
 bool shouldAutoCloseQuote(std::string_view line, std::int64_t column) {
   const auto length = static_cast<std::int64_t>(line.size());
   if (column >= 0 && column < length && isWordChar(byteAt(line, column))) return false;

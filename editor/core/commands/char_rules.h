@@ -18,6 +18,9 @@ using text::isQuoteChar;
 using text::isWordChar;
 // The leading spaces and tabs of a line.
 std::string_view getLeadingWhitespace(std::string_view line);
+// How many bytes of one indent unit lead the line, which an outdent takes away: up to two spaces,
+// or a tab after at most one space.
+std::int64_t outdentWidth(std::string_view line);
 // Whether a quote typed at the column may get its partner: not touching a word byte on either
 // side, nor right after a backslash.
 bool shouldAutoCloseQuote(std::string_view line, std::int64_t column);

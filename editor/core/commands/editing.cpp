@@ -257,16 +257,7 @@ int outdentHandler(CommandContext& ctx, const CommandArgs&) {
     }
     handled.visit(first, last, [&](std::int64_t line) {
       const std::string_view text = frame.line(line);
-      const auto limit = std::min<std::int64_t>(static_cast<std::int64_t>(text.size()), 2);
-      std::int64_t count = 0;
-      for (std::int64_t n = 0; n < limit; ++n) {
-        if (text[n] == ' ') {
-          ++count;
-          continue;
-        }
-        if (text[n] == '\t') ++count;
-        break;
-      }
+      const std::int64_t count = outdentWidth(text);
       if (count > 0) {
         batch.add(frame.offsetOf(line, 0), count, "",
                   std::string(text.substr(0, static_cast<std::size_t>(count))));
