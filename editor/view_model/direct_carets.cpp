@@ -66,13 +66,16 @@ void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const Ca
   const auto offsetOf = [&buffer](Position at) { return offsetIn(buffer, at); };
   const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
   const std::size_t count = places.size();
-  // The shift every done place still owes: shift - shiftIn.
+  // The shift every done place still owes: shift - shiftIn[k], where shiftIn[k] is the total
+  // shift already in its caret and anchor.
   std::int64_t shift = 0;
-  const auto bringUp = [&shift](Place& p) {
-    const std::int64_t d = shift - p.shiftIn;
+  std::vector<std::int64_t> shiftIn(count, 0);
+  const auto bringUp = [&](std::size_t k) {
+    Place& p = places[k];
+    const std::int64_t d = shift - shiftIn[k];
     p.caret += d;
     if (p.anchor) *p.anchor += d;
-    p.shiftIn = shift;
+    shiftIn[k] = shift;
   };
   // Nearest offset of a done place, less the shift (all done places move together), and the
   // furthest offset of the places from k on, still to come.
@@ -87,10 +90,8 @@ void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const Ca
   measureComing(0);
   for (std::size_t i = 0; i < count; ++i) {
     Place& here = places[i];
-    Cursor c = here.cursor;
     const Position caret = positionOf(here.caret);
-    c.line = caret.line;
-    c.column = caret.column;
+    Cursor c{caret.line, caret.column, std::nullopt, here.desiredColumn};
     if (here.anchor) c.selectionAnchor = positionOf(*here.anchor);
     list.assign(1, c);
     const std::optional<DirectSpan> span = edit();
@@ -98,7 +99,8 @@ void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const Ca
       acted = true;
       changed = changed || !span->moveOnly;
       const Cursor& after = list.front();
-      here.cursor = after;
+      here.was = after.position();
+      here.desiredColumn = after.desiredColumn;
       here.caret = offsetOf(after.position());
       here.anchor.reset();
       if (after.selectionAnchor) here.anchor = offsetOf(*after.selectionAnchor);
@@ -121,7 +123,7 @@ void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const Ca
         for (std::size_t j = 0; j < count; ++j) {
           if (j == i) continue;
           Place& other = places[j];
-          if (j < i) bringUp(other);
+          if (j < i) bringUp(j);
           const auto move = [&](std::int64_t o) { return j < i ? later(o) : earlier(o); };
           other.caret = move(other.caret);
           if (other.anchor) other.anchor = move(*other.anchor);
@@ -130,10 +132,10 @@ void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const Ca
         measureComing(i + 1);
       }
     }
-    here.shiftIn = shift;
+    shiftIn[i] = shift;
     doneStart = std::min(doneStart, here.start() - shift);
   }
-  for (Place& place : places) bringUp(place);
+  for (std::size_t k = 0; k < count; ++k) bringUp(k);
 }
 
 // One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
@@ -195,8 +197,8 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     const Cursor& c = list[i];
     std::optional<std::int64_t> anchor;
     if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
-    places.push_back(
-        Place{c, offsetOfListed(c.position()), anchor, i == 0, 0, std::nullopt, false});
+    places.push_back(Place{c.position(), c.desiredColumn, offsetOfListed(c.position()), anchor,
+                           std::nullopt, i == 0, false});
   }
   const std::size_t count = places.size();
   bool acted = false;
@@ -214,13 +216,11 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   for (std::size_t k = count; k-- > 0;) {
     const Place& place = places[k];
     Cursor& c = place.primary ? list.front() : list.emplace_back();
-    c = place.cursor;
     const Position caret = place.at ? *place.at : positionOf(place.caret);
-    if (place.settle || c.line != caret.line || c.column != caret.column) {
-      c.desiredColumn = caret.column;
-    }
     c.line = caret.line;
     c.column = caret.column;
+    c.desiredColumn = place.settle || place.was != caret ? caret.column : place.desiredColumn;
+    c.selectionAnchor.reset();
     if (place.anchor) c.selectionAnchor = positionOf(*place.anchor);
   }
   const auto inOrder = [](const Cursor& a, const Cursor& b) {

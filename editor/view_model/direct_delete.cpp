@@ -83,7 +83,6 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
                  static_cast<std::size_t>(r.from - copied));
     copied = r.to;
     place.anchor.reset();
-    place.cursor.selectionAnchor.reset();
     place.caret = r.from - shift;
     shift += r.to - r.from;
   }
@@ -92,11 +91,7 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
   _finishAtEveryCaret(places, after, from, to, changed);
   // A caret that removed something settles where it ends; one that did not keeps its column aim.
   for (std::size_t k = 0; k < count; ++k) {
-    if (removals[k].to == removals[k].from) continue;
-    Cursor& c = places[k].cursor;
-    c.line = places[k].at->line;
-    c.column = places[k].at->column;
-    c.desiredColumn = c.column;
+    if (removals[k].to != removals[k].from) places[k].settle = true;
   }
   return true;
 }
@@ -199,7 +194,6 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
                  static_cast<std::size_t>(start - copied));
     copied = removals[k].to;
     place.anchor.reset();
-    place.cursor.selectionAnchor.reset();
     place.settle = true;
     place.caret = start - shift;
     shift += removals[k].to - start;

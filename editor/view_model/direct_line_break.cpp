@@ -130,7 +130,7 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     linesAdded += (previous == '{' && next == '}' ? 2 : 1) -
                   text::countLineFeeds(before.substr(static_cast<std::size_t>(start - from),
                                                      static_cast<std::size_t>(end - start)));
-    placeCaret(place.cursor, caret);
+    place.settle = true;
     place.anchor.reset();
     place.caret = start + shift + 1 + placed;
     shift += inserted - (end - start);

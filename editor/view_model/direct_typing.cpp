@@ -79,7 +79,6 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
     }
     // The caret goes past the first `advance` bytes put in, or steps over the closer there; its
     // line and column are read off the new text at the end.
-    place.cursor.selectionAnchor.reset();
     place.settle = true;
     place.anchor.reset();
     place.caret = start + shift + advance;

@@ -224,15 +224,16 @@ class EditorViewModel : public CommandEditor {
   };
   // One caret of an edit at several carets: its cursor, and its caret and anchor as offsets.
   struct CaretPlace {
-    Cursor cursor;
+    // Where the cursor's caret stood, as listed or as its own edit left it, and the column it
+    // aims for: a caret that ends elsewhere aims for where it ends.
+    Position was;
+    std::int64_t desiredColumn;
     std::int64_t caret;
     std::optional<std::int64_t> anchor;
-    bool primary;
-    // The total shift already in caret and anchor (carets done, while carets are edited in turn).
-    std::int64_t shiftIn = 0;
     // Where the caret ends, when the step that placed it knew the final line and column.
     std::optional<Position> at;
-    // The desired column follows where the caret ends.
+    bool primary;
+    // The desired column follows where the caret ends, even where that is where it stood.
     bool settle = false;
     std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
     std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
