@@ -13,8 +13,6 @@ using namespace direct_detail;
 
 namespace {
 
-constexpr std::string_view kIndentUnit = "  ";
-
 template <typename Places>
 bool anySelection(const Places& places) {
   return std::any_of(places.begin(), places.end(),

@@ -114,11 +114,11 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     newLine();
     std::int64_t placed = indent;
     if (previous == '{' && next == '}') {
-      after.append("  ");
+      after.append(kIndentUnit);
       placed = indent + 2;
       newLine();
     } else if (column > 0 && lastSolid == '{') {
-      after.append("  ");
+      after.append(kIndentUnit);
       placed = indent + 2;
     }
     const auto inserted = static_cast<std::int64_t>(after.size() - put);
@@ -174,10 +174,10 @@ EditorViewModel::DirectSpan EditorViewModel::_lineBreakAtPrimary() {
   std::string inserted;
   std::int64_t column;
   if (before == '{' && at == '}') {
-    inserted = "\n" + lead + "  \n" + lead;
+    inserted = "\n" + lead + std::string(kIndentUnit) + "\n" + lead;
     column = indent + 2;
   } else if (afterBrace) {
-    inserted = "\n" + lead + "  ";
+    inserted = "\n" + lead + std::string(kIndentUnit);
     column = indent + 2;
   } else {
     inserted = "\n" + lead;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "editor/core/buffer/text_tree_node.h"
+#include "text/byte_count.h"
 
 namespace korvane::editor::buffer_detail {
 
@@ -13,10 +14,6 @@ namespace {
 
 using Node = TextTree::Node;
 using NodePtr = TextTree::NodePtr;
-
-std::int64_t countLf(const char* p, std::size_t n) {
-  return static_cast<std::int64_t>(std::count(p, p + n, '\n'));
-}
 
 // Nodes shared with another tree are copied before they change.
 Node* writable(NodePtr& p) {
@@ -414,7 +411,7 @@ int shapeOf(const Node& n, const TextTree::Limits& limits, bool isRoot) {
     std::vector<std::uint16_t> lfAt;
     appendLfOffsets(n.data, 0, lfAt);
     bool ok = n.bytes == static_cast<std::int64_t>(n.data.size()) &&
-              n.lfs == countLf(n.data.data(), n.data.size()) && n.lfAt == lfAt &&
+              n.lfs == text::countLineFeeds(n.data) && n.lfAt == lfAt &&
               n.data.size() <= limits.maxLeafBytes && n.children.empty() &&
               (isRoot || !n.data.empty());
     return ok ? 0 : -1;

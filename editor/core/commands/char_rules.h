@@ -16,6 +16,8 @@ using text::isAutoClosePair;
 using text::isClosingBracket;
 using text::isQuoteChar;
 using text::isWordChar;
+// What Tab puts in, and what Enter adds after an opening brace.
+inline constexpr std::string_view kIndentUnit = "  ";
 // The leading spaces and tabs of a line.
 std::string_view getLeadingWhitespace(std::string_view line);
 // How many bytes of one indent unit lead the line, which an outdent takes away: up to two spaces,

@@ -15,8 +15,6 @@ namespace korvane::editor {
 
 namespace {
 
-constexpr std::string_view kIndentUnit = "  ";
-
 SelectionRange selectionOf(const Cursor& cursor) {
   return positionsToRange(*cursor.selectionAnchor, cursor);
 }
