@@ -153,7 +153,7 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   }
   // The text before becomes an undo step only once an edit changed it: a key that changes
   // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
-  _caretLines = prepareCursorsForEdit(_cursorManager);
+  prepareCursorsForEdit(_cursorManager, _caretLines);
   const LineSpan& lines = _caretLines;
   const Cursor& primary = _cursorManager.cursors().front();
   DirectSnapshot before{buffer.snapshot(), primary.line, primary.column};

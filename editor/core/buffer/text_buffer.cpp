@@ -127,22 +127,29 @@ std::string TextBuffer::getTextRange(std::int64_t start, std::int64_t end) const
 
 LineSpan TextBuffer::readLines(std::int64_t from, std::int64_t to) const {
   LineSpan span;
+  readLines(from, to, span);
+  return span;
+}
+
+void TextBuffer::readLines(std::int64_t from, std::int64_t to, LineSpan& into) const {
   from = clampTo(from, 0, getLineCount());
   to = clampTo(to, from, getLineCount());
-  span.firstLine = from;
-  span.firstOffset = getLineOffset(from);
+  into.firstLine = from;
+  into.firstOffset = getLineOffset(from);
   // The last line's LF, when it has one, comes along; the end of the text stands in for it.
   const std::int64_t end = to >= getLineCount() ? getLength() : getLineOffset(to);
-  span.text.reserve(static_cast<std::size_t>(end - span.firstOffset));
-  span.starts.reserve(static_cast<std::size_t>(to - from + 1));
-  span.starts.push_back(0);
+  // Cleared, not freed: a span read again at every key keeps its storage.
+  into.text.clear();
+  into.starts.clear();
+  into.text.reserve(static_cast<std::size_t>(end - into.firstOffset));
+  into.starts.reserve(static_cast<std::size_t>(to - from + 1));
+  into.starts.push_back(0);
   // The line starts come from the tree's stored LF offsets as the bytes are copied.
-  _text.appendRange(span.firstOffset, end, span.text, &span.starts);
+  _text.appendRange(into.firstOffset, end, into.text, &into.starts);
   // The text's last line has no LF: its end counts as one past it.
-  if (span.lineCount() < to - from) {
-    span.starts.push_back(static_cast<std::int64_t>(span.text.size()) + 1);
+  if (into.lineCount() < to - from) {
+    into.starts.push_back(static_cast<std::int64_t>(into.text.size()) + 1);
   }
-  return span;
 }
 
 LineSpan TextBuffer::readShortLines(std::int64_t from, std::int64_t to) const {

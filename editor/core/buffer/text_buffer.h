@@ -115,6 +115,8 @@ class TextBuffer {
 
   // Lines [from, to), clamped into the text, read in one piece.
   LineSpan readLines(std::int64_t from, std::int64_t to) const;
+  // The same into a span kept from one read to the next, whose storage is reused.
+  void readLines(std::int64_t from, std::int64_t to, LineSpan& into) const;
   // The same when the lines are short on average (a pass over them then costs their bytes and
   // no lookup a line); else an empty span, and each line is best read on its own.
   LineSpan readShortLines(std::int64_t from, std::int64_t to) const;

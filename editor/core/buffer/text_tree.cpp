@@ -22,17 +22,13 @@ Node* writable(NodePtr& p) {
 }
 
 // Writes base + the offset of each LF of [p, p + n) to out[0], out[1], ... and returns how many
-// there are; `out` needs room for n values. memchr beat word-at-a-time scans written here, even
-// on lines of a few dozen bytes.
+// there are; `out` needs room for n values. One vector pass: a leaf of short lines costs no
+// search per line.
 std::size_t findLfs(const char* p, std::size_t n, std::size_t base, std::uint16_t* out) {
-  std::size_t found = 0;
-  const char* const end = p + n;
-  for (const char* at = p; at < end; ++at) {
-    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    if (at == nullptr) break;
-    out[found++] = static_cast<std::uint16_t>(base + static_cast<std::size_t>(at - p));
-  }
-  return found;
+  std::uint16_t* w = out;
+  text::forEachByte(std::string_view(p, n), '\n',
+                    [&](std::size_t at) { *w++ = static_cast<std::uint16_t>(base + at); });
+  return static_cast<std::size_t>(w - out);
 }
 
 void appendLfOffsets(std::string_view text, std::size_t base, std::vector<std::uint16_t>& out) {
@@ -385,10 +381,14 @@ struct Editor {
     if (n.leaf) {
       if (afterBreaks) {
         const std::int64_t base = static_cast<std::int64_t>(out.size()) - start + 1;
-        const std::size_t last = lfIndexAt(n, end);
-        for (std::size_t k = lfIndexAt(n, start); k < last; ++k) {
-          afterBreaks->push_back(base + n.lfAt[k]);
-        }
+        // A leaf read whole, the usual case in a long range, needs no search for its ends.
+        const std::size_t first = start == 0 ? 0 : lfIndexAt(n, start);
+        const std::size_t last = end == n.bytes ? n.lfAt.size() : lfIndexAt(n, end);
+        const std::size_t had = afterBreaks->size();
+        afterBreaks->resize(had + (last - first));
+        std::int64_t* to = afterBreaks->data() + had;
+        const std::uint16_t* from = n.lfAt.data() + first;
+        for (std::size_t k = 0; k < last - first; ++k) to[k] = base + from[k];
       }
       out.append(n.data, static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
       return;
@@ -408,8 +408,11 @@ struct Editor {
 
 int shapeOf(const Node& n, const TextTree::Limits& limits, bool isRoot) {
   if (n.leaf) {
+    // Found byte by byte, apart from the scan that filled the leaf.
     std::vector<std::uint16_t> lfAt;
-    appendLfOffsets(n.data, 0, lfAt);
+    for (std::size_t i = 0; i < n.data.size(); ++i) {
+      if (n.data[i] == '\n') lfAt.push_back(static_cast<std::uint16_t>(i));
+    }
     bool ok = n.bytes == static_cast<std::int64_t>(n.data.size()) &&
               n.lfs == text::countLineFeeds(n.data) && n.lfAt == lfAt &&
               n.data.size() <= limits.maxLeafBytes && n.children.empty() &&

@@ -21,53 +21,91 @@ std::int64_t compareCursorsDescending(const Cursor& a, const Cursor& b) {
 
 // ---- cursors ----
 
-LineSpan readCursorLines(const CursorManager& manager) {
-  const auto& cursors = manager.cursors();
-  if (cursors.size() < 2) return {};
-  std::int64_t lo = std::numeric_limits<std::int64_t>::max();
-  std::int64_t hi = std::numeric_limits<std::int64_t>::min();
-  for (const Cursor& c : cursors) {
-    lo = std::min(lo, c.line);
-    hi = std::max(hi, c.line);
-    if (c.selectionAnchor) {
-      lo = std::min(lo, c.selectionAnchor->line);
-      hi = std::max(hi, c.selectionAnchor->line);
-    }
-  }
-  lo = manager.clampLine(lo);
-  hi = manager.clampLine(hi);
+namespace {
+
+// Whether the lines [lo, hi] are close enough together, for the cursors on them, to be read in
+// one piece.
+bool closeTogether(const CursorManager& manager, std::int64_t lo, std::int64_t hi) {
   const TextBuffer& buffer = manager.buffer();
   const std::int64_t bytes = buffer.getLineOffset(hi + 1) - buffer.getLineOffset(lo);
-  const auto count = static_cast<std::int64_t>(cursors.size());
-  if (bytes > kStretchPerEdit * count + kStretchSlack) return {};
-  return buffer.readLines(lo, hi + 1);
+  const auto count = static_cast<std::int64_t>(manager.cursors().size());
+  return bytes <= kStretchPerEdit * count + kStretchSlack;
 }
 
-void clampCursorsIntoText(CursorManager& manager, const LineSpan& span) {
-  const std::int64_t lastLine = manager.buffer().getLineCount() - 1;
-  auto clamp = [&](auto& place) {
-    place.line = std::clamp<std::int64_t>(place.line, 0, lastLine);
-    const std::string_view text = span.line(place.line);
-    const auto length = static_cast<std::int64_t>(text.size());
-    place.column = std::clamp<std::int64_t>(place.column, 0, length);
-    // An ASCII byte starts a character whatever stands before it.
-    if (place.column > 0 && place.column < length &&
-        static_cast<unsigned char>(text[static_cast<std::size_t>(place.column)]) >= 0x80) {
-      place.column = snapToCharStart(text, place.column);
-    }
-  };
-  for (Cursor& cursor : manager.cursors()) {
-    clamp(cursor);
-    if (cursor.selectionAnchor) clamp(*cursor.selectionAnchor);
+void widen(std::int64_t& lo, std::int64_t& hi, const Cursor& c) {
+  lo = std::min(lo, c.line);
+  hi = std::max(hi, c.line);
+  if (c.selectionAnchor) {
+    lo = std::min(lo, c.selectionAnchor->line);
+    hi = std::max(hi, c.selectionAnchor->line);
   }
+}
+
+// Cursors after the primary stand in caret order, apart, after every key: the lines from the
+// first cursor's to the last one's are then found from the primary and the two ends of the list
+// alone, with no pass over thousands of cursors. False when those are too far apart; the caller
+// learns from the clamp whether the lines hold every cursor.
+bool readLinesOfOrderedCursors(const CursorManager& manager, LineSpan& into) {
+  const auto& cursors = manager.cursors();
+  if (cursors.size() < 2) return false;
+  std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+  std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+  for (const Cursor* c : {&cursors.front(), &cursors[1], &cursors.back()}) widen(lo, hi, *c);
+  lo = manager.clampLine(lo);
+  hi = manager.clampLine(hi);
+  if (!closeTogether(manager, lo, hi)) return false;
+  manager.buffer().readLines(lo, hi + 1, into);
+  return true;
+}
+
+// Cursors clamped, with no anchor on its caret, merged as an edit needs.
+void mergeClampedForEdit(CursorManager& manager) {
+  auto& list = manager.cursors();
+  const Position primary = list.front().position();
+  manager.mergeKeepingTouchingApart();
+  // The cursor that holds the primary caret (its own, or the selection it joined) leads again.
+  auto holder = std::find_if(list.begin(), list.end(),
+                             [&](const Cursor& c) { return c.position() == primary; });
+  if (holder == list.end()) {
+    holder = std::find_if(list.begin(), list.end(), [&](const Cursor& c) {
+      const SelectionRange r = c.range();
+      return comparePositions(primary, r.start()) >= 0 && comparePositions(r.end(), primary) >= 0;
+    });
+  }
+  if (holder != list.end()) std::rotate(list.begin(), holder, holder + 1);
+}
+
+}  // namespace
+
+void readCursorLines(const CursorManager& manager, LineSpan& into) {
+  const auto& cursors = manager.cursors();
+  std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+  std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+  for (const Cursor& c : cursors) widen(lo, hi, c);
+  if (cursors.size() >= 2) {
+    lo = manager.clampLine(lo);
+    hi = manager.clampLine(hi);
+    if (closeTogether(manager, lo, hi)) {
+      manager.buffer().readLines(lo, hi + 1, into);
+      return;
+    }
+  }
+  // Nothing held, and nothing kept: a span of megabytes is not held for carets that need none.
+  into = LineSpan{};
+}
+
+LineSpan readCursorLines(const CursorManager& manager) {
+  LineSpan span;
+  readCursorLines(manager, span);
+  return span;
 }
 
 void clampCursorsIntoText(CursorManager& manager) {
   const TextBuffer& buffer = manager.buffer();
   auto& cursors = manager.cursors();
   // Carets on lines close together read their lines in one piece.
-  if (const LineSpan span = readCursorLines(manager); span.lineCount() > 0) {
-    clampCursorsIntoText(manager, span);
+  if (const LineSpan span = readCursorLines(manager);
+      span.lineCount() > 0 && manager.clampIntoLines(span)) {
     return;
   }
   // Many carets on one line read it once, as long as what is read stays within a few dozen bytes
@@ -117,29 +155,35 @@ void mergeCursorsAfterEdit(CursorManager& manager) {
     if (cursor.selectionAnchor && !cursor.selectsText()) cursor.selectionAnchor.reset();
   }
   if (list.size() < 2 || manager.apartForEdit()) return;
-  const Position primary = list.front().position();
-  manager.mergeKeepingTouchingApart();
-  // The cursor that holds the primary caret (its own, or the selection it joined) leads again.
-  auto holder = std::find_if(list.begin(), list.end(),
-                             [&](const Cursor& c) { return c.position() == primary; });
-  if (holder == list.end()) {
-    holder = std::find_if(list.begin(), list.end(), [&](const Cursor& c) {
-      const SelectionRange r = c.range();
-      return comparePositions(primary, r.start()) >= 0 && comparePositions(r.end(), primary) >= 0;
-    });
+  mergeClampedForEdit(manager);
+}
+
+void prepareCursorsForEdit(CursorManager& manager, LineSpan& lines) {
+  using Readiness = CursorManager::EditReadiness;
+  // Usually the lines found from the ends of the list hold every cursor, and one pass clamps
+  // and checks them all.
+  if (readLinesOfOrderedCursors(manager, lines)) {
+    const Readiness ready = manager.clampForEdit(lines);
+    if (ready == Readiness::Apart) return;
+    if (ready == Readiness::MustMerge) {
+      mergeClampedForEdit(manager);
+      return;
+    }
   }
-  if (holder != list.end()) std::rotate(list.begin(), holder, holder + 1);
+  readCursorLines(manager, lines);
+  if (lines.lineCount() > 0) {
+    // These lines hold every cursor.
+    if (manager.clampForEdit(lines) == Readiness::MustMerge) mergeClampedForEdit(manager);
+    return;
+  }
+  clampCursorsIntoText(manager);
+  mergeCursorsAfterEdit(manager);
 }
 
 LineSpan prepareCursorsForEdit(CursorManager& manager) {
-  LineSpan span = readCursorLines(manager);
-  if (span.lineCount() > 0) {
-    clampCursorsIntoText(manager, span);
-  } else {
-    clampCursorsIntoText(manager);
-  }
-  mergeCursorsAfterEdit(manager);
-  return span;
+  LineSpan lines;
+  prepareCursorsForEdit(manager, lines);
+  return lines;
 }
 
 // ---- edit frame ----
@@ -148,7 +192,7 @@ EditFrame::EditFrame(CommandContext& ctx)
     : _editor(ctx.editor),
       _buffer(ctx.editor.document().buffer),
       _cursors(ctx.editor.cursorManager()) {
-  _lines = prepareCursorsForEdit(_cursors);
+  prepareCursorsForEdit(_cursors, _lines);
   const auto& live = _cursors.cursors();
   if (_editor.recordsCommandHistory()) _before = live;
   _plans.reserve(live.size());

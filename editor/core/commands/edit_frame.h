@@ -39,9 +39,12 @@ void clampCursorsIntoText(CursorManager& cursors);
 // Answers the lines of the cursors when they lie close enough together to be read in one piece
 // (else an empty span); the text is as the edit finds it.
 LineSpan prepareCursorsForEdit(CursorManager& cursors);
+// The same into a span kept from key to key, whose storage is reused.
+void prepareCursorsForEdit(CursorManager& cursors, LineSpan& lines);
 // The lines from the first cursor's to the last one's, when they lie close enough together to be
 // read in one piece; else an empty span.
 LineSpan readCursorLines(const CursorManager& cursors);
+void readCursorLines(const CursorManager& cursors, LineSpan& into);
 // What every key that edits does last: carets that met become one, touching selections stay
 // apart, the primary cursor first.
 void mergeCursorsAfterEdit(CursorManager& cursors);

@@ -332,6 +332,63 @@ bool caretBefore(const Cursor& a, const Cursor& b) {
   return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
+// A span's lines as a pass over thousands of cursors reads them: kept in locals, since the
+// cursors it writes could otherwise alias them.
+struct HeldLines {
+  explicit HeldLines(const LineSpan& lines)
+      : first(lines.firstLine),
+        count(static_cast<std::uint64_t>(std::max<std::int64_t>(lines.lineCount(), 0))),
+        starts(lines.starts.data()),
+        text(lines.text.data()) {}
+  std::int64_t first;
+  std::uint64_t count;
+  const std::int64_t* starts;
+  const char* text;
+};
+
+// Into the line's bytes on a character start, the line read from `lines`; false when they do not
+// hold it.
+template <typename Place>
+bool clampIntoLineSlowly(Place& place, const HeldLines& lines, std::int64_t lastLine) {
+  place.line = std::clamp<std::int64_t>(place.line, 0, lastLine);
+  const auto i = static_cast<std::uint64_t>(place.line - lines.first);
+  if (i >= lines.count) return false;
+  const std::int64_t start = lines.starts[i];
+  const std::int64_t length = lines.starts[i + 1] - start - 1;
+  place.column = std::clamp<std::int64_t>(place.column, 0, length);
+  if (place.column > 0 && place.column < length) {
+    place.column = snapToCharStart(
+        std::string_view(lines.text + start, static_cast<std::size_t>(length)), place.column);
+  }
+  return true;
+}
+
+// The same, with the usual case checked first and left as it is: a line the span holds (so a
+// line of the text), and a column at the line's start or on an ASCII byte, which starts a
+// character whatever stands before it. The byte at a line's end is its LF, or the string's
+// closing NUL after the last line.
+template <typename Place>
+bool clampIntoLine(Place& place, const HeldLines& lines, std::int64_t lastLine) {
+  const auto i = static_cast<std::uint64_t>(place.line - lines.first);
+  if (i < lines.count) {
+    const std::int64_t start = lines.starts[i];
+    const std::int64_t length = lines.starts[i + 1] - start - 1;
+    const std::int64_t column = place.column;
+    if (static_cast<std::uint64_t>(column) <= static_cast<std::uint64_t>(length) &&
+        (static_cast<unsigned char>(lines.text[start + column]) < 0x80 || column == 0)) {
+      return true;
+    }
+  }
+  return clampIntoLineSlowly(place, lines, lastLine);
+}
+
+// mustMerge for an edit, with the common case of two bare carets, k's strictly before c's, kept
+// out of line.
+bool meetForEdit(const Cursor& k, const Cursor& c) {
+  if (!k.selectionAnchor && !c.selectionAnchor) return false;
+  return mustMerge(k, c, true);
+}
+
 }  // namespace
 
 bool CursorManager::apartForEdit() const {
@@ -343,11 +400,47 @@ bool CursorManager::apartForEdit() const {
     const Cursor& b = _cursors[i + 1];
     if (!caretBefore(a, b) || mustMerge(a, b, true)) return false;
   }
+  return _primaryApart();
+}
+
+bool CursorManager::_primaryApart() const {
+  if (_cursors.size() < 2) return true;
   // ...and the primary clear of the two it stands between.
   const Cursor& primary = _cursors.front();
   const auto next = std::upper_bound(_cursors.begin() + 1, _cursors.end(), primary, caretBefore);
   if (next != _cursors.end() && mustMerge(primary, *next, true)) return false;
   return next == _cursors.begin() + 1 || !mustMerge(*(next - 1), primary, true);
+}
+
+bool CursorManager::clampIntoLines(const LineSpan& lines) {
+  const HeldLines held(lines);
+  const std::int64_t lastLine = _buffer->getLineCount() - 1;
+  for (Cursor& c : _cursors) {
+    if (!clampIntoLine(c, held, lastLine)) return false;
+    if (c.selectionAnchor && !clampIntoLine(*c.selectionAnchor, held, lastLine)) return false;
+  }
+  return true;
+}
+
+CursorManager::EditReadiness CursorManager::clampForEdit(const LineSpan& lines) {
+  const HeldLines held(lines);
+  const std::int64_t lastLine = _buffer->getLineCount() - 1;
+  Cursor* const cursors = _cursors.data();
+  const std::size_t n = _cursors.size();
+  bool apart = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    Cursor& c = cursors[i];
+    if (!clampIntoLine(c, held, lastLine)) return EditReadiness::LinesMissing;
+    if (c.selectionAnchor) {
+      if (!clampIntoLine(*c.selectionAnchor, held, lastLine)) return EditReadiness::LinesMissing;
+      if (*c.selectionAnchor == c.position()) c.selectionAnchor.reset();
+    }
+    // The cursors after the primary in caret order, none meeting the one before it.
+    if (apart && i >= 2) {
+      apart = caretBefore(cursors[i - 1], c) && !meetForEdit(cursors[i - 1], c);
+    }
+  }
+  return apart && _primaryApart() ? EditReadiness::Apart : EditReadiness::MustMerge;
 }
 
 void CursorManager::_merge(Touching touching) {

@@ -124,8 +124,18 @@ class CursorManager {
   // carets are then checked, not moved.
   bool apartForEdit() const;
 
+  // Clamps every caret and anchor into the text on a character boundary, reading each line from
+  // `lines`; false at the first cursor whose line `lines` does not hold, the rest left as they are.
+  bool clampIntoLines(const LineSpan& lines);
+  // What an edit does first, in one pass over the cursors: each clamped as clampIntoLines does and
+  // an anchor on its caret dropped, and then whether they stand apart for an edit (apartForEdit).
+  enum class EditReadiness { LinesMissing, Apart, MustMerge };
+  EditReadiness clampForEdit(const LineSpan& lines);
+
  private:
   enum class Touching { Merge, KeepApart };
+  // apartForEdit's check of the primary cursor, for the others in caret order already.
+  bool _primaryApart() const;
   void _merge(Touching touching);
   // A word step and the first non-blank column, reading a line's bytes near the column only.
   std::int64_t _wordStep(std::int64_t line, std::int64_t column,

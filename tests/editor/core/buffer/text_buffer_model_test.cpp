@@ -400,9 +400,11 @@ TEST(TextTreeTest, ReplacesMatchStringAndLeaveCopiesAlone) {
 }
 
 // The buffer's replace clamps like a delete followed by an insert but is heard as one change, and
-// lines read in one piece match the lines read one by one.
+// lines read in one piece match the lines read one by one, also when read into a span kept from
+// earlier reads of other lines and other texts.
 TEST(TextBufferTest, ReplaceAndReadLinesMatchModel) {
   Random rnd(41);
+  LineSpan kept;
   for (int round = 0; round < 16; ++round) {
     const std::string initial = rnd.text(round % 2 == 0 ? 60000 : 300);
     TextBuffer buffer(initial);
@@ -442,6 +444,11 @@ TEST(TextBufferTest, ReplaceAndReadLinesMatchModel) {
         ASSERT_EQ(span.line(line), model.line(line)) << "line " << line;
         ASSERT_EQ(span.offset(line), model.lineOffset(line)) << "line " << line;
       }
+      buffer.readLines(from, to, kept);
+      ASSERT_EQ(kept.firstLine, span.firstLine);
+      ASSERT_EQ(kept.firstOffset, span.firstOffset);
+      ASSERT_EQ(kept.text, span.text);
+      ASSERT_EQ(kept.starts, span.starts);
     }
   }
 }
