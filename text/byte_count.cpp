@@ -10,7 +10,92 @@ namespace {
 // Sixteen bytes compared at once; the compiler gives this the processor's vector instructions.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
+// The mask of the bytes of a run shorter than 64 that match.
+std::uint64_t shortRunMask(const char* p, std::size_t n, char byte) {
+  std::uint64_t mask = 0;
+  for (std::size_t k = 0; k < n; ++k) mask |= static_cast<std::uint64_t>(p[k] == byte) << k;
+  return mask;
+}
+
+#if defined(__x86_64__)
+
+// Every x86-64 processor compares sixteen bytes at once; most compare thirty-two, which is
+// checked once, when the text is first scanned.
+using Chars16 = char __attribute__((vector_size(16)));
+using Chars32 = char __attribute__((vector_size(32)));
+
+void masksBy16(const char* p, std::size_t runs, char byte, std::uint64_t* masks) {
+  const Chars16 needle = Chars16{} + byte;
+  const auto maskAt = [&](const char* at) -> std::uint64_t {
+    Chars16 chunk;
+    std::memcpy(&chunk, at, 16);
+    return static_cast<std::uint16_t>(
+        __builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(chunk == needle)));
+  };
+  for (std::size_t run = 0; run < runs; ++run, p += 64) {
+    masks[run] = maskAt(p) | maskAt(p + 16) << 16 | maskAt(p + 32) << 32 | maskAt(p + 48) << 48;
+  }
+}
+
+// No helper here: one without the attribute could not compare thirty-two bytes.
+__attribute__((target("avx2"))) void masksBy32(const char* p, std::size_t runs, char byte,
+                                               std::uint64_t* masks) {
+  const Chars32 needle = Chars32{} + byte;
+  for (std::size_t run = 0; run < runs; ++run, p += 64) {
+    Chars32 low;
+    Chars32 high;
+    std::memcpy(&low, p, 32);
+    std::memcpy(&high, p + 32, 32);
+    const auto lowBits = static_cast<std::uint32_t>(
+        __builtin_ia32_pmovmskb256(reinterpret_cast<Chars32>(low == needle)));
+    const auto highBits = static_cast<std::uint32_t>(
+        __builtin_ia32_pmovmskb256(reinterpret_cast<Chars32>(high == needle)));
+    masks[run] = lowBits | std::uint64_t{highBits} << 32;
+  }
+}
+
+#else
+
+void masksBy16(const char* p, std::size_t runs, char byte, std::uint64_t* masks) {
+  for (std::size_t run = 0; run < runs; ++run) masks[run] = shortRunMask(p + run * 64, 64, byte);
+}
+
+void masksBy32(const char* p, std::size_t runs, char byte, std::uint64_t* masks) {
+  masksBy16(p, runs, byte, masks);
+}
+
+#endif
+
+bool has32ByteCompares() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+void masksOf(std::string_view text, char byte, std::uint64_t* masks, bool by32) {
+  const std::size_t runs = text.size() / 64;
+  if (by32) {
+    masksBy32(text.data(), runs, byte, masks);
+  } else {
+    masksBy16(text.data(), runs, byte, masks);
+  }
+  if (text.size() % 64 != 0) {
+    masks[runs] = shortRunMask(text.data() + runs * 64, text.size() % 64, byte);
+  }
+}
+
 }  // namespace
+
+void byteMasks(std::string_view text, char byte, std::uint64_t* masks) {
+  masksOf(text, byte, masks, has32ByteCompares());
+}
+
+void byte_detail::byteMasksNarrow(std::string_view text, char byte, std::uint64_t* masks) {
+  masksOf(text, byte, masks, false);
+}
 
 std::int64_t countByte(std::string_view text, char byte) {
   const char* p = text.data();

@@ -10,8 +10,9 @@
 namespace korvane::text {
 namespace {
 
-// Lengths around the sixteen- and sixty-four-byte steps and the 4,080-byte rounds, starts at every
-// alignment, runs of nothing but the byte (where a lane would overflow), and bytes above 0x7f.
+// Lengths around the sixteen-, thirty-two- and sixty-four-byte steps and the 4,080-byte rounds,
+// starts at every alignment, runs of nothing but the byte (where a lane would overflow), and bytes
+// above 0x7f.
 TEST(ByteCountTest, CountsAndFindsWhatACharByCharScanFinds) {
   std::mt19937 random(1218);
   const char alphabet[] = {'\n', 'a', ' ', '\x80', '\xff', '\x0b', '\x8a'};
@@ -25,13 +26,18 @@ TEST(ByteCountTest, CountsAndFindsWhatACharByCharScanFinds) {
     for (const char byte : {'\n', '\x80', 'a'}) {
       ASSERT_EQ(countByte(piece, byte), std::count(piece.begin(), piece.end(), byte))
           << "length " << length << ", start " << start;
-      std::vector<std::size_t> expected;
+      std::vector<std::uint64_t> expected((length + 63) / 64);
       for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (piece[i] == byte) expected.push_back(i);
+        if (piece[i] == byte) expected[i / 64] |= std::uint64_t{1} << (i % 64);
       }
-      std::vector<std::size_t> found;
-      forEachByte(piece, byte, [&](std::size_t i) { found.push_back(i); });
-      ASSERT_EQ(found, expected) << "length " << length << ", start " << start;
+      for (const auto masksOf : {byteMasks, byte_detail::byteMasksNarrow}) {
+        // One value more than needed, which must stay as it was.
+        std::vector<std::uint64_t> masks(expected.size() + 1, 0x5a5a);
+        masksOf(piece, byte, masks.data());
+        ASSERT_EQ(masks.back(), 0x5a5au);
+        masks.pop_back();
+        ASSERT_EQ(masks, expected) << "length " << length << ", start " << start;
+      }
     }
   }
   EXPECT_EQ(countLineFeeds(std::string(100000, '\n')), 100000);

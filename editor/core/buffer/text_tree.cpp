@@ -1,6 +1,7 @@
 #include "editor/core/buffer/text_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -22,12 +23,23 @@ Node* writable(NodePtr& p) {
 }
 
 // Writes base + the offset of each LF of [p, p + n) to out[0], out[1], ... and returns how many
-// there are; `out` needs room for n values. One vector pass: a leaf of short lines costs no
-// search per line.
+// there are; `out` needs room for n values. The LFs are found as bit masks of 64 bytes each, so a
+// leaf of short lines costs no search per line.
 std::size_t findLfs(const char* p, std::size_t n, std::size_t base, std::uint16_t* out) {
+  constexpr std::size_t kBlock = 4096;
+  std::uint64_t masks[kBlock / 64];
   std::uint16_t* w = out;
-  text::forEachByte(std::string_view(p, n), '\n',
-                    [&](std::size_t at) { *w++ = static_cast<std::uint16_t>(base + at); });
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t size = std::min(n - from, kBlock);
+    text::byteMasks(std::string_view(p + from, size), '\n', masks);
+    for (std::size_t run = 0; run * 64 < size; ++run) {
+      const auto at = static_cast<std::uint16_t>(base + from + run * 64);
+      // The lowest set bit is the earliest LF.
+      for (std::uint64_t m = masks[run]; m != 0; m &= m - 1) {
+        *w++ = static_cast<std::uint16_t>(at + std::countr_zero(m));
+      }
+    }
+  }
   return static_cast<std::size_t>(w - out);
 }
 
