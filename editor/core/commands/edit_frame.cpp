@@ -149,12 +149,8 @@ void clampCursorsIntoText(CursorManager& manager) {
 }
 
 void mergeCursorsAfterEdit(CursorManager& manager) {
-  auto& list = manager.cursors();
   // An edit can leave an anchor on its caret (outdent under a selection): that is a caret now.
-  for (Cursor& cursor : list) {
-    if (cursor.selectionAnchor && !cursor.selectsText()) cursor.selectionAnchor.reset();
-  }
-  if (list.size() < 2 || manager.apartForEdit()) return;
+  if (manager.settleForEdit()) return;
   mergeClampedForEdit(manager);
 }
 

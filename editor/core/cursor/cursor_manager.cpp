@@ -422,17 +422,16 @@ bool CursorManager::clampIntoLines(const LineSpan& lines) {
   return true;
 }
 
-CursorManager::EditReadiness CursorManager::clampForEdit(const LineSpan& lines) {
-  const HeldLines held(lines);
-  const std::int64_t lastLine = _buffer->getLineCount() - 1;
+template <typename Clamp>
+CursorManager::EditReadiness CursorManager::_readyForEdit(Clamp&& clamp) {
   Cursor* const cursors = _cursors.data();
   const std::size_t n = _cursors.size();
   bool apart = true;
   for (std::size_t i = 0; i < n; ++i) {
     Cursor& c = cursors[i];
-    if (!clampIntoLine(c, held, lastLine)) return EditReadiness::LinesMissing;
+    if (!clamp(c)) return EditReadiness::LinesMissing;
     if (c.selectionAnchor) {
-      if (!clampIntoLine(*c.selectionAnchor, held, lastLine)) return EditReadiness::LinesMissing;
+      if (!clamp(*c.selectionAnchor)) return EditReadiness::LinesMissing;
       if (*c.selectionAnchor == c.position()) c.selectionAnchor.reset();
     }
     // The cursors after the primary in caret order, none meeting the one before it.
@@ -441,6 +440,16 @@ CursorManager::EditReadiness CursorManager::clampForEdit(const LineSpan& lines) 
     }
   }
   return apart && _primaryApart() ? EditReadiness::Apart : EditReadiness::MustMerge;
+}
+
+CursorManager::EditReadiness CursorManager::clampForEdit(const LineSpan& lines) {
+  const HeldLines held(lines);
+  const std::int64_t lastLine = _buffer->getLineCount() - 1;
+  return _readyForEdit([&](auto& place) { return clampIntoLine(place, held, lastLine); });
+}
+
+bool CursorManager::settleForEdit() {
+  return _readyForEdit([](auto&) { return true; }) == EditReadiness::Apart;
 }
 
 void CursorManager::_merge(Touching touching) {

@@ -131,11 +131,17 @@ class CursorManager {
   // an anchor on its caret dropped, and then whether they stand apart for an edit (apartForEdit).
   enum class EditReadiness { LinesMissing, Apart, MustMerge };
   EditReadiness clampForEdit(const LineSpan& lines);
+  // What an edit does last, in one pass: an anchor on its caret dropped (that cursor is a caret
+  // now), and then whether the cursors stand apart for an edit (apartForEdit).
+  bool settleForEdit();
 
  private:
   enum class Touching { Merge, KeepApart };
   // apartForEdit's check of the primary cursor, for the others in caret order already.
   bool _primaryApart() const;
+  // clampForEdit with `clamp(place)` bringing each caret and anchor into the text.
+  template <typename Clamp>
+  EditReadiness _readyForEdit(Clamp&& clamp);
   void _merge(Touching touching);
   // A word step and the first non-blank column, reading a line's bytes near the column only.
   std::int64_t _wordStep(std::int64_t line, std::int64_t column,
