@@ -1,6 +1,8 @@
 #include "editor/view_model/fold_tracker.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "editor/core/buffer/text_buffer.h"
@@ -10,7 +12,15 @@ namespace korvane::editor {
 
 namespace {
 constexpr std::int32_t kAllBlank = std::numeric_limits<std::int32_t>::max();
-}
+constexpr auto kBlankAsUnsigned = static_cast<std::uint32_t>(-1);
+
+// The last bytes that make a line open a fold range.
+constexpr auto kOpensRange = [] {
+  std::array<bool, 256> opens{};
+  for (const unsigned char c : {'{', ':', '('}) opens[c] = true;
+  return opens;
+}();
+}  // namespace
 
 void FoldTracker::rebuild(const TextBuffer& buffer) {
   const std::int64_t count = buffer.getLineCount();
@@ -30,26 +40,53 @@ void FoldTracker::rebuild(const TextBuffer& buffer) {
   _shifted = _rangesShifted = false;
 }
 
-void FoldTracker::_readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to) {
-  buffer.visitLines(from, to, kFoldLineHead,
-                    [&](std::int64_t i, std::string_view head, std::int64_t length) {
-                      const FoldLineInfo info = foldLineInfoOfHead(buffer, i, head, length);
-                      _indent[i] = info.indent;
-                      _header[i] = info.header ? 1 : 0;
-                      return true;
-                    });
+void FoldTracker::_store(const TextBuffer& buffer, std::int64_t first,
+                         std::span<const LineHead> lines) {
+  std::int32_t* const indent = _indent.data() + first;
+  std::uint8_t* const header = _header.data() + first;
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    const LineHead& l = lines[j];
+    if (l.length > static_cast<std::int64_t>(kFoldLineHead)) {
+      const FoldLineInfo info = foldLineInfoAt(buffer, first + static_cast<std::int64_t>(j));
+      indent[j] = info.indent;
+      header[j] = info.header ? 1 : 0;
+      continue;
+    }
+    // foldLineInfo, written out so the loop keeps no struct from line to line.
+    const std::size_t size = l.head.size();
+    const std::size_t lead = leadingSpaceCount(l.head);
+    const bool blank = lead == size;
+    indent[j] = blank ? -1 : static_cast<std::int32_t>(lead);
+    header[j] = !blank && kOpensRange[static_cast<unsigned char>(l.head[size - 1])] ? 1 : 0;
+  }
 }
 
-void FoldTracker::Reader::take(std::int64_t line, std::string_view head, std::int64_t length) {
+void FoldTracker::_readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to) {
+  LineStream lines(buffer, from, to, kFoldLineHead);
+  std::array<LineHead, 256> run;
+  for (std::int64_t i = std::max<std::int64_t>(from, 0);;) {
+    const std::size_t n = lines.nextRun(run.data(), run.size());
+    if (n == 0) break;
+    _store(buffer, i, std::span<const LineHead>(run.data(), n));
+    i += static_cast<std::int64_t>(n);
+  }
+}
+
+void FoldTracker::Reader::take(std::int64_t first, std::span<const LineHead> lines) {
   FoldTracker& f = _folds;
-  if (!f._built || line < 0 || line >= static_cast<std::int64_t>(f._indent.size())) return;
-  const FoldLineInfo info = foldLineInfoOfHead(_buffer, line, head, length);
-  f._indent[line] = info.indent;
-  f._header[line] = info.header ? 1 : 0;
-  if (!f._taken.empty() && f._taken.back().to == line) {
-    ++f._taken.back().to;
-  } else if (f._taken.empty() || f._taken.back().to < line) {
-    f._taken.push_back({line, line + 1});
+  if (!f._built) return;
+  const std::int64_t from = std::max<std::int64_t>(first, 0);
+  const std::int64_t to = std::min(first + static_cast<std::int64_t>(lines.size()),
+                                   static_cast<std::int64_t>(f._indent.size()));
+  if (from >= to) return;
+  f._store(
+      _buffer, from,
+      lines.subspan(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - from)));
+  // Lines come in order: a batch that meets the last run extends it.
+  if (!f._taken.empty() && f._taken.back().to >= from) {
+    f._taken.back().to = std::max(f._taken.back().to, to);
+  } else {
+    f._taken.push_back({from, to});
   }
 }
 
@@ -72,16 +109,22 @@ void FoldTracker::_summarise(std::int64_t fromBlock, std::int64_t toBlock) {
   _blockLast.resize(static_cast<std::size_t>(blocks));
   toBlock = std::min(toBlock, blocks);
   for (std::int64_t b = std::max<std::int64_t>(fromBlock, 0); b < toBlock; ++b) {
-    std::int32_t least = kAllBlank;
-    std::int64_t last = -1;
-    const std::int64_t end = std::min(count, (b + 1) * kBlock);
-    for (std::int64_t i = b * kBlock; i < end; ++i) {
-      const std::int32_t indent = _indent[i];
-      if (indent < 0) continue;
-      least = std::min(least, indent);
-      last = i;
+    const std::int32_t* const indent = _indent.data() + b * kBlock;
+    const auto size = static_cast<std::size_t>(std::min(kBlock, count - b * kBlock));
+    // A blank line's -1 is the largest unsigned value, so it never is the least, and the loop
+    // needs no branch.
+    std::uint32_t least = kBlankAsUnsigned;
+    for (std::size_t i = 0; i < size; ++i) {
+      least = std::min(least, static_cast<std::uint32_t>(indent[i]));
     }
-    _blockMin[b] = least;
+    std::int64_t last = -1;
+    for (std::size_t i = size; i-- > 0;) {
+      if (indent[i] >= 0) {
+        last = b * kBlock + static_cast<std::int64_t>(i);
+        break;
+      }
+    }
+    _blockMin[b] = least == kBlankAsUnsigned ? kAllBlank : static_cast<std::int32_t>(least);
     _blockLast[b] = last;
   }
 }
@@ -199,8 +242,13 @@ bool FoldTracker::_updateSpan(std::int64_t lo, std::int64_t hi) {
     --i;
   }
   std::reverse(heads.begin(), heads.end());
+  // Headers are few among many lines: found by a search for the mark, not a test a line.
+  const std::uint8_t* const marks = _header.data();
   for (std::int64_t h = lo; h < hi; ++h) {
-    if (_header[h]) heads.push_back(h);
+    const void* at = std::memchr(marks + h, 1, static_cast<std::size_t>(hi - h));
+    if (at == nullptr) break;
+    h = static_cast<const std::uint8_t*>(at) - marks;
+    heads.push_back(h);
   }
 
   const auto byStart = [](const LineRange& r, std::int64_t line) { return r.startLine < line; };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +33,7 @@ class FoldTracker {
   class Reader final : public LineSink {
    public:
     Reader(FoldTracker& folds, const TextBuffer& buffer) : _folds(folds), _buffer(buffer) {}
-    void take(std::int64_t line, std::string_view head, std::int64_t length) override;
+    void take(std::int64_t first, std::span<const LineHead> lines) override;
 
    private:
     FoldTracker& _folds;
@@ -45,7 +46,10 @@ class FoldTracker {
  private:
   static constexpr std::int64_t kBlock = 128;
 
-  // The indentation and header mark of lines [from, to), read in one pass.
+  // The indentation and header mark of lines first, first + 1, ... from their heads (at least
+  // kFoldLineHead bytes of each, or the whole line).
+  void _store(const TextBuffer& buffer, std::int64_t first, std::span<const LineHead> lines);
+  // The same for lines [from, to), read in one pass.
   void _readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to);
   // The same for the lines of [from, to) no Reader took.
   void _readUntaken(const TextBuffer& buffer, std::int64_t from, std::int64_t to);

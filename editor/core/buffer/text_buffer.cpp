@@ -162,38 +162,6 @@ LineSpan TextBuffer::readShortLines(std::int64_t from, std::int64_t to) const {
   return readLines(from, to);
 }
 
-LineStream::LineStream(const TextBuffer& buffer, std::int64_t from, std::int64_t to,
-                       std::size_t cap)
-    : _buffer(&buffer),
-      _cap(cap),
-      _lineCount(buffer.getLineCount()),
-      _textLength(buffer.getLength()) {
-  from = std::max<std::int64_t>(from, 0);
-  _to = std::min(to, _lineCount);
-  _line = from - 1;
-  _pos = from < _to ? buffer.getLineOffset(from) : 0;
-}
-
-void LineStream::_readSlowly() {
-  const buffer_detail::TextTree& text = _buffer->_text;
-  if (_pos < _blockStart || _pos >= _blockEnd) {
-    _blockStart = _pos;
-    _block.clear();
-    text.appendRange(_pos, std::min(_textLength, _pos + _blockSize), _block);
-    _blockEnd = _blockStart + static_cast<std::int64_t>(_block.size());
-    _blockSize = std::min<std::int64_t>(_blockSize * 2, 1 << 16);
-    if (_takeFromBlock()) return;
-  }
-  // A line longer than what is left of the block: its head is read on its own.
-  const std::int64_t end = _line + 1 < _lineCount ? text.lineStart(_line + 1) - 1 : _textLength;
-  _length = end - _pos;
-  _longHead.clear();
-  text.appendRange(_pos, _pos + std::min(_length, static_cast<std::int64_t>(_cap)), _longHead);
-  _head = _ahead = _longHead;
-  _lineStart = _pos;
-  _pos = end + 1;
-}
-
 std::int64_t TextBuffer::insert(std::int64_t offset, std::string_view text) {
   if (text.empty()) return 0;
   offset = clampTo(offset, 0, getLength());

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "editor/core/buffer/line_index.h"
+#include "editor/core/buffer/line_stream.h"
 #include "editor/core/buffer/text_tree.h"
 
 namespace korvane::editor {
@@ -107,9 +107,9 @@ class TextBuffer {
   // reversed ends are swapped.
   std::string getTextRange(std::int64_t start, std::int64_t end) const;
   // Hands the lines [from, to) to `visit(line, head, length)` in order, each as its first `cap`
-  // bytes (the whole line when shorter) and its length, until `visit` answers false. The text is
-  // read in large blocks rather than looked up line by line (see LineStream), so a scan of many
-  // lines costs what their bytes do.
+  // bytes (the whole line when shorter) and its length, until `visit` answers false. The lines
+  // are read where they are stored rather than looked up one by one (see LineStream), so a scan
+  // of many lines costs what their count does.
   template <typename Visit>
   void visitLines(std::int64_t from, std::int64_t to, std::size_t cap, Visit&& visit) const;
 
@@ -172,83 +172,6 @@ class TextBuffer {
   LineIndex _lineIndex;
   ChangeObserver _observer;
   const void* _observerOwner = nullptr;
-};
-
-// The lines [from, to) of a buffer, one after another, each as its first `cap` bytes (the whole
-// line when shorter) and its length. The text is copied out in blocks that grow from small (a
-// scan that stops after a few lines reads little) to large, so a line costs a search for its LF
-// and no lookup; only the head of a line longer than what is left of a block is read on its own.
-// The buffer must not change while a stream is in use.
-class LineStream {
- public:
-  LineStream(const TextBuffer& buffer, std::int64_t from, std::int64_t to, std::size_t cap);
-  // A copy's views would point into the original's block.
-  LineStream(const LineStream&) = delete;
-  LineStream& operator=(const LineStream&) = delete;
-
-  // Moves to the next line; false once past the last.
-  bool next() {
-    if (++_line >= _to) return false;
-    if (!(_pos >= _blockStart && _pos < _blockEnd && _takeFromBlock())) _readSlowly();
-    return true;
-  }
-
-  std::int64_t line() const { return _line; }
-  // The line's first `cap` bytes; valid until the next call of next().
-  std::string_view head() const { return _head; }
-  std::int64_t length() const { return _length; }
-  // The buffer offset of the line's start.
-  std::int64_t offset() const { return _lineStart; }
-  // The text held from the line's start on: its head at least, often lines after it too, for a
-  // pass that looks ahead for a byte once rather than line by line. Valid until next().
-  std::string_view ahead() const { return _ahead; }
-
- private:
-  // The line at _pos, which the block holds from its start, when the block also holds its end
-  // (its LF, or the end of the text).
-  bool _takeFromBlock() {
-    const auto at = static_cast<std::size_t>(_pos - _blockStart);
-    const char* start = _block.data() + at;
-    const std::size_t left = _block.size() - at;
-    const void* lf = std::memchr(start, '\n', left);
-    if (lf == nullptr && _blockEnd != _textLength) return false;
-    const std::size_t size =
-        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : left;
-    _head = std::string_view(start, std::min(size, _cap));
-    _ahead = std::string_view(start, left);
-    _length = static_cast<std::int64_t>(size);
-    _lineStart = _pos;
-    _pos += _length + 1;
-    return true;
-  }
-  // The line at _pos when the block does not hold it whole: a new block, or its head alone.
-  void _readSlowly();
-
-  const TextBuffer* _buffer;
-  std::size_t _cap;
-  std::int64_t _line;
-  std::int64_t _to;
-  std::int64_t _pos;  // the offset of the next line's start
-  std::int64_t _lineCount;
-  std::int64_t _textLength;
-  std::int64_t _blockSize = 1 << 11;
-  std::string _block;
-  std::int64_t _blockStart = 0;  // `_block` holds the text [_blockStart, _blockEnd)
-  std::int64_t _blockEnd = 0;
-  std::string _longHead;
-  std::string_view _head;
-  std::string_view _ahead;
-  std::int64_t _length = 0;
-  std::int64_t _lineStart = 0;
-};
-
-// Takes the lines one pass reads, so a second pass over the same lines need not read them again.
-class LineSink {
- public:
-  virtual void take(std::int64_t line, std::string_view head, std::int64_t length) = 0;
-
- protected:
-  ~LineSink() = default;
 };
 
 template <typename Visit>

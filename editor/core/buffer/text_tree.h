@@ -70,6 +70,8 @@ class TextTree {
   using NodePtr = std::shared_ptr<Node>;
 
  private:
+  friend class LeafWalk;
+
   NodePtr build(std::string_view text) const;
   void edit(std::int64_t offset, std::int64_t count, std::string_view text, std::string* removed);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 
 #include "editor/core/buffer/text_buffer.h"
 #include "text/utf8.h"
@@ -122,28 +124,65 @@ bool KeywordSyntaxEngine::spliceLines(std::int64_t startLine, std::int64_t remov
 
 namespace {
 
-// Finds the next '/' once for a stretch of lines. Both "/*" and "*/" hold one, so a line that ends
-// before it cannot change the block-comment depth: most lines of most texts need no scan at all.
-class CommentMarkSkip {
+// How many lines a pass takes from the stream at once.
+constexpr std::size_t kRunLines = 256;
+
+// Finds the next '/' once for many lines of a run. Both "/*" and "*/" hold one, so a line whose
+// head ends before it cannot change the block-comment depth: most lines of most texts need no
+// scan at all.
+class RunMarkSkip {
  public:
-  // Whether the stream's line may change the depth.
-  bool mayHoldMark(const LineStream& lines) {
-    const std::int64_t start = lines.offset();
-    if (start < _clearFrom || start > _clearTo) {
-      const std::string_view ahead = lines.ahead();
-      const std::size_t slash = ahead.find('/');
-      _clearFrom = start;
-      _clearTo =
-          start + static_cast<std::int64_t>(slash == std::string_view::npos ? ahead.size() : slash);
+  // `text`: the run's text, from its first line's start on (LineStream::runAhead).
+  explicit RunMarkSkip(std::string_view text) : _end(text.data() + text.size()) {}
+
+  // Whether the head, a line of the run after any asked of before, may change the depth.
+  bool mayHoldMark(std::string_view head) {
+    const char* const start = head.data();
+    if (_slash == nullptr || _slash < start) {
+      const void* at = std::memchr(start, '/', static_cast<std::size_t>(_end - start));
+      _slash = at != nullptr ? static_cast<const char*>(at) : _end;
     }
-    return start + static_cast<std::int64_t>(lines.head().size()) > _clearTo;
+    if (start + head.size() <= _slash) return false;
+    _slash = nullptr;
+    return true;
   }
 
  private:
-  // No '/' lies in the buffer's bytes [_clearFrom, _clearTo).
-  std::int64_t _clearFrom = 0;
-  std::int64_t _clearTo = -1;
+  const char* _end;
+  // The first '/' at or after the start of the last line asked of (_end when none); null when
+  // it is to be searched for again.
+  const char* _slash = nullptr;
 };
+
+// Follows the block-comment depth over lines of a run, `first` the first of them, its text
+// `text` (LineStream::runAhead): each line's end depth is stored as the start depth of the line
+// after it. False once a line past the changed ones ([.., toLine)) meets the depth stored for the
+// next: from there on everything stored holds.
+bool followRunDepths(std::span<const LineHead> run, std::string_view text, std::int64_t first,
+                     std::int64_t toLine, std::uint32_t& depth, std::uint32_t* depths) {
+  std::size_t j = 0;
+  // Changed lines that hold no '/' leave the depth as it is: one fill for all of them.
+  const auto changed = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(toLine - 1 - first, 0, static_cast<std::int64_t>(run.size())));
+  if (changed > 0) {
+    const std::string_view last = run[changed - 1].head;
+    const auto bytes = static_cast<std::size_t>(last.data() + last.size() - text.data());
+    if (std::memchr(text.data(), '/', bytes) == nullptr) {
+      std::fill(depths + first + 1, depths + first + 1 + changed, depth);
+      j = changed;
+    }
+  }
+  RunMarkSkip marks(text);
+  for (; j < run.size(); ++j) {
+    if (marks.mayHoldMark(run[j].head)) {
+      depth = headBlockCommentDepth(run[j].head, run[j].length, depth);
+    }
+    const std::int64_t next = first + 1 + static_cast<std::int64_t>(j);
+    if (next >= toLine && depths[next] == depth) return false;
+    depths[next] = depth;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -158,14 +197,17 @@ void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fr
   const bool blockOk = _isPython || _blockDepthLineCount == count;
   const bool fenceOk = _isMarkdown != 1 || _mdFenceLineCount == count;
   fromLine = std::max<std::int64_t>(fromLine, 0);
+  // The lines the sink is handed: the changed ones that are lines of the text.
+  const std::int64_t sinkTo = sink != nullptr ? std::min(toLine, count) : fromLine;
+  std::array<LineHead, kRunLines> run;
   if (!_parsed || !blockOk || !fenceOk) {
     parse(buffer);
-    if (sink != nullptr) {
-      buffer.visitLines(fromLine, toLine, kBlockDepthHead,
-                        [sink](std::int64_t i, std::string_view head, std::int64_t length) {
-                          sink->take(i, head, length);
-                          return true;
-                        });
+    LineStream lines(buffer, fromLine, sinkTo, kBlockDepthHead);
+    for (std::int64_t i = fromLine;;) {
+      const std::size_t n = lines.nextRun(run.data(), run.size());
+      if (n == 0) break;
+      sink->take(i, std::span<const LineHead>(run.data(), n));
+      i += static_cast<std::int64_t>(n);
     }
     return;
   }
@@ -178,31 +220,35 @@ void KeywordSyntaxEngine::reparseLines(const TextBuffer& buffer, std::int64_t fr
   std::uint32_t depth = depthOpen ? _blockDepthCache[static_cast<std::size_t>(fromLine)] : 0;
   bool inside = fenceOpen && _mdFenceCache[static_cast<std::size_t>(fromLine)] != 0;
   LineStream lines(buffer, fromLine, count, kBlockDepthHead);
-  CommentMarkSkip marks;
-  for (std::int64_t i = fromLine;
-       (depthOpen || fenceOpen || (sink != nullptr && i < toLine)) && lines.next(); ++i) {
-    const std::string_view head = lines.head();
-    const std::int64_t length = lines.length();
-    if (sink != nullptr && i < toLine) sink->take(i, head, length);
-    if (i + 1 >= count) break;
-    const auto next = static_cast<std::size_t>(i + 1);
+  for (std::int64_t i = fromLine; depthOpen || fenceOpen || i < sinkTo;) {
+    const std::size_t n = lines.nextRun(run.data(), run.size());
+    if (n == 0) break;
+    if (i < sinkTo) {
+      sink->take(
+          i, std::span<const LineHead>(run.data(), static_cast<std::size_t>(std::min<std::int64_t>(
+                                                       static_cast<std::int64_t>(n), sinkTo - i))));
+    }
+    // The run's lines that have a line after them, whose start state they set.
+    const auto stated = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(count - 1 - i, 0, static_cast<std::int64_t>(n)));
     if (depthOpen) {
-      if (marks.mayHoldMark(lines)) depth = headBlockCommentDepth(head, length, depth);
-      if (i + 1 >= toLine && _blockDepthCache[next] == depth) {
-        depthOpen = false;
-      } else {
-        _blockDepthCache[next] = depth;
-      }
+      depthOpen = followRunDepths(std::span<const LineHead>(run.data(), stated), lines.runAhead(),
+                                  i, toLine, depth, _blockDepthCache.data());
     }
     if (fenceOpen) {
-      if (isMarkdownFenceHead(buffer, i, head, length)) inside = !inside;
-      const char mark = inside ? '\1' : '\0';
-      if (i + 1 >= toLine && _mdFenceCache[next] == mark) {
-        fenceOpen = false;
-      } else {
+      for (std::size_t j = 0; j < stated; ++j) {
+        const std::int64_t line = i + static_cast<std::int64_t>(j);
+        if (isMarkdownFenceHead(buffer, line, run[j].head, run[j].length)) inside = !inside;
+        const char mark = inside ? '\1' : '\0';
+        const auto next = static_cast<std::size_t>(line + 1);
+        if (line + 1 >= toLine && _mdFenceCache[next] == mark) {
+          fenceOpen = false;
+          break;
+        }
         _mdFenceCache[next] = mark;
       }
     }
+    i += static_cast<std::int64_t>(n);
   }
 }
 
@@ -283,11 +329,15 @@ template <typename Take>
 void followBlockDepths(const TextBuffer& buffer, std::int64_t from, std::int64_t to,
                        std::uint32_t depth, Take&& take) {
   LineStream lines(buffer, from, to, kBlockDepthHead);
-  CommentMarkSkip marks;
-  while (lines.next()) {
-    if (marks.mayHoldMark(lines))
-      depth = headBlockCommentDepth(lines.head(), lines.length(), depth);
-    take(depth);
+  std::array<LineHead, kRunLines> run;
+  while (const std::size_t n = lines.nextRun(run.data(), run.size())) {
+    RunMarkSkip marks(lines.runAhead());
+    for (std::size_t j = 0; j < n; ++j) {
+      if (marks.mayHoldMark(run[j].head)) {
+        depth = headBlockCommentDepth(run[j].head, run[j].length, depth);
+      }
+      take(depth);
+    }
   }
 }
 

@@ -147,11 +147,10 @@ struct FoldLineInfo {
   bool header = false;
 };
 inline FoldLineInfo foldLineInfo(std::string_view line) {
-  const std::string_view rest = trimLeadingSpace(line);
-  if (rest.empty()) return {};
-  const char last = rest.back();
-  return FoldLineInfo{static_cast<std::int32_t>(line.size() - rest.size()),
-                      last == '{' || last == ':' || last == '('};
+  const std::size_t indent = leadingSpaceCount(line);
+  if (indent == line.size()) return {};
+  const char last = line.back();
+  return FoldLineInfo{static_cast<std::int32_t>(indent), last == '{' || last == ':' || last == '('};
 }
 // foldLineInfo of a line of the buffer, reading only its indentation and its last byte.
 FoldLineInfo foldLineInfoAt(const TextBuffer& buffer, std::int64_t line);

@@ -2,6 +2,9 @@
 // marks up spans rather than words.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "editor/core/tokenizer/colored_token.h"
@@ -16,10 +19,30 @@ inline constexpr std::string_view kCodeBlockMarkerColor = "#282830";
 inline constexpr bool isLeadingSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
-inline std::string_view trimLeadingSpace(std::string_view text) {
+// How many bytes of leading white space the text begins with. Indentation is mostly spaces, so
+// they are counted eight at a time; the byte where they stop, and a tab, go the slow way.
+inline std::size_t leadingSpaceCount(std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size() && isLeadingSpace(text[i])) ++i;
-  return text.substr(i);
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const std::uint64_t other = word ^ kSpaces;
+      if (other != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+        break;
+      }
+      i += 8;
+    }
+  }
+  while (i < n && isLeadingSpace(p[i])) ++i;
+  return i;
+}
+inline std::string_view trimLeadingSpace(std::string_view text) {
+  return text.substr(leadingSpaceCount(text));
 }
 
 // Tokens for the marked-up parts of one markdown line (text without its line break). Text outside

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,22 @@ TEST(FoldTrackerTest, RangesFollowEditsWhateverLinesAreTakenFromAnotherRead) {
       for (const auto& [from, to] : changed) {
         if (rng() % 3 == 0) continue;
         const std::int64_t stop = from + static_cast<std::int64_t>(rng() % (to - from + 3));
+        // Handed on in batches of a few lines, as a pass gathers them.
+        std::vector<std::string> heads;
+        std::vector<LineHead> lines;
         buffer.visitLines(from, stop, kBlockDepthHead,
-                          [&](std::int64_t line, std::string_view head, std::int64_t length) {
-                            reader.take(line, head, length);
+                          [&](std::int64_t, std::string_view head, std::int64_t length) {
+                            heads.emplace_back(head);
+                            lines.push_back({{}, length});
                             return true;
                           });
+        for (std::size_t i = 0; i < lines.size(); ++i) lines[i].head = heads[i];
+        for (std::size_t at = 0; at < lines.size();) {
+          const std::size_t n = std::min<std::size_t>(lines.size() - at, 1 + rng() % 4);
+          reader.take(from + static_cast<std::int64_t>(at),
+                      std::span<const LineHead>(lines).subspan(at, n));
+          at += n;
+        }
       }
       folds.update(buffer);
       ASSERT_EQ(folds.ranges(), engine.getFoldRanges(buffer))
@@ -84,7 +96,8 @@ TEST(FoldTrackerTest, LinesTakenBeforeALaterSpliceAreReadAgain) {
   buffer.replace(buffer.getLineOffset(1), 3, "  x {");
   folds.splice(1, 0, 0);
   FoldTracker::Reader reader(folds, buffer);
-  reader.take(1, "  x {", 5);
+  const LineHead taken{"  x {", 5};
+  reader.take(1, std::span(&taken, 1));
   buffer.replace(0, 0, "z {\n");
   folds.splice(0, 0, 1);
   folds.update(buffer);

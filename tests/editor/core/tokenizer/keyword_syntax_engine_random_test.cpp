@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,10 +154,12 @@ struct TakenLines final : LineSink {
   std::vector<std::int64_t> lines;
   std::vector<std::string> heads;
   std::vector<std::int64_t> lengths;
-  void take(std::int64_t line, std::string_view head, std::int64_t length) override {
-    lines.push_back(line);
-    heads.emplace_back(head);
-    lengths.push_back(length);
+  void take(std::int64_t first, std::span<const LineHead> taken) override {
+    for (const LineHead& l : taken) {
+      lines.push_back(first++);
+      heads.emplace_back(l.head);
+      lengths.push_back(l.length);
+    }
   }
 };
 
