@@ -171,34 +171,74 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     }
     return knownStart + at.column;
   };
-  // Last start first, ties in list order; the order is found on the starts alone, and each place
-  // is built once, straight into its slot.
-  auto& order = _caretOrder;
-  order.clear();
-  order.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Cursor& c = list[i];
-    std::int64_t start = offsetOfListed(c.position());
-    if (c.selectionAnchor) start = std::min(start, offsetOfListed(*c.selectionAnchor));
-    order.emplace_back(-start, i);
-  }
-  // The list is mostly in text order already, the primary cursor first.
-  if (order.size() > 1 && std::is_sorted(order.begin() + 1, order.end(), std::greater<>())) {
-    std::reverse(order.begin() + 1, order.end());
-    const auto primaryAt = std::upper_bound(order.begin() + 1, order.end(), order.front());
-    std::rotate(order.begin(), order.begin() + 1, primaryAt);
-  } else {
-    std::sort(order.begin(), order.end());
-  }
+  // Last start first, ties in list order. The list mostly comes in text order with the primary
+  // cursor first: then the places are the list read backwards with the primary slotted in.
   std::vector<Place>& places = _caretPlaces;
   places.clear();
-  places.reserve(order.size());
-  for (const auto& [key, i] : order) {
+  places.reserve(list.size());
+  const auto placeOf = [&](std::size_t i, std::int64_t caret, std::optional<std::int64_t> anchor) {
     const Cursor& c = list[i];
-    std::optional<std::int64_t> anchor;
-    if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
-    places.push_back(Place{c.position(), c.desiredColumn, offsetOfListed(c.position()), anchor,
-                           std::nullopt, i == 0, false});
+    return Place{c.position(), c.desiredColumn, caret, anchor, std::nullopt, i == 0, false};
+  };
+  const auto startOf = [&](const Cursor& c, std::int64_t caret,
+                           std::optional<std::int64_t>& anchor) {
+    if (!c.selectionAnchor) return caret;
+    anchor = offsetOfListed(*c.selectionAnchor);
+    return std::min(caret, *anchor);
+  };
+  bool inTextOrder = true;
+  {
+    std::optional<std::int64_t> primaryAnchor;
+    const std::int64_t primaryCaret = offsetOfListed(list.front().position());
+    const std::int64_t primaryStart = startOf(list.front(), primaryCaret, primaryAnchor);
+    bool primaryPlaced = false;
+    std::int64_t last = std::numeric_limits<std::int64_t>::max();
+    // Whether each place ends before the one listed before it starts, checked as they go in.
+    std::int64_t nextStart = last;
+    const auto put = [&](Place place) {
+      _placesApart = _placesApart && place.end() < nextStart;
+      nextStart = place.start();
+      places.push_back(place);
+    };
+    _placesApart = true;
+    for (std::size_t i = list.size(); i-- > 1;) {
+      const Cursor& c = list[i];
+      std::optional<std::int64_t> anchor;
+      const std::int64_t caret = offsetOfListed(c.position());
+      const std::int64_t start = startOf(c, caret, anchor);
+      // Ties would go in list order, which this walk reverses.
+      if (start >= last) {
+        inTextOrder = false;
+        break;
+      }
+      last = start;
+      if (!primaryPlaced && start <= primaryStart) {
+        put(placeOf(0, primaryCaret, primaryAnchor));
+        primaryPlaced = true;
+      }
+      put(placeOf(i, caret, anchor));
+    }
+    if (inTextOrder && !primaryPlaced) put(placeOf(0, primaryCaret, primaryAnchor));
+  }
+  if (!inTextOrder) {
+    auto& order = _caretOrder;
+    order.clear();
+    order.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Cursor& c = list[i];
+      std::int64_t start = offsetOfListed(c.position());
+      if (c.selectionAnchor) start = std::min(start, offsetOfListed(*c.selectionAnchor));
+      order.emplace_back(-start, i);
+    }
+    std::sort(order.begin(), order.end());
+    places.clear();
+    for (const auto& [key, i] : order) {
+      const Cursor& c = list[i];
+      std::optional<std::int64_t> anchor;
+      if (c.selectionAnchor) anchor = offsetOfListed(*c.selectionAnchor);
+      places.push_back(placeOf(i, offsetOfListed(c.position()), anchor));
+    }
+    _placesApart = caretsApart(places);
   }
   const std::size_t count = places.size();
   bool acted = false;
@@ -213,6 +253,9 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   // The primary cursor's slot first, so no caret is moved to make room for it; the places went
   // last first, so read backwards they give carets that did not meet in text order.
   list.resize(1);
+  // Carets alone, each after the one before: nothing meets, so nothing is sorted or merged.
+  bool clear = true;
+  Position previous{-1, 0};
   for (std::size_t k = count; k-- > 0;) {
     const Place& place = places[k];
     Cursor& c = place.primary ? list.front() : list.emplace_back();
@@ -222,20 +265,24 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     c.desiredColumn = place.settle || place.was != caret ? caret.column : place.desiredColumn;
     c.selectionAnchor.reset();
     if (place.anchor) c.selectionAnchor = positionOf(*place.anchor);
+    clear = clear && !place.anchor && isBefore(previous, caret);
+    previous = caret;
   }
-  const auto inOrder = [](const Cursor& a, const Cursor& b) {
-    return isBefore(a.position(), b.position());
-  };
-  if (std::adjacent_find(list.begin() + 1, list.end(), [&](const Cursor& a, const Cursor& b) {
-        return !inOrder(a, b);
-      }) != list.end()) {
-    // Carets met: they are sorted in the order the places went, which merging them relies on.
-    std::reverse(list.begin() + 1, list.end());
-    if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
-      std::stable_sort(list.begin() + 1, list.end(), inOrder);
+  if (!clear) {
+    const auto inOrder = [](const Cursor& a, const Cursor& b) {
+      return isBefore(a.position(), b.position());
+    };
+    if (std::adjacent_find(list.begin() + 1, list.end(), [&](const Cursor& a, const Cursor& b) {
+          return !inOrder(a, b);
+        }) != list.end()) {
+      // Carets met: they are sorted in the order the places went, which merging them relies on.
+      std::reverse(list.begin() + 1, list.end());
+      if (!std::is_sorted(list.begin() + 1, list.end(), inOrder)) {
+        std::stable_sort(list.begin() + 1, list.end(), inOrder);
+      }
     }
+    _mergeKeepingPrimary();
   }
-  _mergeKeepingPrimary();
   if (!acted) return false;
   if (!changed) {
     _syncVexaCursor();
@@ -260,20 +307,31 @@ std::string_view EditorViewModel::_textBeforeKey(std::int64_t from, std::int64_t
   return scratch;
 }
 
-// The carets' lines and columns read off the new text of the stretch [from, to) in one ascending
-// walk, then the stretch replaced in one change of the buffer (unless nothing changed).
+// The carets' lines and columns in the new text of the stretch [from, to): those the plan knew
+// as they stand, the rest read off the text in one ascending walk that picks up from the last
+// known one; then the stretch replaced in one change of the buffer (unless nothing changed).
 void EditorViewModel::_finishAtEveryCaret(std::vector<CaretPlace>& places, std::string_view result,
                                           std::int64_t from, std::int64_t to, bool changed,
-                                          bool placed) {
+                                          bool allPlaced) {
   TextBuffer& buffer = _document->buffer;
-  if (!placed) {
-    const std::int64_t line = buffer.getOffsetLine(from);
-    LineWalk walked{result, from, line, buffer.getLineOffset(line), from};
-    for (std::size_t k = places.size(); k-- > 0;) {
-      CaretPlace& place = places[k];
-      walked.to(place.caret);
-      place.at = Position{walked.line, place.caret - walked.lineStart};
+  std::optional<LineWalk> walked;
+  const CaretPlace* known = nullptr;  // the last caret the plan placed
+  for (std::size_t k = allPlaced ? 0 : places.size(); k-- > 0;) {
+    CaretPlace& place = places[k];
+    if (place.at) {
+      known = &place;
+      walked.reset();
+      continue;
     }
+    if (!walked && known != nullptr) {
+      walked =
+          LineWalk{result, from, known->at->line, known->caret - known->at->column, known->caret};
+    } else if (!walked) {
+      const std::int64_t line = buffer.getOffsetLine(from);
+      walked = LineWalk{result, from, line, buffer.getLineOffset(line), from};
+    }
+    walked->to(place.caret);
+    place.at = Position{walked->line, place.caret - walked->lineStart};
   }
   if (!changed) return;
   // One change of the buffer, so the work after the edit follows one change, not one a caret.

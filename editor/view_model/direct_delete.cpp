@@ -5,10 +5,22 @@
 
 #include "editor/view_model/direct_edit_detail.h"
 #include "editor/view_model/editor_view_model.h"
+#include "text/byte_count.h"
 
 namespace korvane::editor {
 
 using namespace direct_detail;
+
+namespace {
+
+// The line feeds in [start, end) of the text `before`, which starts at offset `from`.
+std::int64_t lineFeedsIn(std::string_view before, std::int64_t from, std::int64_t start,
+                         std::int64_t end) {
+  return text::countLineFeeds(
+      before.substr(static_cast<std::size_t>(start - from), static_cast<std::size_t>(end - start)));
+}
+
+}  // namespace
 
 // ---- Delete left ----
 
@@ -29,7 +41,7 @@ bool EditorViewModel::_directDeleteLeft() {
 bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
-  if (!caretsApart(places)) return false;
+  if (!_placesApart) return false;
   const std::int64_t length = buffer.getLength();
   const std::int64_t from = std::max<std::int64_t>(places.back().start() - kCharReach, 0);
   const std::int64_t to = std::min(places.front().end() + 1, length);
@@ -71,24 +83,37 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
     read = std::max(reads, r.to);
     removals[k] = r;
   }
-  std::string& after = _keyText;
+  SplicedText& after = _keyText;
   after.clear();
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the removals so far took out
+  std::int64_t linesGone = 0;  // line breaks the removals so far took out
+  bool allPlaced = true;
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const Stretch r = removals[k];
-    after.append(before, static_cast<std::size_t>(copied - from),
-                 static_cast<std::size_t>(r.from - copied));
+    after.append(before.substr(static_cast<std::size_t>(copied - from),
+                               static_cast<std::size_t>(r.from - copied)));
     copied = r.to;
+    // A caret that stays on its line lands where its removal starts; one that joins its line to
+    // the one before, or a selection, is found in the new text.
+    if (place.anchor) {
+      allPlaced = false;
+      linesGone += lineFeedsIn(before, from, r.from, r.to);
+    } else if (place.was.column == 0 && r.to > r.from) {
+      allPlaced = false;
+      ++linesGone;
+    } else {
+      place.at = Position{place.was.line - linesGone, place.was.column - (place.caret - r.from)};
+    }
     place.anchor.reset();
     place.caret = r.from - shift;
     shift += r.to - r.from;
   }
-  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  after.append(before.substr(static_cast<std::size_t>(copied - from)));
   changed = shift > 0;
-  _finishAtEveryCaret(places, after, from, to, changed);
+  _finishAtEveryCaret(places, after.view(), from, to, changed, allPlaced);
   // A caret that removed something settles where it ends; one that did not keeps its column aim.
   for (std::size_t k = 0; k < count; ++k) {
     if (removals[k].to != removals[k].from) places[k].settle = true;
@@ -155,7 +180,7 @@ bool EditorViewModel::_directDeleteRight() {
 bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
-  if (!caretsApart(places)) return false;
+  if (!_placesApart) return false;
   const std::int64_t length = buffer.getLength();
   const std::int64_t from = places.back().start();
   const std::int64_t to = std::min(places.front().end() + kCharReach, length);
@@ -182,25 +207,34 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
     reached = end;
     removals[k] = {place.start(), end};
   }
-  std::string& after = _keyText;
+  SplicedText& after = _keyText;
   after.clear();
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the removals so far took out
+  std::int64_t linesGone = 0;  // line breaks the removals so far took out
+  bool allPlaced = true;
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const std::int64_t start = place.start();
-    after.append(before, static_cast<std::size_t>(copied - from),
-                 static_cast<std::size_t>(start - copied));
+    after.append(before.substr(static_cast<std::size_t>(copied - from),
+                               static_cast<std::size_t>(start - copied)));
     copied = removals[k].to;
+    // A caret stays where it stood, on a line moved up by the line breaks removed before it.
+    if (place.anchor) {
+      allPlaced = false;
+    } else {
+      place.at = Position{place.was.line - linesGone, place.was.column};
+    }
+    linesGone += lineFeedsIn(before, from, start, removals[k].to);
     place.anchor.reset();
     place.settle = true;
     place.caret = start - shift;
     shift += removals[k].to - start;
   }
-  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  after.append(before.substr(static_cast<std::size_t>(copied - from)));
   changed = shift > 0;
-  _finishAtEveryCaret(places, after, from, to, changed);
+  _finishAtEveryCaret(places, after.view(), from, to, changed, allPlaced);
   return true;
 }
 

@@ -53,7 +53,7 @@ bool EditorViewModel::_outdentAtEveryCaret(std::vector<CaretPlace>& places, bool
   if (!stretchFits(from, to, count)) return false;
   std::string scratch;
   const std::string_view before = _textBeforeKey(from, to, scratch);
-  std::string& after = _keyText;
+  SplicedText& after = _keyText;
   after.clear();
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
@@ -72,17 +72,18 @@ bool EditorViewModel::_outdentAtEveryCaret(std::vector<CaretPlace>& places, bool
           before.substr(static_cast<std::size_t>(lineStart - from),
                         static_cast<std::size_t>(std::min<std::int64_t>(to - lineStart, 2)));
       width = outdentWidth(lead.substr(0, lead.find('\n')));
-      after.append(before, static_cast<std::size_t>(copied - from),
-                   static_cast<std::size_t>(lineStart - copied));
+      after.append(before.substr(static_cast<std::size_t>(copied - from),
+                                 static_cast<std::size_t>(lineStart - copied)));
       copied = lineStart + width;
     }
     place.settle = true;
+    place.at = Position{place.was.line, std::max<std::int64_t>(place.was.column - width, 0)};
     place.caret = std::max(place.caret - width, lineStart) - shift;
   }
   shift += width;
-  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
+  after.append(before.substr(static_cast<std::size_t>(copied - from)));
   changed = shift > 0;
-  _finishAtEveryCaret(places, after, from, to, changed);
+  _finishAtEveryCaret(places, after.view(), from, to, changed, true);
   return true;
 }
 

@@ -29,7 +29,7 @@ bool EditorViewModel::_directLineBreak() {
 bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
-  if (!caretsApart(places)) return false;
+  if (!_placesApart) return false;
   std::int64_t line = buffer.getOffsetLine(places.back().start());
   const std::int64_t from = buffer.getLineOffset(line);
   const std::int64_t length = buffer.getLength();
@@ -51,7 +51,7 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
   const auto at = [&](std::int64_t offset) {
     return before[static_cast<std::size_t>(offset - from)];
   };
-  std::string& after = _keyText;
+  SplicedText& after = _keyText;
   after.clear();
   after.reserve(before.size() + count * 16);
   std::int64_t copied = from;  // `before` is in `after` up to here
@@ -103,8 +103,8 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     const char previous = column > 0 ? at(start - 1) : '\0';
     const char next = end < to && at(end) != '\n' ? at(end) : '\0';
     changed = true;
-    after.append(before, static_cast<std::size_t>(copied - from),
-                 static_cast<std::size_t>(start - copied));
+    after.append(before.substr(static_cast<std::size_t>(copied - from),
+                               static_cast<std::size_t>(start - copied)));
     const std::size_t put = after.size();
     const auto newLine = [&] {
       after.push_back('\n');
@@ -135,8 +135,8 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     place.caret = start + shift + 1 + placed;
     shift += inserted - (end - start);
   }
-  after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
-  _finishAtEveryCaret(places, after, from, to, changed, true);
+  after.append(before.substr(static_cast<std::size_t>(copied - from)));
+  _finishAtEveryCaret(places, after.view(), from, to, changed, true);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "editor/view_model/direct_edit_detail.h"
 #include "editor/view_model/editor_view_model.h"
+#include "text/byte_count.h"
 #include "text/typing_rules.h"
 
 namespace korvane::editor {
@@ -36,7 +37,7 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
                                         std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
-  if (!caretsApart(places)) return false;
+  if (!_placesApart) return false;
   const std::int64_t from = std::max<std::int64_t>(places.back().start() - 1, 0);
   const std::int64_t to = std::min(places.front().end() + 1, buffer.getLength());
   if (!stretchFits(from, to, count)) return false;
@@ -47,7 +48,7 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
     if (offset < from || offset >= to || before[offset - from] == '\n') return {};
     return before.substr(static_cast<std::size_t>(offset - from), 1);
   };
-  std::string& after = _keyText;
+  SplicedText& after = _keyText;
   after.clear();
   after.reserve(before.size() + count * (text.size() + 1));
   std::int64_t copied = from;  // `before` is in `after` up to here
@@ -55,12 +56,24 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
   // Only brackets and quotes are typed by a rule that reads the bytes around the caret.
   const bool byRule = typed && text::typedByRule(text);
   text::TypedText rule;
+  // A caret that removes nothing lands on its own line, moved down by the lines the edits before
+  // it added and took out, and by what it puts in itself; the rest are found in the new text.
+  const std::int64_t textLines = byRule ? 0 : text::countLineFeeds(text);
+  const auto tailColumn = static_cast<std::int64_t>(text.size() - text.rfind('\n') - 1);
+  std::int64_t linesAdded = 0;
+  bool allPlaced = true;
   // Ascending, the opposite of the order they are listed in.
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const bool removes = place.anchor && *place.anchor != place.caret;
     const std::int64_t start = removes ? place.start() : place.caret;
     const std::int64_t end = removes ? place.end() : place.caret;
+    const std::int64_t line = place.was.line + linesAdded;
+    if (removes) {
+      allPlaced = false;
+      linesAdded -= text::countLineFeeds(before.substr(static_cast<std::size_t>(start - from),
+                                                       static_cast<std::size_t>(end - start)));
+    }
     std::string_view inserted = text;
     bool moveOnly = false;
     std::int64_t advance = static_cast<std::int64_t>(text.size());
@@ -72,8 +85,8 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
     }
     if (!moveOnly) {
       changed = true;
-      after.append(before, static_cast<std::size_t>(copied - from),
-                   static_cast<std::size_t>(start - copied));
+      after.append(before.substr(static_cast<std::size_t>(copied - from),
+                                 static_cast<std::size_t>(start - copied)));
       after.append(inserted);
       copied = end;
     }
@@ -82,10 +95,17 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
     place.settle = true;
     place.anchor.reset();
     place.caret = start + shift + advance;
-    if (!moveOnly) shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
+    if (!removes) {
+      place.at = textLines == 0 ? Position{line, place.was.column + advance}
+                                : Position{line + textLines, tailColumn};
+    }
+    if (!moveOnly) {
+      shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
+      linesAdded += textLines;
+    }
   }
-  if (changed) after.append(before, static_cast<std::size_t>(copied - from), std::string::npos);
-  _finishAtEveryCaret(places, changed ? std::string_view(after) : before, from, to, changed);
+  if (changed) after.append(before.substr(static_cast<std::size_t>(copied - from)));
+  _finishAtEveryCaret(places, changed ? after.view() : before, from, to, changed, allPlaced);
   return true;
 }
 

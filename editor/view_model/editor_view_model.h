@@ -32,6 +32,7 @@
 #include "editor/view_model/line_cells.h"
 #include "editor/view_model/line_layout.h"
 #include "editor/view_model/overlays.h"
+#include "editor/view_model/spliced_text.h"
 
 namespace korvane::editor {
 
@@ -257,10 +258,10 @@ class EditorViewModel : public CommandEditor {
   // The text of [from, to) before the key: a view of the carets' lines read for it when they hold
   // the stretch, else `scratch` filled from the buffer.
   std::string_view _textBeforeKey(std::int64_t from, std::int64_t to, std::string& scratch) const;
-  // The places' final lines and columns read off the new text of [from, to) (unless `placed`: the
-  // plan knew them), then the stretch replaced by it in one change of the buffer.
+  // The places' final lines and columns (unless `allPlaced`, those the plan left unknown read off
+  // the new text of [from, to)), then the stretch replaced by it in one change of the buffer.
   void _finishAtEveryCaret(std::vector<CaretPlace>& places, std::string_view result,
-                           std::int64_t from, std::int64_t to, bool changed, bool placed = false);
+                           std::int64_t from, std::int64_t to, bool changed, bool allPlaced);
   // One caret's edit, with that caret as the only cursor; no span when there was nothing to do.
   std::optional<DirectSpan> _typeAtPrimary(const std::string& text);
   DirectSpan _lineBreakAtPrimary();
@@ -304,8 +305,11 @@ class EditorViewModel : public CommandEditor {
   // ready. The places, their order, the new text of the key's stretch and the stretches a plan
   // removes.
   std::vector<CaretPlace> _caretPlaces;
+  // Whether the places stand clear of each other, as their own edits at once need; found as they
+  // are built.
+  bool _placesApart = false;
   std::vector<std::pair<std::int64_t, std::size_t>> _caretOrder;
-  std::string _keyText;
+  SplicedText _keyText;
   struct Stretch {
     std::int64_t from = 0;
     std::int64_t to = 0;
