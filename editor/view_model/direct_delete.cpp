@@ -5,7 +5,6 @@
 
 #include "editor/view_model/direct_edit_detail.h"
 #include "editor/view_model/editor_view_model.h"
-#include "text/byte_count.h"
 
 namespace korvane::editor {
 
@@ -13,11 +12,14 @@ using namespace direct_detail;
 
 namespace {
 
-// The line feeds in [start, end) of the text `before`, which starts at offset `from`.
-std::int64_t lineFeedsIn(std::string_view before, std::int64_t from, std::int64_t start,
-                         std::int64_t end) {
-  return text::countLineFeeds(
-      before.substr(static_cast<std::size_t>(start - from), static_cast<std::size_t>(end - start)));
+// The length of the line that ends at the line break at `lineEnd`, when the stretch `before`
+// (from offset `from`) holds its start or starts the text.
+std::optional<std::int64_t> lineLengthBefore(std::string_view before, std::int64_t from,
+                                             std::int64_t lineEnd) {
+  const std::size_t lf = before.substr(0, static_cast<std::size_t>(lineEnd - from)).rfind('\n');
+  if (lf != std::string_view::npos) return lineEnd - (from + static_cast<std::int64_t>(lf) + 1);
+  if (from == 0) return lineEnd;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -88,24 +90,24 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the removals so far took out
-  std::int64_t linesGone = 0;  // line breaks the removals so far took out
-  bool allPlaced = true;
+  CaretLanding landing;
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const Stretch r = removals[k];
     after.append(before.substr(static_cast<std::size_t>(copied - from),
                                static_cast<std::size_t>(r.from - copied)));
     copied = r.to;
-    // A caret that stays on its line lands where its removal starts; one that joins its line to
-    // the one before, or a selection, is found in the new text.
-    if (place.anchor) {
-      allPlaced = false;
-      linesGone += lineFeedsIn(before, from, r.from, r.to);
-    } else if (place.was.column == 0 && r.to > r.from) {
-      allPlaced = false;
-      ++linesGone;
+    // A caret that stays on its line lands where its removal starts. One that joins its line to
+    // the one before lands at that line's end, and its line goes on from there. After a
+    // selection, carets are found in the new text.
+    if (place.anchor) landing.lose();
+    if (place.was.column > 0 || r.to == r.from) {
+      place.at = landing.land(place.was, place.caret - r.from, r.to - place.caret, {}, 0);
+    } else if (const std::optional<std::int64_t> length = lineLengthBefore(before, from, r.from)) {
+      place.at = landing.land(Position{place.was.line - 1, *length}, 0, 0, {}, 0);
+      landing.joinNextLine();
     } else {
-      place.at = Position{place.was.line - linesGone, place.was.column - (place.caret - r.from)};
+      landing.lose();
     }
     place.anchor.reset();
     place.caret = r.from - shift;
@@ -113,7 +115,7 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
   }
   after.append(before.substr(static_cast<std::size_t>(copied - from)));
   changed = shift > 0;
-  _finishAtEveryCaret(places, after.view(), from, to, changed, allPlaced);
+  _finishAtEveryCaret(places, after.view(), from, to, changed, landing.knowing());
   // A caret that removed something settles where it ends; one that did not keeps its column aim.
   for (std::size_t k = 0; k < count; ++k) {
     if (removals[k].to != removals[k].from) places[k].settle = true;
@@ -198,10 +200,14 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
     if (!place.anchor && end < to) {
       // The character at the caret, read within its line, or the line break; the stretch ends a
       // character past the last caret, or at the end of the text.
-      std::string_view rest =
-          before.substr(static_cast<std::size_t>(end - from), static_cast<std::size_t>(kCharReach));
-      rest = rest.substr(0, rest.find('\n'));
-      end += rest.empty() ? 1 : nextCharEnd(rest, 0);
+      const auto at = static_cast<std::size_t>(end - from);
+      if (static_cast<unsigned char>(before[at]) < 0x80) {
+        ++end;
+      } else {
+        std::string_view rest = before.substr(at, static_cast<std::size_t>(kCharReach));
+        rest = rest.substr(0, rest.find('\n'));
+        end += nextCharEnd(rest, 0);
+      }
     }
     if (place.start() < reached) return false;
     reached = end;
@@ -212,21 +218,19 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
   after.reserve(before.size());
   std::int64_t copied = from;  // `before` is in `after` up to here
   std::int64_t shift = 0;      // what the removals so far took out
-  std::int64_t linesGone = 0;  // line breaks the removals so far took out
-  bool allPlaced = true;
+  CaretLanding landing;
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const std::int64_t start = place.start();
     after.append(before.substr(static_cast<std::size_t>(copied - from),
                                static_cast<std::size_t>(start - copied)));
     copied = removals[k].to;
-    // A caret stays where it stood, on a line moved up by the line breaks removed before it.
-    if (place.anchor) {
-      allPlaced = false;
-    } else {
-      place.at = Position{place.was.line - linesGone, place.was.column};
-    }
-    linesGone += lineFeedsIn(before, from, start, removals[k].to);
+    // A caret stays where it stood, and the line after it goes on there when its line break went;
+    // after a selection removed, carets are found in the new text.
+    if (place.anchor) landing.lose();
+    const bool joins = copied > start && before[static_cast<std::size_t>(start - from)] == '\n';
+    place.at = landing.land(place.was, 0, joins ? 0 : copied - start, {}, 0);
+    if (joins) landing.joinNextLine();
     place.anchor.reset();
     place.settle = true;
     place.caret = start - shift;
@@ -234,7 +238,7 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
   }
   after.append(before.substr(static_cast<std::size_t>(copied - from)));
   changed = shift > 0;
-  _finishAtEveryCaret(places, after.view(), from, to, changed, allPlaced);
+  _finishAtEveryCaret(places, after.view(), from, to, changed, landing.knowing());
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "editor/core/commands/char_rules.h"
 #include "editor/core/commands/edit_batch.h"
 #include "editor/core/cursor/cursor_manager.h"
+#include "text/byte_count.h"
 #include "text/utf8.h"
 
 namespace korvane::editor::direct_detail {
@@ -121,6 +123,82 @@ struct LineWalk {
       lineStart = walked;
     }
   }
+  // To `offset` on `atLine`, which starts at `atLineStart`, known from elsewhere; not before where
+  // the walk stands.
+  void jump(std::int64_t atLine, std::int64_t atLineStart, std::int64_t offset) {
+    line = atLine;
+    lineStart = atLineStart;
+    walked = offset;
+  }
+};
+
+// What a caret puts in, as far as where carets land goes: its length, its line breaks and the
+// length of its last line.
+struct InsertShape {
+  std::int64_t size = 0;
+  std::int64_t breaks = 0;
+  std::int64_t tail = 0;
+  static InsertShape of(std::string_view text) {
+    const auto breaks = static_cast<std::int64_t>(text::countLineFeeds(text));
+    return {static_cast<std::int64_t>(text.size()), breaks,
+            breaks == 0 ? 0 : static_cast<std::int64_t>(text.size() - text.rfind('\n') - 1)};
+  }
+};
+
+// Where carets land in the new text of an edit at many carets, found from where they stood, in
+// text order, while every edit so far stayed within its line: a caret on the line of the one
+// before moves by what that one's edit did to the line, the others by the lines edits added.
+// After an edit that reaches across a line break (a selection, a line joined), it knows nothing
+// more and the carets are found in the new text instead.
+class CaretLanding {
+ public:
+  // The caret at `was` removed `left` bytes before it and `right` after it, both within its line,
+  // then put in `inserted` and went `advance` bytes on from where that starts (past it, for a
+  // step over a closer; always past all of it when it holds a line break). Answers where it
+  // lands.
+  std::optional<Position> land(Position was, std::int64_t left, std::int64_t right,
+                               const InsertShape& inserted, std::int64_t advance) {
+    if (!_knowing) return std::nullopt;
+    std::int64_t line = was.line + _linesAdded;
+    std::int64_t column = was.column;
+    if (was.line == _line) {
+      line = _newLine;
+      column = _newColumn + (was.column - _column);
+    }
+    const std::int64_t start = column - left;
+    Position caret{line, start + advance};
+    column = start + inserted.size;
+    if (inserted.breaks > 0) {
+      _linesAdded += inserted.breaks;
+      line += inserted.breaks;
+      column = inserted.tail;
+      caret = Position{line, column};
+    }
+    _line = was.line;
+    _column = was.column + right;
+    _newLine = line;
+    _newColumn = column;
+    return caret;
+  }
+  // The last caret's edit took out the line break after where it landed: the next line goes on
+  // from there.
+  void joinNextLine() {
+    ++_line;
+    _column = 0;
+    --_linesAdded;
+  }
+  // An edit this does not follow.
+  void lose() { _knowing = false; }
+  bool knowing() const { return _knowing; }
+
+ private:
+  bool _knowing = true;
+  std::int64_t _linesAdded = 0;
+  // The end of the last edit, before the key and in the new text.
+  std::int64_t _line = -1;
+  std::int64_t _column = 0;
+  std::int64_t _newLine = 0;
+  std::int64_t _newColumn = 0;
 };
 
 inline bool isBefore(Position a, Position b) {

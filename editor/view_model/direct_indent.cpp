@@ -64,7 +64,11 @@ bool EditorViewModel::_outdentAtEveryCaret(std::vector<CaretPlace>& places, bool
   // Ascending, the opposite of the order they are listed in.
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
-    walked.to(place.caret);
+    if (_caretLines.holds(place.was.line)) {
+      walked.jump(place.was.line, _caretLines.offset(place.was.line), place.caret);
+    } else {
+      walked.to(place.caret);
+    }
     if (walked.lineStart != lineStart) {
       shift += width;
       lineStart = walked.lineStart;

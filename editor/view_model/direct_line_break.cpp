@@ -65,8 +65,13 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     CaretPlace& place = places[k];
     const std::int64_t start = place.start();
     const std::int64_t end = place.end();
-    // Lines between carets are passed over LF to LF; only the caret's own line up to it is read.
-    walked.to(start);
+    // A caret's line is known where the key read it; else lines between carets are passed over
+    // LF to LF. Only the caret's own line up to it is read.
+    if (!place.anchor && _caretLines.holds(place.was.line)) {
+      walked.jump(place.was.line, _caretLines.offset(place.was.line), start);
+    } else {
+      walked.to(start);
+    }
     if (walked.lineStart > counted) {
       counted = walked.lineStart;
       leadEnd = -1;
@@ -127,9 +132,11 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     // and the line its own break starts.
     const Position caret{line + linesAdded + 1, placed};
     place.at = caret;
-    linesAdded += (previous == '{' && next == '}' ? 2 : 1) -
-                  text::countLineFeeds(before.substr(static_cast<std::size_t>(start - from),
-                                                     static_cast<std::size_t>(end - start)));
+    linesAdded += previous == '{' && next == '}' ? 2 : 1;
+    if (end > start) {
+      linesAdded -= text::countLineFeeds(before.substr(static_cast<std::size_t>(start - from),
+                                                       static_cast<std::size_t>(end - start)));
+    }
     place.settle = true;
     place.anchor.reset();
     place.caret = start + shift + 1 + placed;

@@ -56,24 +56,16 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
   // Only brackets and quotes are typed by a rule that reads the bytes around the caret.
   const bool byRule = typed && text::typedByRule(text);
   text::TypedText rule;
-  // A caret that removes nothing lands on its own line, moved down by the lines the edits before
-  // it added and took out, and by what it puts in itself; the rest are found in the new text.
-  const std::int64_t textLines = byRule ? 0 : text::countLineFeeds(text);
-  const auto tailColumn = static_cast<std::int64_t>(text.size() - text.rfind('\n') - 1);
-  std::int64_t linesAdded = 0;
-  bool allPlaced = true;
+  // Carets that remove nothing land where they stood, moved by the edits before them.
+  CaretLanding landing;
+  const InsertShape textShape = byRule ? InsertShape{} : InsertShape::of(text);
   // Ascending, the opposite of the order they are listed in.
   for (std::size_t k = count; k-- > 0;) {
     CaretPlace& place = places[k];
     const bool removes = place.anchor && *place.anchor != place.caret;
     const std::int64_t start = removes ? place.start() : place.caret;
     const std::int64_t end = removes ? place.end() : place.caret;
-    const std::int64_t line = place.was.line + linesAdded;
-    if (removes) {
-      allPlaced = false;
-      linesAdded -= text::countLineFeeds(before.substr(static_cast<std::size_t>(start - from),
-                                                       static_cast<std::size_t>(end - start)));
-    }
+    if (removes) landing.lose();
     std::string_view inserted = text;
     bool moveOnly = false;
     std::int64_t advance = static_cast<std::int64_t>(text.size());
@@ -90,22 +82,19 @@ bool EditorViewModel::_typeAtEveryCaret(const std::string& text, bool typed,
       after.append(inserted);
       copied = end;
     }
-    // The caret goes past the first `advance` bytes put in, or steps over the closer there; its
-    // line and column are read off the new text at the end.
+    // The caret goes past the first `advance` bytes put in, or steps over the closer there.
     place.settle = true;
     place.anchor.reset();
     place.caret = start + shift + advance;
-    if (!removes) {
-      place.at = textLines == 0 ? Position{line, place.was.column + advance}
-                                : Position{line + textLines, tailColumn};
-    }
-    if (!moveOnly) {
-      shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
-      linesAdded += textLines;
-    }
+    // Brackets and quotes carry no line break.
+    const InsertShape shape =
+        byRule ? InsertShape{moveOnly ? 0 : static_cast<std::int64_t>(inserted.size())} : textShape;
+    place.at = landing.land(place.was, 0, 0, shape, advance);
+    if (!moveOnly) shift += static_cast<std::int64_t>(inserted.size()) - (end - start);
   }
   if (changed) after.append(before.substr(static_cast<std::size_t>(copied - from)));
-  _finishAtEveryCaret(places, changed ? after.view() : before, from, to, changed, allPlaced);
+  _finishAtEveryCaret(places, changed ? after.view() : before, from, to, changed,
+                      landing.knowing());
   return true;
 }
 
