@@ -7,8 +7,38 @@ namespace korvane::text {
 
 namespace {
 
-// Sixteen bytes compared at once; the compiler gives this the processor's vector instructions.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
+
+// As many bytes compared at once as a `Bytes` holds; the compiler gives this the processor's
+// vector instructions. Always inlined, so that in a function allowed 32-byte compares they are
+// used.
+template <typename Bytes>
+[[gnu::always_inline]] inline std::int64_t countIn(std::string_view text, char byte) {
+  constexpr std::size_t kLanes = sizeof(Bytes);
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::int64_t total = 0;
+  std::size_t i = 0;
+  const Bytes needle = Bytes{} + static_cast<unsigned char>(byte);
+  while (n - i >= kLanes) {
+    // Each lane counts to at most 255 before the lanes are added up.
+    Bytes lanes{};
+    const std::size_t stop = i + std::min<std::size_t>((n - i) / kLanes, 255) * kLanes;
+    for (; i < stop; i += kLanes) {
+      Bytes chunk;
+      std::memcpy(&chunk, p + i, kLanes);
+      lanes -= reinterpret_cast<Bytes>(chunk == needle);  // a match is all ones in its lane
+    }
+    for (std::size_t lane = 0; lane < kLanes; ++lane) total += lanes[lane];
+  }
+  for (; i < n; ++i) total += p[i] == byte ? 1 : 0;
+  return total;
+}
+
+std::int64_t countBy16(std::string_view text, char byte) {
+  return countIn<Bytes16>(text, byte);
+}
 
 // The mask of the bytes of a run shorter than 64 that match.
 std::uint64_t shortRunMask(const char* p, std::size_t n, char byte) {
@@ -54,7 +84,15 @@ __attribute__((target("avx2"))) void masksBy32(const char* p, std::size_t runs, 
   }
 }
 
+__attribute__((target("avx2"))) std::int64_t countBy32(std::string_view text, char byte) {
+  return countIn<Bytes32>(text, byte);
+}
+
 #else
+
+std::int64_t countBy32(std::string_view text, char byte) {
+  return countBy16(text, byte);
+}
 
 void masksBy16(const char* p, std::size_t runs, char byte, std::uint64_t* masks) {
   for (std::size_t run = 0; run < runs; ++run) masks[run] = shortRunMask(p + run * 64, 64, byte);
@@ -98,25 +136,11 @@ void byte_detail::byteMasksNarrow(std::string_view text, char byte, std::uint64_
 }
 
 std::int64_t countByte(std::string_view text, char byte) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  std::int64_t total = 0;
-  std::size_t i = 0;
-  Bytes16 needle;
-  for (int lane = 0; lane < 16; ++lane) needle[lane] = static_cast<unsigned char>(byte);
-  while (n - i >= 16) {
-    // Each lane counts to at most 255 before the lanes are added up.
-    Bytes16 lanes{};
-    const std::size_t stop = i + std::min<std::size_t>((n - i) / 16, 255) * 16;
-    for (; i < stop; i += 16) {
-      Bytes16 chunk;
-      std::memcpy(&chunk, p + i, 16);
-      lanes -= reinterpret_cast<Bytes16>(chunk == needle);  // a match is all ones in its lane
-    }
-    for (int lane = 0; lane < 16; ++lane) total += lanes[lane];
-  }
-  for (; i < n; ++i) total += p[i] == byte ? 1 : 0;
-  return total;
+  return has32ByteCompares() ? countBy32(text, byte) : countBy16(text, byte);
+}
+
+std::int64_t byte_detail::countByteNarrow(std::string_view text, char byte) {
+  return countBy16(text, byte);
 }
 
 }  // namespace korvane::text

@@ -1,5 +1,6 @@
 // Counting and finding one byte value in a run of text: line feeds in an edit of megabytes are
-// counted and located at every key, so the bytes go sixteen at a time where the processor allows.
+// counted and located at every key, so the bytes go thirty-two or sixteen at a time, as many as
+// the processor allows.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,10 @@ inline std::int64_t countLineFeeds(std::string_view text) {
 void byteMasks(std::string_view text, char byte, std::uint64_t* masks);
 
 namespace byte_detail {
-// byteMasks the way a processor without 32-byte compares takes, on any processor: tests reach it
-// here, since byteMasks itself takes the widest way this processor has.
+// byteMasks and countByte the way a processor without 32-byte compares takes, on any processor:
+// tests reach it here, since the functions themselves take the widest way this processor has.
 void byteMasksNarrow(std::string_view text, char byte, std::uint64_t* masks);
+std::int64_t countByteNarrow(std::string_view text, char byte);
 }  // namespace byte_detail
 
 }  // namespace korvane::text

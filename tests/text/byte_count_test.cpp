@@ -10,9 +10,9 @@
 namespace korvane::text {
 namespace {
 
-// Lengths around the sixteen-, thirty-two- and sixty-four-byte steps and the 4,080-byte rounds,
-// starts at every alignment, runs of nothing but the byte (where a lane would overflow), and bytes
-// above 0x7f.
+// Lengths around the sixteen-, thirty-two- and sixty-four-byte steps and the 4,080- and
+// 8,160-byte rounds, starts at every alignment, runs of nothing but the byte (where a lane would
+// overflow), and bytes above 0x7f.
 TEST(ByteCountTest, CountsAndFindsWhatACharByCharScanFinds) {
   std::mt19937 random(1218);
   const char alphabet[] = {'\n', 'a', ' ', '\x80', '\xff', '\x0b', '\x8a'};
@@ -24,8 +24,10 @@ TEST(ByteCountTest, CountsAndFindsWhatACharByCharScanFinds) {
     const std::size_t start = random() % 16;
     const std::string_view piece = std::string_view(text).substr(start, length);
     for (const char byte : {'\n', '\x80', 'a'}) {
-      ASSERT_EQ(countByte(piece, byte), std::count(piece.begin(), piece.end(), byte))
-          << "length " << length << ", start " << start;
+      for (const auto count : {countByte, byte_detail::countByteNarrow}) {
+        ASSERT_EQ(count(piece, byte), std::count(piece.begin(), piece.end(), byte))
+            << "length " << length << ", start " << start;
+      }
       std::vector<std::uint64_t> expected((length + 63) / 64);
       for (std::size_t i = 0; i < piece.size(); ++i) {
         if (piece[i] == byte) expected[i / 64] |= std::uint64_t{1} << (i % 64);
