@@ -363,23 +363,24 @@ bool clampIntoLineSlowly(Place& place, const HeldLines& lines, std::int64_t last
   return true;
 }
 
-// The same, with the usual case checked first and left as it is: a line the span holds (so a
-// line of the text), and a column at the line's start or on an ASCII byte, which starts a
-// character whatever stands before it. The byte at a line's end is its LF, or the string's
-// closing NUL after the last line.
+// Whether the place needs no clamp, in the usual case: a line the span holds (so a line of the
+// text), and a column at the line's start or on an ASCII byte, which starts a character whatever
+// stands before it. The byte at a line's end is its LF, or the string's closing NUL after the
+// last line.
+template <typename Place>
+bool fitsLine(const Place& place, const HeldLines& lines) {
+  const auto i = static_cast<std::uint64_t>(place.line - lines.first);
+  if (i >= lines.count) return false;
+  const std::int64_t start = lines.starts[i];
+  const std::int64_t length = lines.starts[i + 1] - start - 1;
+  const std::int64_t column = place.column;
+  return static_cast<std::uint64_t>(column) <= static_cast<std::uint64_t>(length) &&
+         (static_cast<unsigned char>(lines.text[start + column]) < 0x80 || column == 0);
+}
+
 template <typename Place>
 bool clampIntoLine(Place& place, const HeldLines& lines, std::int64_t lastLine) {
-  const auto i = static_cast<std::uint64_t>(place.line - lines.first);
-  if (i < lines.count) {
-    const std::int64_t start = lines.starts[i];
-    const std::int64_t length = lines.starts[i + 1] - start - 1;
-    const std::int64_t column = place.column;
-    if (static_cast<std::uint64_t>(column) <= static_cast<std::uint64_t>(length) &&
-        (static_cast<unsigned char>(lines.text[start + column]) < 0x80 || column == 0)) {
-      return true;
-    }
-  }
-  return clampIntoLineSlowly(place, lines, lastLine);
+  return fitsLine(place, lines) || clampIntoLineSlowly(place, lines, lastLine);
 }
 
 // mustMerge for an edit, with the common case of two bare carets, k's strictly before c's, kept
@@ -422,12 +423,29 @@ bool CursorManager::clampIntoLines(const LineSpan& lines) {
   return true;
 }
 
-template <typename Clamp>
-CursorManager::EditReadiness CursorManager::_readyForEdit(Clamp&& clamp) {
+template <typename Clamp, typename Fits>
+CursorManager::EditReadiness CursorManager::_readyForEdit(Clamp&& clamp, Fits&& fits) {
   Cursor* const cursors = _cursors.data();
   const std::size_t n = _cursors.size();
   bool apart = true;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  while (i < n) {
+    // The usual case: bare carets after the primary, each after the one before it and needing no
+    // clamp. They are only read.
+    if (apart && i >= 2 && !cursors[i - 1].selectionAnchor) {
+      std::int64_t line = cursors[i - 1].line;
+      std::int64_t column = cursors[i - 1].column;
+      for (; i < n; ++i) {
+        const Cursor& c = cursors[i];
+        if (c.selectionAnchor || !(c.line > line || (c.line == line && c.column > column)) ||
+            !fits(c)) {
+          break;
+        }
+        line = c.line;
+        column = c.column;
+      }
+      if (i == n) break;
+    }
     Cursor& c = cursors[i];
     if (!clamp(c)) return EditReadiness::LinesMissing;
     if (c.selectionAnchor) {
@@ -438,6 +456,7 @@ CursorManager::EditReadiness CursorManager::_readyForEdit(Clamp&& clamp) {
     if (apart && i >= 2) {
       apart = caretBefore(cursors[i - 1], c) && !meetForEdit(cursors[i - 1], c);
     }
+    ++i;
   }
   return apart && _primaryApart() ? EditReadiness::Apart : EditReadiness::MustMerge;
 }
@@ -445,11 +464,14 @@ CursorManager::EditReadiness CursorManager::_readyForEdit(Clamp&& clamp) {
 CursorManager::EditReadiness CursorManager::clampForEdit(const LineSpan& lines) {
   const HeldLines held(lines);
   const std::int64_t lastLine = _buffer->getLineCount() - 1;
-  return _readyForEdit([&](auto& place) { return clampIntoLine(place, held, lastLine); });
+  return _readyForEdit([&](auto& place) { return clampIntoLine(place, held, lastLine); },
+                       [&](const Cursor& c) { return fitsLine(c, held); });
 }
 
 bool CursorManager::settleForEdit() {
-  return _readyForEdit([](auto&) { return true; }) == EditReadiness::Apart;
+  const auto bringsIn = [](auto&) { return true; };
+  const auto fits = [](const Cursor&) { return true; };
+  return _readyForEdit(bringsIn, fits) == EditReadiness::Apart;
 }
 
 void CursorManager::_merge(Touching touching) {

@@ -139,9 +139,10 @@ class CursorManager {
   enum class Touching { Merge, KeepApart };
   // apartForEdit's check of the primary cursor, for the others in caret order already.
   bool _primaryApart() const;
-  // clampForEdit with `clamp(place)` bringing each caret and anchor into the text.
-  template <typename Clamp>
-  EditReadiness _readyForEdit(Clamp&& clamp);
+  // clampForEdit with `clamp(place)` bringing each caret and anchor into the text, and
+  // `fits(cursor)` telling, quickly, that a caret needs no clamp.
+  template <typename Clamp, typename Fits>
+  EditReadiness _readyForEdit(Clamp&& clamp, Fits&& fits);
   void _merge(Touching touching);
   // A word step and the first non-blank column, reading a line's bytes near the column only.
   std::int64_t _wordStep(std::int64_t line, std::int64_t column,

@@ -26,29 +26,49 @@ std::string randomText(std::mt19937& rng, int lines) {
   return text;
 }
 
-// The cursors as every edit must find them, worked out one by one with the manager's own clamp:
-// each caret and anchor into its line on a character start, an anchor on its caret dropped, then
-// merged as after an edit.
-std::vector<Cursor> modelPrepared(const TextBuffer& buffer, std::vector<Cursor> cursors) {
-  CursorManager model(buffer);
+// Every caret and anchor clamped with the manager's own clamp, one by one: into its line, on a
+// character start. An anchor left on its caret is dropped.
+std::vector<Cursor> modelClamped(const TextBuffer& buffer, std::vector<Cursor> cursors) {
+  const CursorManager model(buffer);
   for (Cursor& c : cursors) {
     c.line = model.clampLine(c.line);
     c.column = model.clampColumn(c.line, c.column);
-    if (c.selectionAnchor) {
-      c.selectionAnchor->line = model.clampLine(c.selectionAnchor->line);
-      c.selectionAnchor->column =
-          model.clampColumn(c.selectionAnchor->line, c.selectionAnchor->column);
-    }
+    if (!c.selectionAnchor) continue;
+    Position& anchor = *c.selectionAnchor;
+    anchor.line = model.clampLine(anchor.line);
+    anchor.column = model.clampColumn(anchor.line, anchor.column);
+    if (anchor == c.position()) c.selectionAnchor.reset();
   }
+  return cursors;
+}
+
+// Clamped cursors merged as an edit needs, from the manager's own check and merge: selections that
+// only touch stay apart, and the cursor holding the primary caret (its own, or the selection it
+// joined) leads.
+std::vector<Cursor> modelMerged(const TextBuffer& buffer, std::vector<Cursor> cursors) {
+  CursorManager model(buffer);
   model.cursors() = std::move(cursors);
-  mergeCursorsAfterEdit(model);
-  return model.cursors();
+  auto& list = model.cursors();
+  if (list.size() < 2 || model.apartForEdit()) return list;
+  const Position primary = list.front().position();
+  model.mergeKeepingTouchingApart();
+  auto holder = std::find_if(list.begin(), list.end(),
+                             [&](const Cursor& c) { return c.position() == primary; });
+  if (holder == list.end()) {
+    holder = std::find_if(list.begin(), list.end(), [&](const Cursor& c) {
+      const SelectionRange r = c.range();
+      return comparePositions(primary, r.start()) >= 0 && comparePositions(r.end(), primary) >= 0;
+    });
+  }
+  if (holder != list.end()) std::rotate(list.begin(), holder, holder + 1);
+  return list;
 }
 
 // Thousands of carets after a key stand in order, one a line, but any of them may lie outside the
 // text or inside a character, carry a selection, meet another, or stand out of order; the primary
-// may be anywhere. Whatever the case, the cursors come out as the one-by-one clamp and merge leave
-// them, and the lines handed back (read into a span kept from round to round) are the text's.
+// may be anywhere. Whatever the case, the cursors come out as the one-by-one clamp and the
+// manager's merge leave them, and the lines handed back (read into a span kept from round to
+// round) are the text's.
 TEST(EditFrameTest, PrepareMatchesClampingEachCursorThenMerging) {
   std::mt19937 rng(77);
   LineSpan kept;
@@ -75,10 +95,15 @@ TEST(EditFrameTest, PrepareMatchesClampingEachCursorThenMerging) {
     }
     if (rng() % 3 == 0) std::swap(cursors.front(), cursors[rng() % cursors.size()]);
     if (rng() % 8 == 0) std::shuffle(cursors.begin(), cursors.end(), rng);
-    const std::vector<Cursor> expected = modelPrepared(buffer, cursors);
+    const std::vector<Cursor> clamped = modelClamped(buffer, cursors);
+    const std::vector<Cursor> expected = modelMerged(buffer, clamped);
     CursorManager manager(buffer);
     manager.cursors() = cursors;
     prepareCursorsForEdit(manager, kept);
+    ASSERT_EQ(manager.cursors(), expected) << "round " << round;
+    // What ends every edit merges the same way.
+    manager.cursors() = clamped;
+    mergeCursorsAfterEdit(manager);
     ASSERT_EQ(manager.cursors(), expected) << "round " << round;
     if (kept.lineCount() <= 0) continue;
     for (const Cursor& c : manager.cursors()) {
