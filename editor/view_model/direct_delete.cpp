@@ -109,6 +109,8 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
     } else {
       landing.lose();
     }
+    // A caret that removed something settles where it ends; one that did not keeps its column aim.
+    place.settle = r.to != r.from;
     place.anchor.reset();
     place.caret = r.from - shift;
     shift += r.to - r.from;
@@ -116,10 +118,6 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
   after.append(before.substr(static_cast<std::size_t>(copied - from)));
   changed = shift > 0;
   _finishAtEveryCaret(places, after.view(), from, to, changed, landing.knowing());
-  // A caret that removed something settles where it ends; one that did not keeps its column aim.
-  for (std::size_t k = 0; k < count; ++k) {
-    if (removals[k].to != removals[k].from) places[k].settle = true;
-  }
   return true;
 }
 

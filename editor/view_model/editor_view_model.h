@@ -21,6 +21,7 @@
 #include "editor/core/tokenizer/incremental.h"
 #include "editor/core/tokenizer/keyword_syntax_engine.h"
 #include "editor/core/viewport/viewport_manager.h"
+#include "editor/view_model/caret_place.h"
 #include "editor/view_model/cursor_state.h"
 #include "editor/view_model/diff_view_model.h"
 #include "editor/view_model/direct_state.h"
@@ -224,21 +225,7 @@ class EditorViewModel : public CommandEditor {
     bool moveOnly = false;
   };
   // One caret of an edit at several carets: its cursor, and its caret and anchor as offsets.
-  struct CaretPlace {
-    // Where the cursor's caret stood, as listed or as its own edit left it, and the column it
-    // aims for: a caret that ends elsewhere aims for where it ends.
-    Position was;
-    std::int64_t desiredColumn;
-    std::int64_t caret;
-    std::optional<std::int64_t> anchor;
-    // Where the caret ends, when the step that placed it knew the final line and column.
-    std::optional<Position> at;
-    bool primary;
-    // The desired column follows where the caret ends, even where that is where it stood.
-    bool settle = false;
-    std::int64_t start() const { return anchor ? std::min(caret, *anchor) : caret; }
-    std::int64_t end() const { return anchor ? std::max(caret, *anchor) : caret; }
-  };
+  using CaretPlace = editor::CaretPlace;
   // One caret's edit, made with that caret as the only cursor; no span when it did nothing. An
   // edit without one answers false, having changed nothing, where `atOnce` declines.
   using CaretEdit = std::function<std::optional<DirectSpan>()>;
