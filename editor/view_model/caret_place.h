@@ -1,5 +1,5 @@
 // One caret of an edit at many carets, as the key's plans read and write it. Tens of thousands
-// of them are passed over several times a key, so a place fits in 64 bytes: its optional offset
+// of them are passed over several times a key, so a place is one cache line: its optional offset
 // and position keep "none" in a value no caret takes.
 #pragma once
 
@@ -46,7 +46,7 @@ class MaybePosition {
   Position _position = kNone;
 };
 
-struct CaretPlace {
+struct alignas(64) CaretPlace {
   // Where the cursor's caret stood, as listed or as its own edit left it, and the column it
   // aims for: a caret that ends elsewhere aims for where it ends.
   Position was;

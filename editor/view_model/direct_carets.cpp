@@ -138,28 +138,12 @@ void EditorViewModel::_eachCaretInTurn(std::vector<CaretPlace>& places, const Ca
   for (std::size_t k = 0; k < count; ++k) bringUp(k);
 }
 
-// One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
-// first so the offsets of the carets still to come stay valid. Carets already done move by what
-// each later edit (earlier in the text) removed and inserted; carets that meet merge at the end.
-// `atOnce` may do all the carets' edits in one step instead, with the same result.
-bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& edit,
-                                     const EveryCaretEdit& atOnce) {
+// The cursors as places, last start first (ties in list order), their caret and anchor as
+// offsets in the text before the key; and whether they stand clear of each other.
+void EditorViewModel::_placeCarets() {
   TextBuffer& buffer = _document->buffer;
-  if (_cursorManager.cursors().size() < kKeptScratchCarets) {
-    _caretPlaces = {};
-    _caretOrder = {};
-    _keyText = {};
-    _caretSpans = {};
-  }
-  // The text before becomes an undo step only once an edit changed it: a key that changes
-  // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
-  prepareCursorsForEdit(_cursorManager, _caretLines);
   const LineSpan& lines = _caretLines;
-  const Cursor& primary = _cursorManager.cursors().front();
-  DirectSnapshot before{buffer.snapshot(), primary.line, primary.column};
-  auto& list = _cursorManager.cursors();
-  const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
-  using Place = CaretPlace;
+  const auto& list = _cursorManager.cursors();
   // Carets in a row mostly share a line: its start is looked up once.
   std::int64_t knownLine = -1;
   std::int64_t knownStart = 0;
@@ -173,12 +157,12 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   };
   // Last start first, ties in list order. The list mostly comes in text order with the primary
   // cursor first: then the places are the list read backwards with the primary slotted in.
-  std::vector<Place>& places = _caretPlaces;
+  std::vector<CaretPlace>& places = _caretPlaces;
   places.clear();
   places.reserve(list.size());
   const auto placeOf = [&](std::size_t i, std::int64_t caret, std::optional<std::int64_t> anchor) {
     const Cursor& c = list[i];
-    return Place{c.position(), c.desiredColumn, caret, anchor, std::nullopt, i == 0, false};
+    return CaretPlace{c.position(), c.desiredColumn, caret, anchor, std::nullopt, i == 0, false};
   };
   const auto startOf = [&](const Cursor& c, std::int64_t caret,
                            std::optional<std::int64_t>& anchor) {
@@ -195,7 +179,7 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     std::int64_t last = std::numeric_limits<std::int64_t>::max();
     // Whether each place ends before the one listed before it starts, checked as they go in.
     std::int64_t nextStart = last;
-    const auto put = [&](Place place) {
+    const auto put = [&](CaretPlace place) {
       _placesApart = _placesApart && place.end() < nextStart;
       nextStart = place.start();
       places.push_back(place);
@@ -240,6 +224,30 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
     }
     _placesApart = caretsApart(places);
   }
+}
+
+// One undo snapshot, then `edit` at each caret in turn as the only cursor, the last in the text
+// first so the offsets of the carets still to come stay valid. Carets already done move by what
+// each later edit (earlier in the text) removed and inserted; carets that meet merge at the end.
+// `atOnce` may do all the carets' edits in one step instead, with the same result.
+bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& edit,
+                                     const EveryCaretEdit& atOnce) {
+  TextBuffer& buffer = _document->buffer;
+  if (_cursorManager.cursors().size() < kKeptScratchCarets) {
+    _caretPlaces = {};
+    _caretOrder = {};
+    _keyText = {};
+  }
+  // The text before becomes an undo step only once an edit changed it: a key that changes
+  // nothing (a step over a closer, Backspace at the start) must not empty the redo side.
+  prepareCursorsForEdit(_cursorManager, _caretLines);
+  const Cursor& primary = _cursorManager.cursors().front();
+  DirectSnapshot before{buffer.snapshot(), primary.line, primary.column};
+  auto& list = _cursorManager.cursors();
+  const auto positionOf = [&buffer](std::int64_t offset) { return positionIn(buffer, offset); };
+  using Place = CaretPlace;
+  _placeCarets();
+  std::vector<Place>& places = _caretPlaces;
   const std::size_t count = places.size();
   bool acted = false;
   bool changed = false;
@@ -248,6 +256,11 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   } else if (!edit) {
     return false;
   } else {
+    // A plan that declined may have changed places before it found it could not go on.
+    if (count > 1 && !_literalCaretCarry && atOnce) {
+      changed = false;
+      _placeCarets();
+    }
     _eachCaretInTurn(places, edit, acted, changed);
   }
   // The primary cursor's slot first, so no caret is moved to make room for it; the places went

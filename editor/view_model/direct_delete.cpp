@@ -38,8 +38,8 @@ bool EditorViewModel::_directDeleteLeft() {
 // made in one change of the buffer. A caret's removal reads the bytes before its caret and, for a
 // bracket pair, the byte at it; where every caret's removal starts past what the caret before it
 // read, no removal changed what another read, and the result is that of one caret after another.
-// Declines (changing nothing) otherwise, or where the stretch from the first caret to the last is
-// much longer than what the carets themselves cover.
+// Declines (changing nothing in the text) otherwise, or where the stretch from the first caret to
+// the last is much longer than what the carets themselves cover.
 bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
@@ -59,12 +59,16 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
     if (offset < from || offset >= to || byte(offset) == '\n') return {};
     return before.substr(static_cast<std::size_t>(offset - from), 1);
   };
-  // Each caret's removal, [from, to).
-  auto& removals = _caretSpans;
-  removals.resize(count);
-  std::int64_t read = from;  // what the carets so far read or removed ends here
+  SplicedText& after = _keyText;
+  after.clear();
+  after.reserve(before.size());
+  std::int64_t copied = from;  // `before` is in `after` up to here
+  std::int64_t shift = 0;      // what the removals so far took out
+  std::int64_t read = from;    // what the carets so far read or removed ends here
+  CaretLanding landing;
   for (std::size_t k = count; k-- > 0;) {
-    const CaretPlace& place = places[k];
+    CaretPlace& place = places[k];
+    // The caret's removal, [r.from, r.to).
     const std::int64_t caret = place.caret;
     Stretch r{caret, caret};
     std::int64_t reads = caret;
@@ -83,17 +87,6 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
     }
     if (r.from < read) return false;
     read = std::max(reads, r.to);
-    removals[k] = r;
-  }
-  SplicedText& after = _keyText;
-  after.clear();
-  after.reserve(before.size());
-  std::int64_t copied = from;  // `before` is in `after` up to here
-  std::int64_t shift = 0;      // what the removals so far took out
-  CaretLanding landing;
-  for (std::size_t k = count; k-- > 0;) {
-    CaretPlace& place = places[k];
-    const Stretch r = removals[k];
     after.append(before.substr(static_cast<std::size_t>(copied - from),
                                static_cast<std::size_t>(r.from - copied)));
     copied = r.to;
@@ -102,7 +95,7 @@ bool EditorViewModel::_deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, b
     // selection, carets are found in the new text.
     if (place.anchor) landing.lose();
     if (place.was.column > 0 || r.to == r.from) {
-      place.at = landing.land(place.was, place.caret - r.from, r.to - place.caret, {}, 0);
+      place.at = landing.land(place.was, caret - r.from, r.to - caret, {}, 0);
     } else if (const std::optional<std::int64_t> length = lineLengthBefore(before, from, r.from)) {
       place.at = landing.land(Position{place.was.line - 1, *length}, 0, 0, {}, 0);
       landing.joinNextLine();
@@ -175,8 +168,8 @@ bool EditorViewModel::_directDeleteRight() {
 // What the registry's Delete does at every caret, planned from the text before it and made in one
 // change of the buffer: a selection goes, else the character after the caret, else the line break
 // at its line's end; every caret lands where its removal was and aims for that column. Declines
-// (changing nothing) where removals would meet, or where the stretch from the first caret to the
-// last is much longer than what the carets themselves cover.
+// (changing nothing in the text) where removals would meet, or where the stretch from the first
+// caret to the last is much longer than what the carets themselves cover.
 bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, bool& changed) {
   TextBuffer& buffer = _document->buffer;
   const std::size_t count = places.size();
@@ -187,13 +180,17 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
   if (!stretchFits(from, to, count)) return false;
   std::string scratch;
   const std::string_view before = _textBeforeKey(from, to, scratch);
-  // Where each removal ends, found before anything changes: a removal reaching the next one
-  // (only broken UTF-8 could do that) declines the plan.
-  auto& removals = _caretSpans;
-  removals.resize(count);
-  std::int64_t reached = from;
+  SplicedText& after = _keyText;
+  after.clear();
+  after.reserve(before.size());
+  std::int64_t copied = from;  // `before` is in `after` up to here
+  std::int64_t shift = 0;      // what the removals so far took out
+  CaretLanding landing;
   for (std::size_t k = count; k-- > 0;) {
-    const CaretPlace& place = places[k];
+    CaretPlace& place = places[k];
+    const std::int64_t start = place.start();
+    // A removal reaching the next one (only broken UTF-8 could do that) declines the plan.
+    if (start < copied) return false;
     std::int64_t end = place.end();
     if (!place.anchor && end < to) {
       // The character at the caret, read within its line, or the line break; the stretch ends a
@@ -207,32 +204,19 @@ bool EditorViewModel::_deleteRightAtEveryCaret(std::vector<CaretPlace>& places, 
         end += nextCharEnd(rest, 0);
       }
     }
-    if (place.start() < reached) return false;
-    reached = end;
-    removals[k] = {place.start(), end};
-  }
-  SplicedText& after = _keyText;
-  after.clear();
-  after.reserve(before.size());
-  std::int64_t copied = from;  // `before` is in `after` up to here
-  std::int64_t shift = 0;      // what the removals so far took out
-  CaretLanding landing;
-  for (std::size_t k = count; k-- > 0;) {
-    CaretPlace& place = places[k];
-    const std::int64_t start = place.start();
     after.append(before.substr(static_cast<std::size_t>(copied - from),
                                static_cast<std::size_t>(start - copied)));
-    copied = removals[k].to;
+    copied = end;
     // A caret stays where it stood, and the line after it goes on there when its line break went;
     // after a selection removed, carets are found in the new text.
     if (place.anchor) landing.lose();
-    const bool joins = copied > start && before[static_cast<std::size_t>(start - from)] == '\n';
-    place.at = landing.land(place.was, 0, joins ? 0 : copied - start, {}, 0);
+    const bool joins = end > start && before[static_cast<std::size_t>(start - from)] == '\n';
+    place.at = landing.land(place.was, 0, joins ? 0 : end - start, {}, 0);
     if (joins) landing.joinNextLine();
     place.anchor.reset();
     place.settle = true;
     place.caret = start - shift;
-    shift += removals[k].to - start;
+    shift += end - start;
   }
   after.append(before.substr(static_cast<std::size_t>(copied - from)));
   changed = shift > 0;

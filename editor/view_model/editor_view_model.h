@@ -230,10 +230,12 @@ class EditorViewModel : public CommandEditor {
   // edit without one answers false, having changed nothing, where `atOnce` declines.
   using CaretEdit = std::function<std::optional<DirectSpan>()>;
   // The edit at every caret of `places` at once, planned from the text before it; false (having
-  // changed nothing) where the carets do not stand clear enough of each other for that.
+  // changed nothing in the text, though perhaps the places) where the carets do not stand clear
+  // enough of each other for that.
   using EveryCaretEdit = std::function<bool(std::vector<CaretPlace>& places, bool& changed)>;
   bool _editEachCaret(int kind, int lineBreak, const CaretEdit& edit,
                       const EveryCaretEdit& atOnce = {});
+  void _placeCarets();
   void _eachCaretInTurn(std::vector<CaretPlace>& places, const CaretEdit& edit, bool& acted,
                         bool& changed);
   bool _deleteLeftAtEveryCaret(std::vector<CaretPlace>& places, bool& changed);
@@ -289,8 +291,7 @@ class EditorViewModel : public CommandEditor {
   bool _vexaMode = false;
   bool _literalCaretCarry = false;
   // Kept from key to key while there are thousands of carets: they then find their storage
-  // ready. The places, their order, the new text of the key's stretch and the stretches a plan
-  // removes.
+  // ready. The places, their order and the new text of the key's stretch.
   std::vector<CaretPlace> _caretPlaces;
   // Whether the places stand clear of each other, as their own edits at once need; found as they
   // are built.
@@ -301,7 +302,6 @@ class EditorViewModel : public CommandEditor {
     std::int64_t from = 0;
     std::int64_t to = 0;
   };
-  std::vector<Stretch> _caretSpans;
   // The carets' lines as the key found them, when they lie close together.
   LineSpan _caretLines;
   std::string _clipboardText;
