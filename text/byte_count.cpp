@@ -54,17 +54,27 @@ std::uint64_t shortRunMask(const char* p, std::size_t n, char byte) {
 using Chars16 = char __attribute__((vector_size(16)));
 using Chars32 = char __attribute__((vector_size(32)));
 
-void masksBy16(const char* p, std::size_t runs, char byte, std::uint64_t* masks) {
+std::uint64_t maskOf16(const char* at, char byte) {
   const Chars16 needle = Chars16{} + byte;
-  const auto maskAt = [&](const char* at) -> std::uint64_t {
-    Chars16 chunk;
-    std::memcpy(&chunk, at, 16);
-    return static_cast<std::uint16_t>(
-        __builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(chunk == needle)));
-  };
+  Chars16 chunk;
+  std::memcpy(&chunk, at, 16);
+  return static_cast<std::uint16_t>(
+      __builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(chunk == needle)));
+}
+
+void masksBy16(const char* p, std::size_t runs, char byte, std::uint64_t* masks) {
   for (std::size_t run = 0; run < runs; ++run, p += 64) {
-    masks[run] = maskAt(p) | maskAt(p + 16) << 16 | maskAt(p + 32) << 32 | maskAt(p + 48) << 48;
+    masks[run] = maskOf16(p, byte) | maskOf16(p + 16, byte) << 16 | maskOf16(p + 32, byte) << 32 |
+                 maskOf16(p + 48, byte) << 48;
   }
+}
+
+// A run shorter than 64 bytes: sixteen at a time, then byte by byte.
+std::uint64_t lastRunMask(const char* p, std::size_t n, char byte) {
+  std::uint64_t mask = 0;
+  std::size_t k = 0;
+  for (; n - k >= 16; k += 16) mask |= maskOf16(p + k, byte) << k;
+  return mask | shortRunMask(p + k, n - k, byte) << k;
 }
 
 // No helper here: one without the attribute could not compare thirty-two bytes.
@@ -102,6 +112,10 @@ void masksBy32(const char* p, std::size_t runs, char byte, std::uint64_t* masks)
   masksBy16(p, runs, byte, masks);
 }
 
+std::uint64_t lastRunMask(const char* p, std::size_t n, char byte) {
+  return shortRunMask(p, n, byte);
+}
+
 #endif
 
 bool has32ByteCompares() {
@@ -121,7 +135,7 @@ void masksOf(std::string_view text, char byte, std::uint64_t* masks, bool by32) 
     masksBy16(text.data(), runs, byte, masks);
   }
   if (text.size() % 64 != 0) {
-    masks[runs] = shortRunMask(text.data() + runs * 64, text.size() % 64, byte);
+    masks[runs] = lastRunMask(text.data() + runs * 64, text.size() % 64, byte);
   }
 }
 

@@ -43,7 +43,9 @@ std::size_t findLfs(const char* p, std::size_t n, std::size_t base, std::uint16_
   return static_cast<std::size_t>(w - out);
 }
 
-void appendLfOffsets(std::string_view text, std::size_t base, std::vector<std::uint16_t>& out) {
+// Out of line, so that the way of a keystroke without an LF through a leaf stays short.
+[[gnu::noinline]] void appendLfOffsets(std::string_view text, std::size_t base,
+                                       std::vector<std::uint16_t>& out) {
   const std::size_t had = out.size();
   out.resize(had + text.size());
   out.resize(had + findLfs(text.data(), text.size(), base, out.data() + had));
@@ -337,9 +339,10 @@ struct Editor {
     n->lfs = static_cast<std::int64_t>(n->lfAt.size());
   }
 
-  // Straight from the leaf's kept head, the new text and its kept tail into new leaves.
-  void splitLeaf(NodePtr& p, std::size_t at, std::size_t cut, std::string_view text,
-                 std::vector<NodePtr>& extra) {
+  // Straight from the leaf's kept head, the new text and its kept tail into new leaves. Out of
+  // line: a keystroke's way through replaceInLeaf stays short.
+  [[gnu::noinline]] void splitLeaf(NodePtr& p, std::size_t at, std::size_t cut,
+                                   std::string_view text, std::vector<NodePtr>& extra) {
     const NodePtr old = std::move(p);
     const std::string_view data(old->data);
     LeafMaker maker(data.size() - cut + text.size(), limits.maxLeafBytes, &spare);
