@@ -24,6 +24,8 @@ constexpr auto kOpensRange = [] {
 
 void FoldTracker::rebuild(const TextBuffer& buffer) {
   const std::int64_t count = buffer.getLineCount();
+  _indent.reserve(perLineCapacity(count));
+  _header.reserve(perLineCapacity(count));
   _indent.assign(static_cast<std::size_t>(count), -1);
   _header.assign(static_cast<std::size_t>(count), 0);
   _readLines(buffer, 0, count);
@@ -172,17 +174,16 @@ void FoldTracker::splice(std::int64_t startLine, std::int64_t removedLines,
     _shifted = true;
     // Ranges opened by the removed lines or the changed line go; later ones move with their lines.
     // Ranges opened above are computed again by update when their scan reaches the edit.
-    std::vector<LineRange> kept;
-    kept.reserve(_ranges.size());
-    for (const LineRange& r : _ranges) {
-      if (r.startLine < startLine) {
-        kept.push_back(r);
-      } else if (r.startLine > startLine + gone) {
-        kept.push_back(LineRange{r.startLine + delta, r.endLine + delta});
-      }
+    // In place: the ranges of a large text are many, and a copy of them all costs a fresh
+    // allocation on the key.
+    const auto byStart = [](const LineRange& r, std::int64_t line) { return r.startLine < line; };
+    const auto from = std::lower_bound(_ranges.begin(), _ranges.end(), startLine, byStart);
+    const auto to = std::lower_bound(from, _ranges.end(), startLine + gone + 1, byStart);
+    for (auto r = _ranges.erase(from, to); r != _ranges.end(); ++r) {
+      r->startLine += delta;
+      r->endLine += delta;
     }
     _rangesShifted = true;
-    _ranges = std::move(kept);
   }
 }
 

@@ -345,7 +345,7 @@ void followBlockDepths(const TextBuffer& buffer, std::int64_t from, std::int64_t
 
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer) {
   std::vector<std::uint32_t> depths;
-  depths.reserve(static_cast<std::size_t>(buffer.getLineCount()));
+  depths.reserve(perLineCapacity(buffer.getLineCount()));
   depths.push_back(0);
   followBlockDepths(buffer, 0, buffer.getLineCount() - 1, 0,
                     [&](std::uint32_t depth) { depths.push_back(depth); });
@@ -393,7 +393,7 @@ void KeywordSyntaxEngine::buildMarkdownFenceCache(const TextBuffer& buffer) {
   const std::int64_t count = buffer.getLineCount();
   if (count == _mdFenceLineCount && !_mdFenceCache.empty()) return;
   std::string marks;
-  marks.reserve(static_cast<std::size_t>(count));
+  marks.reserve(perLineCapacity(count));
   bool inside = false;
   buffer.visitLines(0, count, kFenceHead,
                     [&](std::int64_t i, std::string_view head, std::int64_t length) {

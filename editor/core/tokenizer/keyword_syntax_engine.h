@@ -2,6 +2,7 @@
 // that implements it for the built-in languages.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -137,6 +138,14 @@ std::uint32_t headBlockCommentDepth(std::string_view head, std::int64_t length,
                                     std::uint32_t depth);
 // The depth at the start of every line of the buffer.
 std::vector<std::uint32_t> computeBlockDepths(const TextBuffer& buffer);
+
+// The capacity to give records kept a line of a text of `lines` lines: with room for lines that
+// edits add, adding one moves the records after it instead of copying all of them to new memory
+// (megabytes, on a key).
+inline std::size_t perLineCapacity(std::int64_t lines) {
+  const auto n = static_cast<std::size_t>(std::max<std::int64_t>(lines, 0));
+  return n + n / 16 + 256;
+}
 // The depth at the start of `line`, scanned from line 0.
 std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line);
 
