@@ -65,7 +65,7 @@ void FoldTracker::_store(const TextBuffer& buffer, std::int64_t first,
 
 void FoldTracker::_readLines(const TextBuffer& buffer, std::int64_t from, std::int64_t to) {
   LineStream lines(buffer, from, to, kFoldLineHead);
-  std::array<LineHead, 256> run;
+  std::array<LineHead, kRunLines> run;
   for (std::int64_t i = std::max<std::int64_t>(from, 0);;) {
     const std::size_t n = lines.nextRun(run.data(), run.size());
     if (n == 0) break;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/core/buffer/line_stream.h"
 #include "editor/core/line_range.h"
 #include "editor/core/tokenizer/colored_token.h"
 #include "editor/core/tokenizer/editor_theme.h"
@@ -148,6 +150,14 @@ inline std::size_t perLineCapacity(std::int64_t lines) {
 }
 // The depth at the start of `line`, scanned from line 0.
 std::uint32_t computeBlockDepthAt(const TextBuffer& buffer, std::int64_t line);
+// How many lines a pass takes from a LineStream at once.
+inline constexpr std::size_t kRunLines = 256;
+// Follows the depth over lines of a run (LineStream::nextRun), `first` the first of them and
+// `text` the run's text (LineStream::runAhead): each line's end depth is stored in `depths` as the
+// start depth of the line after it. False once a line past the changed ones ([.., toLine)) meets
+// the depth stored for the next: from there on everything stored holds.
+bool followRunDepths(std::span<const LineHead> run, std::string_view text, std::int64_t first,
+                     std::int64_t toLine, std::uint32_t& depth, std::uint32_t* depths);
 
 // What the fold ranges need of one line: its indentation (-1 for a blank line) and whether it
 // opens a range (its last non-blank byte is "{", ":" or "(").
