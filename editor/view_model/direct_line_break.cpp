@@ -111,10 +111,19 @@ bool EditorViewModel::_lineBreakAtEveryCaret(std::vector<CaretPlace>& places, bo
     after.append(before.substr(static_cast<std::size_t>(copied - from),
                                static_cast<std::size_t>(start - copied)));
     const std::size_t put = after.size();
+    // The line feed before the line's start stands just before its lead: one copy of both.
+    const std::string_view breakAndLead =
+        lineStart > from
+            ? before.substr(static_cast<std::size_t>(lineStart - 1 - from), lead.size() + 1)
+            : std::string_view();
     const auto newLine = [&] {
-      after.push_back('\n');
-      after.append(lead);
-      after.append(leadOn);
+      if (breakAndLead.empty()) {
+        after.push_back('\n');
+        after.append(lead);
+      } else {
+        after.append(breakAndLead);
+      }
+      if (!leadOn.empty()) after.append(leadOn);
     };
     newLine();
     std::int64_t placed = indent;
