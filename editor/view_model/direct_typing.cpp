@@ -3,7 +3,6 @@
 
 #include "editor/view_model/direct_edit_detail.h"
 #include "editor/view_model/editor_view_model.h"
-#include "text/byte_count.h"
 #include "text/typing_rules.h"
 
 namespace korvane::editor {
