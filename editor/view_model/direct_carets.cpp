@@ -307,6 +307,11 @@ bool EditorViewModel::_editEachCaret(int kind, int lineBreak, const CaretEdit& e
   return true;
 }
 
+bool EditorViewModel::_editAtEveryCaretOnly(const EveryCaretEdit& atOnce) {
+  if (_cursorManager.cursors().size() < 2) return false;
+  return _editEachCaret(0, 0, {}, atOnce);
+}
+
 std::string_view EditorViewModel::_textBeforeKey(std::int64_t from, std::int64_t to,
                                                  std::string& scratch) const {
   const LineSpan& lines = _caretLines;

@@ -159,8 +159,7 @@ std::optional<EditorViewModel::DirectSpan> EditorViewModel::_deleteLeftAtPrimary
 // ---- Delete right ----
 
 bool EditorViewModel::_directDeleteRight() {
-  if (_cursorManager.cursors().size() < 2) return false;
-  return _editEachCaret(0, 0, {}, [this](std::vector<CaretPlace>& places, bool& changed) {
+  return _editAtEveryCaretOnly([this](std::vector<CaretPlace>& places, bool& changed) {
     return _deleteRightAtEveryCaret(places, changed);
   });
 }

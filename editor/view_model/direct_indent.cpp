@@ -22,8 +22,7 @@ bool anySelection(const Places& places) {
 }  // namespace
 
 bool EditorViewModel::_directIndent() {
-  if (_cursorManager.cursors().size() < 2) return false;
-  return _editEachCaret(0, 0, {}, [this](std::vector<CaretPlace>& places, bool& changed) {
+  return _editAtEveryCaretOnly([this](std::vector<CaretPlace>& places, bool& changed) {
     // A unit where each caret stands, the caret past it: a paste of the unit.
     return !anySelection(places) &&
            _typeAtEveryCaret(std::string(kIndentUnit), false, places, changed);
@@ -31,8 +30,7 @@ bool EditorViewModel::_directIndent() {
 }
 
 bool EditorViewModel::_directOutdent() {
-  if (_cursorManager.cursors().size() < 2) return false;
-  return _editEachCaret(0, 0, {}, [this](std::vector<CaretPlace>& places, bool& changed) {
+  return _editAtEveryCaretOnly([this](std::vector<CaretPlace>& places, bool& changed) {
     return _outdentAtEveryCaret(places, changed);
   });
 }

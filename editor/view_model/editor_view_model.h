@@ -235,6 +235,9 @@ class EditorViewModel : public CommandEditor {
   using EveryCaretEdit = std::function<bool(std::vector<CaretPlace>& places, bool& changed)>;
   bool _editEachCaret(int kind, int lineBreak, const CaretEdit& edit,
                       const EveryCaretEdit& atOnce = {});
+  // A key the direct path makes only at two carets or more, all at once; false (leaving it to the
+  // registry's command) at one caret or where `atOnce` declines.
+  bool _editAtEveryCaretOnly(const EveryCaretEdit& atOnce);
   void _placeCarets();
   void _eachCaretInTurn(std::vector<CaretPlace>& places, const CaretEdit& edit, bool& acted,
                         bool& changed);

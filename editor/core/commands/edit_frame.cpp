@@ -41,6 +41,17 @@ void widen(std::int64_t& lo, std::int64_t& hi, const Cursor& c) {
   }
 }
 
+// The lines [lo, hi], brought into the text, read into `into` when they lie close enough
+// together for the cursors; false, reading nothing, otherwise.
+bool readLinesIfClose(const CursorManager& manager, std::int64_t lo, std::int64_t hi,
+                      LineSpan& into) {
+  lo = manager.clampLine(lo);
+  hi = manager.clampLine(hi);
+  if (!closeTogether(manager, lo, hi)) return false;
+  manager.buffer().readLines(lo, hi + 1, into);
+  return true;
+}
+
 // Cursors after the primary stand in caret order, apart, after every key: the lines from the
 // first cursor's to the last one's are then found from the primary and the two ends of the list
 // alone, with no pass over thousands of cursors. False when those are too far apart; the caller
@@ -51,11 +62,7 @@ bool readLinesOfOrderedCursors(const CursorManager& manager, LineSpan& into) {
   std::int64_t lo = std::numeric_limits<std::int64_t>::max();
   std::int64_t hi = std::numeric_limits<std::int64_t>::min();
   for (const Cursor* c : {&cursors.front(), &cursors[1], &cursors.back()}) widen(lo, hi, *c);
-  lo = manager.clampLine(lo);
-  hi = manager.clampLine(hi);
-  if (!closeTogether(manager, lo, hi)) return false;
-  manager.buffer().readLines(lo, hi + 1, into);
-  return true;
+  return readLinesIfClose(manager, lo, hi, into);
 }
 
 // Cursors clamped, with no anchor on its caret, merged as an edit needs.
@@ -82,14 +89,7 @@ void readCursorLines(const CursorManager& manager, LineSpan& into) {
   std::int64_t lo = std::numeric_limits<std::int64_t>::max();
   std::int64_t hi = std::numeric_limits<std::int64_t>::min();
   for (const Cursor& c : cursors) widen(lo, hi, c);
-  if (cursors.size() >= 2) {
-    lo = manager.clampLine(lo);
-    hi = manager.clampLine(hi);
-    if (closeTogether(manager, lo, hi)) {
-      manager.buffer().readLines(lo, hi + 1, into);
-      return;
-    }
-  }
+  if (cursors.size() >= 2 && readLinesIfClose(manager, lo, hi, into)) return;
   // Nothing held, and nothing kept: a span of megabytes is not held for carets that need none.
   into = LineSpan{};
 }
