@@ -90,7 +90,10 @@ struct Frame {
 
 class Writer {
  public:
-  Writer(std::string_view text, const Tape& tape) : t_(text), tape_(tape), nodes_(tape.nodes) {}
+  // `strict`: an object holding a wrapper's key is that wrapper or refused. A find's answer is
+  // read otherwise: a stored document may hold such keys, and it is shown as stored.
+  Writer(std::string_view text, const Tape& tape, bool strict)
+      : t_(text), tape_(tape), nodes_(tape.nodes), strict_(strict) {}
   ~Writer() {
     for (Frame& f : frames_) {
       if (f.scope) bson_destroy(f.scope);
@@ -305,12 +308,14 @@ class Writer {
     std::string_view repeatedWrapperKey;
     uint32_t wrapperKeysSeen = 0;  // a bit per entry of kWrapperKeys
     uint32_t count = 0;
+    // The first wrapper's key the object holds.
+    const std::pair<std::string_view, Wrapper>* first = nullptr;
     for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
       const Node& kn = nodes_[k];
-      const char first = t_[kn.at + 1];
+      const char leading = t_[kn.at + 1];
       std::string_view name;
       // Only a name that begins with "$" (or with an escape that may spell it) can be a wrapper's.
-      if (kn.length > 0 && (first == '$' || (kn.escaped && first == '\\'))) {
+      if (kn.length > 0 && (leading == '$' || (kn.escaped && leading == '\\'))) {
         name = ejson::stringOf(t_, kn, memberScratch_);
         if (count < 2 && kn.escaped) {
           held[count] = name;
@@ -321,6 +326,7 @@ class Writer {
         const uint32_t bit = 1u << (entry - kWrapperKeys);
         if (wrapperKeysSeen & bit) repeatedWrapperKey = entry->first;
         wrapperKeysSeen |= bit;
+        if (!first) first = entry;
       }
       if (count < 2) {
         names[count] = name;
@@ -359,13 +365,46 @@ class Writer {
       if (nodes_[c.a].kind != Kind::Object) c.kind = Wrapper::LegacyRegex;
       return c;
     }
-    // Any other object is a document (the server decides what its keys mean), unless it names a
-    // wrapper's key twice: which of the values was meant cannot be told.
+    // A wrapper's key named twice: which of the values was meant cannot be told.
     if (!repeatedWrapperKey.empty()) {
       c.fault =
           "the object " + place(o.at) + " holds \"" + std::string(repeatedWrapperKey) + "\" twice";
+    } else if (first && strict_) {
+      c.fault = notOneWrapper(node, first->first);
     }
+    // Any other object is a document: the server decides what its keys mean.
     return c;
+  }
+
+  // Why the object at `node`, whose first wrapper's key is `key`, is not that wrapper: the first
+  // member the wrapper does not have, a member of it named twice, or the one it misses.
+  std::string notOneWrapper(uint32_t node, std::string_view key) {
+    // The wrapper's keys: its own and, for two of them, one more.
+    std::string_view other;
+    if (key == "$binary") other = "$type";
+    if (key == "$code") other = "$scope";
+    if (key == "$scope") other = "$code";
+    const Node& o = nodes_[node];
+    bool seen[2] = {};
+    for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
+      const std::string_view name = ejson::stringOf(t_, nodes_[k], memberScratch_);
+      const int slot = name == key ? 0 : !other.empty() && name == other ? 1 : -1;
+      if (slot < 0) {
+        const std::string shownKey = std::string(key == "$scope" ? "$code" : key);
+        std::string allowed = "\"" + shownKey + "\"";
+        if (!other.empty()) allowed = "\"$binary\" and \"$type\"";
+        if (key == "$code" || key == "$scope") allowed = "\"$code\" and \"$scope\"";
+        return "the " + shownKey + " wrapper " + place(o.at) + " also holds \"" +
+               jsonQuoted(name) + "\" " + place(nodes_[k].at) + "; it may hold only " + allowed;
+      }
+      if (seen[slot]) {
+        return "the object " + place(o.at) + " holds \"" + std::string(slot ? other : key) +
+               "\" twice";
+      }
+      seen[slot] = true;
+    }
+    // Every member is the wrapper's: only the $code beside a $scope can be missing.
+    return "the object " + place(o.at) + " holds \"$scope\" without \"$code\"";
   }
 
   std::string appendWrapper(bson_t* to, const char* k, int kl, const Classified& c);
@@ -380,6 +419,7 @@ class Writer {
   std::string_view t_;
   const Tape& tape_;
   const std::vector<Node>& nodes_;
+  const bool strict_;
   std::vector<Frame> frames_;
   size_t top_ = 0;
   std::string keyScratch_, valueScratch_, memberScratch_, faultScratch_, otherScratch_;
@@ -617,10 +657,13 @@ std::string Writer::appendDbPointer(bson_t* to, const char* k, int kl, uint32_t 
 
 }  // namespace
 
-std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth, JsonRoot root) {
+std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth, JsonRoot root,
+                               PlainNumbers plain) {
   Tape tape;
-  std::string fault = ejson::scanJson(text, maxDepth, root == JsonRoot::Array, tape);
-  if (fault.empty()) fault = Writer(text, tape).run(out, root == JsonRoot::Array);
+  const bool array = root == JsonRoot::Array;
+  std::string fault =
+      ejson::scanJson(text, maxDepth, array, tape, plain == PlainNumbers::Checked);
+  if (fault.empty()) fault = Writer(text, tape, !array).run(out, array);
   if (!fault.empty()) bson_reinit(out);
   return fault;
 }

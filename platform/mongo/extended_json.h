@@ -5,10 +5,15 @@
 //   wrapper (canonical and relaxed forms, $uuid, and the legacy {"$binary", "$type"} and
 //   {"$regex", "$options"} with string values); its content is then checked strictly and a
 //   malformed one is refused;
+// - an object below the top that holds a wrapper's key beside a member that wrapper does not have (another
+//   wrapper's key included), or without the rest of the wrapper ($scope without $code), is
+//   refused, naming the wrapper and the member with their places. $type, $regex and $options are
+//   query operators too: beside other members they make a document. A find's answer is read
+//   otherwise: its documents may hold such keys as stored, and only a wrapper's key named twice
+//   in one object is refused there;
 // - any other object, every query operator included ($type with an alias, a code or a list,
-//   $regex with a string or a regular expression, $in, $or, $not) and an object holding a
-//   wrapper's key beside members no wrapper has, is a document: the server decides what its
-//   keys mean. Only a wrapper's key named twice in one object is refused;
+//   $regex with a string or a regular expression, $in, $or, $not) and DBRef's $ref, $id and $db,
+//   is a document: the server decides what its keys mean;
 // - plain numbers: an integer is an Int32 when it fits, else an Int64; any other number is a
 //   double; a number its type cannot keep exactly is refused.
 // Nesting is bounded (a stack of its own, no recursion); names may be empty but may not hold NUL.
@@ -30,8 +35,10 @@ enum class JsonRoot { Object, Array };
 // Reads `text` into `out` (initialised and empty): the object's members, or the array's
 // elements under the keys "0", "1", ... Answers "" when read; otherwise why not, in words with
 // the place ("at line 2, column 7"), and `out` is left empty. Nesting deeper than `maxDepth`
-// objects and arrays (wrappers counted) is refused.
+// objects and arrays (wrappers counted) is refused. With PlainNumbers::Unchecked, plain numbers
+// are left to a reader that knows each one's type (see json_limits.h).
 std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth = kJsonMaxDepth,
-                               JsonRoot root = JsonRoot::Object);
+                               JsonRoot root = JsonRoot::Object,
+                               PlainNumbers plain = PlainNumbers::Checked);
 
 }  // namespace korvane::platform

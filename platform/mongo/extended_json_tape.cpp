@@ -1,5 +1,7 @@
 #include "platform/mongo/extended_json_tape.h"
 
+#include <cctype>
+
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "text/hex_digit.h"
@@ -71,8 +73,8 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 class Scanner {
  public:
-  Scanner(std::string_view text, int maxDepth, Tape& tape)
-      : t_(text), maxDepth_(maxDepth), tape_(tape) {}
+  Scanner(std::string_view text, int maxDepth, Tape& tape, bool checkNumbers)
+      : t_(text), maxDepth_(maxDepth), tape_(tape), checkNumbers_(checkNumbers) {}
 
   std::string run(bool array) {
     skipSpace();
@@ -102,8 +104,10 @@ class Scanner {
           want = want == Want::KeyOrClose ? Want::Key : Want::Value;
           continue;
         case Want::Key:
+          if (c == '}') return trailingComma("member", "object");
           if (c != '"') return unexpected("a member name in double quotes");
           if (std::string fault = string(); !fault.empty()) return fault;
+          comma_ = kNone;
           want = Want::Colon;
           continue;
         case Want::Colon:
@@ -114,7 +118,7 @@ class Scanner {
         case Want::CommaOrClose: {
           const bool inArray = tape_.nodes[open_.back()].kind == Kind::Array;
           if (c == ',') {
-            ++i_;
+            comma_ = i_++;
             want = inArray ? Want::Value : Want::Key;
             continue;
           }
@@ -128,6 +132,8 @@ class Scanner {
           break;
       }
       // A value.
+      if (c == ']' && comma_ != kNone) return trailingComma("element", "array");
+      comma_ = kNone;
       if (c == '{' || c == '[') {
         if (static_cast<int>(open_.size()) + 1 > maxDepth_) {
           return std::string(c == '{' ? "the object " : "the array ") + place(i_) +
@@ -147,7 +153,7 @@ class Scanner {
         if (std::string fault = number(); !fault.empty()) return fault;
       } else if (!literal("true", Kind::True) && !literal("false", Kind::False) &&
                  !literal("null", Kind::Null)) {
-        return unexpected("a value");
+        return unexpectedValue();
       }
       want = Want::CommaOrClose;
     }
@@ -158,10 +164,34 @@ class Scanner {
 
   std::string unexpected(const char* expected) const {
     const auto c = static_cast<unsigned char>(t_[i_]);
+    if (c == '/' && i_ + 1 < t_.size() && (t_[i_ + 1] == '/' || t_[i_ + 1] == '*')) {
+      return "a comment " + place(i_) + ": JSON has no comments";
+    }
     std::string shown =
         c >= 0x20 && c < 0x7F ? "\"" + std::string(1, t_[i_]) + "\"" : "a character";
     if (c == '"') shown = "a quote";
-    return "unexpected " + shown + " " + place(i_) + ": " + expected + " is expected there";
+    std::string said = "unexpected " + shown + " " + place(i_) + ": " + expected + " is expected there";
+    if (c == '\'') said += " (JSON writes texts in double quotes)";
+    return said;
+  }
+
+  // Where a value is due: a word that is none of JSON's (tru, True, NaN, undefined) is named.
+  std::string unexpectedValue() const {
+    size_t end = i_;
+    while (end < t_.size() && end - i_ < 40 &&
+           (std::isalnum(static_cast<unsigned char>(t_[end])) || t_[end] == '_' || t_[end] == '$')) {
+      ++end;
+    }
+    if (end == i_ || !std::isalpha(static_cast<unsigned char>(t_[i_]))) return unexpected("a value");
+    return "unexpected word \"" + std::string(t_.substr(i_, end - i_)) + "\" " + place(i_) +
+           ": a value (a number, a text in double quotes, true, false, null, an object or an "
+           "array) is expected there";
+  }
+
+  // A comma followed by the close of its object or array at `i_`.
+  std::string trailingComma(const char* what, const char* container) const {
+    return "the comma " + place(comma_) + " is followed by no " + what + ": the " + container +
+           " closes " + place(i_);
   }
 
   // Closes the innermost object or array; false when that was the top one.
@@ -230,7 +260,7 @@ class Scanner {
     }
     if (!ok) return "the number " + place(from) + " is malformed";
     const std::string_view literal = t_.substr(from, i_ - from);
-    if (std::string fault = jsonNumberFault(literal); !fault.empty()) {
+    if (std::string fault = checkNumbers_ ? jsonNumberFault(literal) : ""; !fault.empty()) {
       return jsonNumberRefusal(t_, from, literal.size(), fault);
     }
     push(Kind::Number, from, literal.size()).integer = integer;
@@ -290,16 +320,21 @@ class Scanner {
   std::string_view t_;
   int maxDepth_;
   Tape& tape_;
+  bool checkNumbers_;
   size_t i_ = 0;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // The comma just read, while the value or member after it is due.
+  size_t comma_ = kNone;
   std::vector<uint32_t> open_;
 };
 
 }  // namespace
 
-std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape) {
+std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape,
+                     bool checkNumbers) {
   tape.nodes.clear();
   tape.depth = 0;
-  return Scanner(text, maxDepth, tape).run(array);
+  return Scanner(text, maxDepth, tape, checkNumbers).run(array);
 }
 
 std::string_view stringOf(std::string_view text, const Node& n, std::string& scratch) {

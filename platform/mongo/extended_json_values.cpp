@@ -217,9 +217,9 @@ std::string readRegexOptions(std::string_view text, std::string& sorted) {
           static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80
               ? "a character"
               : "\"" + std::string(1, c) + "\"";
-      return "hold " + shown + ", which is not one of i, l, m, s, u, x";
+      return "holds " + shown + ", which is not one of i, l, m, s, u, x";
     }
-    if (seen[k]) return "hold \"" + std::string(1, c) + "\" twice";
+    if (seen[k]) return "holds \"" + std::string(1, c) + "\" twice";
     seen[k] = true;
   }
   sorted.clear();

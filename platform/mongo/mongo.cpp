@@ -466,6 +466,11 @@ std::string mongo_filter_error(const std::string& filter) {
   return bad ? bad->message : "";
 }
 
+std::string mongo_document_error(std::string_view text, PlainNumbers plain) {
+  Bson read;
+  return extended_json_read(text, &read.doc, kJsonMaxDepth, JsonRoot::Object, plain);
+}
+
 std::string mongo_write_error(const std::string& filter, const std::string* update) {
   if (update) {
     Bson u;

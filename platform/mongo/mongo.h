@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/mongo/json_limits.h"
 #include "platform/runtime/promise.h"
 
 namespace korvane::platform {
@@ -105,6 +107,12 @@ Promise<std::string> mongo_list_collections(MongoHandle db);
 // the user's filter it is held to kJsonMaxDepth (json_limits.h); the operations also take the
 // levels the program adds around the user's texts.
 std::string mongo_filter_error(const std::string& filter);
+
+// "" when `text` is one JSON object that every operation reads as the user typed it (a document
+// the user edits), else why not: the reader's words with the place in `text`, as the filter's
+// check says it without its "Invalid filter JSON: ". `plain` as jsonLimitError takes it.
+std::string mongo_document_error(std::string_view text,
+                                 PlainNumbers plain = PlainNumbers::Checked);
 
 // What an update (`update` set) or a delete with these texts would reject with before anything
 // is sent ("Invalid update JSON: ...", "Invalid filter JSON: ..."), or "": the same reading for

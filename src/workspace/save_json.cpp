@@ -7,8 +7,7 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
-#include "platform/runtime/exception_text.h"
-#include "text/utf8.h"
+#include "platform/mongo/mongo.h"
 
 namespace korvane {
 
@@ -116,21 +115,6 @@ namespace save {
 
 namespace {
 
-// The parser quotes the token it stopped in, which for an unclosed string can be megabytes: the
-// status line keeps its last characters, where the fault is.
-std::string shortenLastRead(std::string message) {
-  constexpr std::size_t kKept = 40;
-  const std::string marker = "last read: '";
-  size_t from = message.find(marker);
-  if (from == std::string::npos) return message;
-  from += marker.size();
-  size_t to = message.find("'; ", from);
-  if (to == std::string::npos) to = message.rfind('\'');
-  if (to == std::string::npos || to < from || to - from <= kKept) return message;
-  const size_t keep = text::boundaryAtOrAfter(message, to - kKept);
-  return message.substr(0, from) + "..." + message.substr(keep);
-}
-
 // The JSON reader's own document builder, with each number the tokens mark taken as a literal
 // in place of what the reader made of it (the k-th number read is the k-th token).
 class LiteralReader {
@@ -201,13 +185,14 @@ Json readWithLiterals(const std::string& text) {
 }  // namespace
 
 std::optional<Json> parseEdited(const std::string& text, bool literals, std::string& error) {
-  // Before any reader: nesting the readers and the comparisons below would recurse into, a
-  // number they would round or the server would wrap.
-  if (std::string limit = platform::jsonLimitError(
-          text, platform::kJsonMaxDepth,
-          literals ? platform::PlainNumbers::Unchecked : platform::PlainNumbers::Checked);
-      !limit.empty()) {
-    error = "Invalid JSON: " + limit;
+  // First the reader every text sent to the server goes through, so each mistake is told in its
+  // words at its place in the user's text, before any text is built from it: JSON, nesting the
+  // readers and comparisons below would recurse into, numbers they would round or the server
+  // would wrap, malformed type wrappers.
+  if (std::string fault = platform::mongo_document_error(
+          text, literals ? platform::PlainNumbers::Unchecked : platform::PlainNumbers::Checked);
+      !fault.empty()) {
+    error = "Invalid JSON: " + fault;
     return std::nullopt;
   }
   Json parsed;
@@ -219,13 +204,9 @@ std::optional<Json> parseEdited(const std::string& text, bool literals, std::str
     } else {
       parsed = Json::parse(text);
     }
-  } catch (const Json::exception& e) {
-    std::string message = shortenLastRead(platform::untaggedJsonText(e.what()));
-    error = "Invalid JSON: " + (message.empty() ? std::string("parse error") : message);
-    return std::nullopt;
-  }
-  if (!parsed.is_object()) {
-    error = "Invalid JSON: the document must be one JSON object";
+  } catch (const std::exception&) {
+    // Not reached for a text the reader took; said in words of ours all the same.
+    error = "Invalid JSON: the document could not be read";
     return std::nullopt;
   }
   return parsed;

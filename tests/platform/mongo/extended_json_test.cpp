@@ -207,11 +207,14 @@ TEST(ExtendedJsonTest, QueryOperatorsAreDocuments) {
       // Not the keys of one wrapper: documents, whatever the server makes of them.
       {R"({"x": {"$ref": 42, "$id": "abc"}})",
        BCON_NEW("x", "{", "$ref", BCON_INT32(42), "$id", BCON_UTF8("abc"), "}")},
-      {R"({"a": {"b": 1, "$numberLong": "5"}})",
-       BCON_NEW("a", "{", "b", BCON_INT32(1), "$numberLong", BCON_UTF8("5"), "}")},
-      {R"({"a": {"$oid": "65a000000000000000000001", "b": 1}})",
-       BCON_NEW("a", "{", "$oid", BCON_UTF8("65a000000000000000000001"), "b", BCON_INT32(1), "}")},
-      {R"({"a": {"$scope": {}}})", BCON_NEW("a", "{", "$scope", "{", "}", "}")},
+      {R"({"s": {"$type": "string", "$exists": true}})",
+       BCON_NEW("s", "{", "$type", BCON_UTF8("string"), "$exists", BCON_BOOL(true), "}")},
+      {R"({"s": {"$regex": "^a", "$options": "i", "$nin": ["ab"]}})",
+       BCON_NEW("s", "{", "$regex", BCON_UTF8("^a"), "$options", BCON_UTF8("i"), "$nin", "[",
+                BCON_UTF8("ab"), "]", "}")},
+      {R"({"s": {"$exists": true, "$type": ["int", "long"], "$ne": null}})",
+       BCON_NEW("s", "{", "$exists", BCON_BOOL(true), "$type", "[", BCON_UTF8("int"),
+                BCON_UTF8("long"), "]", "$ne", BCON_NULL, "}")},
       {R"({"$expr": {"$eq": ["$a", {"$numberLong": "5"}]}})",
        BCON_NEW("$expr", "{", "$eq", "[", BCON_UTF8("$a"), BCON_INT64(5), "]", "}")},
   };
@@ -314,13 +317,13 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
       {R"({"x" : { "$uuid" : "73ffd264-44b3-90e8-e7d1dfc035d4"}})",
        R"(the $uuid value "73ffd264-44b3-90e8-e7d1dfc035d4" at line 1, column 20 is not a UUID (8-4-4-4-12 hexadecimal digits))"},
       {R"({"a": {"$regularExpression": {"pattern": "a", "options": "ig"}}})",
-       R"(the $regularExpression options value "ig" at line 1, column 58 hold "g", which is not one of i, l, m, s, u, x)"},
+       R"(the $regularExpression options value "ig" at line 1, column 58 holds "g", which is not one of i, l, m, s, u, x)"},
       {R"({"a": {"$regularExpression": {"pattern": "a", "options": "ii"}}})",
-       R"(the $regularExpression options value "ii" at line 1, column 58 hold "i" twice)"},
+       R"(the $regularExpression options value "ii" at line 1, column 58 holds "i" twice)"},
       {R"({"a": {"$regularExpression": {"pattern": "a"}}})",
        R"(the $regularExpression value at line 1, column 30 is not an object of the members pattern and options)"},
       {R"({"a": {"$regex": "a", "$options": "g"}})",
-       R"(the $options value "g" at line 1, column 35 hold "g", which is not one of i, l, m, s, u, x)"},
+       R"(the $options value "g" at line 1, column 35 holds "g", which is not one of i, l, m, s, u, x)"},
       {R"({"x" : {"$regex" : 42, "$options" : ""}})",
        R"(the $regex value 42 at line 1, column 20 is not a string)"},
       {R"({"x" : {"$regex" : "a", "$options" : 0}})",
@@ -340,6 +343,38 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
        R"(the $undefined value at line 1, column 24 is not true)"},
       {R"({"a": {"$dbPointer": {"$ref": "b", "$id": "56e1fc72e0c917e9c4714161"}}})",
        R"(the $dbPointer $id value "56e1fc72e0c917e9c4714161" at line 1, column 43 is not an {"$oid": ...} object)"},
+      // A wrapper's key beside a member that wrapper does not have, another wrapper's included.
+      {R"({"o": {"$oid": "65a1b2c3d4e5f60718293a4b", "x": 1}})",
+       R"(the $oid wrapper at line 1, column 7 also holds "x" at line 1, column 44; it may hold only "$oid")"},
+      {R"({"a": {"b": 1, "$numberLong": "5"}})",
+       R"(the $numberLong wrapper at line 1, column 7 also holds "b" at line 1, column 8; it may hold only "$numberLong")"},
+      {"{\"q\": [1, {\"n\": {\n  \"$numberInt\": \"5\",\n  \"$numberLong\": \"5\"}}]}",
+       R"(the $numberInt wrapper at line 1, column 17 also holds "$numberLong" at line 3, column 3; it may hold only "$numberInt")"},
+      {R"({"d": {"$date": "2020-01-01T00:00:00Z", "y": 1}})",
+       R"(the $date wrapper at line 1, column 7 also holds "y" at line 1, column 41; it may hold only "$date")"},
+      {R"({"t": {"$gt": {"$timestamp": {"t": 1, "i": 2}, "$type": "timestamp"}}})",
+       R"(the $timestamp wrapper at line 1, column 15 also holds "$type" at line 1, column 48; it may hold only "$timestamp")"},
+      {R"({"r": {"$regularExpression": {"pattern": "a", "options": ""}, "$options": "i"}})",
+       R"(the $regularExpression wrapper at line 1, column 7 also holds "$options" at line 1, column 63; it may hold only "$regularExpression")"},
+      {R"({"r": {"$regex": "a", "$options": "i", "$oid": "65a1b2c3d4e5f60718293a4b"}})",
+       R"(the $oid wrapper at line 1, column 7 also holds "$regex" at line 1, column 8; it may hold only "$oid")"},
+      {R"({"b": {"$binary": "AQI=", "$type": "00", "$numberInt": "1"}})",
+       R"(the $binary wrapper at line 1, column 7 also holds "$numberInt" at line 1, column 42; it may hold only "$binary" and "$type")"},
+      {R"j({"c": {"$code": "f()", "$scope": {}, "x": 1}})j",
+       R"(the $code wrapper at line 1, column 7 also holds "x" at line 1, column 38; it may hold only "$code" and "$scope")"},
+      {R"({"c": {"$scope": {}, "x": 1}})",
+       R"(the $code wrapper at line 1, column 7 also holds "x" at line 1, column 22; it may hold only "$code" and "$scope")"},
+      {R"({"a": {"$scope": {}}})", R"(the object at line 1, column 7 holds "$scope" without "$code")"},
+      {R"({"m": {"\u0024minKey": 1, "\u0024maxKey": 1}})",
+       R"(the $minKey wrapper at line 1, column 7 also holds "$maxKey" at line 1, column 27; it may hold only "$minKey")"},
+      {R"({"u": {"$undefined": true, "": 1}})",
+       R"(the $undefined wrapper at line 1, column 7 also holds "" at line 1, column 28; it may hold only "$undefined")"},
+      {R"({"p": {"$dbPointer": {"$ref": "b", "$id": {"$oid": "56e1fc72e0c917e9c4714161"}}, "$db": "x"}})",
+       R"(the $dbPointer wrapper at line 1, column 7 also holds "$db" at line 1, column 82; it may hold only "$dbPointer")"},
+      {R"({"s": {"$symbol": "s", "$uuid": "73ffd264-44b3-4c69-90e8-e7d1dfc035d4", "$numberDecimal": "1"}})",
+       R"(the $symbol wrapper at line 1, column 7 also holds "$uuid" at line 1, column 24; it may hold only "$symbol")"},
+      {R"({"b": {"$binary": "AQI=", "$type": "00", "$type": "01"}})",
+       R"(the object at line 1, column 7 holds "$type" twice)"},
       // Which of the values was meant cannot be told.
       {R"({"a": {"$date": 1, "$date": 2}})",
        R"(the object at line 1, column 7 holds "$date" twice)"},
@@ -349,6 +384,14 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
   for (const Refusal& row : rows) {
     EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
   }
+  // A find's answer shows a stored document as it is, $-named members beside others included.
+  bson_t* stored = BCON_NEW("0", "{", "a", "{", "$oid", BCON_UTF8("65a1b2c3d4e5f60718293a4b"), "x",
+                            BCON_INT32(1), "}", "c", "{", "$scope", "{", "}", "}", "}");
+  EXPECT_EQ(read(R"([{"a": {"$oid": "65a1b2c3d4e5f60718293a4b", "x": {"$numberInt": "1"}},)"
+                 R"( "c": {"$scope": {}}}])",
+                 JsonRoot::Array),
+            hexOf(stored));
+  bson_destroy(stored);
   // A pattern is a C string in BSON: a NUL would cut it short.
   for (const char* text :
        {R"({"a": {"$regex": "a\u0000b", "$options": ""}})",
@@ -371,9 +414,32 @@ TEST(ExtendedJsonTest, TextsThatAreNotOneObjectAreRefusedWithThePlace) {
       {"{a:1}",
        "unexpected \"a\" at line 1, column 2: a member name in double quotes is expected there"},
       {R"({"a":1,})",
-       "unexpected \"}\" at line 1, column 8: a member name in double quotes is expected there"},
+       "the comma at line 1, column 7 is followed by no member: the object closes at line 1, "
+       "column 8"},
+      {"{\"a\": [1,\n  2,\n]}",
+       "the comma at line 2, column 4 is followed by no element: the array closes at line 3, "
+       "column 1"},
+      {"{\"a\": 1,\n // why\n \"b\": 2}", "a comment at line 2, column 2: JSON has no comments"},
+      {"{\"a\": 1 /* why */}", "a comment at line 1, column 9: JSON has no comments"},
+      {"{'a': 1}",
+       "unexpected \"'\" at line 1, column 2: a member name in double quotes is expected there "
+       "(JSON writes texts in double quotes)"},
+      {"{\"a\": 'x'}",
+       "unexpected \"'\" at line 1, column 7: a value is expected there (JSON writes texts in "
+       "double quotes)"},
+      {"{\"a\": 1 \"b\": 2}",
+       "unexpected a quote at line 1, column 9: \",\" or \"}\" is expected there"},
+      {"{\"a\": {\"b\": tru}}",
+       "unexpected word \"tru\" at line 1, column 13: a value (a number, a text in double quotes, "
+       "true, false, null, an object or an array) is expected there"},
+      {"{\"a\": [1, 2, ]}",
+       "the comma at line 1, column 12 is followed by no element: the array closes at line 1, "
+       "column 14"},
+      {"{\"a\": ]}", "unexpected \"]\" at line 1, column 7: a value is expected there"},
       {R"({"a":1} {"b":2})", "more text follows the JSON at line 1, column 9"},
-      {R"({"a":NaN})", "unexpected \"N\" at line 1, column 6: a value is expected there"},
+      {R"({"a":NaN})",
+       "unexpected word \"NaN\" at line 1, column 6: a value (a number, a text in double quotes, "
+       "true, false, null, an object or an array) is expected there"},
       {R"({"a":-Infinity})", "the number at line 1, column 6 is malformed"},
       {R"({"a":01})", "unexpected \"1\" at line 1, column 7: \",\" or \"}\" is expected there"},
       {"{\"a\":\n[1,2}", "unexpected \"}\" at line 2, column 5: \",\" or \"]\" is expected there"},

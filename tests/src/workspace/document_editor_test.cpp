@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -170,6 +172,98 @@ TEST_F(DocumentEditorTest, InvalidJsonSendsNothingAndKeepsTheText) {
   EXPECT_TRUE(panelOpen());
   EXPECT_EQ(editorText(), text);
   EXPECT_EQ(stored(), before);
+}
+
+// The places ("at line 3, column 12") a message names, in its order.
+std::vector<std::pair<int, int>> placesIn(const std::string& message) {
+  std::vector<std::pair<int, int>> places;
+  const std::string marker = "at line ";
+  for (size_t at = message.find(marker); at != std::string::npos;
+       at = message.find(marker, at + 1)) {
+    int line = 0, column = 0;
+    if (std::sscanf(message.c_str() + at, "at line %d, column %d", &line, &column) == 2) {
+      places.emplace_back(line, column);
+    }
+  }
+  return places;
+}
+
+// Characters, not bytes: the columns a message gives.
+int charactersIn(const std::string& text) {
+  int n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Every mistake typed in the panel, inside a nested member on a line past the first, is told in
+// the reader's words at the panel's own line and a column inside the mistake; nothing is sent and
+// the text stays. No message names a text the program built or the JSON library.
+TEST_F(DocumentEditorTest, MistakesAreToldWhereTheyWereTyped) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items", seedDocument());
+  showResults();
+  Json before = stored();
+  clickEdit();
+  const std::string opened = editorText();
+  // The nested document's last member: its line, with the indent before it.
+  const std::string member = R"("s": "x")";
+  const size_t at = opened.find(member);
+  ASSERT_NE(at, std::string::npos);
+  const int line = static_cast<int>(std::count(opened.begin(), opened.begin() + at, '\n')) + 1;
+  const int indent = static_cast<int>(at - opened.rfind('\n', at) - 1);
+  ASSERT_GT(line, 1);
+  struct Row {
+    const char* kind;
+    std::string typed;  // in the place of the member
+  };
+  const Row rows[] = {
+      {"single quotes", "'s': 'x'"},
+      {"a value in single quotes", "\"ß\": 'x'"},
+      {"a missing comma", "\"s\": \"x\" \"t\": 1"},
+      {"an unclosed string", "\"名前\": \"x"},
+      {"a bad literal", "\"s\": tru"},
+      {"a literal in capitals", "\"s\": [1, True]"},
+      {"a trailing comma", "\"s\": \"x\","},
+      {"a trailing comma in an array", "\"s\": [1, 2,]"},
+      {"a line comment", "\"s\": \"x\" // note"},
+      {"a block comment", "\"s\": /* note */ \"x\""},
+      {"a number no double keeps", "\"s\": 1e400"},
+      {"a malformed $numberLong", "\"é\": {\"$numberLong\": \"five\"}"},
+      {"a malformed $date", "\"s\": {\"$date\": \"2020-02-30T00:00:00Z\"}"},
+      {"a malformed $oid in an array", "\"s\": [1, {\"$oid\": \"65a1\"}]"},
+      {"a malformed $timestamp", "\"s\": {\"$timestamp\": {\"t\": -1, \"i\": 1}}"},
+      {"malformed $options", "\"s\": {\"$regex\": \"a\", \"$options\": \"g\"}"},
+      {"a wrapper with a member of its own",
+       "\"s\": {\"$oid\": \"65a1b2c3d4e5f60718293a4b\", \"x\": 1}"},
+      {"a wrapper with a member of its own, deeper",
+       "\"s\": {\"t\": [{\"$date\": \"2020-01-01T00:00:00Z\", \"y\": 1}]}"},
+      {"two wrappers in one object", "\"s\": {\"$numberInt\": \"5\", \"$numberLong\": \"5\"}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    std::string text = opened;
+    text.replace(at, member.size(), row.typed);
+    documentEditorWidget()->setContent(text);
+    click("Save Changes");
+    const std::string said = status();
+    EXPECT_EQ(said.rfind("Invalid JSON: ", 0), 0u) << said;
+    for (const char* foreign :
+         {"update JSON", "filter JSON", "parse error", "syntax error", "last read", "json."}) {
+      EXPECT_EQ(said.find(foreign), std::string::npos) << said;
+    }
+    // The first place is the mistake's own: on its line, within what was typed (or just after
+    // it, where a string runs into the line's end).
+    const auto places = placesIn(said);
+    ASSERT_FALSE(places.empty()) << said;
+    EXPECT_EQ(places[0].first, line) << said;
+    EXPECT_GT(places[0].second, indent) << said;
+    EXPECT_LE(places[0].second, indent + charactersIn(row.typed) + 1) << said;
+    for (const auto& [l, c] : places) EXPECT_TRUE(l == line || l == line + 1) << said;
+    EXPECT_TRUE(statusIsError());
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(editorText(), text);
+    EXPECT_EQ(stored(), before);
+  }
 }
 
 // Numbers nothing would hold as typed and nesting beyond the limit, however deep: refused in
@@ -388,9 +482,12 @@ TEST_F(DocumentEditorTest, AFailedSaveSaysWhatWentWrongOnceInWords) {
     if (status() == "Document saved" && row.mustSay.empty()) continue;
     std::string lower = status();
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    size_t failed = lower.find("failed");
-    EXPECT_NE(failed, std::string::npos) << status();
-    EXPECT_EQ(lower.find("failed", failed + 1), std::string::npos) << status();
+    // Refused as typed (a NUL in a name) before anything is sent, or failed once.
+    if (!status().starts_with("Invalid JSON: ")) {
+      size_t failed = lower.find("failed");
+      EXPECT_NE(failed, std::string::npos) << status();
+      EXPECT_EQ(lower.find("failed", failed + 1), std::string::npos) << status();
+    }
     for (const char* internal : {"utf8", "socket error", "[json.", "bytes"}) {
       EXPECT_EQ(lower.find(internal), std::string::npos) << status();
     }

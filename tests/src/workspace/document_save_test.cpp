@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -17,6 +18,7 @@
 
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/json_limits.h"
+#include "platform/mongo/mongo.h"
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_scan.h"
 
@@ -788,7 +790,7 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
   elsewhere.replace(elsewhere.find("lamp"), 4, "desk");
   const Row rows[] = {
       {body + ",", shown, "Invalid JSON: "},
-      {"[1]", shown, "Invalid JSON: the document must be one JSON object"},
+      {"[1]", shown, "Invalid JSON: a JSON object is expected at line 1, column 1"},
       {"", shown, "Invalid JSON: "},
       {R"({"_id":1,"name":"x"})", shown, "Save failed: a document's _id cannot be changed"},
       {R"({"a.b":1})", shown, "Save failed: the member \"a.b\" cannot be saved by name"},
@@ -800,18 +802,131 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
     EXPECT_EQ(plan.error.substr(0, r.error.size()), r.error) << r.edited;
     EXPECT_EQ(plan.update, "") << r.edited;
   }
-  // A huge unclosed string: the status keeps the parser's position and the text where it
-  // stopped, not megabytes of what it read.
+  // After a string of megabytes: the place of the mistake, not megabytes of what was read.
   std::string huge = "{\"s\": \"" + std::string(1'000'000, 'x') + "\",TYPED\n}";
-  std::string error = planDocumentSave(card, huge, shown, exact).error;
-  EXPECT_LT(error.size(), 300u) << error.substr(0, 300);
-  EXPECT_NE(error.find("Invalid JSON: parse error at line 1"), std::string::npos) << error;
-  EXPECT_NE(error.find("last read: '...xx"), std::string::npos) << error;
-  EXPECT_NE(error.find("xx\",T'; expected"), std::string::npos) << error;
+  EXPECT_EQ(planDocumentSave(card, huge, shown, exact).error,
+            "Invalid JSON: unexpected \"T\" at line 1, column 1000010: a member name in double "
+            "quotes is expected there");
+  std::string open = "{\"s\": \"" + std::string(1'000'000, 'x');
+  EXPECT_EQ(planDocumentSave(card, open, shown, exact).error,
+            "Invalid JSON: the string at line 1, column 7 is not closed");
   // The unchanged _id typed back in is no change.
   Json withId = Json::parse(body);
   withId["_id"] = Json::parse(card)["_id"];
   EXPECT_EQ(planDocumentSave(card, withId.dump(), shown, exact).update, "");
+}
+
+// Random edits of the panel's text, well formed and not: a refusal is told in words of the
+// user's text (a place inside it, never a text the program built or the JSON library's words),
+// and a plan that is made sends texts every operation reads as they are.
+TEST(DocumentSaveTest, TypedTextsAreRefusedAtTheirPlaceOrPlannedIntoTextsThatRead) {
+  const char* snippets[] = {
+      R"({"$oid": "65a1b2c3d4e5f60718293a4b"})",
+      R"({"$oid": "65a1"})",
+      R"({"$oid": "65a1b2c3d4e5f60718293a4b", "x": 1})",
+      R"({"$date": "2020-01-01T00:00:00Z"})",
+      R"({"$date": {"$numberLong": "5"}})",
+      R"({"$date": "2020-02-30T00:00:00Z"})",
+      R"({"y": 1, "$date": 5})",
+      R"({"$numberLong": "5"})",
+      R"({"$numberLong": "five"})",
+      R"({"$numberInt": "5", "$numberLong": "5"})",
+      R"({"$numberDouble": "NaN"})",
+      R"({"$numberDecimal": "1.5"})",
+      R"({"$numberDecimal": "x"})",
+      R"({"$binary": {"base64": "AQI=", "subType": "04"}})",
+      R"({"$binary": "AQI=", "$type": "00"})",
+      R"({"$binary": {"base64": "AQI=", "subType": "04"}, "$type": "00"})",
+      R"({"$uuid": "73ffd264-44b3-4c69-90e8-e7d1dfc035d4"})",
+      R"({"$timestamp": {"t": 1, "i": 2}})",
+      R"({"$timestamp": {"t": -1, "i": 2}})",
+      R"({"$regularExpression": {"pattern": "a", "options": "i"}})",
+      R"({"$regularExpression": {"pattern": "a", "options": "i"}, "$options": "m"})",
+      R"({"$regex": "a", "$options": "i"})",
+      R"({"$regex": "a", "$options": "g"})",
+      R"({"$type": "string", "$exists": true})",
+      R"({"$regex": "^a", "$options": "i", "$nin": ["ab"]})",
+      R"({"$minKey": 1})",
+      R"({"$maxKey": 1, "z": 0})",
+      R"({"$undefined": true})",
+      R"({"$symbol": "s"})",
+      R"j({"$code": "f()", "$scope": {"a": 1}})j",
+      R"({"$scope": {}})",
+      R"({"$dbPointer": {"$ref": "c", "$id": {"$oid": "65a1b2c3d4e5f60718293a4b"}}})",
+      R"({"$ref": "c", "$id": 5, "$db": "d"})",
+      R"([1, {"$numberInt": "2"}, {"$oid": "65a1b2c3d4e5f60718293a4b"}])",
+      R"({"": 1, "k": {"$date": "1970-01-01T00:00:00.001+01:00"}})",
+      "1e400", "12345678901234567890", "0.1", "-0", "1.5", "9007199254740993", "true", "null",
+      "\"\xC3\xA9\"", "{\"a.b\": 1}", "{\"$x\": 1}", "\"a\\u0000b\"",
+      // Fragments that break the JSON.
+      ",", "'", "\"", "}", "{", "[", "]", "tru", "// c", "/*", ":", "\\u00", "'v'", "NaN",
+  };
+  const std::string idFilter = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"}})";
+  std::mt19937 rng(4242);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  for (bool decimals : {false, true}) {
+    StoredDoc s(decimals);
+    const std::string card = s.cardText();
+    const std::string shown = bson_json_from_document(&s.doc);
+    const std::string exact = bson_json_exact_from_document(&s.doc);
+    const std::string body = formatJson(stripIdField(card));
+    for (int round = 0; round < 700; ++round) {
+      std::string text = body;
+      for (size_t edits = 1 + pick(3); edits > 0; --edits) {
+        const std::string snippet = snippets[pick(std::size(snippets))];
+        if (pick(3) == 0) {
+          text.insert(pick(text.size() + 1), snippet);
+          continue;
+        }
+        // A member's value replaced, up to its line's end (the comma after it kept).
+        std::vector<size_t> colons;
+        for (size_t at = text.find("\": "); at != std::string::npos; at = text.find("\": ", at + 1))
+          colons.push_back(at + 3);
+        if (colons.empty()) break;
+        const size_t from = colons[pick(colons.size())];
+        size_t to = text.find('\n', from);
+        if (to == std::string::npos) to = text.size();
+        if (to > from && text[to - 1] == ',') --to;
+        text.replace(from, to - from, snippet);
+      }
+      SCOPED_TRACE(text);
+      SavePlan plan = planDocumentSave(card, text, shown, exact);
+      if (!plan.error.empty()) {
+        const std::string& said = plan.error;
+        EXPECT_TRUE(said.rfind("Invalid JSON: ", 0) == 0 || said.rfind("Save failed: ", 0) == 0)
+            << said;
+        for (const char* foreign :
+             {"update JSON", "filter JSON", "parse error", "syntax error", "last read", "json."}) {
+          EXPECT_EQ(said.find(foreign), std::string::npos) << said;
+        }
+        // Every place is in the text: its line exists and the column is on it (or just past its
+        // end, where the text ends or a string runs into the line's end).
+        std::vector<std::string> lines(1);
+        for (char c : text) {
+          if (c == '\n') {
+            lines.emplace_back();
+          } else {
+            lines.back().push_back(c);
+          }
+        }
+        for (size_t at = said.find("at line "); at != std::string::npos;
+             at = said.find("at line ", at + 1)) {
+          int line = 0, column = 0;
+          ASSERT_EQ(std::sscanf(said.c_str() + at, "at line %d, column %d", &line, &column), 2)
+              << said;
+          ASSERT_GE(line, 1) << said;
+          ASSERT_LE(static_cast<size_t>(line), lines.size()) << said;
+          int characters = 0;
+          for (unsigned char c : lines[line - 1]) characters += (c & 0xC0) != 0x80;
+          EXPECT_GE(column, 1) << said;
+          EXPECT_LE(column, characters + 1) << said;
+        }
+        EXPECT_EQ(plan.update, "");
+      } else if (!plan.update.empty()) {
+        EXPECT_EQ(platform::mongo_write_error(guardedFilter(idFilter, plan), &plan.update), "");
+      }
+    }
+  }
 }
 
 }  // namespace
