@@ -110,6 +110,11 @@ class Writer {
     root.next = 1;
     root.end = nodes_[0].end;
     root.array = rootArray;
+    // The top object is a document whatever its keys, but not one that mixes a wrapper's key
+    // with others: that is a wrapper typed wrong as much as below the top.
+    if (strict_ && !rootArray) {
+      if (std::string fault = classify(0).fault; !fault.empty()) return fault;
+    }
     std::string fault = write(rootArray);
     if (!fault.empty()) abandon();
     return fault;
@@ -359,6 +364,12 @@ class Writer {
       return c;
     } else if (pair("$binary", "$type")) {
       c.kind = Wrapper::LegacyBinary;
+      if (nodes_[c.a].kind == Kind::Object) {
+        // The canonical form beside the legacy form's $type.
+        const uint32_t type = c.b - 1;
+        c.fault = "the $binary wrapper " + place(o.at) + " also holds \"$type\" " +
+                  place(nodes_[type].at) + "; beside a {\"base64\", \"subType\"} object it may hold only \"$binary\"";
+      }
       return c;
     } else if (pair("$regex", "$options")) {
       // The query operator with a regular expression and options of its own.

@@ -150,8 +150,8 @@ TEST(ExtendedJsonTest, EveryFormOfAValueReadsAsThatValue) {
        R"({"a": {"$numberDecimal": "0.1000000000000000000000000000000000"}})"},
       {R"({"a": -0})", R"({"a": {"$numberInt": "0"}})"},
       {R"({"a": 1e2})", R"({"a": {"$numberDouble": "100.0"}})"},
-      {R"({"\u0024oid": "x", "a": {"\u0024oid": "0123456789abcdef01234567"}})",
-       R"({"$oid": "x", "a": {"$oid": "0123456789ABCDEF01234567"}})"},
+      {R"({"\u0024key": "x", "a": {"\u0024oid": "0123456789abcdef01234567"}})",
+       R"({"$key": "x", "a": {"$oid": "0123456789ABCDEF01234567"}})"},
       {R"({"a": "\ud83d\ude00\u00e9\n", "": {"": []}})",
        "{\"a\": \"\xF0\x9F\x98\x80\xC3\xA9\\n\", \"\": {\"\": []}}"},
   };
@@ -373,6 +373,11 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
        R"(the $dbPointer wrapper at line 1, column 7 also holds "$db" at line 1, column 82; it may hold only "$dbPointer")"},
       {R"({"s": {"$symbol": "s", "$uuid": "73ffd264-44b3-4c69-90e8-e7d1dfc035d4", "$numberDecimal": "1"}})",
        R"(the $symbol wrapper at line 1, column 7 also holds "$uuid" at line 1, column 24; it may hold only "$symbol")"},
+      {R"({"b": {"$binary": {"base64": "AQI=", "subType": "04"}, "$type": "00"}})",
+       R"(the $binary wrapper at line 1, column 7 also holds "$type" at line 1, column 56; beside a {"base64", "subType"} object it may hold only "$binary")"},
+      // The top object is a document, but not one that mixes a wrapper's key with others.
+      {R"({"$oid": "65a1b2c3d4e5f60718293a4b", "x": 1})",
+       R"(the $oid wrapper at line 1, column 1 also holds "x" at line 1, column 38; it may hold only "$oid")"},
       {R"({"b": {"$binary": "AQI=", "$type": "00", "$type": "01"}})",
        R"(the object at line 1, column 7 holds "$type" twice)"},
       // Which of the values was meant cannot be told.
