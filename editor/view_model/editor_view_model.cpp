@@ -270,7 +270,10 @@ void EditorViewModel::onMouseDown(const EditorMouseEvent& event) {
   } else if (event.shiftKey) {
     _cursorManager.moveToPosition(p.line, p.column, true);
   } else if (event.clickCount == 2) {
-    _cursorManager.reset(p.line, p.column);
+    // The word of the character under the pointer, not of the one right of the nearest
+    // boundary: the right half of a word's last letter still picks that word.
+    const Position on = pixelToCharacter(event.x, event.y);
+    _cursorManager.reset(on.line, on.column);
     executeCommand("editor.action.selectWord");
   } else if (event.clickCount == 3) {
     _cursorManager.reset(p.line, 0);
@@ -327,19 +330,33 @@ void EditorViewModel::onCompositionEnd(std::string_view text) {
   onTextInput(text);
 }
 
-Position EditorViewModel::pixelToPosition(double x, double y) const {
+std::pair<std::int64_t, double> EditorViewModel::_pixelToCell(double x, double y) const {
   const double scrollTop = _viewport.scroll.scrollTop();
   const double scrollLeft = _viewport.scroll.scrollLeft();
   const double base = _viewport.lineHeightCache.baseLineHeight();
-  const TextBuffer& buffer = _document->buffer;
   const double rawLine = base > 0 ? (y + scrollTop) / base : 0;
   const double rawCell = _charWidth > 0 ? (x + scrollLeft - gutterWidth()) / _charWidth : 0;
-  const std::int64_t lineCount = buffer.getLineCount();
+  const std::int64_t lineCount = _document->buffer.getLineCount();
   double lineValue = std::floor(rawLine);
   lineValue = std::max(0.0, std::min(static_cast<double>(lineCount - 1), lineValue));
-  const auto line = static_cast<std::int64_t>(lineValue);
+  return {static_cast<std::int64_t>(lineValue), rawCell};
+}
+
+Position EditorViewModel::pixelToPosition(double x, double y) const {
+  const auto [line, cell] = _pixelToCell(x, y);
   // The text is drawn on the character grid: the boundary nearest the point, counted in cells.
-  return Position{line, _lineCells.columnAtCell(buffer, line, rawCell)};
+  return Position{line, _lineCells.columnAtCell(_document->buffer, line, cell)};
+}
+
+Position EditorViewModel::pixelToCharacter(double x, double y) const {
+  const auto [line, cell] = _pixelToCell(x, y);
+  const std::int64_t cells = _lineCells.lineCells(_document->buffer, line);
+  if (cells == 0) return Position{line, 0};
+  // Left of the text the first character, right of it the last one; NaN counts as the left.
+  const double whole = cell > 0 ? std::floor(cell) : 0;
+  const std::int64_t at =
+      whole < static_cast<double>(cells) ? static_cast<std::int64_t>(whole) : cells - 1;
+  return Position{line, _lineCells.pointAtOrBefore(_document->buffer, line, at).column};
 }
 
 // ---- Commands ----

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/core/commands/registry.h"
@@ -160,6 +161,9 @@ class EditorViewModel : public CommandEditor {
   void onCompositionEnd(std::string_view text);
   // Whole lines from the base line height; columns on character boundaries (never inside one).
   Position pixelToPosition(double x, double y) const;
+  // The start of the character whose cells hold the point, wherever in them it is; past the
+  // line's end, its last character. A double click takes the word of that character.
+  Position pixelToCharacter(double x, double y) const;
   // Cells before the byte column on the line's character grid, and the boundary nearest a cell:
   // text::cellsBefore and text::columnAtCell on the line, kept cheap on lines of megabytes.
   std::int64_t cellsBefore(std::int64_t line, std::int64_t column) const;
@@ -188,6 +192,8 @@ class EditorViewModel : public CommandEditor {
   void revealCaret();
 
  private:
+  // The point's line, from the base line height, and its distance in cells from the line's start.
+  std::pair<std::int64_t, double> _pixelToCell(double x, double y) const;
   // The horizontal scroll limit from the lines in view (not the whole document).
   void _refreshScrollWidth();
   // Lines longer than this are sent as the part around what the view shows.

@@ -351,6 +351,19 @@ TEST_F(EditorWidgetTest, DoubleAndTripleClicksSelectAWordAndALine) {
   ASSERT_TRUE(contentBecomes("{\nx}")) << editor->content();
 }
 
+// The press of a double click on the right half of a word's last letter is on that letter: the
+// word is selected, not the quote after it, and typing keeps the JSON whole.
+TEST_F(EditorWidgetTest, DoubleClickOnTheRightHalfOfALastLetterSelectsItsWord) {
+  const double cw = editor->editor().getCharWidth();
+  const double gutter = editor->editor().viewModel().gutterWidth();
+  const QPoint onE(qRound(gutter + 6.8 * cw), qRound(19.5 + 5));  // `e` of `name`, second line
+  QTest::mouseClick(surface, Qt::LeftButton, {}, onE);
+  QTest::mouseDClick(surface, Qt::LeftButton, {}, onE);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, onE);
+  type("k");
+  ASSERT_TRUE(contentBecomes("{\n  \"k\": \"korvane\"\n}")) << editor->content();
+}
+
 // Shift+click extends the selection from the caret to the press, so typing replaces the range;
 // Alt+click adds a caret at the press.
 TEST_F(EditorWidgetTest, ShiftClickExtendsAndAltClickAddsACaret) {

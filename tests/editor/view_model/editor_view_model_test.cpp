@@ -214,6 +214,124 @@ TEST(EditorViewModelTest, MouseClicksPlaceCursorsAndTheDirectCaret) {
   EXPECT_EQ(e.notified, notified + 1);
 }
 
+// A double click at the point `cell` cells into `line` (from the line's start, whatever the
+// scroll), on the editor's 21 px rows.
+EditorMouseEvent doubleClickAt(const EditorViewModel& vm, std::int64_t line, double cell) {
+  EditorMouseEvent m;
+  m.x = vm.gutterWidth() + cell * vm.getCharWidth() - vm.scrollState().scrollLeft;
+  m.y = static_cast<double>(line) * 21 + 10 - vm.scrollState().scrollTop;
+  m.clickCount = 2;
+  return m;
+}
+
+// Either half of a word's first or last letter belongs to the word: a double click there selects
+// it, never the quote, colon or bracket beside it, so typing replaces the word and keeps the JSON.
+TEST(EditorViewModelTest, DoubleClickAnywhereOnAWordsEdgeLettersSelectsTheWord) {
+  const std::string words[] = {"n", "id", "key", "name", "items", "values"};
+  const std::pair<std::string, std::string> around[] = {
+      {"\"", "\": 5"}, {"{\"a\":", "}"}, {"[", "]"}, {"(", ")"}, {"\"k\":\"", "\","}, {"", ":[1]"},
+  };
+  std::string text;
+  struct Word {
+    std::int64_t line, start, length;
+  };
+  std::vector<Word> placed;
+  for (const auto& [before, after] : around) {
+    for (const std::string& w : words) {
+      if (!text.empty()) text += '\n';
+      text += before + w + after;
+      placed.push_back({static_cast<std::int64_t>(placed.size()),
+                        static_cast<std::int64_t>(before.size()),
+                        static_cast<std::int64_t>(w.size())});
+    }
+  }
+  Editor e(text);
+  EditorViewModel& vm = *e.vm;
+  for (const Word& w : placed) {
+    for (const std::int64_t letter : {w.start, w.start + w.length - 1}) {
+      for (const double part : {0.05, 0.5, 0.95}) {
+        vm.onMouseDown(doubleClickAt(vm, w.line, static_cast<double>(letter) + part));
+        const std::int64_t end = w.start + w.length;
+        EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{w.line, w.start, w.line, end}}))
+            << "line " << w.line << " letter " << letter << " +" << part;
+        EXPECT_EQ(vm.direct().getDirectCursor(), (DirectCursor{w.line, end, w.line, w.start}));
+      }
+    }
+  }
+
+  // A single click there still goes to the nearest boundary: after the letter.
+  EditorMouseEvent single = doubleClickAt(vm, 0, 1.8);
+  single.clickCount = 1;
+  vm.onMouseDown(single);
+  EXPECT_TRUE(vm.selections().empty());
+  EXPECT_EQ(e.primary().position(), (Position{0, 2}));
+
+  Editor key("{\"n\": 5}");
+  key.vm->onMouseDown(doubleClickAt(*key.vm, 0, 2.9));
+  key.type("X");
+  EXPECT_EQ(key.text(), "{\"X\": 5}");
+}
+
+// The character under the pointer is the one whose cells hold it: a wide character takes two
+// cells, a tab reaches the next multiple of four, a character of several bytes is one. Left of
+// the text the first character counts, right of it the last.
+TEST(EditorViewModelTest, DoubleClickTakesTheCharacterWhoseCellsHoldThePointer) {
+  Editor e(
+      "\xe5\x90\x8d\xe5\x89\x8d:\"\xe5\x80\xa4\"\n"  // 名前:"値"
+      "\"caf\xc3\xa9\":1\n"                          // "café":1
+      "a\tb\tc\n"
+      "\"name\": 5,\n"
+      "x caf\xc3\xa9\n"
+      "\n"
+      "end");
+  EditorViewModel& vm = *e.vm;
+  const struct {
+    std::int64_t line;
+    double cell;
+    std::int64_t start, end;
+  } cases[] = {
+      {0, 0, 0, 6},    {0, 1.9, 0, 6},  {0, 2.1, 0, 6}, {0, 3.9, 0, 6},  // either cell of 名 or 前
+      {0, 4.5, 6, 7},  {0, 7.9, 8, 11}, {1, 1, 1, 6},   {1, 4.9, 1, 6},  // é ends the word
+      {1, 5.1, 6, 7},  {2, 0.9, 0, 1},  {2, 1.1, 1, 2}, {2, 3.9, 1, 2},  // all of a tab is the tab
+      {2, 4.5, 2, 3},  {2, 7.99, 3, 4}, {2, 8.5, 4, 5}, {3, -3, 0, 1},   // in the gutter
+      {3, 40, 9, 10},  {4, 40, 2, 7},   {4, 1.5, 1, 2}, {5, 3, 0, 0},    // past the end, empty
+      {6, 2.95, 0, 3},
+  };
+  for (const auto& c : cases) {
+    vm.onMouseDown(doubleClickAt(vm, c.line, c.cell));
+    EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{c.line, c.start, c.line, c.end}}))
+        << "line " << c.line << " cell " << c.cell;
+  }
+}
+
+// On a line of tens of kilobytes with tabs and wide characters, scrolled sideways to its end, the
+// pointer finds the character the surface draws there.
+TEST(EditorViewModelTest, DoubleClickOnALongScrolledLineFindsTheDrawnCharacter) {
+  // Eight bytes and eight cells a piece: a, b, a tab to cell 4, 名, a blank, x.
+  std::string piece = "ab\t\xe5\x90\x8d x";
+  std::string line;
+  for (int i = 0; i < 2500; ++i) line += piece;
+  Editor e("{\n" + line + "\"name\":5}\n}");
+  EditorViewModel& vm = *e.vm;
+  vm.onResize(600, 200);
+  vm.onScroll(EditorScrollEvent{1e9, 0});
+  ASSERT_GT(vm.scrollState().scrollLeft, 19900 * 8);
+  const std::int64_t p = 2495 * 8;  // a piece in view
+  const struct {
+    double cell;
+    std::int64_t start, end;
+  } cases[] = {
+      {p + 3.9, p + 2, p + 3},                            // the tab's last cell
+      {p + 4.1, p + 3, p + 6},                            // 名
+      {p + 5.9, p + 3, p + 6}, {20004.95, 20001, 20005},  // the right edge of "name"'s e
+      {20001.0, 20001, 20005},
+  };
+  for (const auto& c : cases) {
+    vm.onMouseDown(doubleClickAt(vm, 1, c.cell));
+    EXPECT_EQ(vm.selections(), (std::vector<SelectionRange>{{1, c.start, 1, c.end}})) << c.cell;
+  }
+}
+
 TEST(EditorViewModelTest, ResizeScrollFocusAndCompositionNotifyAsTheyShould) {
   Editor e("one\ntwo");
   e.vm->onResize(300, 20);
