@@ -368,7 +368,8 @@ class Writer {
         // The canonical form beside the legacy form's $type.
         const uint32_t type = c.b - 1;
         c.fault = "the $binary wrapper " + place(o.at) + " also holds \"$type\" " +
-                  place(nodes_[type].at) + "; beside a {\"base64\", \"subType\"} object it may hold only \"$binary\"";
+                  place(nodes_[type].at) +
+                  "; beside a {\"base64\", \"subType\"} object it may hold only \"$binary\"";
       }
       return c;
     } else if (pair("$regex", "$options")) {
@@ -401,12 +402,13 @@ class Writer {
       const std::string_view name = ejson::stringOf(t_, nodes_[k], memberScratch_);
       const int slot = name == key ? 0 : !other.empty() && name == other ? 1 : -1;
       if (slot < 0) {
-        const std::string shownKey = std::string(key == "$scope" ? "$code" : key);
-        std::string allowed = "\"" + shownKey + "\"";
-        if (!other.empty()) allowed = "\"$binary\" and \"$type\"";
-        if (key == "$code" || key == "$scope") allowed = "\"$code\" and \"$scope\"";
-        return "the " + shownKey + " wrapper " + place(o.at) + " also holds \"" +
-               jsonQuoted(name) + "\" " + place(nodes_[k].at) + "; it may hold only " + allowed;
+        const bool code = key == "$code" || key == "$scope";
+        const std::string wrapper(code ? "$code" : key);
+        const std::string allowed = code               ? "\"$code\" and \"$scope\""
+                                    : key == "$binary" ? "\"$binary\" and \"$type\""
+                                                       : "\"" + wrapper + "\"";
+        return "the " + wrapper + " wrapper " + place(o.at) + " also holds \"" + jsonQuoted(name) +
+               "\" " + place(nodes_[k].at) + "; it may hold only " + allowed;
       }
       if (seen[slot]) {
         return "the object " + place(o.at) + " holds \"" + std::string(slot ? other : key) +
@@ -672,8 +674,7 @@ std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth,
                                PlainNumbers plain) {
   Tape tape;
   const bool array = root == JsonRoot::Array;
-  std::string fault =
-      ejson::scanJson(text, maxDepth, array, tape, plain == PlainNumbers::Checked);
+  std::string fault = ejson::scanJson(text, maxDepth, array, tape, plain == PlainNumbers::Checked);
   if (fault.empty()) fault = Writer(text, tape, !array).run(out, array);
   if (!fault.empty()) bson_reinit(out);
   return fault;

@@ -5,7 +5,8 @@
 //   wrapper (canonical and relaxed forms, $uuid, and the legacy {"$binary", "$type"} and
 //   {"$regex", "$options"} with string values); its content is then checked strictly and a
 //   malformed one is refused;
-// - an object below the top that holds a wrapper's key beside a member that wrapper does not have (another
+// - an object below the top that holds a wrapper's key beside a member that wrapper does not have
+// (another
 //   wrapper's key included), or without the rest of the wrapper ($scope without $code), is
 //   refused, naming the wrapper and the member with their places. $type, $regex and $options are
 //   query operators too: beside other members they make a document. A find's answer is read

@@ -170,7 +170,8 @@ class Scanner {
     std::string shown =
         c >= 0x20 && c < 0x7F ? "\"" + std::string(1, t_[i_]) + "\"" : "a character";
     if (c == '"') shown = "a quote";
-    std::string said = "unexpected " + shown + " " + place(i_) + ": " + expected + " is expected there";
+    std::string said =
+        "unexpected " + shown + " " + place(i_) + ": " + expected + " is expected there";
     if (c == '\'') said += " (JSON writes texts in double quotes)";
     return said;
   }
@@ -178,11 +179,13 @@ class Scanner {
   // Where a value is due: a word that is none of JSON's (tru, True, NaN, undefined) is named.
   std::string unexpectedValue() const {
     size_t end = i_;
-    while (end < t_.size() && end - i_ < 40 &&
-           (std::isalnum(static_cast<unsigned char>(t_[end])) || t_[end] == '_' || t_[end] == '$')) {
+    while (
+        end < t_.size() && end - i_ < 40 &&
+        (std::isalnum(static_cast<unsigned char>(t_[end])) || t_[end] == '_' || t_[end] == '$')) {
       ++end;
     }
-    if (end == i_ || !std::isalpha(static_cast<unsigned char>(t_[i_]))) return unexpected("a value");
+    if (end == i_ || !std::isalpha(static_cast<unsigned char>(t_[i_])))
+      return unexpected("a value");
     return "unexpected word \"" + std::string(t_.substr(i_, end - i_)) + "\" " + place(i_) +
            ": a value (a number, a text in double quotes, true, false, null, an object or an "
            "array) is expected there";

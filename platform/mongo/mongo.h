@@ -111,8 +111,7 @@ std::string mongo_filter_error(const std::string& filter);
 // "" when `text` is one JSON object that every operation reads as the user typed it (a document
 // the user edits), else why not: the reader's words with the place in `text`, as the filter's
 // check says it without its "Invalid filter JSON: ". `plain` as jsonLimitError takes it.
-std::string mongo_document_error(std::string_view text,
-                                 PlainNumbers plain = PlainNumbers::Checked);
+std::string mongo_document_error(std::string_view text, PlainNumbers plain = PlainNumbers::Checked);
 
 // What an update (`update` set) or a delete with these texts would reject with before anything
 // is sent ("Invalid update JSON: ...", "Invalid filter JSON: ..."), or "": the same reading for
