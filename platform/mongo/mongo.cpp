@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,17 @@ struct Driver {
   decltype(&::mongoc_uri_destroy) uri_destroy;
   decltype(&::mongoc_client_new_from_uri_with_error) client_new_from_uri_with_error;
   decltype(&::mongoc_client_set_error_api) client_set_error_api;
-  decltype(&::mongoc_collection_find_with_opts) collection_find_with_opts;
+  decltype(&::mongoc_collection_get_name) collection_get_name;
+  decltype(&::mongoc_collection_get_read_prefs) collection_get_read_prefs;
+  decltype(&::mongoc_collection_read_command_with_opts) collection_read_command_with_opts;
+  decltype(&::mongoc_client_select_server) client_select_server;
+  decltype(&::mongoc_server_description_id) server_description_id;
+  decltype(&::mongoc_server_description_destroy) server_description_destroy;
+  decltype(&::mongoc_client_start_session) client_start_session;
+  decltype(&::mongoc_client_session_append) client_session_append;
+  decltype(&::mongoc_client_session_destroy) client_session_destroy;
+  decltype(&::mongoc_cursor_new_from_command_reply_with_opts)
+      cursor_new_from_command_reply_with_opts;
   decltype(&::mongoc_cursor_next) cursor_next;
   decltype(&::mongoc_cursor_error) cursor_error;
   decltype(&::mongoc_cursor_destroy) cursor_destroy;
@@ -86,7 +97,17 @@ bool loadDriver() {
   lib.bind(d.uri_destroy, "mongoc_uri_destroy");
   lib.bind(d.client_new_from_uri_with_error, "mongoc_client_new_from_uri_with_error");
   lib.bind(d.client_set_error_api, "mongoc_client_set_error_api");
-  lib.bind(d.collection_find_with_opts, "mongoc_collection_find_with_opts");
+  lib.bind(d.collection_get_name, "mongoc_collection_get_name");
+  lib.bind(d.collection_get_read_prefs, "mongoc_collection_get_read_prefs");
+  lib.bind(d.collection_read_command_with_opts, "mongoc_collection_read_command_with_opts");
+  lib.bind(d.client_select_server, "mongoc_client_select_server");
+  lib.bind(d.server_description_id, "mongoc_server_description_id");
+  lib.bind(d.server_description_destroy, "mongoc_server_description_destroy");
+  lib.bind(d.client_start_session, "mongoc_client_start_session");
+  lib.bind(d.client_session_append, "mongoc_client_session_append");
+  lib.bind(d.client_session_destroy, "mongoc_client_session_destroy");
+  lib.bind(d.cursor_new_from_command_reply_with_opts,
+           "mongoc_cursor_new_from_command_reply_with_opts");
   lib.bind(d.cursor_next, "mongoc_cursor_next");
   lib.bind(d.cursor_error, "mongoc_cursor_error");
   lib.bind(d.cursor_destroy, "mongoc_cursor_destroy");
@@ -259,9 +280,69 @@ Promise<T> onCollection(MongoHandle handle, Op op) {
       std::move(client),
       [target = std::move(target), op = std::move(op)](mongoc_client_t* c) -> Outcome<T> {
         Collection coll(c, target);
-        return op(coll.ptr);
+        if constexpr (std::is_invocable_v<Op&, mongoc_client_t*, mongoc_collection_t*>) {
+          return op(c, coll.ptr);
+        } else {
+          return op(coll.ptr);
+        }
       });
 }
+
+// A find sent as the server's own "find" command: the driver's find helper refuses a filter
+// with an empty member name anywhere in it before sending it, and the server judges those
+// itself. Later batches come from the server that answered, in the find's session (a server
+// refuses a getMore from another one).
+class FindCursor {
+ public:
+  // `limit` 0 is none.
+  FindCursor(mongoc_client_t* client, mongoc_collection_t* coll, const bson_t* filter,
+             int64_t limit = 0) {
+    const mongoc_read_prefs_t* prefs = driver().collection_get_read_prefs(coll);
+    mongoc_server_description_t* server =
+        driver().client_select_server(client, false, prefs, &error_);
+    if (!server) return;
+    Bson opts;
+    BSON_APPEND_INT64(&opts.doc, "serverId", driver().server_description_id(server));
+    driver().server_description_destroy(server);
+    // A server without sessions has none to give; then neither call carries one.
+    bson_error_t ignored;
+    session_ = driver().client_start_session(client, nullptr, &ignored);
+    if (session_ && !driver().client_session_append(session_, &opts.doc, &ignored)) {
+      driver().client_session_destroy(session_);
+      session_ = nullptr;
+    }
+    Bson command;
+    BSON_APPEND_UTF8(&command.doc, "find", driver().collection_get_name(coll));
+    BSON_APPEND_DOCUMENT(&command.doc, "filter", filter);
+    if (limit) BSON_APPEND_INT64(&command.doc, "limit", limit);
+    bson_t reply;
+    if (!driver().collection_read_command_with_opts(coll, &command.doc, prefs, &opts.doc, &reply,
+                                                    &error_)) {
+      bson_destroy(&reply);
+      return;
+    }
+    cursor_ = driver().cursor_new_from_command_reply_with_opts(client, &reply, &opts.doc);
+  }
+  ~FindCursor() {
+    if (cursor_) driver().cursor_destroy(cursor_);  // it may end the server's cursor in the session
+    if (session_) driver().client_session_destroy(session_);
+  }
+  FindCursor(const FindCursor&) = delete;
+  FindCursor& operator=(const FindCursor&) = delete;
+
+  bool next(const bson_t** doc) { return cursor_ && driver().cursor_next(cursor_, doc); }
+  // Whether the find or the reading of a later batch failed, and how.
+  bool failed(bson_error_t* err) const {
+    if (cursor_) return driver().cursor_error(cursor_, err);
+    *err = error_;
+    return true;
+  }
+
+ private:
+  mongoc_cursor_t* cursor_ = nullptr;
+  mongoc_client_session_t* session_ = nullptr;
+  bson_error_t error_{};
+};
 
 std::string namesToJson(char** names) {
   std::string out = "[";
@@ -505,11 +586,12 @@ void rememberAnswerBytes(MongoHandle collection, const std::string& filter, size
 
 Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter) {
   return onCollection<std::string>(
-      collection, [collection, filter](mongoc_collection_t* coll) -> Outcome<std::string> {
+      collection,
+      [collection, filter](mongoc_client_t* client,
+                           mongoc_collection_t* coll) -> Outcome<std::string> {
         Bson query;
         if (auto bad = readFilter(filter, EmptyFilter::MatchesAll, query)) return *bad;
-        mongoc_cursor_t* cursor =
-            driver().collection_find_with_opts(coll, &query.doc, nullptr, nullptr);
+        FindCursor cursor(client, coll, &query.doc);
         std::string out;
         // Room for the answer the same find gave last time, and some more: growing into an
         // answer of megabytes moves what was written several times, and takes pages it lets go
@@ -521,24 +603,19 @@ Promise<std::string> mongo_find(MongoHandle collection, const std::string& filte
           BsonJsonWriter writer(out);
           writer.text("[");
           const bson_t* doc;
-          while (!tooDeep && driver().cursor_next(cursor, &doc)) {
+          while (!tooDeep && cursor.next(&doc)) {
             if (any) writer.text(",");
             any = true;
             tooDeep = !writer.document(doc);
           }
           writer.text("]");
         }
-        if (tooDeep) {
-          driver().cursor_destroy(cursor);
-          return Failure{jsonTooDeepToShow()};
-        }
+        if (tooDeep) return Failure{jsonTooDeepToShow()};
         bson_error_t err;
-        if (driver().cursor_error(cursor, &err)) {
-          driver().cursor_destroy(cursor);
+        if (cursor.failed(&err)) {
           return Failure{std::string(any ? "Cursor error: " : "Find failed: ") +
                          describeMongoFailure(err, &query.doc)};
         }
-        driver().cursor_destroy(cursor);
         // An answer far smaller than the last one (documents removed since) does not keep the
         // room made for that one while it is shown.
         if (expected && out.size() < out.capacity() / 2) out.shrink_to_fit();
@@ -580,24 +657,22 @@ Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& fil
 
 Promise<StoredDocument> mongo_find_one_exact(MongoHandle collection, const std::string& filter) {
   return onCollection<StoredDocument>(
-      collection, [filter](mongoc_collection_t* coll) -> Outcome<StoredDocument> {
+      collection,
+      [filter](mongoc_client_t* client, mongoc_collection_t* coll) -> Outcome<StoredDocument> {
         Bson query;
         if (auto bad = readFilter(filter, EmptyFilter::Refused, query)) return *bad;
-        Bson opts;
-        BSON_APPEND_INT64(&opts.doc, "limit", 1);
-        mongoc_cursor_t* cursor =
-            driver().collection_find_with_opts(coll, &query.doc, &opts.doc, nullptr);
+        FindCursor cursor(client, coll, &query.doc, 1);
         StoredDocument stored;
         const bson_t* doc;
-        if (driver().cursor_next(cursor, &doc)) {
+        if (cursor.next(&doc)) {
           stored.found = true;
           stored.shown = bson_json_from_document(doc);
           stored.exact = bson_json_exact_from_document(doc);
         }
         bson_error_t err;
-        bool failed = driver().cursor_error(cursor, &err);
-        driver().cursor_destroy(cursor);
-        if (failed) return Failure{"Find failed: " + describeMongoFailure(err, &query.doc)};
+        if (cursor.failed(&err)) {
+          return Failure{"Find failed: " + describeMongoFailure(err, &query.doc)};
+        }
         if (stored.found && stored.shown.empty()) return Failure{jsonTooDeepToShow()};
         if (stored.found && stored.exact.empty()) {
           return Failure{"Find failed: the stored document cannot be written as JSON"};

@@ -53,8 +53,9 @@ MongoHandle mongo_db_collection(MongoHandle db, const std::string& name);
 // an operation sends (filter, update) is read by the Extended JSON rules of extended_json.h. The
 // empty text is the empty filter; any other text that is not one JSON object, or holds a
 // malformed type wrapper, rejects with "Invalid filter JSON: ..." and the place of the fault,
-// and nothing is sent. Other rejections: "Invalid collection handle", "Find failed: ...",
-// "Cursor error: ...".
+// and nothing is sent. A filter that is read goes to the server as it is, empty member names
+// included: the server judges it. Other rejections: "Invalid collection handle",
+// "Find failed: ...", "Cursor error: ...".
 Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter);
 
 // Updates at most one matching document; answers the number modified. Rejects with

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/websocket/websocket.h"
 #include "src/db_operations.h"
 #include "src/server_transport.h"
+#include "support/member_name_filters.h"
 #include "tests/src/mongo_companion_test_support.h"
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/swapped_stores.h"
@@ -77,6 +79,39 @@ TEST_F(DbOperationsWebTest, MalformedTextsAreRefusedBeforeTheyAreSent) {
   // A well-formed one goes on to the companion.
   update = updateDocument("db", "c", R"({"": {"$type": "double"}})", R"({"$set": {"v": 1}})");
   EXPECT_EQ(update.error, "reached the companion");
+}
+
+// The companion sends a find's filter to the server as the desktop does: member names the driver
+// would judge for itself (an empty one at any depth) get the server's own answer, its matches
+// in the cards' form or its refusal, and so does Save's lookup of the stored document.
+TEST_F(DbOperationsWebTest, FindsAnswerWhatTheServerAnswersWhateverTheMemberNames) {
+  REQUIRE_TEST_MONGO();
+  mongoc_init();
+  raw_ = mongoc_client_new(testing::testMongoUri().c_str());
+  const std::string db = testing::uniqueDbName("web_names");
+  databases_.push_back(db);
+  testing::insertMemberNameDocuments(raw_, db, "c");
+  ASSERT_NO_FATAL_FAILURE(startOnTheWeb());
+  for (const auto& c : testing::memberNameFilters()) {
+    SCOPED_TRACE(c.filter);
+    const testing::ServerFind server = testing::serverFind(raw_, db, "c", c.filter);
+    ASSERT_EQ(server.refusal.empty(), !c.refused) << server.refusal;
+    const std::string answer = findDocuments(db, "c", c.filter);
+    const StoredLookup stored = fetchStoredDocument(db, "c", c.filter);
+    if (c.refused) {
+      EXPECT_EQ(nlohmann::json::parse(answer), nlohmann::json({{"error", server.refusal}}));
+      EXPECT_TRUE(stored.failed);
+      EXPECT_EQ(stored.error, server.refusal);
+      continue;
+    }
+    EXPECT_EQ(answer, server.answer);
+    EXPECT_EQ(testing::answerIds(answer), c.ids);
+    EXPECT_FALSE(stored.failed) << stored.error;
+    EXPECT_EQ(stored.found, !c.ids.empty());
+    if (stored.found) {
+      EXPECT_EQ(nlohmann::json::parse(stored.shown), nlohmann::json::parse(answer)[0]);
+    }
+  }
 }
 
 }  // namespace

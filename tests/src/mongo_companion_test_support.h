@@ -74,6 +74,47 @@ class MongoCompanion {
                               static_cast<ssize_t>(text.size()), nullptr);
   }
 
+  // The find as the server's own command, as the desktop sends it: the driver's find helper
+  // refuses a filter with an empty member name before the server sees it. Later batches come
+  // from the same server in the same session.
+  bool find(mongoc_collection_t* coll, const bson_t* filter, std::string& out,
+            bson_error_t* error) {
+    const mongoc_read_prefs_t* prefs = mongoc_collection_get_read_prefs(coll);
+    mongoc_server_description_t* server = mongoc_client_select_server(client_, false, prefs, error);
+    if (!server) return false;
+    bson_t opts = BSON_INITIALIZER;
+    BSON_APPEND_INT64(&opts, "serverId", mongoc_server_description_id(server));
+    mongoc_server_description_destroy(server);
+    mongoc_client_session_t* session = mongoc_client_start_session(client_, nullptr, nullptr);
+    if (session) mongoc_client_session_append(session, &opts, nullptr);
+    bson_t command = BSON_INITIALIZER;
+    BSON_APPEND_UTF8(&command, "find", mongoc_collection_get_name(coll));
+    BSON_APPEND_DOCUMENT(&command, "filter", filter);
+    bson_t reply;
+    bool ok = mongoc_collection_read_command_with_opts(coll, &command, prefs, &opts, &reply, error);
+    if (ok) {
+      mongoc_cursor_t* cursor =
+          mongoc_cursor_new_from_command_reply_with_opts(client_, &reply, &opts);
+      out = "[";
+      const bson_t* doc = nullptr;
+      while (mongoc_cursor_next(cursor, &doc)) {
+        char* one = relaxedFinds ? bson_as_relaxed_extended_json(doc, nullptr)
+                                 : bson_as_canonical_extended_json(doc, nullptr);
+        out += (out.size() > 1 ? "," : "") + std::string(one);
+        bson_free(one);
+      }
+      out += "]";
+      ok = !mongoc_cursor_error(cursor, error);
+      mongoc_cursor_destroy(cursor);
+    } else {
+      bson_destroy(&reply);
+    }
+    bson_destroy(&command);
+    if (session) mongoc_client_session_destroy(session);
+    bson_destroy(&opts);
+    return ok;
+  }
+
   std::string answer(const std::string& text) {
     json request = json::parse(text);
     const std::string action = request["action"];
@@ -96,18 +137,9 @@ class MongoCompanion {
     bson_t result = BSON_INITIALIZER;
     bool ok = filter && (action != "updateOne" || update);
     if (ok && action == "find") {
-      std::string out = "[";
-      mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll, filter, nullptr, nullptr);
-      const bson_t* doc = nullptr;
-      while (mongoc_cursor_next(cursor, &doc)) {
-        char* one = relaxedFinds ? bson_as_relaxed_extended_json(doc, nullptr)
-                                 : bson_as_canonical_extended_json(doc, nullptr);
-        out += (out.size() > 1 ? "," : "") + std::string(one);
-        bson_free(one);
-      }
-      ok = !mongoc_cursor_error(cursor, &error);
-      mongoc_cursor_destroy(cursor);
-      if (ok) reply["data"] = out + "]";
+      std::string out;
+      ok = find(coll, filter, out, &error);
+      if (ok) reply["data"] = out;
     } else if (ok && action == "updateOne") {
       ok = mongoc_collection_update_one(coll, filter, update, nullptr, &result, &error);
       bson_iter_t it;

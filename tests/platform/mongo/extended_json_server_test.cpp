@@ -80,21 +80,32 @@ class ExtendedJsonServerTest : public ::testing::Test {
     bson_destroy(opts);
   }
 
-  // The _ids the server answers for the BSON filter, or its refusal.
+  // The _ids the server answers for the BSON filter, or its refusal: its own "find" command, as
+  // the driver's find helper refuses an empty name before the server sees it.
   std::string direct(const bson_t* filter) {
-    bson_t* opts = BCON_NEW("sort", "{", "_id", BCON_INT32(1), "}");
-    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(coll_, filter, opts, nullptr);
-    std::vector<int> ids;
-    const bson_t* doc;
-    while (mongoc_cursor_next(cursor, &doc)) {
-      bson_iter_t it;
-      if (bson_iter_init_find(&it, doc, "_id")) ids.push_back(bson_iter_int32(&it));
-    }
+    bson_t* command = BCON_NEW("find", "c", "filter", BCON_DOCUMENT(filter), "sort", "{", "_id",
+                               BCON_INT32(1), "}");
+    bson_t reply;
     bson_error_t err;
-    std::string out = mongoc_cursor_error(cursor, &err) ? std::string("refused: ") + err.message
-                                                        : json(ids).dump();
-    mongoc_cursor_destroy(cursor);
-    bson_destroy(opts);
+    std::string out;
+    if (!mongoc_collection_read_command_with_opts(coll_, command, nullptr, nullptr, &reply, &err)) {
+      out = std::string("refused: ") + err.message;
+      bson_destroy(&reply);
+    } else {
+      // Few enough documents for the first batch: no later one to ask for.
+      mongoc_cursor_t* cursor =
+          mongoc_cursor_new_from_command_reply_with_opts(raw_, &reply, nullptr);
+      std::vector<int> ids;
+      const bson_t* doc;
+      while (mongoc_cursor_next(cursor, &doc)) {
+        bson_iter_t it;
+        if (bson_iter_init_find(&it, doc, "_id")) ids.push_back(bson_iter_int32(&it));
+      }
+      out = mongoc_cursor_error(cursor, &err) ? std::string("refused: ") + err.message
+                                              : json(ids).dump();
+      mongoc_cursor_destroy(cursor);
+    }
+    bson_destroy(command);
     return out;
   }
 

@@ -10,6 +10,7 @@
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/json_limits.h"
 #include "platform/runtime/runtime.h"
+#include "support/member_name_filters.h"
 #include "support/mongo_test_server.h"
 
 namespace korvane::platform {
@@ -261,6 +262,61 @@ TEST_F(MongoTest, ServerRefusalsCarryTheServersText) {
   std::string mixed = rejection(mongo_update_one(coll("c"), "{}", R"({"$set":{"a":2},"a":3})"));
   EXPECT_TRUE(startsWith(mixed, "Update failed: ")) << mixed;
   EXPECT_EQ(find("c", "{}")[0]["a"], 1);
+}
+
+// Member names the driver would judge for itself (an empty one above all, at any depth) do not
+// stand between a find and the server: the find, and Save's lookup of the stored document,
+// answer what the server answers the same "find" command, its matches or its refusal.
+TEST_F(MongoTest, FindsAnswerWhatTheServerAnswersWhateverTheMemberNames) {
+  testing::insertMemberNameDocuments(raw_, dbName_, "c");
+  for (const auto& c : testing::memberNameFilters()) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(mongo_filter_error(c.filter), "");
+    const testing::ServerFind server = testing::serverFind(raw_, dbName_, "c", c.filter);
+    ASSERT_EQ(server.refusal.empty(), !c.refused) << server.refusal;
+    if (c.refused) {
+      EXPECT_EQ(rejection(mongo_find(coll("c"), c.filter)), "Find failed: " + server.refusal);
+      EXPECT_EQ(rejection(mongo_find_one_exact(coll("c"), c.filter)),
+                "Find failed: " + server.refusal);
+      continue;
+    }
+    const std::string answer = waitFor(mongo_find(coll("c"), c.filter));
+    EXPECT_EQ(answer, server.answer);
+    EXPECT_EQ(testing::answerIds(answer), c.ids);
+    StoredDocument first = waitFor(mongo_find_one_exact(coll("c"), c.filter));
+    ASSERT_EQ(first.found, !c.ids.empty());
+    if (first.found) {
+      EXPECT_EQ(json::parse(first.shown), json::parse(answer)[0]);
+      EXPECT_EQ(testing::answerIds("[" + first.exact + "]"), std::vector<int>{c.ids[0]});
+    }
+  }
+  StoredDocument nested = waitFor(mongo_find_one_exact(coll("c"), R"({"a":{"":{"":3}}})"));
+  EXPECT_EQ(json::parse(nested.exact),
+            json::parse(R"({"_id":{"$numberInt":"5"},"a":{"":{"":{"$numberInt":"3"}}}})"));
+}
+
+// A find whose matches take more than the first batch reads every later one, with or without
+// an empty name in its filter.
+TEST_F(MongoTest, FindsReadEveryBatch) {
+  constexpr int kCount = 250;  // the server's first batch holds 101
+  mongoc_collection_t* c = mongoc_client_get_collection(raw_, dbName_.c_str(), "many");
+  bson_t* unchecked = BCON_NEW("validate", BCON_BOOL(false));
+  std::vector<bson_t*> docs;
+  for (int i = 0; i < kCount; ++i)
+    docs.push_back(BCON_NEW("_id", BCON_INT32(i), "", BCON_INT32(i)));
+  bson_error_t err;
+  bool inserted = mongoc_collection_insert_many(c, const_cast<const bson_t**>(docs.data()),
+                                                docs.size(), unchecked, nullptr, &err);
+  for (bson_t* doc : docs) bson_destroy(doc);
+  bson_destroy(unchecked);
+  mongoc_collection_destroy(c);
+  ASSERT_TRUE(inserted) << err.message;
+  std::vector<int> all(kCount);
+  for (int i = 0; i < kCount; ++i) all[i] = i;
+  for (const char* filter : {"{}", R"({"":{"$gte":0}})"}) {
+    EXPECT_EQ(testing::answerIds(waitFor(mongo_find(coll("many"), filter))), all) << filter;
+  }
+  EXPECT_TRUE(waitFor(mongo_find_one_exact(coll("many"), R"({"":249})")).found);
 }
 
 TEST_F(MongoTest, UnreadableFiltersAreFailuresNeverMatchEverything) {
