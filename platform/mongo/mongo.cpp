@@ -637,9 +637,13 @@ Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std
         // libmongoc checks only the first key, and would send an empty update.
         if (bson_empty(&u.doc)) return Failure{"Update failed: update document is empty"};
         if (auto bad = readFilter(filter, EmptyFilter::Refused, f)) return *bad;
+        // The driver would refuse a value holding an empty member name, which the server
+        // judges itself; the update's operators and its text are still checked.
+        Bson opts;
+        BSON_APPEND_INT32(&opts.doc, "validate", BSON_VALIDATE_UTF8);
         Bson reply;
         bson_error_t err;
-        bool ok = driver().collection_update_one(coll, &f.doc, &u.doc, nullptr, &reply.doc, &err);
+        bool ok = driver().collection_update_one(coll, &f.doc, &u.doc, &opts.doc, &reply.doc, &err);
         if (!ok) return Failure{"Update failed: " + describeMongoFailure(err, &f.doc, &u.doc)};
         return UpdateCounts{replyCount(&reply.doc, "matchedCount"),
                             replyCount(&reply.doc, "modifiedCount")};

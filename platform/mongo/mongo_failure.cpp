@@ -41,12 +41,15 @@ bool holdsNonFinite(const bson_t* doc) {
 // hello on 'h:1'", "Failed to resolve 'h'"), in words.
 std::string unreachableServer(const std::string& item) {
   // The driver words the same failure more than one way ("connection closed", "Server closed
-  // connection.", "socket timeout", "connection timeout").
+  // connection.", "unknown socket error", "socket timeout", "connection timeout").
   static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
       {"refused", "refused the connection"},
       {"closed", "closed the connection"},
       {"timeout", "did not answer in time"},
       {"timed out", "did not answer in time"},
+      // A connection reset as it opens ("unknown socket error"); "socket error or timeout" is
+      // one of the waits above.
+      {"socket error", "closed the connection"},
   };
   size_t calling = item.find(" calling ");
   size_t on = item.find(" on '", calling == std::string::npos ? 0 : calling);

@@ -141,7 +141,10 @@ class MongoCompanion {
       ok = find(coll, filter, out, &error);
       if (ok) reply["data"] = out;
     } else if (ok && action == "updateOne") {
-      ok = mongoc_collection_update_one(coll, filter, update, nullptr, &result, &error);
+      // As the program's own client: empty member names are the server's to judge.
+      bson_t* opts = BCON_NEW("validate", BCON_INT32(BSON_VALIDATE_UTF8));
+      ok = mongoc_collection_update_one(coll, filter, update, opts, &result, &error);
+      bson_destroy(opts);
       bson_iter_t it;
       if (ok && bson_iter_init_find(&it, &result, "modifiedCount")) {
         reply["data"] = bson_iter_as_int64(&it);

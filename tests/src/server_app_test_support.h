@@ -39,7 +39,10 @@ class ServerAppTest : public AppTest {
                                      static_cast<ssize_t>(docJson.size()), &err);
     ASSERT_NE(doc, nullptr) << err.message;
     mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
-    bool ok = mongoc_collection_insert_one(c, doc, nullptr, nullptr, &err);
+    // Stored as given: empty member names too, which the driver would refuse.
+    bson_t* opts = BCON_NEW("validate", BCON_BOOL(false));
+    bool ok = mongoc_collection_insert_one(c, doc, opts, nullptr, &err);
+    bson_destroy(opts);
     mongoc_collection_destroy(c);
     bson_destroy(doc);
     ASSERT_TRUE(ok) << err.message;

@@ -619,6 +619,29 @@ TEST_F(MongoTest, UpdateChangesAtMostOneDocumentAndCountsRealChanges) {
   EXPECT_EQ(find("c", R"({"v":5})").size(), 0u);
 }
 
+// An update whose values hold empty member names reaches the server, which judges it; the
+// operators are still required.
+TEST_F(MongoTest, UpdatesReachTheServerWhateverTheMemberNames) {
+  insert("c", R"({"_id":1,"a":{"b":1}})");
+  const struct {
+    const char* update;
+    const char* stored;
+  } rows[] = {
+      {R"({"$set":{"a":{"":7,"b":2}}})", R"({"_id":{"$numberInt":"1"},"a":{"":7,"b":2}})"},
+      {R"({"$set":{"l":[{"":{"":1}}]}})",
+       R"({"_id":{"$numberInt":"1"},"a":{"":7,"b":2},"l":[{"":{"":1}}]})"},
+      {R"({"$unset":{"l":""},"$set":{"a":{"x":{"":null}}}})",
+       R"({"_id":{"$numberInt":"1"},"a":{"x":{"":null}}})"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.update);
+    EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"_id":1})", row.update)), 1);
+    EXPECT_EQ(find("c", "{}"), json::parse(std::string("[") + row.stored + "]"));
+  }
+  EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", R"({"a":{"":1}})")),
+                         "Update failed: "));
+}
+
 TEST_F(MongoTest, CountedUpdateTellsMatchedFromChanged) {
   insert("c", R"({"k":"a","v":1})");
   auto counts = [&](const std::string& filter) {

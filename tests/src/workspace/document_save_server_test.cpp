@@ -154,6 +154,27 @@ TEST_F(SaveTransportsTest, ChangesElsewhereInTheDocumentAreKept) {
   });
 }
 
+// A document holding empty member names is saved on both transports: the driver's own key check
+// does not stand between the edit and the server.
+TEST_F(SaveTransportsTest, MembersBesideEmptyNamesAreSaved) {
+  REQUIRE_TEST_MONGO();
+  onBothTransports([&](Transport, const std::string& db) {
+    insert(db, "e", R"({"_id":1,"n":{"":1,"b":2},"l":[{"":{"":2}}],"s":"x"})");
+    runQuery(db, "e", "{}");
+    ASSERT_NO_FATAL_FAILURE(clickEdit());
+    Json shown = Json::parse(documentEditorWidget()->content());
+    shown["n"]["b"] = 3;
+    shown["l"][0][""][""] = 4;
+    documentEditorWidget()->setContent(shown.dump(2));
+    click("Save Changes");
+    EXPECT_EQ(status(), "Document saved");
+    EXPECT_EQ(
+        storedIn(db, "e", "{}"),
+        Json::parse(R"({"_id":{"$numberInt":"1"},"n":{"":{"$numberInt":"1"},)"
+                    R"("b":{"$numberInt":"3"}},"l":[{"":{"":{"$numberInt":"4"}}}],"s":"x"})"));
+  });
+}
+
 // "Document saved" only when the stored document holds the edit: an update the server takes
 // without storing what it sets (the test server keeps 0.0 for -0.0), or one whose guards miss
 // because a companion answers finds in a form that loses types, says it was not saved and
