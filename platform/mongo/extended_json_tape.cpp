@@ -167,13 +167,30 @@ class Scanner {
     if (c == '/' && i_ + 1 < t_.size() && (t_[i_ + 1] == '/' || t_[i_ + 1] == '*')) {
       return "a comment " + place(i_) + ": JSON has no comments";
     }
-    std::string shown =
-        c >= 0x20 && c < 0x7F ? "\"" + std::string(1, t_[i_]) + "\"" : "a character";
-    if (c == '"') shown = "a quote";
+    // The character itself where it can be shown; a typographic quote is a quote typed wrong.
+    const size_t length = c < 0x80 ? 1 : utf8Length(t_, i_);
+    const std::string_view character = t_.substr(i_, length);
+    std::string shown = "\"" + std::string(character) + "\"";
+    if (c == '"') shown = "quote";
+    if (c < 0x20 || c == 0x7F || length == 0) shown = "character";
     std::string said =
         "unexpected " + shown + " " + place(i_) + ": " + expected + " is expected there";
-    if (c == '\'') said += " (JSON writes texts in double quotes)";
+    static constexpr std::string_view kQuotes[] = {"'", "\u2018", "\u2019", "\u201C", "\u201D"};
+    for (std::string_view quote : kQuotes) {
+      if (length > 0 && character == quote) said += " (JSON writes texts in double quotes)";
+    }
     return said;
+  }
+
+  // The letters, digits, signs and points from `from` on, as a message quotes what was typed.
+  std::string quotedRun(size_t from) const {
+    size_t end = from;
+    while (end < t_.size() && end - from < 40 &&
+           (std::isalnum(static_cast<unsigned char>(t_[end])) || t_[end] == '.' || t_[end] == '-' ||
+            t_[end] == '+')) {
+      ++end;
+    }
+    return "\"" + std::string(t_.substr(from, end - from)) + "\"";
   }
 
   // Where a value is due: a word that is none of JSON's (tru, True, NaN, undefined) is named.
@@ -247,6 +264,11 @@ class Scanner {
     bool ok = i_ < n;
     if (ok && t_[i_] == '0') {
       ++i_;
+      if (i_ < n && isDigit(t_[i_])) {
+        digits();
+        return "the number " + quotedRun(from) + " " + place(from) +
+               " has a leading zero, which JSON does not allow";
+      }
     } else {
       ok = ok && digits();
     }
@@ -261,7 +283,7 @@ class Scanner {
       if (i_ < n && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
       ok = digits();
     }
-    if (!ok) return "the number " + place(from) + " is malformed";
+    if (!ok) return "the number " + quotedRun(from) + " " + place(from) + " is malformed";
     const std::string_view literal = t_.substr(from, i_ - from);
     if (std::string fault = checkNumbers_ ? jsonNumberFault(literal) : ""; !fault.empty()) {
       return jsonNumberRefusal(t_, from, literal.size(), fault);
@@ -307,9 +329,15 @@ class Scanner {
         }
         continue;
       }
+      if (c == '\n' || c == '\r') {
+        // Most often a closing quote left out.
+        return "the string " + place(quote) +
+               " is not closed on its line (a line break inside a "
+               "text is written \\n)";
+      }
       if (c < 0x20) {
         return "the string " + place(quote) + " holds a control character " + place(j) +
-               " that JSON writes as an escape (such as \\n)";
+               " that JSON writes as an escape (such as \\t)";
       }
       const size_t len = utf8Length(t_, j);
       if (len == 0) return "the string " + place(quote) + " holds bytes that are not UTF-8";

@@ -434,7 +434,7 @@ TEST(ExtendedJsonTest, TextsThatAreNotOneObjectAreRefusedWithThePlace) {
        "unexpected \"'\" at line 1, column 7: a value is expected there (JSON writes texts in "
        "double quotes)"},
       {"{\"a\": 1 \"b\": 2}",
-       "unexpected a quote at line 1, column 9: \",\" or \"}\" is expected there"},
+       "unexpected quote at line 1, column 9: \",\" or \"}\" is expected there"},
       {"{\"a\": {\"b\": tru}}",
        "unexpected word \"tru\" at line 1, column 13: a value (a number, a text in double quotes, "
        "true, false, null, an object or an array) is expected there"},
@@ -442,12 +442,24 @@ TEST(ExtendedJsonTest, TextsThatAreNotOneObjectAreRefusedWithThePlace) {
        "the comma at line 1, column 12 is followed by no element: the array closes at line 1, "
        "column 14"},
       {"{\"a\": ]}", "unexpected \"]\" at line 1, column 7: a value is expected there"},
+      {"{\"a\": \"x,\n \"b\": 1}",
+       "the string at line 1, column 7 is not closed on its line (a line break inside a text is "
+       "written \\n)"},
+      {"{\xE2\x80\x9C"
+       "a\xE2\x80\x9D: 1}",
+       "unexpected \"\xE2\x80\x9C\" at line 1, column 2: a member name in double quotes is "
+       "expected there (JSON writes texts in double quotes)"},
+      {"{\"a\": \xC3\xA9}",
+       "unexpected \"\xC3\xA9\" at line 1, column 7: a value is expected there"},
+      {"{\"a\": \x01}", "unexpected character at line 1, column 7: a value is expected there"},
       {R"({"a":1} {"b":2})", "more text follows the JSON at line 1, column 9"},
       {R"({"a":NaN})",
        "unexpected word \"NaN\" at line 1, column 6: a value (a number, a text in double quotes, "
        "true, false, null, an object or an array) is expected there"},
-      {R"({"a":-Infinity})", "the number at line 1, column 6 is malformed"},
-      {R"({"a":01})", "unexpected \"1\" at line 1, column 7: \",\" or \"}\" is expected there"},
+      {R"({"a":-Infinity})", "the number \"-Infinity\" at line 1, column 6 is malformed"},
+      {"{\"a\": [1.,\n 2]}", "the number \"1.\" at line 1, column 8 is malformed"},
+      {R"({"a":01})",
+       "the number \"01\" at line 1, column 6 has a leading zero, which JSON does not allow"},
       {"{\"a\":\n[1,2}", "unexpected \"}\" at line 2, column 5: \",\" or \"]\" is expected there"},
       {R"({"a":"x)", "the string at line 1, column 6 is not closed"},
       {R"({"a":[1,2)",
@@ -455,7 +467,7 @@ TEST(ExtendedJsonTest, TextsThatAreNotOneObjectAreRefusedWithThePlace) {
        "column 6 is closed"},
       {"{\"a\":\"x\ty\"}",
        "the string at line 1, column 6 holds a control character at line 1, column 8 that JSON "
-       "writes as an escape (such as \\n)"},
+       "writes as an escape (such as \\t)"},
       {"{\"a\":\"\xC3\x28\"}", "the string at line 1, column 6 holds bytes that are not UTF-8"},
       {R"({"a":"\x"})", "the escape at line 1, column 7 names no character"},
       {R"({"a":"\ud800"})",
