@@ -5,13 +5,12 @@
 //   wrapper (canonical and relaxed forms, $uuid, and the legacy {"$binary", "$type"} and
 //   {"$regex", "$options"} with string values); its content is then checked strictly and a
 //   malformed one is refused;
-// - an object below the top that holds a wrapper's key beside a member that wrapper does not have
-// (another
-//   wrapper's key included), or without the rest of the wrapper ($scope without $code), is
-//   refused, naming the wrapper and the member with their places. $type, $regex and $options are
-//   query operators too: beside other members they make a document. A find's answer is read
-//   otherwise: its documents may hold such keys as stored, and only a wrapper's key named twice
-//   in one object is refused there;
+// - an object, the top one too, that holds a wrapper's key beside a member that wrapper does not
+//   have (another wrapper's key included), or without the rest of the wrapper ($scope without
+//   $code), is refused, naming the wrapper and the member with their places. $type, $regex and
+//   $options are query operators too: beside other members they make a document. A find's
+//   answer is read otherwise: its documents may hold such keys as stored, and only a wrapper's
+//   key named twice in one object is refused there;
 // - any other object, every query operator included ($type with an alias, a code or a list,
 //   $regex with a string or a regular expression, $in, $or, $not) and DBRef's $ref, $id and $db,
 //   is a document: the server decides what its keys mean;
