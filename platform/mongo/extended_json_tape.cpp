@@ -1,6 +1,8 @@
 #include "platform/mongo/extended_json_tape.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
@@ -176,34 +178,33 @@ class Scanner {
     std::string said =
         "unexpected " + shown + " " + place(i_) + ": " + expected + " is expected there";
     static constexpr std::string_view kQuotes[] = {"'", "\u2018", "\u2019", "\u201C", "\u201D"};
-    for (std::string_view quote : kQuotes) {
-      if (length > 0 && character == quote) said += " (JSON writes texts in double quotes)";
+    if (std::find(std::begin(kQuotes), std::end(kQuotes), character) != std::end(kQuotes)) {
+      said += " (JSON writes texts in double quotes)";
     }
     return said;
   }
 
-  // The letters, digits, signs and points from `from` on, as a message quotes what was typed.
-  std::string quotedRun(size_t from) const {
+  // Where the run of letters, digits and `more` from `from` on ends (at most 40 bytes): what a
+  // message quotes of a word or a number as it was typed.
+  size_t runEnd(size_t from, std::string_view more) const {
     size_t end = from;
     while (end < t_.size() && end - from < 40 &&
-           (std::isalnum(static_cast<unsigned char>(t_[end])) || t_[end] == '.' || t_[end] == '-' ||
-            t_[end] == '+')) {
+           (std::isalnum(static_cast<unsigned char>(t_[end])) ||
+            more.find(t_[end]) != std::string_view::npos)) {
       ++end;
     }
-    return "\"" + std::string(t_.substr(from, end - from)) + "\"";
+    return end;
+  }
+
+  std::string quotedNumber(size_t from) const {
+    return "\"" + std::string(t_.substr(from, runEnd(from, ".+-") - from)) + "\"";
   }
 
   // Where a value is due: a word that is none of JSON's (tru, True, NaN, undefined) is named.
   std::string unexpectedValue() const {
-    size_t end = i_;
-    while (
-        end < t_.size() && end - i_ < 40 &&
-        (std::isalnum(static_cast<unsigned char>(t_[end])) || t_[end] == '_' || t_[end] == '$')) {
-      ++end;
-    }
-    if (end == i_ || !std::isalpha(static_cast<unsigned char>(t_[i_])))
-      return unexpected("a value");
-    return "unexpected word \"" + std::string(t_.substr(i_, end - i_)) + "\" " + place(i_) +
+    if (!std::isalpha(static_cast<unsigned char>(t_[i_]))) return unexpected("a value");
+    return "unexpected word \"" + std::string(t_.substr(i_, runEnd(i_, "_$") - i_)) + "\" " +
+           place(i_) +
            ": a value (a number, a text in double quotes, true, false, null, an object or an "
            "array) is expected there";
   }
@@ -266,7 +267,7 @@ class Scanner {
       ++i_;
       if (i_ < n && isDigit(t_[i_])) {
         digits();
-        return "the number " + quotedRun(from) + " " + place(from) +
+        return "the number " + quotedNumber(from) + " " + place(from) +
                " has a leading zero, which JSON does not allow";
       }
     } else {
@@ -283,7 +284,7 @@ class Scanner {
       if (i_ < n && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
       ok = digits();
     }
-    if (!ok) return "the number " + quotedRun(from) + " " + place(from) + " is malformed";
+    if (!ok) return "the number " + quotedNumber(from) + " " + place(from) + " is malformed";
     const std::string_view literal = t_.substr(from, i_ - from);
     if (std::string fault = checkNumbers_ ? jsonNumberFault(literal) : ""; !fault.empty()) {
       return jsonNumberRefusal(t_, from, literal.size(), fault);

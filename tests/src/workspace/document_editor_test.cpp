@@ -15,7 +15,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -33,6 +32,7 @@
 #include "src/workspace/results.h"
 #include "src/workspace/workspace_actions.h"
 #include "tests/src/server_app_test_support.h"
+#include "tests/src/workspace/message_places.h"
 
 namespace korvane {
 namespace {
@@ -174,27 +174,6 @@ TEST_F(DocumentEditorTest, InvalidJsonSendsNothingAndKeepsTheText) {
   EXPECT_EQ(stored(), before);
 }
 
-// The places ("at line 3, column 12") a message names, in its order.
-std::vector<std::pair<int, int>> placesIn(const std::string& message) {
-  std::vector<std::pair<int, int>> places;
-  const std::string marker = "at line ";
-  for (size_t at = message.find(marker); at != std::string::npos;
-       at = message.find(marker, at + 1)) {
-    int line = 0, column = 0;
-    if (std::sscanf(message.c_str() + at, "at line %d, column %d", &line, &column) == 2) {
-      places.emplace_back(line, column);
-    }
-  }
-  return places;
-}
-
-// Characters, not bytes: the columns a message gives.
-int charactersIn(const std::string& text) {
-  int n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // Every mistake typed in the panel, inside a nested member on a line past the first, is told in
 // the reader's words at the panel's own line and a column inside the mistake; nothing is sent and
 // the text stays. No message names a text the program built or the JSON library.
@@ -255,17 +234,16 @@ TEST_F(DocumentEditorTest, MistakesAreToldWhereTheyWereTyped) {
     click("Save Changes");
     const std::string said = status();
     EXPECT_EQ(said.rfind("Invalid JSON: ", 0), 0u) << said;
-    for (const char* foreign :
-         {"update JSON", "filter JSON", "parse error", "syntax error", "last read", "json."}) {
+    for (const char* foreign : testing::kForeignWords) {
       EXPECT_EQ(said.find(foreign), std::string::npos) << said;
     }
     // The first place is the mistake's own: on its line, within what was typed (or just after
     // it, where a string runs into the line's end).
-    const auto places = placesIn(said);
+    const auto places = testing::placesIn(said);
     ASSERT_FALSE(places.empty()) << said;
     EXPECT_EQ(places[0].first, line) << said;
     EXPECT_GT(places[0].second, indent) << said;
-    EXPECT_LE(places[0].second, indent + charactersIn(row.typed) + 1) << said;
+    EXPECT_LE(places[0].second, indent + testing::charactersIn(row.typed) + 1) << said;
     for (const auto& [l, c] : places) EXPECT_TRUE(l == line || l == line + 1) << said;
     EXPECT_TRUE(statusIsError());
     EXPECT_TRUE(panelOpen());

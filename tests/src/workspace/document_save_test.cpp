@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -21,6 +20,7 @@
 #include "platform/mongo/mongo.h"
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_scan.h"
+#include "tests/src/workspace/message_places.h"
 
 namespace korvane {
 namespace {
@@ -918,8 +918,7 @@ TEST(DocumentSaveTest, TypedTextsAreRefusedAtTheirPlaceOrPlannedIntoTextsThatRea
         const std::string& said = plan.error;
         EXPECT_TRUE(said.rfind("Invalid JSON: ", 0) == 0 || said.rfind("Save failed: ", 0) == 0)
             << said;
-        for (const char* foreign :
-             {"update JSON", "filter JSON", "parse error", "syntax error", "last read", "json."}) {
+        for (const char* foreign : testing::kForeignWords) {
           EXPECT_EQ(said.find(foreign), std::string::npos) << said;
         }
         // Every place is in the text: its line exists and the column is on it (or just past its
@@ -932,17 +931,11 @@ TEST(DocumentSaveTest, TypedTextsAreRefusedAtTheirPlaceOrPlannedIntoTextsThatRea
             lines.back().push_back(c);
           }
         }
-        for (size_t at = said.find("at line "); at != std::string::npos;
-             at = said.find("at line ", at + 1)) {
-          int line = 0, column = 0;
-          ASSERT_EQ(std::sscanf(said.c_str() + at, "at line %d, column %d", &line, &column), 2)
-              << said;
+        for (const auto& [line, column] : testing::placesIn(said)) {
           ASSERT_GE(line, 1) << said;
           ASSERT_LE(static_cast<size_t>(line), lines.size()) << said;
-          int characters = 0;
-          for (unsigned char c : lines[line - 1]) characters += (c & 0xC0) != 0x80;
           EXPECT_GE(column, 1) << said;
-          EXPECT_LE(column, characters + 1) << said;
+          EXPECT_LE(column, testing::charactersIn(lines[line - 1]) + 1) << said;
         }
         EXPECT_EQ(plan.update, "");
       } else if (!plan.update.empty()) {
