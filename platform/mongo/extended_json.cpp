@@ -69,6 +69,30 @@ const std::pair<std::string_view, Wrapper>* wrapperKey(std::string_view name) {
   return nullptr;
 }
 
+// A regular expression with its options as read: libbson's own append drops the options it does
+// not know, and the server may know more.
+bool appendRegexElement(bson_t* to, const char* k, int kl, std::string_view pattern,
+                        std::string_view options) {
+  const size_t size = 4 + 1 + static_cast<size_t>(kl) + 1 + pattern.size() + 1 + options.size() + 2;
+  if (size > INT32_MAX) return false;
+  std::string element;
+  element.reserve(size);
+  for (int shift = 0; shift < 32; shift += 8) element += static_cast<char>((size >> shift) & 0xFF);
+  element += static_cast<char>(BSON_TYPE_REGEX);
+  element.append(k, static_cast<size_t>(kl));
+  element += '\0';
+  element.append(pattern);
+  element += '\0';
+  element.append(options);
+  element += '\0';
+  element += '\0';
+  bson_t one;
+  if (!bson_init_static(&one, reinterpret_cast<const uint8_t*>(element.data()), element.size())) {
+    return false;
+  }
+  return bson_concat(to, &one);
+}
+
 // What an object below the top is, with the nodes of the values that say which.
 struct Classified {
   Wrapper kind = Wrapper::None;
@@ -86,6 +110,13 @@ struct Frame {
   bool array = false;
   bson_t* scope = nullptr;
   std::string key, code;
+};
+
+// A member name of an object: in the text, or read into a buffer where it holds escapes.
+struct NameAt {
+  size_t from, length;
+  uint32_t node;
+  bool decoded;
 };
 
 class Writer {
@@ -113,6 +144,7 @@ class Writer {
     // The top object is a document whatever its keys, but not one that mixes a wrapper's key
     // with others: that is a wrapper typed wrong as much as below the top.
     if (strict_ && !rootArray) {
+      if (std::string fault = repeatedName(0); !fault.empty()) return fault;
       if (std::string fault = classify(0).fault; !fault.empty()) return fault;
     }
     std::string fault = write(rootArray);
@@ -172,6 +204,7 @@ class Writer {
         case Kind::Object: {
           // The documents of an answer are documents, as the top object is.
           const bool topLevel = top_ == 0 && rootArray;
+          if (std::string fault = repeatedName(vi); !fault.empty()) return fault;
           Classified c = topLevel ? Classified{} : classify(vi);
           if (!c.fault.empty()) return c.fault;
           if (c.kind == Wrapper::None) {
@@ -211,6 +244,11 @@ class Writer {
     const Node& code = nodes_[c.a];
     if (code.kind != Kind::String) return fault("$code", c.a, "is not a string");
     if (nodes_[c.b].kind != Kind::Object) return fault("$scope", c.b, "is not an object");
+    // The scope is a document whatever its keys, as the top object is, by the same rules.
+    if (std::string fault = repeatedName(c.b); !fault.empty()) return fault;
+    if (strict_) {
+      if (std::string fault = classify(c.b).fault; !fault.empty()) return fault;
+    }
     Frame& s = frames_[top_ + 1];
     s.code = ejson::stringOf(t_, code, valueScratch_);
     if (s.code.find('\0') != std::string::npos) {
@@ -266,7 +304,7 @@ class Writer {
     const Node& v = nodes_[node];
     std::string shown;
     if (v.kind == Kind::String) {
-      shown = " \"" + jsonQuoted(ejson::stringOf(t_, v, faultScratch_)) + "\"";
+      shown = " " + jsonQuoted(ejson::stringOf(t_, v, faultScratch_));
     } else if (v.kind == Kind::Number) {
       shown = " " + std::string(ejson::literalOf(t_, v));
     }
@@ -313,8 +351,9 @@ class Writer {
     std::string_view repeatedWrapperKey;
     uint32_t wrapperKeysSeen = 0;  // a bit per entry of kWrapperKeys
     uint32_t count = 0;
-    // The first wrapper's key the object holds.
+    // The first wrapper's key the object holds, and its node.
     const std::pair<std::string_view, Wrapper>* first = nullptr;
+    uint32_t firstKey = 0;
     for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
       const Node& kn = nodes_[k];
       const char leading = t_[kn.at + 1];
@@ -331,7 +370,10 @@ class Writer {
         const uint32_t bit = 1u << (entry - kWrapperKeys);
         if (wrapperKeysSeen & bit) repeatedWrapperKey = entry->first;
         wrapperKeysSeen |= bit;
-        if (!first) first = entry;
+        if (!first) {
+          first = entry;
+          firstKey = k;
+        }
       }
       if (count < 2) {
         names[count] = name;
@@ -366,10 +408,10 @@ class Writer {
       c.kind = Wrapper::LegacyBinary;
       if (nodes_[c.a].kind == Kind::Object) {
         // The canonical form beside the legacy form's $type.
-        const uint32_t type = c.b - 1;
-        c.fault = "the $binary wrapper " + place(o.at) + " also holds \"$type\" " +
-                  place(nodes_[type].at) +
-                  "; beside a {\"base64\", \"subType\"} object it may hold only \"$binary\"";
+        c.fault = "the member \"$binary\" " + place(nodes_[c.a - 1].at) +
+                  " holds a {\"base64\", \"subType\"} object, so the object may hold only "
+                  "\"$binary\", but it also holds \"$type\" " +
+                  place(nodes_[c.b - 1].at);
       }
       return c;
     } else if (pair("$regex", "$options")) {
@@ -382,42 +424,99 @@ class Writer {
       c.fault =
           "the object " + place(o.at) + " holds \"" + std::string(repeatedWrapperKey) + "\" twice";
     } else if (first && strict_) {
-      c.fault = notOneWrapper(node, first->first);
+      c.fault = notOneWrapper(node, first->first, firstKey);
     }
     // Any other object is a document: the server decides what its keys mean.
     return c;
   }
 
-  // Why the object at `node`, whose first wrapper's key is `key`, is not that wrapper: the first
-  // member the wrapper does not have, a member of it named twice, or the one it misses.
-  std::string notOneWrapper(uint32_t node, std::string_view key) {
+  // Why the object at `node`, whose first wrapper's key is `key` (the node `keyNode`), is not
+  // that wrapper: said at that key, which is what made it one, with the first member the
+  // wrapper does not have, or the one it misses.
+  std::string notOneWrapper(uint32_t node, std::string_view key, uint32_t keyNode) {
     // The wrapper's keys: its own and, for two of them, one more.
     std::string_view other;
     if (key == "$binary") other = "$type";
     if (key == "$code") other = "$scope";
     if (key == "$scope") other = "$code";
+    const bool code = key == "$code" || key == "$scope";
+    const std::string member =
+        "the member \"" + std::string(key) + "\" " + place(nodes_[keyNode].at);
     const Node& o = nodes_[node];
-    bool seen[2] = {};
     for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
       const std::string_view name = ejson::stringOf(t_, nodes_[k], memberScratch_);
-      const int slot = name == key ? 0 : !other.empty() && name == other ? 1 : -1;
-      if (slot < 0) {
-        const bool code = key == "$code" || key == "$scope";
-        const std::string wrapper(code ? "$code" : key);
-        const std::string allowed = code               ? "\"$code\" and \"$scope\""
-                                    : key == "$binary" ? "\"$binary\" and \"$type\""
-                                                       : "\"" + wrapper + "\"";
-        return "the " + wrapper + " wrapper " + place(o.at) + " also holds \"" + jsonQuoted(name) +
-               "\" " + place(nodes_[k].at) + "; it may hold only " + allowed;
-      }
-      if (seen[slot]) {
-        return "the object " + place(o.at) + " holds \"" + std::string(slot ? other : key) +
-               "\" twice";
-      }
-      seen[slot] = true;
+      if (name == key || (!other.empty() && name == other)) continue;
+      const std::string wrapper(code ? "$code" : key);
+      const std::string allowed = code               ? "\"$code\" and \"$scope\""
+                                  : key == "$binary" ? "\"$binary\" and \"$type\""
+                                                     : "\"" + wrapper + "\"";
+      return member + " makes the object a " + wrapper + " wrapper, which may hold only " +
+             allowed + ", but the object also holds " + jsonQuoted(name) + " " +
+             place(nodes_[k].at);
     }
     // Every member is the wrapper's: only the $code beside a $scope can be missing.
-    return "the object " + place(o.at) + " holds \"$scope\" without \"$code\"";
+    return member + " stands without \"$code\", which code with a scope needs beside it";
+  }
+
+  // Where the object at `node` names a member twice: one of the two values would be dropped
+  // without a word, so that is refused, with both places. "" for any other node, and for a
+  // find's answer, whose documents are shown as stored.
+  std::string repeatedName(uint32_t node) {
+    const Node& o = nodes_[node];
+    if (!strict_ || o.kind != Kind::Object) return "";
+    names_.clear();
+    decoded_.clear();
+    for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
+      const Node& kn = nodes_[k];
+      if (kn.escaped) {
+        // Compared as read: "a" and "\u0061" are one name.
+        const size_t from = decoded_.size();
+        decoded_ += ejson::stringOf(t_, kn, memberScratch_);
+        names_.push_back({from, decoded_.size() - from, k, true});
+      } else {
+        names_.push_back({kn.at + 1, kn.length, k, false});
+      }
+    }
+    const auto name = [&](const NameAt& n) {
+      return (n.decoded ? std::string_view(decoded_) : t_).substr(n.from, n.length);
+    };
+    const size_t count = names_.size();
+    if (count < 2) return "";
+    if (count <= 16) {
+      for (size_t j = 1; j < count; ++j) {
+        for (size_t i = 0; i < j; ++i) {
+          if (names_[i].length == names_[j].length && name(names_[i]) == name(names_[j])) {
+            return twice(names_[i], names_[j], name(names_[j]));
+          }
+        }
+      }
+      return "";
+    }
+    // A wide object: an open-addressed table of the names so far.
+    size_t capacity = 32;
+    while (capacity < count * 2) capacity *= 2;
+    const size_t mask = capacity - 1;
+    constexpr uint32_t kFree = UINT32_MAX;
+    slots_.assign(capacity, kFree);
+    for (size_t j = 0; j < count; ++j) {
+      const std::string_view n = name(names_[j]);
+      uint64_t hash = 14695981039346656037ull;
+      for (char c : n) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      size_t slot = static_cast<size_t>(hash ^ (hash >> 29)) & mask;
+      while (slots_[slot] != kFree) {
+        const NameAt& seen = names_[slots_[slot]];
+        if (seen.length == n.size() && name(seen) == n) return twice(seen, names_[j], n);
+        slot = (slot + 1) & mask;
+      }
+      slots_[slot] = static_cast<uint32_t>(j);
+    }
+    return "";
+  }
+
+  std::string twice(const NameAt& first, const NameAt& again, std::string_view name) const {
+    return "the name " + jsonQuoted(name) +
+           " is given twice in one object: " + place(nodes_[first.node].at) + " and " +
+           place(nodes_[again.node].at);
   }
 
   std::string appendWrapper(bson_t* to, const char* k, int kl, const Classified& c);
@@ -436,6 +535,10 @@ class Writer {
   std::vector<Frame> frames_;
   size_t top_ = 0;
   std::string keyScratch_, valueScratch_, memberScratch_, faultScratch_, otherScratch_;
+  // The names of the object being checked for one named twice.
+  std::vector<NameAt> names_;
+  std::string decoded_;
+  std::vector<uint32_t> slots_;
 };
 
 std::string Writer::appendWrapper(bson_t* to, const char* k, int kl, const Classified& c) {
@@ -493,6 +596,7 @@ std::string Writer::appendWrapper(bson_t* to, const char* k, int kl, const Class
     }
     case Wrapper::Binary: {
       uint32_t parts[2];
+      if (std::string f = repeatedName(c.a); !f.empty()) return f;
       if (!exactly(c.a, {"base64", "subType"}, parts)) {
         return fault("$binary", c.a, "is not an object of the members base64 and subType");
       }
@@ -519,6 +623,7 @@ std::string Writer::appendWrapper(bson_t* to, const char* k, int kl, const Class
       return appendTimestamp(to, k, kl, c.a);
     case Wrapper::Regex: {
       uint32_t parts[2];
+      if (std::string f = repeatedName(c.a); !f.empty()) return f;
       if (!exactly(c.a, {"pattern", "options"}, parts)) {
         return fault("$regularExpression", c.a,
                      "is not an object of the members pattern and options");
@@ -590,8 +695,7 @@ std::string Writer::appendRegex(bson_t* to, const char* k, int kl, std::string_v
   if (std::string why = ejson::readRegexOptions(o, sorted); !why.empty()) {
     return fault(optionsWhat, options, why);
   }
-  if (!bson_append_regex(to, k, kl, std::string(p).c_str(), sorted.c_str())) return tooLarge();
-  return "";
+  return appendRegexElement(to, k, kl, p, sorted) ? "" : tooLarge();
 }
 
 std::string Writer::appendDate(bson_t* to, const char* k, int kl, uint32_t node) {
@@ -608,6 +712,8 @@ std::string Writer::appendDate(bson_t* to, const char* k, int kl, uint32_t node)
     if (!v.integer) return fault("$date", node, "is not a whole number of milliseconds");
     const std::string_view literal = ejson::literalOf(t_, v);
     std::from_chars(literal.data(), literal.data() + literal.size(), millis);
+  } else if (std::string f = repeatedName(node); !f.empty()) {
+    return f;
   } else if (exactly(node, {"$numberLong"}, parts)) {
     std::string error;
     std::string_view s;
@@ -624,6 +730,7 @@ std::string Writer::appendDate(bson_t* to, const char* k, int kl, uint32_t node)
 
 std::string Writer::appendTimestamp(bson_t* to, const char* k, int kl, uint32_t node) {
   uint32_t parts[2];
+  if (std::string f = repeatedName(node); !f.empty()) return f;
   if (!exactly(node, {"t", "i"}, parts)) {
     return fault("$timestamp", node, "is not an object of the members t and i");
   }
@@ -647,6 +754,7 @@ std::string Writer::appendTimestamp(bson_t* to, const char* k, int kl, uint32_t 
 
 std::string Writer::appendDbPointer(bson_t* to, const char* k, int kl, uint32_t node) {
   uint32_t parts[2], oidPart[1];
+  if (std::string f = repeatedName(node); !f.empty()) return f;
   if (!exactly(node, {"$ref", "$id"}, parts)) {
     return fault("$dbPointer", node, "is not an object of the members $ref and $id");
   }
@@ -657,6 +765,7 @@ std::string Writer::appendDbPointer(bson_t* to, const char* k, int kl, uint32_t 
     return fault("$dbPointer $ref", parts[0],
                  "holds the character \\u0000 (NUL), which a namespace cannot");
   }
+  if (std::string f = repeatedName(parts[1]); !f.empty()) return f;
   if (!exactly(parts[1], {"$oid"}, oidPart)) {
     return fault("$dbPointer $id", parts[1], "is not an {\"$oid\": ...} object");
   }

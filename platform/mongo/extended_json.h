@@ -5,12 +5,17 @@
 //   wrapper (canonical and relaxed forms, $uuid, and the legacy {"$binary", "$type"} and
 //   {"$regex", "$options"} with string values); its content is then checked strictly and a
 //   malformed one is refused;
-// - an object, the top one too, that holds a wrapper's key beside a member that wrapper does not
-//   have (another wrapper's key included), or without the rest of the wrapper ($scope without
-//   $code), is refused, naming the wrapper and the member with their places. $type, $regex and
-//   $options are query operators too: beside other members they make a document. A find's
-//   answer is read otherwise: its documents may hold such keys as stored, and only a wrapper's
-//   key named twice in one object is refused there;
+// - an object, the top one and a code's scope too, that holds a wrapper's key beside a member
+//   that wrapper does not have (another wrapper's key included), or without the rest of the
+//   wrapper ($scope without $code), is refused at that key's place, naming the other member with
+//   its place. $type, $regex and $options are query operators too: beside other members they
+//   make a document. A find's answer is read otherwise: its documents may hold such keys as
+//   stored, and only a wrapper's key named twice in one object is refused there;
+// - a name given twice in one object (compared as read: "a" and "\u0061" are one) is refused
+//   with both places, since one of the values would be dropped; a find's answer is shown as
+//   stored;
+// - a regular expression's options are kept, every character but NUL (the server judges them),
+//   in code point order as BSON keeps them;
 // - any other object, every query operator included ($type with an alias, a code or a list,
 //   $regex with a string or a regular expression, $in, $or, $not) and DBRef's $ref, $id and $db,
 //   is a document: the server decides what its keys mean;

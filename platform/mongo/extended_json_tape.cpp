@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iterator>
 
 #include "platform/mongo/json_limits.h"
@@ -169,12 +170,19 @@ class Scanner {
     if (c == '/' && i_ + 1 < t_.size() && (t_[i_ + 1] == '/' || t_[i_ + 1] == '*')) {
       return "a comment " + place(i_) + ": JSON has no comments";
     }
-    // The character itself where it can be shown; a typographic quote is a quote typed wrong.
+    // The character itself where it can be shown, else its code point and name; a typographic
+    // quote is a quote typed wrong.
     const size_t length = c < 0x80 ? 1 : utf8Length(t_, i_);
     const std::string_view character = t_.substr(i_, length);
     std::string shown = "\"" + std::string(character) + "\"";
     if (c == '"') shown = "quote";
-    if (c < 0x20 || c == 0x7F || length == 0) shown = "character";
+    if (length == 0) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", c);
+      shown = std::string("byte ") + byte + " (not UTF-8)";
+    } else if (std::string name = jsonCharacterName(codePoint(i_, length)); !name.empty()) {
+      shown = name;
+    }
     std::string said =
         "unexpected " + shown + " " + place(i_) + ": " + expected + " is expected there";
     static constexpr std::string_view kQuotes[] = {"'", "\u2018", "\u2019", "\u201C", "\u201D"};
@@ -184,29 +192,37 @@ class Scanner {
     return said;
   }
 
-  // Where the run of letters, digits and `more` from `from` on ends (at most 40 bytes): what a
-  // message quotes of a word or a number as it was typed.
+  // Where the run of letters, digits and `more` from `from` on ends: what a message quotes of a
+  // word or a number as it was typed.
   size_t runEnd(size_t from, std::string_view more) const {
     size_t end = from;
-    while (end < t_.size() && end - from < 40 &&
-           (std::isalnum(static_cast<unsigned char>(t_[end])) ||
-            more.find(t_[end]) != std::string_view::npos)) {
+    while (end < t_.size() && (std::isalnum(static_cast<unsigned char>(t_[end])) ||
+                               more.find(t_[end]) != std::string_view::npos)) {
       ++end;
     }
     return end;
   }
 
   std::string quotedNumber(size_t from) const {
-    return "\"" + std::string(t_.substr(from, runEnd(from, ".+-") - from)) + "\"";
+    return jsonQuoted(t_.substr(from, runEnd(from, ".+-") - from));
   }
 
   // Where a value is due: a word that is none of JSON's (tru, True, NaN, undefined) is named.
   std::string unexpectedValue() const {
     if (!std::isalpha(static_cast<unsigned char>(t_[i_]))) return unexpected("a value");
-    return "unexpected word \"" + std::string(t_.substr(i_, runEnd(i_, "_$") - i_)) + "\" " +
-           place(i_) +
+    return "unexpected word " + jsonQuoted(t_.substr(i_, runEnd(i_, "_$") - i_)) + " " + place(i_) +
            ": a value (a number, a text in double quotes, true, false, null, an object or an "
            "array) is expected there";
+  }
+
+  // The code point of the well-formed character of `length` bytes at `i`.
+  uint32_t codePoint(size_t i, size_t length) const {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(t_[i + k]) & 0x3Fu; };
+    const auto lead = static_cast<unsigned char>(t_[i]);
+    if (length == 2) return (lead & 0x1Fu) << 6 | b(1);
+    if (length == 3) return (lead & 0x0Fu) << 12 | b(1) << 6 | b(2);
+    if (length == 4) return (lead & 0x07u) << 18 | b(1) << 12 | b(2) << 6 | b(3);
+    return lead;
   }
 
   // A comma followed by the close of its object or array at `i_`.

@@ -1,8 +1,10 @@
 #include "platform/mongo/extended_json_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/mongo/json_limits.h"
 #include "text/hex_digit.h"
@@ -208,24 +210,23 @@ std::string readUuid(std::string_view text, uint8_t out[16]) {
 }
 
 std::string readRegexOptions(std::string_view text, std::string& sorted) {
-  static constexpr std::string_view kLegal = "ilmsux";
-  bool seen[kLegal.size()] = {};
-  for (char c : text) {
-    const size_t k = kLegal.find(c);
-    if (k == std::string_view::npos) {
-      std::string shown =
-          static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80
-              ? "a character"
-              : "\"" + std::string(1, c) + "\"";
-      return "holds " + shown + ", which is not one of i, l, m, s, u, x";
-    }
-    if (seen[k]) return "holds \"" + std::string(1, c) + "\" twice";
-    seen[k] = true;
+  if (text.find('\0') != std::string_view::npos) {
+    return "holds the character \\u0000 (NUL), which regular expression options cannot";
   }
+  // Every character kept, unknown letters and repeats too: the server judges them, and one it
+  // stored must read back as stored. Sorted by code point (UTF-8 sorts so), as BSON keeps them.
+  std::vector<std::string_view> characters;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    while (i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+      ++length;
+    characters.push_back(text.substr(i, length));
+    i += length;
+  }
+  std::stable_sort(characters.begin(), characters.end());
   sorted.clear();
-  for (size_t k = 0; k < kLegal.size(); ++k) {
-    if (seen[k]) sorted += kLegal[k];
-  }
+  for (std::string_view c : characters) sorted += c;
   return "";
 }
 

@@ -33,8 +33,8 @@ std::string readBase64(std::string_view text, std::string& out);
 // 8-4-4-4-12 hexadecimal digits.
 std::string readUuid(std::string_view text, uint8_t out[16]);
 
-// Regular-expression options: each of i, l, m, s, u, x at most once; `sorted` holds them in
-// alphabetical order, as BSON stores them.
+// Regular-expression options: any characters but NUL, each kept (the server judges them);
+// `sorted` holds them in code point order, as BSON stores them.
 std::string readRegexOptions(std::string_view text, std::string& sorted);
 
 // An ISO 8601 date and time: YYYY-MM-DDTHH:MM[:SS[.fraction]] and Z or an offset (+01:00,

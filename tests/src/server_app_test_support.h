@@ -29,22 +29,26 @@ class ServerAppTest : public AppTest {
 
   // Inserts a document straight through the driver; the database is dropped afterwards.
   void insert(const std::string& db, const std::string& coll, const std::string& docJson) {
+    bson_error_t err;
+    bson_t* doc = bson_new_from_json(reinterpret_cast<const uint8_t*>(docJson.data()),
+                                     static_cast<ssize_t>(docJson.size()), &err);
+    ASSERT_NE(doc, nullptr) << err.message;
+    insert(db, coll, doc);
+    bson_destroy(doc);
+  }
+  void insert(const std::string& db, const std::string& coll, const bson_t* doc) {
     if (!raw_) {
       mongoc_init();
       raw_ = mongoc_client_new(testMongoUri().c_str());
     }
     databases_.push_back(db);
     bson_error_t err;
-    bson_t* doc = bson_new_from_json(reinterpret_cast<const uint8_t*>(docJson.data()),
-                                     static_cast<ssize_t>(docJson.size()), &err);
-    ASSERT_NE(doc, nullptr) << err.message;
     mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
     // Stored as given: empty member names too, which the driver would refuse.
     bson_t* opts = BCON_NEW("validate", BCON_BOOL(false));
     bool ok = mongoc_collection_insert_one(c, doc, opts, nullptr, &err);
     bson_destroy(opts);
     mongoc_collection_destroy(c);
-    bson_destroy(doc);
     ASSERT_TRUE(ok) << err.message;
   }
 

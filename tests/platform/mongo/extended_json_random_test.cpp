@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/mongo/bson_json.h"
@@ -74,8 +75,11 @@ class RandomDocuments {
 
   void fill(bson_t* doc, int depth, bool array) {
     uint32_t index = 0;
+    // A name once per object: JSON typed with a name twice is refused.
+    std::set<std::string> names;
     for (size_t n = below(depth == 0 ? 12 : 5); n > 0; --n) {
-      append(doc, array ? std::to_string(index++) : key(), depth);
+      std::string k = array ? std::to_string(index++) : key();
+      if (names.insert(k).second) append(doc, k, depth);
     }
   }
 

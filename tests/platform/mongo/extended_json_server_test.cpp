@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mongo/mongo.h"
@@ -197,8 +198,6 @@ TEST_F(ExtendedJsonServerTest, MalformedWrappersAreRefusedAndNothingIsSent) {
            R"({"v": {"$timestamp": {"t": 4294967297, "i": 1}}})",
            R"({"v": {"$date": "2019-12-32T00:00:00Z"}})",
            R"({"v": {"$binary": {"base64": "AQI=", "subType": "100"}}})",
-           R"({"v": {"$regularExpression": {"pattern": "^a", "options": "ig"}}})",
-           R"({"v": {"$regex": "^a", "$options": "iq"}})",
            R"({"v": {"$oid": "65a00000000000000000001"}})",
        }) {
     SCOPED_TRACE(filter);
@@ -223,6 +222,22 @@ TEST_F(ExtendedJsonServerTest, MalformedWrappersAreRefusedAndNothingIsSent) {
   bson_t* touched = BCON_NEW("touched", "{", "$exists", BCON_BOOL(true), "}");
   EXPECT_EQ(direct(touched), "[]");
   bson_destroy(touched);
+}
+
+// Regular-expression options are the server's to judge: each letter typed reaches it, and its
+// answer is what the user reads.
+TEST_F(ExtendedJsonServerTest, RegularExpressionOptionsReachTheServerAsTyped) {
+  const std::pair<const char*, const char*> rows[] = {
+      {R"({"v": {"$regularExpression": {"pattern": "^a", "options": "ig"}}})", "g"},
+      {R"({"v": {"$regex": "^a", "$options": "iq"}})", "q"},
+  };
+  for (const auto& [filter, unknown] : rows) {
+    SCOPED_TRACE(filter);
+    EXPECT_EQ(mongo_filter_error(filter), "");
+    const std::string answer = typed(filter);
+    EXPECT_EQ(answer.rfind("refused: ", 0), 0u) << answer;
+    EXPECT_NE(answer.find(unknown), std::string::npos) << answer;
+  }
 }
 
 }  // namespace

@@ -139,6 +139,11 @@ TEST(ExtendedJsonTest, EveryFormOfAValueReadsAsThatValue) {
        R"({"a": {"$regularExpression": {"pattern": "^a", "options": "ix"}}})"},
       {R"({"a": {"$options": "", "$regex": "^a"}})",
        R"({"a": {"$regularExpression": {"pattern": "^a", "options": ""}}})"},
+      // Options the server may know and the reader does not are kept, letter for letter.
+      {R"({"a": {"$regex": "^a", "$options": "yg"}})",
+       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "gy"}}})"},
+      {R"({"a": {"$regularExpression": {"pattern": "^a", "options": "iig"}}})",
+       R"({"a": {"$regex": "^a", "$options": "gii"}})"},
       {R"({"a": {"$binary": "AQI=", "$type": "5"}})",
        R"({"a": {"$binary": {"base64": "AQI=", "subType": "05"}}})"},
       {R"j({"a": {"$scope": {"x": 1}, "$code": "f()"}})j",
@@ -265,7 +270,8 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
       {R"({"a": {"$numberDecimal": "1.2.3"}})",
        R"(the $numberDecimal value "1.2.3" at line 1, column 26 is not a number a Decimal128 can hold)"},
       {R"({"a": {"$numberDecimal": "0.1000000000000000000000000000000000001"}})",
-       R"(the $numberDecimal value "0.1000000000000000000000000000000000001" at line 1, column 26 cannot be held exactly by a Decimal128 and would become 0.1000000000000000000000000000000000)"},
+       R"(the $numberDecimal value "0.1000000000000000000000000000000000001" at line 1,)"
+       R"( column 26 cannot be held exactly by a Decimal128 and would become 0.1000000000000000000000000000000000)"},
       {R"({"a": {"$timestamp": {"t": 4294967297, "i": 1}}})",
        R"(the $timestamp t value 4294967297 at line 1, column 28 is outside the range 0 to 4294967295)"},
       {R"({"a": {"$timestamp": {"t": 1, "i": -1}}})",
@@ -289,7 +295,8 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
       {R"({"a": {"$date": "2021-01-01"}})",
        R"(the $date value "2021-01-01" at line 1, column 17 is not an ISO 8601 date and time (such as 2020-01-31T12:00:00.000Z or 2020-01-31T13:00:00+01:00))"},
       {R"({"a": {"$date": "2021-01-01T00:00:00"}})",
-       R"(the $date value "2021-01-01T00:00:00" at line 1, column 17 is not an ISO 8601 date and time (such as 2020-01-31T12:00:00.000Z or 2020-01-31T13:00:00+01:00))"},
+       R"(the $date value "2021-01-01T00:00:00" at line 1,)"
+       R"( column 17 is not an ISO 8601 date and time (such as 2020-01-31T12:00:00.000Z or 2020-01-31T13:00:00+01:00))"},
       {R"({"a": {"$date": 1.5}})",
        R"(the $date value 1.5 at line 1, column 17 is not a whole number of milliseconds)"},
       {R"({"a": {"$date": true}})",
@@ -316,14 +323,8 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
        R"(the $uuid value at line 1, column 20 is not a string)"},
       {R"({"x" : { "$uuid" : "73ffd264-44b3-90e8-e7d1dfc035d4"}})",
        R"(the $uuid value "73ffd264-44b3-90e8-e7d1dfc035d4" at line 1, column 20 is not a UUID (8-4-4-4-12 hexadecimal digits))"},
-      {R"({"a": {"$regularExpression": {"pattern": "a", "options": "ig"}}})",
-       R"(the $regularExpression options value "ig" at line 1, column 58 holds "g", which is not one of i, l, m, s, u, x)"},
-      {R"({"a": {"$regularExpression": {"pattern": "a", "options": "ii"}}})",
-       R"(the $regularExpression options value "ii" at line 1, column 58 holds "i" twice)"},
       {R"({"a": {"$regularExpression": {"pattern": "a"}}})",
        R"(the $regularExpression value at line 1, column 30 is not an object of the members pattern and options)"},
-      {R"({"a": {"$regex": "a", "$options": "g"}})",
-       R"(the $options value "g" at line 1, column 35 holds "g", which is not one of i, l, m, s, u, x)"},
       {R"({"x" : {"$regex" : 42, "$options" : ""}})",
        R"(the $regex value 42 at line 1, column 20 is not a string)"},
       {R"({"x" : {"$regex" : "a", "$options" : 0}})",
@@ -343,49 +344,66 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
        R"(the $undefined value at line 1, column 24 is not true)"},
       {R"({"a": {"$dbPointer": {"$ref": "b", "$id": "56e1fc72e0c917e9c4714161"}}})",
        R"(the $dbPointer $id value "56e1fc72e0c917e9c4714161" at line 1, column 43 is not an {"$oid": ...} object)"},
-      // A wrapper's key beside a member that wrapper does not have, another wrapper's included.
+      // A wrapper's key beside a member that wrapper does not have, another wrapper's
+      // included.
       {R"({"o": {"$oid": "65a1b2c3d4e5f60718293a4b", "x": 1}})",
-       R"(the $oid wrapper at line 1, column 7 also holds "x" at line 1, column 44; it may hold only "$oid")"},
+       R"(the member "$oid" at line 1, column 8 makes the object a $oid wrapper,)"
+       R"( which may hold only "$oid", but the object also holds "x" at line 1, column 44)"},
       {R"({"a": {"b": 1, "$numberLong": "5"}})",
-       R"(the $numberLong wrapper at line 1, column 7 also holds "b" at line 1, column 8; it may hold only "$numberLong")"},
+       R"(the member "$numberLong" at line 1, column 16 makes the object a $numberLong wrapper,)"
+       R"( which may hold only "$numberLong", but the object also holds "b" at line 1, column 8)"},
       {"{\"q\": [1, {\"n\": {\n  \"$numberInt\": \"5\",\n  \"$numberLong\": \"5\"}}]}",
-       R"(the $numberInt wrapper at line 1, column 17 also holds "$numberLong" at line 3, column 3; it may hold only "$numberInt")"},
+       R"(the member "$numberInt" at line 2, column 3 makes the object a $numberInt wrapper,)"
+       R"( which may hold only "$numberInt", but the object also holds "$numberLong" at line 3, column 3)"},
       {R"({"d": {"$date": "2020-01-01T00:00:00Z", "y": 1}})",
-       R"(the $date wrapper at line 1, column 7 also holds "y" at line 1, column 41; it may hold only "$date")"},
+       R"(the member "$date" at line 1, column 8 makes the object a $date wrapper,)"
+       R"( which may hold only "$date", but the object also holds "y" at line 1, column 41)"},
       {R"({"t": {"$gt": {"$timestamp": {"t": 1, "i": 2}, "$type": "timestamp"}}})",
-       R"(the $timestamp wrapper at line 1, column 15 also holds "$type" at line 1, column 48; it may hold only "$timestamp")"},
+       R"(the member "$timestamp" at line 1, column 16 makes the object a $timestamp wrapper,)"
+       R"( which may hold only "$timestamp", but the object also holds "$type" at line 1, column 48)"},
       {R"({"r": {"$regularExpression": {"pattern": "a", "options": ""}, "$options": "i"}})",
-       R"(the $regularExpression wrapper at line 1, column 7 also holds "$options" at line 1, column 63; it may hold only "$regularExpression")"},
+       R"(the member "$regularExpression" at line 1, column 8 makes the object a $regularExpression wrapper,)"
+       R"( which may hold only "$regularExpression", but the object also holds "$options" at line 1, column 63)"},
       {R"({"r": {"$regex": "a", "$options": "i", "$oid": "65a1b2c3d4e5f60718293a4b"}})",
-       R"(the $oid wrapper at line 1, column 7 also holds "$regex" at line 1, column 8; it may hold only "$oid")"},
+       R"(the member "$oid" at line 1, column 40 makes the object a $oid wrapper,)"
+       R"( which may hold only "$oid", but the object also holds "$regex" at line 1, column 8)"},
       {R"({"b": {"$binary": "AQI=", "$type": "00", "$numberInt": "1"}})",
-       R"(the $binary wrapper at line 1, column 7 also holds "$numberInt" at line 1, column 42; it may hold only "$binary" and "$type")"},
+       R"(the member "$binary" at line 1, column 8 makes the object a $binary wrapper, which may hold only "$binary" and "$type", but the object also holds "$numberInt" at line 1, column 42)"},
       {R"j({"c": {"$code": "f()", "$scope": {}, "x": 1}})j",
-       R"(the $code wrapper at line 1, column 7 also holds "x" at line 1, column 38; it may hold only "$code" and "$scope")"},
+       R"(the member "$code" at line 1, column 8 makes the object a $code wrapper,)"
+       R"( which may hold only "$code" and "$scope", but the object also holds "x" at line 1, column 38)"},
       {R"({"c": {"$scope": {}, "x": 1}})",
-       R"(the $code wrapper at line 1, column 7 also holds "x" at line 1, column 22; it may hold only "$code" and "$scope")"},
+       R"(the member "$scope" at line 1, column 8 makes the object a $code wrapper,)"
+       R"( which may hold only "$code" and "$scope", but the object also holds "x" at line 1, column 22)"},
       {R"({"a": {"$scope": {}}})",
-       R"(the object at line 1, column 7 holds "$scope" without "$code")"},
+       R"(the member "$scope" at line 1, column 8 stands without "$code", which code with a scope needs beside it)"},
       {R"({"m": {"\u0024minKey": 1, "\u0024maxKey": 1}})",
-       R"(the $minKey wrapper at line 1, column 7 also holds "$maxKey" at line 1, column 27; it may hold only "$minKey")"},
+       R"(the member "$minKey" at line 1, column 8 makes the object a $minKey wrapper,)"
+       R"( which may hold only "$minKey", but the object also holds "$maxKey" at line 1, column 27)"},
       {R"({"u": {"$undefined": true, "": 1}})",
-       R"(the $undefined wrapper at line 1, column 7 also holds "" at line 1, column 28; it may hold only "$undefined")"},
+       R"(the member "$undefined" at line 1, column 8 makes the object a $undefined wrapper,)"
+       R"( which may hold only "$undefined", but the object also holds "" at line 1, column 28)"},
       {R"({"p": {"$dbPointer": {"$ref": "b", "$id": {"$oid": "56e1fc72e0c917e9c4714161"}}, "$db": "x"}})",
-       R"(the $dbPointer wrapper at line 1, column 7 also holds "$db" at line 1, column 82; it may hold only "$dbPointer")"},
+       R"(the member "$dbPointer" at line 1, column 8 makes the object a $dbPointer wrapper,)"
+       R"( which may hold only "$dbPointer", but the object also holds "$db" at line 1, column 82)"},
       {R"({"s": {"$symbol": "s", "$uuid": "73ffd264-44b3-4c69-90e8-e7d1dfc035d4", "$numberDecimal": "1"}})",
-       R"(the $symbol wrapper at line 1, column 7 also holds "$uuid" at line 1, column 24; it may hold only "$symbol")"},
+       R"(the member "$symbol" at line 1, column 8 makes the object a $symbol wrapper,)"
+       R"( which may hold only "$symbol", but the object also holds "$uuid" at line 1, column 24)"},
       {R"({"b": {"$binary": {"base64": "AQI=", "subType": "04"}, "$type": "00"}})",
-       R"(the $binary wrapper at line 1, column 7 also holds "$type" at line 1, column 56; beside a {"base64", "subType"} object it may hold only "$binary")"},
-      // The top object is a document, but not one that mixes a wrapper's key with others.
+       R"(the member "$binary" at line 1, column 8 holds a {"base64", "subType"} object,)"
+       R"( so the object may hold only "$binary", but it also holds "$type" at line 1, column 56)"},
+      // The top object is a document, but not one that mixes a wrapper's key with
+      // others.
       {R"({"$oid": "65a1b2c3d4e5f60718293a4b", "x": 1})",
-       R"(the $oid wrapper at line 1, column 1 also holds "x" at line 1, column 38; it may hold only "$oid")"},
+       R"(the member "$oid" at line 1, column 2 makes the object a $oid wrapper,)"
+       R"( which may hold only "$oid", but the object also holds "x" at line 1, column 38)"},
       {R"({"b": {"$binary": "AQI=", "$type": "00", "$type": "01"}})",
-       R"(the object at line 1, column 7 holds "$type" twice)"},
+       R"(the name "$type" is given twice in one object: at line 1, column 27 and at line 1, column 42)"},
       // Which of the values was meant cannot be told.
       {R"({"a": {"$date": 1, "$date": 2}})",
-       R"(the object at line 1, column 7 holds "$date" twice)"},
+       R"(the name "$date" is given twice in one object: at line 1, column 8 and at line 1, column 20)"},
       {R"({"a": {"$oid": "65a000000000000000000001", "b": 1, "$oid": "65a000000000000000000001"}})",
-       R"(the object at line 1, column 7 holds "$oid" twice)"},
+       R"(the name "$oid" is given twice in one object: at line 1, column 8 and at line 1, column 52)"},
   };
   for (const Refusal& row : rows) {
     EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
@@ -407,6 +425,122 @@ TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
     EXPECT_NE(refused.find("holds the character \\u0000 (NUL), which a regular expression cannot"),
               std::string::npos)
         << refused;
+  }
+}
+
+// A name given twice in one object is refused with both places, wherever the object stands,
+// whatever the escapes that spell the names; nothing is read.
+TEST(ExtendedJsonTest, ANameGivenTwiceInOneObjectIsRefusedWithBothPlaces) {
+  std::string wide = "{";
+  for (int k = 0; k < 40; ++k) wide += "\"k" + std::to_string(k) + "\": 1, ";
+  const std::string wideTwice = wide + "\"k7\": 2}";
+  wide += "\"k40\": 2}";
+  const Refusal rows[] = {
+      {R"({"seq": 5, "seq": 6})",
+       R"(the name "seq" is given twice in one object: at line 1, column 2 and at line 1, column 12)"},
+      {R"({"seq": {"$gt": 1, "$gt": 200}})",
+       R"(the name "$gt" is given twice in one object: at line 1, column 10 and at line 1, column 20)"},
+      {"{\n  \"i32\": 8,\n  \"name\": \"lamp\",\n  \"i32\": 7\n}",
+       R"(the name "i32" is given twice in one object: at line 2, column 3 and at line 4, column 3)"},
+      {R"({"a": {"x": 1, "y": {"x": 2}, "x": 3}})",
+       R"(the name "x" is given twice in one object: at line 1, column 8 and at line 1, column 31)"},
+      {R"({"a": [{"k": 1}, {"k": 1, "j": 0, "k": 2}]})",
+       R"(the name "k" is given twice in one object: at line 1, column 19 and at line 1, column 35)"},
+      {R"({"$or": [{"a": 1}, {"b": {"$in": [1], "$in": [2]}}]})",
+       R"(the name "$in" is given twice in one object: at line 1, column 27 and at line 1, column 39)"},
+      {R"({"a": 1, "\u0061": 2})",
+       R"(the name "a" is given twice in one object: at line 1, column 2 and at line 1, column 10)"},
+      {R"({"\u00e9": 1, "é": 2})",
+       R"(the name "é" is given twice in one object: at line 1, column 2 and at line 1, column 15)"},
+      {R"({"\u00a0": 1, "\u00A0": 2})",
+       R"(the name "\u00A0" (U+00A0 no-break space) is given twice in one object: at line 1, column 2 and at line 1, column 15)"},
+      {R"({"": 1, "": 2})",
+       R"(the name "" is given twice in one object: at line 1, column 2 and at line 1, column 9)"},
+      {wideTwice.c_str(),
+       R"(the name "k7" is given twice in one object: at line 1, column 65 and at line 1, column 392)"},
+      // Inside a wrapper, and in the scope of code, which is a document.
+      {R"({"t": {"$timestamp": {"t": 1, "i": 2, "t": 3}}})",
+       R"(the name "t" is given twice in one object: at line 1, column 23 and at line 1, column 39)"},
+      {R"j({"c": {"$code": "f()", "$scope": {"v": 1, "v": 2}}})j",
+       R"(the name "v" is given twice in one object: at line 1, column 35 and at line 1, column 43)"},
+      {R"({"d": {"$date": {"$numberLong": "1", "$numberLong": "2"}}})",
+       R"(the name "$numberLong" is given twice in one object: at line 1, column 18 and at line 1, column 38)"},
+  };
+  for (const Refusal& row : rows) {
+    EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
+  }
+  // Names that differ read: by case, by a space, by a character alike to the eye.
+  for (const char* text : {R"({"a": 1, "A": 2, "a ": 3, "\u00e1": 4, "a\u0301": 5})",
+                           R"({"a": {"x": 1}, "b": {"x": 1}, "c": [{"x": 1}, {"x": 2}]})"}) {
+    EXPECT_EQ(read(text).rfind("refused", 0), std::string::npos) << text;
+  }
+  EXPECT_EQ(read(wide).rfind("refused", 0), std::string::npos);
+  // A find's answer is shown as stored, a name stored twice included.
+  EXPECT_EQ(read(R"([{"a": {"$numberInt": "1"}, "a": {"$numberInt": "2"}}])", JsonRoot::Array)
+                .rfind("refused", 0),
+            std::string::npos);
+}
+
+// A wrapper's key among other members is told at that key, wherever it stands, with the first
+// other member; so is one in the scope of code, which reads as the top object does.
+TEST(ExtendedJsonTest, AWrappersKeyAmongOtherMembersIsToldAtItsOwnPlace) {
+  const Refusal rows[] = {
+      {"{\"name\": \"lamp\",\n \"$oid\": \"65a1b2c3d4e5f60718293a4b\"}",
+       R"(the member "$oid" at line 2, column 2 makes the object a $oid wrapper, which may hold only "$oid", but the object also holds "name" at line 1, column 2)"},
+      {"{\"o\": {\n  \"$date\": \"2020-01-01T00:00:00Z\",\n  \"name\": \"lamp\"}}",
+       R"(the member "$date" at line 2, column 3 makes the object a $date wrapper, which may hold only "$date", but the object also holds "name" at line 3, column 3)"},
+      {"{\"o\": {\"a\": 1,\n  \"$numberLong\": \"5\",\n  \"b\": 2}}",
+       R"(the member "$numberLong" at line 2, column 3 makes the object a $numberLong wrapper, which may hold only "$numberLong", but the object also holds "a" at line 1, column 8)"},
+      {R"j({"c": {"$code": "x", "$scope": {"$date": "x", "$numberInt": "1"}}})j",
+       R"(the member "$date" at line 1, column 33 makes the object a $date wrapper, which may hold only "$date", but the object also holds "$numberInt" at line 1, column 47)"},
+      {R"j({"c": {"$code": "x", "$scope": {"v": 1, "$oid": "65a1b2c3d4e5f60718293a4b"}}})j",
+       R"(the member "$oid" at line 1, column 41 makes the object a $oid wrapper, which may hold only "$oid", but the object also holds "v" at line 1, column 33)"},
+  };
+  for (const Refusal& row : rows) {
+    EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
+  }
+  // A scope is a document whatever its keys, as the top object is.
+  bson_t* scope = BCON_NEW("$date", BCON_INT32(1));
+  bson_t* built = bson_new();
+  bson_append_code_with_scope(built, "c", 1, "x", scope);
+  EXPECT_EQ(read(R"j({"c": {"$code": "x", "$scope": {"$date": 1}}})j"), hexOf(built));
+  bson_destroy(built);
+  bson_destroy(scope);
+}
+
+// What a message quotes is whole or its cut is marked; a character that shows as a space or as
+// nothing is named by its code point, never shown bare.
+TEST(ExtendedJsonTest, MessagesNameWhatCannotBeSeenAndMarkWhatTheyCut) {
+  const std::string letters(60, 'x');
+  const std::string digits = "0" + std::string(59, '7');
+  const std::string wordRow = "{\"a\": " + letters + "}";
+  const std::string numberRow = "{\"a\": " + digits + "}";
+  const std::string wordReason = "unexpected word \"" + std::string(40, 'x') +
+                                 "...\" (60 characters) at line 1, column 7: a value (a number, a "
+                                 "text in double quotes, true, false, null, an object or an array) "
+                                 "is expected there";
+  const std::string numberReason = "the number \"" + digits.substr(0, 40) +
+                                   "...\" (60 characters) at line 1, column 7 has a leading zero, "
+                                   "which JSON does not allow";
+  const Refusal rows[] = {
+      {"{\"a\":\xC2\xA0 1}",
+       "unexpected U+00A0 (no-break space) at line 1, column 6: a value is expected there"},
+      {"{\"a\": 1,\xE2\x80\x8B \"b\": 2}",
+       "unexpected U+200B (zero width space) at line 1, column 9: a member name in double quotes "
+       "is expected there"},
+      {"{\"a\": 1\xE3\x80\x80}",
+       "unexpected U+3000 (ideographic space) at line 1, column 8: \",\" or \"}\" is expected "
+       "there"},
+      {"\xEF\xBB\xBF{}", "a JSON object is expected at line 1, column 1"},
+      {wordRow.c_str(), wordReason.c_str()},
+      {numberRow.c_str(), numberReason.c_str()},
+      {R"({"a": {"$oid": "\u200b65a1b2c3d4e5f60718293a4b"}})",
+       R"(the $oid value "\u200B65a1b2c3d4e5f60718293a4b" (U+200B zero width space) at line 1, column 16 is not 24 hexadecimal digits)"},
+      {R"({"a": {"$oid": "a\"b\\c"}})",
+       R"(the $oid value "a\"b\\c" at line 1, column 16 is not 24 hexadecimal digits)"},
+  };
+  for (const Refusal& row : rows) {
+    EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
   }
 }
 
@@ -451,7 +585,8 @@ TEST(ExtendedJsonTest, TextsThatAreNotOneObjectAreRefusedWithThePlace) {
        "expected there (JSON writes texts in double quotes)"},
       {"{\"a\": \xC3\xA9}",
        "unexpected \"\xC3\xA9\" at line 1, column 7: a value is expected there"},
-      {"{\"a\": \x01}", "unexpected character at line 1, column 7: a value is expected there"},
+      {"{\"a\": \x01}",
+       "unexpected U+0001 (a control character) at line 1, column 7: a value is expected there"},
       {R"({"a":1} {"b":2})", "more text follows the JSON at line 1, column 9"},
       {R"({"a":NaN})",
        "unexpected word \"NaN\" at line 1, column 6: a value (a number, a text in double quotes, "

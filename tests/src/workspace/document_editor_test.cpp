@@ -20,6 +20,7 @@
 
 #include "editor/vexa/widget.h"
 #include "native-surface/src/editor_view.h"
+#include "platform/mongo/extended_json.h"
 #include "platform/ui/widget_registry.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
@@ -219,7 +220,10 @@ TEST_F(DocumentEditorTest, MistakesAreToldWhereTheyWereTyped) {
       {"a malformed $date", "\"s\": {\"$date\": \"2020-02-30T00:00:00Z\"}"},
       {"a malformed $oid in an array", "\"s\": [1, {\"$oid\": \"65a1\"}]"},
       {"a malformed $timestamp", "\"s\": {\"$timestamp\": {\"t\": -1, \"i\": 1}}"},
-      {"malformed $options", "\"s\": {\"$regex\": \"a\", \"$options\": \"g\"}"},
+      {"a name given twice", "\"s\": \"x\", \"t\": 1, \"s\": \"y\""},
+      {"a name given twice, spelled with an escape", "\"s\": \"x\", \"\\u0073\": \"y\""},
+      {"a wrapper's key among members",
+       "\"s\": {\"a\": 1, \"$oid\": \"65a1b2c3d4e5f60718293a4b\"}"},
       {"a wrapper with a member of its own",
        "\"s\": {\"$oid\": \"65a1b2c3d4e5f60718293a4b\", \"x\": 1}"},
       {"a wrapper with a member of its own, deeper",
@@ -250,6 +254,30 @@ TEST_F(DocumentEditorTest, MistakesAreToldWhereTheyWereTyped) {
     EXPECT_EQ(editorText(), text);
     EXPECT_EQ(stored(), before);
   }
+}
+
+// A regular expression stored with options the reader does not know (any server may know
+// more) is saved as stored when another member changes.
+TEST_F(DocumentEditorTest, AStoredRegularExpressionIsKeptWhenAnotherMemberIsSaved) {
+  REQUIRE_TEST_MONGO();
+  bson_t doc = BSON_INITIALIZER;
+  ASSERT_EQ(extended_json_read(std::string(R"({"_id":{"$oid":")") + kOid +
+                                   R"("},"name":"lamp","re":{"$regex":"^a","$options":"yg"}})",
+                               &doc),
+            "");
+  insert(db_, "items", &doc);
+  bson_destroy(&doc);
+  showResults();
+  const Json regex = {{"$regularExpression", {{"pattern", "^a"}, {"options", "gy"}}}};
+  ASSERT_EQ(stored()["re"], regex);
+  clickEdit();
+  std::string text = editorText();
+  text.replace(text.find("\"lamp\""), 6, "\"desk\"");
+  documentEditorWidget()->setContent(text);
+  click("Save Changes");
+  EXPECT_EQ(status(), "Document saved");
+  EXPECT_EQ(stored()["name"], "desk");
+  EXPECT_EQ(stored()["re"], regex);
 }
 
 // Numbers nothing would hold as typed and nesting beyond the limit, however deep: refused in
