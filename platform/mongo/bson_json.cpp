@@ -777,9 +777,54 @@ bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it, bool com
   return true;
 }
 
+// Whether libbson writes these regular-expression options as they are: it keeps only the ones
+// it knows, each once, in order, and a server may store others.
+bool libbsonKeepsOptions(const char* options) {
+  static constexpr std::string_view kKnown = "ilmsux";
+  size_t next = 0;
+  for (const char* c = options; *c; ++c) {
+    const size_t k = kKnown.find(*c);
+    if (k == std::string_view::npos || k < next) return false;
+    next = k + 1;
+  }
+  return true;
+}
+
+// Whether `doc` holds, at any depth within the readers' bound, a regular expression whose
+// options libbson would not write as stored.
+bool holdsOptionsLibbsonDrops(const bson_t* doc, int depth) {
+  if (depth > kJsonMaxDepth) return false;
+  bson_iter_t it;
+  if (!bson_iter_init(&it, doc)) return false;
+  while (bson_iter_next(&it)) {
+    const bson_type_t type = bson_iter_type(&it);
+    if (type == BSON_TYPE_REGEX) {
+      const char* options = nullptr;
+      bson_iter_regex(&it, &options);
+      if (options && !libbsonKeepsOptions(options)) return true;
+    } else if (type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) {
+      uint32_t len = 0;
+      const uint8_t* data = nullptr;
+      if (type == BSON_TYPE_DOCUMENT) {
+        bson_iter_document(&it, &len, &data);
+      } else {
+        bson_iter_array(&it, &len, &data);
+      }
+      bson_t child;
+      if (bson_init_static(&child, data, len) && holdsOptionsLibbsonDrops(&child, depth + 1)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // False where libbson would write nothing (a key or text that is not UTF-8, a damaged document)
-// and where the document, at JSON depth `depth`, nests deeper than the readers go.
-bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray, int depth) {
+// and where the document, at JSON depth `depth`, nests deeper than the readers go. With
+// `everyLevel`, no document or array is left to libbson whole, and a regular expression is
+// written here with its options as stored.
+bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray, int depth,
+                bool everyLevel = false) {
   if (depth > kJsonMaxDepth) return false;
   bson_iter_t it;
   if (!bson_iter_init(&it, doc)) return false;
@@ -813,12 +858,24 @@ bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray, int dep
         bson_iter_array(&it, &len, &data);
       }
       bson_t child;
-      if (len < kLongExact) {
+      if (len < kLongExact && !everyLevel) {
         if (!writeExactByLibbson(writer, &it)) return false;
       } else if (!bson_init_static(&child, data, len) ||
-                 !writeExact(writer, &child, type == BSON_TYPE_ARRAY, depth + 1)) {
+                 !writeExact(writer, &child, type == BSON_TYPE_ARRAY, depth + 1, everyLevel)) {
         return false;
       }
+    } else if (type == BSON_TYPE_REGEX && everyLevel) {
+      const char* options = nullptr;
+      const char* pattern = bson_iter_regex(&it, &options);
+      if (!pattern || !options || !bson_utf8_validate(pattern, std::strlen(pattern), false) ||
+          !bson_utf8_validate(options, std::strlen(options), false)) {
+        return false;
+      }
+      writer.text("{\"$regularExpression\":{\"pattern\":");
+      writer.string(pattern, std::strlen(pattern));
+      writer.text(",\"options\":");
+      writer.string(options, std::strlen(options));
+      writer.text("}}");
     } else if (!writeExactByLibbson(writer, &it)) {
       return false;
     }
@@ -835,11 +892,14 @@ std::string bson_json_exact_from_document(const bson_t* doc) {
   if (!doc) return "";
   std::string out;
   bool ok = true;
-  if (doc->len < kLongExact) {
+  // libbson drops regular-expression options it does not know; a document holding such a value
+  // is written level by level, that value here.
+  const bool everyLevel = holdsOptionsLibbsonDrops(doc, 1);
+  if (doc->len < kLongExact && !everyLevel) {
     out = libbsonExact(doc);
   } else {
     BsonJsonWriter writer(out);
-    ok = writeExact(writer, doc, false, 1);
+    ok = writeExact(writer, doc, false, 1, everyLevel);
   }
   // libbson, which writes all or part of it, stops only at 200 levels of documents (with
   // "{ ... }") and does not say how deep it went: the text is checked.

@@ -248,6 +248,47 @@ TEST(BsonJsonTest, DocumentsBeyondTheDepthLimitAreRefused) {
   EXPECT_EQ(bson_json_exact_from_document(far.get()), "");
 }
 
+// A regular expression as a server may store it, its options as given.
+void appendStoredRegex(bson_t* to, const std::string& key, const std::string& pattern,
+                       const std::string& options) {
+  std::string element(4, '\0');
+  element += static_cast<char>(BSON_TYPE_REGEX);
+  element += key + '\0' + pattern + '\0' + options + '\0' + '\0';
+  const auto size = static_cast<uint32_t>(element.size());
+  std::memcpy(element.data(), &size, 4);
+  bson_t one;
+  ASSERT_TRUE(bson_init_static(&one, reinterpret_cast<const uint8_t*>(element.data()), size));
+  ASSERT_TRUE(bson_concat(to, &one));
+}
+
+// The exact form keeps a regular expression's options as stored, letters libbson does not know
+// and their order included, at any depth and in a document of any size; so does the client's.
+TEST(BsonJsonTest, RegularExpressionsKeepTheirStoredOptions) {
+  for (size_t padding : {size_t{0}, size_t{100000}}) {
+    SCOPED_TRACE(padding);
+    bson_t doc = BSON_INITIALIZER;
+    BSON_APPEND_UTF8(&doc, "pad", std::string(padding, 'p').c_str());
+    appendStoredRegex(&doc, "r", "^a", "gy");
+    bson_t arr, inner;
+    BSON_APPEND_ARRAY_BEGIN(&doc, "list", &arr);
+    BSON_APPEND_DOCUMENT_BEGIN(&arr, "0", &inner);
+    appendStoredRegex(&inner, "s", "b\"c", "xi");
+    bson_append_document_end(&arr, &inner);
+    appendStoredRegex(&arr, "1", "d", "i");
+    bson_append_array_end(&doc, &arr);
+    const nlohmann::json exact = nlohmann::json::parse(bson_json_exact_from_document(&doc));
+    const nlohmann::json client = nlohmann::json::parse(bson_json_from_document(&doc));
+    for (const nlohmann::json& written : {exact, client}) {
+      EXPECT_EQ(written["r"]["$regularExpression"]["options"], "gy");
+      EXPECT_EQ(written["list"][0]["s"]["$regularExpression"]["pattern"], "b\"c");
+      EXPECT_EQ(written["list"][0]["s"]["$regularExpression"]["options"], "xi");
+      EXPECT_EQ(written["list"][1]["$regularExpression"]["options"], "i");
+    }
+    EXPECT_EQ(exact["pad"], std::string(padding, 'p'));
+    bson_destroy(&doc);
+  }
+}
+
 TEST(BsonJsonTest, DoublesUseShortestDigitsAndExponentsAtTheExtremes) {
   const std::pair<double, const char*> rows[] = {
       {0.0, "0.0"},
