@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/mongo/extended_json_tape.h"
@@ -110,13 +112,6 @@ struct Frame {
   bool array = false;
   bson_t* scope = nullptr;
   std::string key, code;
-};
-
-// A member name of an object: in the text, or read into a buffer where it holds escapes.
-struct NameAt {
-  size_t from, length;
-  uint32_t node;
-  bool decoded;
 };
 
 class Writer {
@@ -345,6 +340,13 @@ class Writer {
   Classified classify(uint32_t node) {
     const Node& o = nodes_[node];
     Classified c;
+    // A wide object's names were walked for a name given twice, its first wrapper's key noted:
+    // it is no wrapper, and is refused only when it holds one's key.
+    if (strict_ && wideNode_ == node) {
+      if (wideWrapperKey_)
+        c.fault = notOneWrapper(node, wrapperKey(nameOf(wideWrapperKey_))->first, wideWrapperKey_);
+      return c;
+    }
     std::string_view names[2];
     uint32_t values[2] = {};
     std::string held[2];
@@ -464,59 +466,124 @@ class Writer {
   std::string repeatedName(uint32_t node) {
     const Node& o = nodes_[node];
     if (!strict_ || o.kind != Kind::Object) return "";
-    names_.clear();
-    decoded_.clear();
-    for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
-      const Node& kn = nodes_[k];
-      if (kn.escaped) {
-        // Compared as read: "a" and "\u0061" are one name.
-        const size_t from = decoded_.size();
-        decoded_ += ejson::stringOf(t_, kn, memberScratch_);
-        names_.push_back({from, decoded_.size() - from, k, true});
-      } else {
-        names_.push_back({kn.at + 1, kn.length, k, false});
-      }
+    // Most objects are small: their names are compared pairwise, without a table.
+    constexpr int kSmall = 16;
+    uint32_t keys[kSmall + 1];
+    int count = 0;
+    for (uint32_t k = node + 1; k < o.end && count <= kSmall; k = ejson::nodeAfter(tape_, k + 1)) {
+      keys[count++] = k;
     }
-    const auto name = [&](const NameAt& n) {
-      return (n.decoded ? std::string_view(decoded_) : t_).substr(n.from, n.length);
-    };
-    const size_t count = names_.size();
-    if (count < 2) return "";
-    if (count <= 16) {
-      for (size_t j = 1; j < count; ++j) {
-        for (size_t i = 0; i < j; ++i) {
-          if (names_[i].length == names_[j].length && name(names_[i]) == name(names_[j])) {
-            return twice(names_[i], names_[j], name(names_[j]));
-          }
+    if (count <= kSmall) {
+      for (int j = 1; j < count; ++j) {
+        for (int i = 0; i < j; ++i) {
+          if (sameName(keys[i], keys[j])) return twice(keys[i], keys[j]);
         }
       }
       return "";
     }
-    // A wide object: an open-addressed table of the names so far.
-    size_t capacity = 32;
-    while (capacity < count * 2) capacity *= 2;
-    const size_t mask = capacity - 1;
-    constexpr uint32_t kFree = UINT32_MAX;
-    slots_.assign(capacity, kFree);
-    for (size_t j = 0; j < count; ++j) {
-      const std::string_view n = name(names_[j]);
-      uint64_t hash = 14695981039346656037ull;
-      for (char c : n) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      size_t slot = static_cast<size_t>(hash ^ (hash >> 29)) & mask;
-      while (slots_[slot] != kFree) {
-        const NameAt& seen = names_[slots_[slot]];
-        if (seen.length == n.size() && name(seen) == n) return twice(seen, names_[j], n);
-        slot = (slot + 1) & mask;
+    // A wide object. A table of every name would be megabytes read at random; a bit per hash
+    // value in a few hundred kilobytes finds the few names that may repeat one before, and only
+    // those are sorted and compared.
+    // Sized by the nodes it spans, which bound its members: no walk to count them.
+    const size_t members = (o.end - node) / 2;
+    unsigned bits = 16;
+    while (bits < 23 && (size_t{1} << bits) < members * 8) ++bits;
+    seen_.assign((size_t{1} << bits) / 64, 0);
+    again_.assign(seen_.size(), 0);
+    wideNode_ = node;
+    wideWrapperKey_ = 0;
+    hashes_.clear();
+    hashes_.reserve(members);
+    decodedNames_.clear();
+    bool suspects = false;
+    for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
+      const std::string_view name = nameOf(k);
+      if (!wideWrapperKey_ && name.size() >= 4 && name[0] == '$' && wrapperKey(name)) {
+        wideWrapperKey_ = k;
       }
-      slots_[slot] = static_cast<uint32_t>(j);
+      const uint64_t hash = nameHash(name);
+      hashes_.emplace_back(hash, k);
+      const uint64_t bit = hash >> (64 - bits);
+      uint64_t& word = seen_[bit / 64];
+      const uint64_t mask = uint64_t{1} << (bit % 64);
+      if (word & mask) {
+        again_[bit / 64] |= mask;
+        suspects = true;
+      }
+      word |= mask;
     }
-    return "";
+    if (!suspects) return "";
+    std::vector<std::pair<uint64_t, uint32_t>> maybe;  // hash, key node
+    for (const auto& [hash, k] : hashes_) {
+      const uint64_t bit = hash >> (64 - bits);
+      if (again_[bit / 64] & (uint64_t{1} << (bit % 64))) maybe.emplace_back(hash, k);
+    }
+    std::sort(maybe.begin(), maybe.end());
+    // Of the names that repeat, the one whose second place comes first, as a reader going down
+    // the text meets it.
+    uint32_t first = 0, again = 0;
+    for (size_t from = 0; from < maybe.size();) {
+      size_t to = from + 1;
+      while (to < maybe.size() && maybe[to].first == maybe[from].first) ++to;
+      for (size_t y = from + 1; y < to; ++y) {
+        if (again && maybe[y].second > again) break;
+        for (size_t x = from; x < y; ++x) {
+          if (nameOf(maybe[x].second) == nameOf(maybe[y].second)) {
+            first = maybe[x].second;
+            again = maybe[y].second;
+            break;
+          }
+        }
+        if (again == maybe[y].second) break;
+      }
+      from = to;
+    }
+    return again ? twice(first, again) : "";
   }
 
-  std::string twice(const NameAt& first, const NameAt& again, std::string_view name) const {
+  // The member name at key node `k` as read, kept while one object is checked.
+  std::string_view nameOf(uint32_t k) {
+    const Node& kn = nodes_[k];
+    if (!kn.escaped) return t_.substr(kn.at + 1, kn.length);
+    auto [it, added] = decodedNames_.try_emplace(k);
+    if (added) it->second = ejson::stringOf(t_, kn, memberScratch_);
+    return it->second;
+  }
+
+  // Whether the key nodes `a` and `b` name one member ("a" and "\u0061" are one name).
+  bool sameName(uint32_t a, uint32_t b) {
+    const Node& x = nodes_[a];
+    const Node& y = nodes_[b];
+    if (!x.escaped && !y.escaped) {
+      return x.length == y.length && t_.compare(x.at + 1, x.length, t_, y.at + 1, y.length) == 0;
+    }
+    const std::string_view first = ejson::stringOf(t_, x, memberScratch_);
+    return first == ejson::stringOf(t_, y, otherScratch_);
+  }
+
+  static uint64_t nameHash(std::string_view s) {
+    uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    // The last few bytes a byte at a time: a copy of a length not known here is a call.
+    uint64_t w = 0;
+    for (unsigned shift = 0; i < s.size(); ++i, shift += 8) {
+      w |= uint64_t{static_cast<unsigned char>(s[i])} << shift;
+    }
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+  }
+
+  std::string twice(uint32_t first, uint32_t again) {
+    const std::string name(nameOf(again));
     return "the name " + jsonQuoted(name) +
-           " is given twice in one object: " + place(nodes_[first.node].at) + " and " +
-           place(nodes_[again.node].at);
+           " is given twice in one object: " + place(nodes_[first].at) + " and " +
+           place(nodes_[again].at);
   }
 
   std::string appendWrapper(bson_t* to, const char* k, int kl, const Classified& c);
@@ -535,10 +602,13 @@ class Writer {
   std::vector<Frame> frames_;
   size_t top_ = 0;
   std::string keyScratch_, valueScratch_, memberScratch_, faultScratch_, otherScratch_;
-  // The names of the object being checked for one named twice.
-  std::vector<NameAt> names_;
-  std::string decoded_;
-  std::vector<uint32_t> slots_;
+  // A wide object being checked for a name given twice: a bit per hash value seen, once and
+  // again, each name's hash, and the names read from escapes.
+  std::vector<uint64_t> seen_, again_;
+  std::vector<std::pair<uint64_t, uint32_t>> hashes_;
+  std::unordered_map<uint32_t, std::string> decodedNames_;
+  // The last wide object walked, and the key node of its first wrapper's key (0: none).
+  uint32_t wideNode_ = UINT32_MAX, wideWrapperKey_ = 0;
 };
 
 std::string Writer::appendWrapper(bson_t* to, const char* k, int kl, const Classified& c) {

@@ -3,6 +3,8 @@
 #include <bson/bson.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 
 #include "tests/platform/mongo/type_aliases.h"
@@ -434,6 +436,8 @@ TEST(ExtendedJsonTest, ANameGivenTwiceInOneObjectIsRefusedWithBothPlaces) {
   std::string wide = "{";
   for (int k = 0; k < 40; ++k) wide += "\"k" + std::to_string(k) + "\": 1, ";
   const std::string wideTwice = wide + "\"k7\": 2}";
+  const std::string wideEscaped = wide + "\"\\u006b7\": 2}";
+  const std::string wideWrapper = wide + "\"$oid\": \"65a1b2c3d4e5f60718293a4b\"}";
   wide += "\"k40\": 2}";
   const Refusal rows[] = {
       {R"({"seq": 5, "seq": 6})",
@@ -456,6 +460,8 @@ TEST(ExtendedJsonTest, ANameGivenTwiceInOneObjectIsRefusedWithBothPlaces) {
        R"(the name "\u00A0" (U+00A0 no-break space) is given twice in one object: at line 1, column 2 and at line 1, column 15)"},
       {R"({"": 1, "": 2})",
        R"(the name "" is given twice in one object: at line 1, column 2 and at line 1, column 9)"},
+      {wideEscaped.c_str(),
+       R"(the name "k7" is given twice in one object: at line 1, column 65 and at line 1, column 392)"},
       {wideTwice.c_str(),
        R"(the name "k7" is given twice in one object: at line 1, column 65 and at line 1, column 392)"},
       // Inside a wrapper, and in the scope of code, which is a document.
@@ -475,10 +481,53 @@ TEST(ExtendedJsonTest, ANameGivenTwiceInOneObjectIsRefusedWithBothPlaces) {
     EXPECT_EQ(read(text).rfind("refused", 0), std::string::npos) << text;
   }
   EXPECT_EQ(read(wide).rfind("refused", 0), std::string::npos);
+  EXPECT_EQ(read("{\"o\": " + wideWrapper + "}"),
+            "refused: the member \"$oid\" at line 1, column 398 makes the object a $oid wrapper, "
+            "which may hold only \"$oid\", but the object also holds \"k0\" at line 1, column 8");
   // A find's answer is shown as stored, a name stored twice included.
   EXPECT_EQ(read(R"([{"a": {"$numberInt": "1"}, "a": {"$numberInt": "2"}}])", JsonRoot::Array)
                 .rfind("refused", 0),
             std::string::npos);
+}
+
+// Objects of every width with names drawn from a few letters, some spelled with escapes: the
+// reader refuses exactly those that give a name twice, at the first repeat a reader going down
+// the text meets, with the place of the name it repeats.
+TEST(ExtendedJsonTest, NamesGivenTwiceAreFoundInObjectsOfEveryWidth) {
+  std::mt19937 rng(52);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  for (int round = 0; round < 600; ++round) {
+    const size_t members = 1 + below(round % 3 == 0 ? 400 : 24);
+    const size_t letters = 1 + below(4);
+    std::string text = "{";
+    std::map<std::string, size_t> firstAt;
+    std::string expected;
+    for (size_t m = 0; m < members; ++m) {
+      std::string name;
+      std::string typed;
+      for (size_t n = below(letters + 1) + (members > 20 ? 2 : 0); n > 0; --n) {
+        const char c = static_cast<char>('a' + below(letters));
+        name += c;
+        typed += below(5) == 0 ? "\\u00" + std::to_string(61 + (c - 'a')) : std::string(1, c);
+      }
+      if (m) text += ", ";
+      const size_t at = text.size();
+      text += "\"" + typed + "\": " + std::to_string(m);
+      if (auto [it, added] = firstAt.try_emplace(name, at); !added && expected.empty()) {
+        expected = "refused: the name \"" + name + "\" is given twice in one object: at line 1, " +
+                   "column " + std::to_string(it->second + 1) + " and at line 1, column " +
+                   std::to_string(at + 1);
+      }
+    }
+    text += "}";
+    const std::string got = read(text);
+    if (expected.empty()) {
+      EXPECT_EQ(got.rfind("refused", 0), std::string::npos) << text << "\n" << got;
+    } else {
+      EXPECT_EQ(got, expected) << text;
+    }
+    if (HasFailure()) break;
+  }
 }
 
 // A wrapper's key among other members is told at that key, wherever it stands, with the first

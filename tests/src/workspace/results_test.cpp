@@ -658,6 +658,21 @@ TEST_F(ResultsServerTest, CancelKeepsTheDocumentAndMalformedFilterSendsNothing) 
   EXPECT_TRUE(events_.empty());
   runQuery(db_, "docs", "[1]");
   EXPECT_EQ(messageOf(items()[0]).rfind("Error: Invalid filter JSON: ", 0), 0u);
+  // A name given twice would find by one of its values only.
+  const std::pair<const char*, const char*> twice[] = {
+      {R"({"k": "v", "k": "w"})",
+       R"(Error: Invalid filter JSON: the name "k" is given twice in one object: at line 1, )"
+       R"(column 2 and at line 1, column 12)"},
+      {R"({"k": {"$gt": "a", "$gt": "z"}})",
+       R"(Error: Invalid filter JSON: the name "$gt" is given twice in one object: at line 1, )"
+       R"(column 8 and at line 1, column 20)"},
+  };
+  for (const auto& [filter, said] : twice) {
+    runQuery(db_, "docs", filter);
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(messageOf(items()[0]), said);
+  }
+  EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(ResultsServerTest, NamesAndFilterReachTheFindUnchanged) {
