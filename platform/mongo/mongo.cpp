@@ -246,6 +246,26 @@ bool parseObject(const std::string& text, bson_t* out, std::string& error,
   return error.empty();
 }
 
+// Why `update` must not be sent, or nullopt. The driver's own check is off (it refuses a NUL
+// inside a string, which the reader accepts, and its UTF-8 pass costs as much as the rest of a
+// large save), so what it stood for is checked here: an update is operators only, since the
+// server takes one without operators, the empty one too, as the whole new document.
+std::optional<Failure> updateFailure(const bson_t* update) {
+  bson_iter_t it;
+  if (!bson_iter_init(&it, update) || !bson_iter_next(&it)) {
+    return Failure{"Update failed: update document is empty"};
+  }
+  do {
+    if (bson_iter_key(&it)[0] != '$') {
+      std::string error = "Invalid update JSON: the member ";
+      bson_json_append_string(error, std::string_view(bson_iter_key(&it), bson_iter_key_len(&it)));
+      error += " is not an update operator, whose names begin with \"$\"";
+      return Failure{std::move(error)};
+    }
+  } while (bson_iter_next(&it));
+  return std::nullopt;
+}
+
 // Whether an operation takes the empty text as the empty filter or refuses it.
 enum class EmptyFilter { MatchesAll, Refused };
 
@@ -557,6 +577,7 @@ std::string mongo_write_error(const std::string& filter, const std::string* upda
     Bson u;
     std::string parseError;
     if (!parseObject(*update, &u.doc, parseError)) return "Invalid update JSON: " + parseError;
+    if (auto bad = updateFailure(&u.doc)) return bad->message;
   }
   Bson f;
   auto bad = readFilter(filter, EmptyFilter::Refused, f);
@@ -634,13 +655,12 @@ Promise<UpdateCounts> mongo_update_one_counted(MongoHandle collection, const std
         if (!parseObject(update, &u.doc, parseError)) {
           return Failure{"Invalid update JSON: " + parseError};
         }
-        // libmongoc checks only the first key, and would send an empty update.
-        if (bson_empty(&u.doc)) return Failure{"Update failed: update document is empty"};
+        if (auto bad = updateFailure(&u.doc)) return *bad;
         if (auto bad = readFilter(filter, EmptyFilter::Refused, f)) return *bad;
-        // The driver would refuse a value holding an empty member name, which the server
-        // judges itself; the update's operators and its text are still checked.
+        // The reader made the text valid UTF-8; the driver's check would also refuse a NUL
+        // inside a string and an empty member name, both of which the server takes.
         Bson opts;
-        BSON_APPEND_INT32(&opts.doc, "validate", BSON_VALIDATE_UTF8);
+        BSON_APPEND_BOOL(&opts.doc, "validate", false);
         Bson reply;
         bson_error_t err;
         bool ok = driver().collection_update_one(coll, &f.doc, &u.doc, &opts.doc, &reply.doc, &err);

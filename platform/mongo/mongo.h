@@ -58,9 +58,12 @@ MongoHandle mongo_db_collection(MongoHandle db, const std::string& name);
 // "Find failed: ...", "Cursor error: ...".
 Promise<std::string> mongo_find(MongoHandle collection, const std::string& filter);
 
-// Updates at most one matching document; answers the number modified. Rejects with
-// "Invalid collection handle", "Invalid update JSON: ...", "Invalid filter JSON: ..." (nothing
-// is sent; the empty text too) or "Update failed: ...".
+// Updates at most one matching document; answers the number modified. The update must be
+// update operators only (every top-level member name begins with "$"); its values go to the
+// server as they were read, a NUL inside a string and empty member names included. Rejects with
+// "Invalid collection handle", "Invalid update JSON: ..." (a member that is no operator too),
+// "Update failed: update document is empty", "Invalid filter JSON: ..." (nothing is sent; the
+// empty text too) or "Update failed: ...".
 Promise<int64_t> mongo_update_one(MongoHandle collection, const std::string& filter,
                                   const std::string& update);
 // The counts of an update: documents the filter matched and documents it changed.

@@ -136,8 +136,6 @@ bool refused(const Session& session, const std::string& prefix) {
 }
 
 constexpr const char* kGone = "Save failed: the document is no longer on the server";
-constexpr const char* kChanged =
-    "Save failed: the document was changed on the server since it was opened";
 // Nothing changed on the server, and the update is not there either.
 constexpr const char* kNotApplied =
     "Save failed: the server did not apply the change; the document was not saved";
@@ -219,7 +217,7 @@ void saveOpened(const std::shared_ptr<Session>& session) {
         return;
       }
       if (!holdsOnWorker(update, now.exact)) {
-        setStatus(now.exact != stored.exact ? kChanged : kNotApplied, true);
+        setStatus(now.exact != stored.exact ? kChangedOnServer : kNotApplied, true);
         return;
       }
     }

@@ -151,9 +151,6 @@ SavePlan planDocumentSave(const std::string& openedText, const std::string& edit
 
 namespace {
 
-constexpr const char* kChangedOnServer =
-    "Save failed: the document was changed on the server since it was opened";
-
 SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>& storedShown,
                        const std::optional<std::string>& storedExact,
                        const std::optional<std::string>& openedExact) {

@@ -11,6 +11,12 @@
 
 namespace korvane {
 
+// Why a save was refused when the stored document no longer holds what was opened. The panel
+// keeps the old text, so the way to the document as it is now is part of it.
+inline constexpr const char* kChangedOnServer =
+    "Save failed: the document was changed on the server since it was opened; run the query "
+    "again to edit it as it is now";
+
 struct SavePlan {
   // Not empty: nothing may be sent, and this is the status text saying why.
   std::string error;

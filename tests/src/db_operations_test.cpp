@@ -361,7 +361,7 @@ TEST_F(DbOperationsTest, RefusedWritesChangeNothingAndSayWhyOnTheStatusLine) {
   const std::string db = dbName_;
   const Row rows[] = {
       {"no operator", [&] { return updateDocument(db, "c", "{}", R"({"v":9})"); },
-       "Update failed: Invalid key 'v'"},
+       "Update failed: Invalid update JSON: the member \"v\" is not an update operator"},
       {"empty update", [&] { return updateDocument(db, "c", "{}", "{}"); },
        "Update failed: update document is empty"},
       {"update not JSON", [&] { return updateDocument(db, "c", "{}", "{$set:1}"); },

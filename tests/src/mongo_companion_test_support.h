@@ -74,6 +74,15 @@ class MongoCompanion {
                               static_cast<ssize_t>(text.size()), nullptr);
   }
 
+  // An update the server would not take as the whole new document.
+  static bool operatorsOnly(const bson_t* update, bson_error_t* error) {
+    bson_iter_t it;
+    bool ok = !bson_empty(update) && bson_iter_init(&it, update);
+    while (ok && bson_iter_next(&it)) ok = bson_iter_key(&it)[0] == '$';
+    if (!ok) bson_set_error(error, 0, 0, "update only works with $ operators");
+    return ok;
+  }
+
   // The find as the server's own command, as the desktop sends it: the driver's find helper
   // refuses a filter with an empty member name before the server sees it. Later batches come
   // from the same server in the same session.
@@ -141,9 +150,11 @@ class MongoCompanion {
       ok = find(coll, filter, out, &error);
       if (ok) reply["data"] = out;
     } else if (ok && action == "updateOne") {
-      // As the program's own client: empty member names are the server's to judge.
-      bson_t* opts = BCON_NEW("validate", BCON_INT32(BSON_VALIDATE_UTF8));
-      ok = mongoc_collection_update_one(coll, filter, update, opts, &result, &error);
+      // As the program's own client: the driver's check, which refuses a NUL inside a string and
+      // empty member names, is off; an update is still operators only.
+      ok = operatorsOnly(update, &error);
+      bson_t* opts = BCON_NEW("validate", BCON_BOOL(false));
+      ok = ok && mongoc_collection_update_one(coll, filter, update, opts, &result, &error);
       bson_destroy(opts);
       bson_iter_t it;
       if (ok && bson_iter_init_find(&it, &result, "modifiedCount")) {

@@ -259,8 +259,9 @@ TEST_F(MongoTest, ServerRefusalsCarryTheServersText) {
   EXPECT_TRUE(startsWith(deleted, "Delete failed: ")) << deleted;
   std::string updated = rejection(mongo_update_one(coll("c"), "{}", R"({"$bogus":{"a":2}})"));
   EXPECT_TRUE(startsWith(updated, "Update failed: ")) << updated;
+  // Refused before anything is sent: an update is operators only.
   std::string mixed = rejection(mongo_update_one(coll("c"), "{}", R"({"$set":{"a":2},"a":3})"));
-  EXPECT_TRUE(startsWith(mixed, "Update failed: ")) << mixed;
+  EXPECT_TRUE(startsWith(mixed, "Invalid update JSON: ")) << mixed;
   EXPECT_EQ(find("c", "{}")[0]["a"], 1);
 }
 
@@ -609,9 +610,15 @@ TEST_F(MongoTest, UpdateChangesAtMostOneDocumentAndCountsRealChanges) {
   EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"k":"none"})", R"({"$set":{"v":9}})")), 0);
   EXPECT_EQ(waitFor(mongo_update_one(coll("absent"), "{}", R"({"$set":{"v":9}})")), 0);
 
-  EXPECT_TRUE(
-      startsWith(rejection(mongo_update_one(coll("c"), "{}", R"({"v":5})")), "Update failed: "));
-  EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", "{}")), "Update failed: "));
+  // The server would take these as the whole new document: refused before anything is sent.
+  for (const char* update : {R"({"v":5})", R"({"$set":{"w":5},"v":5})"}) {
+    EXPECT_EQ(rejection(mongo_update_one(coll("c"), "{}", update)),
+              R"(Invalid update JSON: the member "v" is not an update operator, whose names )"
+              R"(begin with "$")")
+        << update;
+  }
+  EXPECT_EQ(rejection(mongo_update_one(coll("c"), "{}", "{}")),
+            "Update failed: update document is empty");
   EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", "{$set:1}")),
                          "Invalid update JSON: "));
   EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", R"([{"$set":{"v":5}}])")),
@@ -639,7 +646,27 @@ TEST_F(MongoTest, UpdatesReachTheServerWhateverTheMemberNames) {
     EXPECT_EQ(find("c", "{}"), json::parse(std::string("[") + row.stored + "]"));
   }
   EXPECT_TRUE(startsWith(rejection(mongo_update_one(coll("c"), "{}", R"({"a":{"":1}})")),
-                         "Update failed: "));
+                         "Invalid update JSON: "));
+}
+
+// A NUL inside a string is a character like any other: an update sets it, and a find, a lookup
+// and a delete by a value holding one find that document, not one holding the text before it.
+TEST_F(MongoTest, StringsHoldingNulAreUpdatedFoundAndDeleted) {
+  insert("c", R"({"_id":"a\u0000b","v":["x\u0000y",1]})");
+  insert("c", R"({"_id":"a","v":["x",1]})");
+  const std::string byId = R"({"_id":"a\u0000b"})";
+  EXPECT_EQ(waitFor(mongo_update_one(coll("c"), R"({"_id":"a\u0000b","v":["x\u0000y",1]})",
+                                     R"({"$set":{"v":["x\u0000y",2],"w":"\u0000"}})")),
+            1);
+  const json mine = json::parse(R"({"_id":"a\u0000b","v":["x\u0000y",2],"w":"\u0000"})");
+  EXPECT_EQ(find("c", byId), json::array({mine}));
+  EXPECT_EQ(find("c", R"({"w":"\u0000"})"), json::array({mine}));
+  StoredDocument stored = waitFor(mongo_find_one_exact(coll("c"), byId));
+  ASSERT_TRUE(stored.found);
+  EXPECT_EQ(json::parse(stored.exact)["w"], std::string(1, '\0'));
+  EXPECT_EQ(json::parse(stored.shown), mine);
+  EXPECT_EQ(waitFor(mongo_delete_one(coll("c"), byId)), 1);
+  EXPECT_EQ(find("c", "{}"), json::parse(R"([{"_id":"a","v":["x",1]}])"));
 }
 
 TEST_F(MongoTest, CountedUpdateTellsMatchedFromChanged) {

@@ -391,7 +391,9 @@ TEST_F(DocumentEditorTest, RefusalsSendNothing) {
                              R"({"$set":{"name":"theirs"}})"));
   }
   click("Save Changes");
-  EXPECT_EQ(status(), "Save failed: the document was changed on the server since it was opened");
+  EXPECT_EQ(status(),
+            "Save failed: the document was changed on the server since it was opened; run the "
+            "query again to edit it as it is now");
   EXPECT_TRUE(panelOpen());
   EXPECT_EQ(editorText(), R"({"name":"mine"})");
   EXPECT_EQ(stored()["name"], "theirs");
@@ -853,7 +855,8 @@ TEST_F(DocumentEditorKeyboardTest, KeysGoOnlyWhereTheUserSentThem) {
          updateOnServer("65a1b2c3d4e5f60718293000", R"({"$set":{"name":"theirs"}})");
          click("Save Changes");
          EXPECT_EQ(status(),
-                   "Save failed: the document was changed on the server since it was opened");
+                   "Save failed: the document was changed on the server since it was opened; run "
+                   "the query again to edit it as it is now");
        },
        true},
       {"a refused Delete", nothing,

@@ -100,7 +100,9 @@ TEST_F(DocumentEditorWebTest, TwoClientsRacingOnOneDocumentLoseNothing) {
   documentEditorWidget()->setContent(mine);
   otherClientSets(R"({"$set":{"name":"theirs"}})");
   click("Save Changes");
-  EXPECT_EQ(status(), "Save failed: the document was changed on the server since it was opened");
+  EXPECT_EQ(status(),
+            "Save failed: the document was changed on the server since it was opened; run the "
+            "query again to edit it as it is now");
   EXPECT_TRUE(panelOpen());
   EXPECT_EQ(documentEditorWidget()->content(), mine);
   EXPECT_EQ(stored()["name"], "theirs");
@@ -113,7 +115,9 @@ TEST_F(DocumentEditorWebTest, TwoClientsRacingOnOneDocumentLoseNothing) {
   documentEditorWidget()->setContent(R"({"name":"theirs","qty":36,"tags":["a","b","mine"]})");
   otherClientSets(R"({"$push":{"tags":"theirs"}})");
   click("Save Changes");
-  EXPECT_EQ(status(), "Save failed: the document was changed on the server since it was opened");
+  EXPECT_EQ(status(),
+            "Save failed: the document was changed on the server since it was opened; run the "
+            "query again to edit it as it is now");
   EXPECT_EQ(stored()["tags"], Json::parse(R"(["a","b","theirs"])"));
 
   // A change to what the save leaves alone stops nothing and stays as they made it.
@@ -295,7 +299,8 @@ TEST_P(NumberSaveTest, NumbersTypedInThePanelAreStoredExactly) {
 INSTANTIATE_TEST_SUITE_P(BothTransports, NumberSaveTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Companion" : "Desktop"; });
 constexpr const char* kChanged =
-    "Save failed: the document was changed on the server since it was opened";
+    "Save failed: the document was changed on the server since it was opened; run the query again "
+    "to edit it as it is now";
 
 // Edits of every kind, saved through each transport: only what the user changed is changed, every
 // untouched value keeps its stored type, and both transports store the same document.

@@ -175,6 +175,54 @@ TEST_F(SaveTransportsTest, MembersBesideEmptyNamesAreSaved) {
   });
 }
 
+// A NUL inside a string is text like any other, on both transports: the edited member, an
+// untouched element of an edited array and a string _id holding one are stored exactly as
+// typed, and a document found by such an _id is deleted, not one whose _id is the text before
+// the NUL.
+TEST_F(SaveTransportsTest, StringsHoldingNulAreSavedAndDeletedAsTyped) {
+  REQUIRE_TEST_MONGO();
+  struct Row {
+    const char* what;
+    const char* doc;     // stored beside {"_id":"i","k":"other"}
+    const char* typed;   // the panel's text
+    const char* stored;  // canonical Extended JSON after the save
+  };
+  const Row rows[] = {
+      {"the edited member", R"({"_id":1,"s":"a\u0000b","k":"k"})", R"({"s":"a\u0000c","k":"k"})",
+       R"({"_id":{"$numberInt":"1"},"s":"a\u0000c","k":"k"})"},
+      {"an untouched element of an edited array", R"({"_id":1,"a":["x\u0000y",1],"k":"k"})",
+       R"({"a":["x\u0000y",2],"k":"k"})",
+       R"({"_id":{"$numberInt":"1"},"a":["x\u0000y",{"$numberInt":"2"}],"k":"k"})"},
+      {"a string _id", R"({"_id":"i\u0000d","s":"\u0000","k":"k"})",
+       R"({"s":"\u0000\u0000","k":"k"})", R"({"_id":"i\u0000d","s":"\u0000\u0000","k":"k"})"},
+  };
+  onBothTransports([&](Transport, const std::string& db) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const Row& r = rows[i];
+      SCOPED_TRACE(r.what);
+      const std::string coll = "nul" + std::to_string(i);
+      insert(db, coll, r.doc);
+      insert(db, coll, R"({"_id":"i","k":"other"})");
+      runQuery(db, coll, R"({"k":"k"})");
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      documentEditorWidget()->setContent(r.typed);
+      click("Save Changes");
+      EXPECT_EQ(status(), "Document saved");
+      EXPECT_FALSE(panelOpen());
+      EXPECT_EQ(storedIn(db, coll, R"({"k":"k"})"), Json::parse(r.stored));
+
+      const bool stillOpen = panelOpen();
+      runQuery(db, coll, R"({"k":"k"})");
+      if (stillOpen) ASSERT_NO_FATAL_FAILURE(click("Discard"));
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      click("Delete Document");
+      EXPECT_EQ(status(), "Document deleted");
+      EXPECT_TRUE(storedIn(db, coll, R"({"k":"k"})").is_null());
+      EXPECT_FALSE(storedIn(db, coll, R"({"k":"other"})").is_null());
+    }
+  });
+}
+
 // "Document saved" only when the stored document holds the edit: an update the server takes
 // without storing what it sets (the test server keeps 0.0 for -0.0), or one whose guards miss
 // because a companion answers finds in a form that loses types, says it was not saved and

@@ -795,7 +795,8 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
       {R"({"_id":1,"name":"x"})", shown, "Save failed: a document's _id cannot be changed"},
       {R"({"a.b":1})", shown, "Save failed: the member \"a.b\" cannot be saved by name"},
       {R"({"name":"x"})", elsewhere,
-       "Save failed: the document was changed on the server since it was opened"},
+       "Save failed: the document was changed on the server since it was opened; run the query "
+       "again to edit it as it is now"},
   };
   for (const auto& r : rows) {
     SavePlan plan = planDocumentSave(card, r.edited, r.shown, exact);
