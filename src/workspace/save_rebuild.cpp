@@ -1,5 +1,6 @@
 #include "src/workspace/save_rebuild.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <tuple>
@@ -43,49 +44,143 @@ std::string childPath(const std::string& parent, const std::string& key) {
 
 void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
                          const std::string& key, size_t position) {
-  if (!collecting_ || !stored) return;
-  bySignature_.emplace(signature(opened), donors_.size());
-  donors_.push_back(Donor{&opened, stored, parent, key, position});
+  if (collecting_ && stored) vanishedInside(opened, stored, parent, key, position, kNone);
+}
+
+void Placement::vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
+                               const std::string& key, size_t position, size_t outer) {
+  const size_t self = donors_.size();
+  bySignature_.emplace(signature(opened), self);
+  donors_.push_back(Donor{&opened, stored, parent, key, position, 0, outer});
   // What it held goes with it, each value free to land anywhere on its own.
   const std::string path = childPath(parent, key);
   if (isDocument(opened) && isDocument(*stored)) {
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
       auto s = stored->find(it.key());
-      if (s != stored->end()) vanished(*it, &*s, path, it.key(), index);
+      if (s != stored->end()) vanishedInside(*it, &*s, path, it.key(), index, self);
     }
   } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
     for (size_t i = 0; i < opened.size(); ++i) {
-      vanished(opened[i], &(*stored)[i], path, std::to_string(i), i);
+      vanishedInside(opened[i], &(*stored)[i], path, std::to_string(i), i, self);
     }
   }
+  donors_[self].end = donors_.size();
 }
 
-const Placement::Donor* Placement::take(const Json& edited, const std::string& parent,
-                                        const std::string& key, size_t position) {
-  auto [from, to] = bySignature_.equal_range(signature(edited));
-  Donor* best = nullptr;
-  std::tuple<bool, bool, bool, bool, size_t> bestRank;
-  for (auto it = from; it != to; ++it) {
-    Donor& d = donors_[it->second];
-    if (!sameValue(*d.opened, edited)) continue;
-    const bool sameParent = d.parent == parent;
-    // Lower ranks first: not taken yet, renamed in place, moved under its own name, a sibling.
-    auto rank = std::make_tuple(d.taken, !(sameParent && d.position == position), d.key != key,
-                                !sameParent, it->second);
-    if (!best || rank < bestRank) {
-      best = &d;
-      bestRank = rank;
+// Which new value each value taken away goes to. Every new value (and every value inside one)
+// whose text equals a donor's is a candidate; the pairs are given out best first, whatever the
+// order of the text, and a pair is given only while both are free: neither it nor anything
+// around it or inside it is given already, so no stored value lands twice.
+class Placement::Grants {
+ public:
+  explicit Grants(Placement& p) : p_(p) {}
+
+  void run() {
+    for (const Claimant& c : p_.claimants_) {
+      collect(*c.edited, c.parent, c.key, c.position, kNone);
+    }
+    if (pairs_.empty()) return;
+    std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
+      return std::tie(a.rank, a.claimant, a.donor) < std::tie(b.rank, b.claimant, b.donor);
+    });
+    std::vector<Taken> donorTaken(p_.donors_.size()), claimantTaken(claimants_.size());
+    for (const Pair& pair : pairs_) {
+      if (!free(donorTaken, pair.donor) || !free(claimantTaken, pair.claimant)) continue;
+      take(donorTaken, pair.donor, p_.donors_[pair.donor].end,
+           [&](size_t i) { return p_.donors_[i].outer; });
+      take(claimantTaken, pair.claimant, claimants_[pair.claimant].end,
+           [&](size_t i) { return claimants_[i].outer; });
+      p_.given_.emplace(claimants_[pair.claimant].edited, p_.donors_[pair.donor].stored);
     }
   }
-  if (best) best->taken = true;
-  return best;
+
+ private:
+  // A new value some donor equals, kept in the order of the edited text, each followed by
+  // those inside it.
+  struct Seen {
+    const Json* edited;
+    size_t end;
+    size_t outer;
+  };
+  struct Pair {
+    // Lower first: renamed in place, moved under its own name, a sibling, anywhere.
+    unsigned rank;
+    size_t claimant, donor;
+  };
+  struct Taken {
+    bool inside = false;  // it, or a value around it, is given
+    bool holds = false;   // a value inside it is given
+  };
+
+  static bool free(const std::vector<Taken>& taken, size_t i) {
+    return !taken[i].inside && !taken[i].holds;
+  }
+  template <class OuterOf>
+  static void take(std::vector<Taken>& taken, size_t i, size_t end, OuterOf outerOf) {
+    // Given ranges never overlap, so each value is marked once.
+    for (size_t k = i; k < end; ++k) taken[k].inside = true;
+    for (size_t o = outerOf(i); o != kNone && !taken[o].holds; o = outerOf(o)) {
+      taken[o].holds = true;
+    }
+  }
+
+  // Depth is the edited text's, which the reader bounds.
+  void collect(const Json& edited, const std::string& parent, const std::string& key,
+               size_t position, size_t outer) {
+    size_t self = kNone;
+    auto [from, to] = p_.bySignature_.equal_range(signature(edited));
+    for (auto it = from; it != to; ++it) {
+      const Donor& d = p_.donors_[it->second];
+      if (!sameValue(*d.opened, edited)) continue;
+      if (self == kNone) {
+        self = claimants_.size();
+        claimants_.push_back(Seen{&edited, 0, outer});
+      }
+      const bool sameParent = d.parent == parent;
+      const unsigned rank = (!(sameParent && d.position == position) ? 4u : 0u) |
+                            (d.key != key ? 2u : 0u) | (!sameParent ? 1u : 0u);
+      pairs_.push_back(Pair{rank, self, it->second});
+    }
+    const size_t inner = self != kNone ? self : outer;
+    if (isDocument(edited)) {
+      const std::string path = childPath(parent, key);
+      size_t index = 0;
+      for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
+        collect(*it, path, it.key(), index, inner);
+      }
+    } else if (edited.is_array()) {
+      const std::string path = childPath(parent, key);
+      for (size_t i = 0; i < edited.size(); ++i) {
+        collect(edited[i], path, std::to_string(i), i, inner);
+      }
+    }
+    if (self != kNone) claimants_[self].end = claimants_.size();
+  }
+
+  Placement& p_;
+  std::vector<Seen> claimants_;
+  std::vector<Pair> pairs_;
+};
+
+void Placement::startBuilding() {
+  collecting_ = false;
+  // Nothing taken away: every new value is what its text reads as, and nothing is searched.
+  if (!donors_.empty() && !claimants_.empty()) Grants(*this).run();
+  claimants_.clear();
+  donors_.clear();
+  bySignature_.clear();
 }
 
 Json Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
                        size_t position) {
-  if (collecting_) return Json();
-  if (const Donor* donor = take(edited, parent, key, position)) return *donor->stored;
+  if (collecting_) {
+    claimants_.push_back(Claimant{&edited, parent, key, position});
+    return Json();
+  }
+  if (!given_.empty()) {
+    if (auto g = given_.find(&edited); g != given_.end()) return *g->second;
+  }
   const std::string path = childPath(parent, key);
   if (isDocument(edited)) {
     Json out = Json::object();
