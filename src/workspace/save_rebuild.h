@@ -74,8 +74,6 @@ class Placement {
   bool collecting_;
   std::vector<Donor> donors_;
   std::vector<Claimant> claimants_;
-  // Donors by a coarse signature of their shown value, so a search compares few values.
-  std::unordered_multimap<std::string, size_t> bySignature_;
   // The stored form each new value takes, by its node in the edited document.
   std::unordered_map<const Json*, const Json*> given_;
 };
