@@ -7,6 +7,7 @@
 #include "src/workspace/save_guards.h"
 #include "src/workspace/save_json.h"
 #include "src/workspace/save_numbers.h"
+#include "src/workspace/save_places.h"
 #include "src/workspace/save_rebuild.h"
 #include "src/workspace/save_values.h"
 
@@ -110,6 +111,33 @@ struct SaveDraft::Parsed {
   std::string literalsText;
 };
 
+namespace {
+
+// A top-level member the update would have to set or unset by a name it cannot: why, at the
+// name's place in the edited text, or "". Deeper, such a member goes inside its parent's value,
+// which is sent whole.
+std::string unsettableMember(const Json& opened, const Json& edited, const std::string& text) {
+  for (auto it = edited.begin(); it != edited.end(); ++it) {
+    const std::string why = unsettableName(it.key());
+    if (why.empty()) continue;
+    if (auto o = opened.find(it.key()); o != opened.end() && sameValue(*o, it.value())) continue;
+    const size_t at = topLevelNameAt(text, it.key());
+    const std::string place = at == std::string::npos ? "" : " " + platform::jsonPlace(text, at);
+    return "Save failed: the member name " + quotedName(it.key()) + place + " " + why +
+           "; the member cannot be saved by that name";
+  }
+  for (auto it = opened.begin(); it != opened.end(); ++it) {
+    const std::string why = unsettableName(it.key());
+    if (it.key() == "_id" || edited.contains(it.key()) || why.empty()) continue;
+    return "Save failed: the member " + quotedName(it.key()) +
+           " was removed from the text, but its name " + why +
+           "; the member cannot be removed by that name";
+  }
+  return "";
+}
+
+}  // namespace
+
 SaveDraft draftDocumentSave(const std::string& openedText, const std::string& editedText) {
   SaveDraft draft;
   const bool literals = openedText.find("$numberDecimal") != std::string::npos;
@@ -135,6 +163,10 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
       return draft;
     }
     edited->erase("_id");
+  }
+  if (std::string refusal = unsettableMember(opened, *edited, editedText); !refusal.empty()) {
+    draft.error = std::move(refusal);
+    return draft;
   }
   draft.parsed = std::make_shared<SaveDraft::Parsed>(SaveDraft::Parsed{
       openedText, std::move(opened), std::move(*edited), literals ? editedText : std::string()});
@@ -168,20 +200,6 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     return plan;
   }
 
-  // A name with a dot or a leading $ would be read as a path or an operator.
-  for (auto it = edited.begin(); it != edited.end(); ++it) {
-    auto o = opened.find(it.key());
-    if (!addressable(it.key()) && (o == opened.end() || !sameValue(*o, it.value()))) {
-      plan.error = "Save failed: the member \"" + it.key() + "\" cannot be saved by name";
-      return plan;
-    }
-  }
-  for (auto it = opened.begin(); it != opened.end(); ++it) {
-    if (it.key() != "_id" && !edited.contains(it.key()) && !addressable(it.key())) {
-      plan.error = "Save failed: the member \"" + it.key() + "\" cannot be saved by name";
-      return plan;
-    }
-  }
   // First what the edit took away, wherever it stood; then the update, in which a value moved
   // elsewhere keeps its stored form.
   Placement placement(true);

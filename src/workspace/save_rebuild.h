@@ -6,13 +6,16 @@
 //  - a value at a place the opened text did not have (an added or renamed member, an element an
 //    array gained) takes the stored form of a value the edit took away (a removed or renamed
 //    member, an element gone from its array, anything inside them) when their texts are the
-//    same; of several such, the one that stood at the same place among the same siblings (a
-//    rename: as many members the edit kept stand before both), then one of the same name (a move to
-//    another level), then one of the same parent, then the first; one not taken yet before one
-//    taken. A new document or array without such a value is matched member by member;
+//    same. A value taken away goes to one place only, whichever the new values around it: of
+//    all pairs of equal texts, first those that stood at the same place among the same siblings
+//    (a rename: as many members the edit kept stand before both), then those of the same name (a
+//    move to another level), then those of the same parent, then the rest, each in the order of
+//    the edited text. Every other new value is what its own text reads as. A new document or
+//    array given no such value is matched member by member;
 //  - anything else follows the number rules (save_numbers.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,13 +26,13 @@ namespace korvane::save {
 
 class Placement {
  public:
-  // A placement is used twice over the same edit: first collecting (it only notes the values the
-  // edit took away, and builds nothing), then building, when each new value can look among all
-  // of them, wherever in the document they were.
+  // A placement is used twice over the same edit: first collecting (it notes the values the edit
+  // took away and the new values, and builds nothing), then building, when each value taken
+  // away has been given to the one new value that takes its stored form.
   explicit Placement(bool collecting) : collecting_(collecting) {}
   bool collecting() const { return collecting_; }
-  // From collecting to building, with the values collected.
-  void startBuilding() { collecting_ = false; }
+  // From collecting to building: the values collected are given out.
+  void startBuilding();
 
   // `opened` (stored as `stored`) stood at `key` of `parent`, at `position` (for a member, how
   // many members the edit kept stand before it; for an element, its index), and the edit took
@@ -37,7 +40,7 @@ class Placement {
   void vanished(const Json& opened, const Json* stored, const std::string& parent,
                 const std::string& key, size_t position);
   // The canonical form of `edited`, standing at `key` of `parent`, at `position` (as above),
-  // where the opened text had nothing.
+  // where the opened text had nothing. `edited` is the same node in both passes.
   Json placed(const Json& edited, const std::string& parent, const std::string& key,
               size_t position);
   // `edited` in canonical form, standing at `path` in place of `opened`, which is stored as
@@ -45,22 +48,34 @@ class Placement {
   Json rebuild(const Json& opened, const Json& edited, const Json& stored, const std::string& path);
 
  private:
+  // Values taken away in the order they were met, each followed by those inside it.
   struct Donor {
     const Json* opened;
     const Json* stored;
     std::string parent, key;
     size_t position;
-    bool taken = false;
+    size_t end = 0;  // one past the last donor inside it
+    size_t outer;    // the donor it is inside, or kNone
   };
-  const Donor* take(const Json& edited, const std::string& parent, const std::string& key,
-                    size_t position);
+  // A new value the walk met (not those inside it).
+  struct Claimant {
+    const Json* edited;
+    std::string parent, key;
+    size_t position;
+  };
+  static constexpr size_t kNone = SIZE_MAX;
+  class Grants;
+
+  void vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
+                      const std::string& key, size_t position, size_t outer);
   Json rebuildArray(const Json& opened, const Json& edited, const Json& stored,
                     const std::string& path);
 
   bool collecting_;
   std::vector<Donor> donors_;
-  // Donors by a coarse signature of their shown value, so a search compares few values.
-  std::unordered_multimap<std::string, size_t> bySignature_;
+  std::vector<Claimant> claimants_;
+  // The stored form each new value takes, by its node in the edited document.
+  std::unordered_map<const Json*, const Json*> given_;
 };
 
 // `parent` and `key` as one dotted path.

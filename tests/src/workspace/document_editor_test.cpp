@@ -471,6 +471,78 @@ TEST_F(DocumentEditorTest, ANullIdIsAnIdLikeAnyOther) {
   EXPECT_EQ(stored()["name"], "lamp");
 }
 
+// A top-level member an update cannot set by its name (empty, a dot, a leading "$"; escapes
+// read) is refused at the name's line and column in the panel, saying why, with nothing sent and
+// the text kept. A stored one the user removed is refused by its name. Left as it was, such a
+// member stops nothing.
+TEST_F(DocumentEditorTest, NamesAnUpdateCannotSetAreToldWhereTheyStand) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items",
+         std::string(R"({"_id":{"$oid":")") + kOid + R"("},"name":"lamp","":"empty","n":{"k":1}})");
+  showResults();
+  const Json before = stored();
+  clickEdit();
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string name;  // as the message quotes it
+    int line, column;  // 0: the member is not in the text
+    const char* why;
+  };
+  const char* dot = "holds a dot, which an update reads as a path";
+  const char* dollar = "begins with \"$\", which an update reads as an operator";
+  const char* empty = "is empty, which an update does not take as a name";
+  const Row rows[] = {
+      {"a dot, the same name nested before it",
+       "{\n  \"name\": \"lamp\",\n  \"\": \"empty\",\n  \"n\": {\"k\": 1, \"a.b\": 2},\n"
+       "  \"a.b\": 1\n}",
+       "\"a.b\"", 5, 3, dot},
+      {"a leading $ after characters beyond ASCII on its line",
+       "{\n  \"ß\": \"é\", \"$x\": 1,\n  \"name\": \"lamp\", \"\": \"empty\", \"n\": {\"k\": 1}\n}",
+       "\"$x\"", 2, 13, dollar},
+      {"a dot written as an escape",
+       "{\"name\": \"lamp\", \"\": \"empty\",\n\"n\": {\"k\": 1}, \"a\\u002eb\": [1]}", "\"a.b\"",
+       2, 16, dot},
+      {"a stored member renamed to a dotted name",
+       "{\n  \"na.me\": \"lamp\",\n  \"\": \"empty\",\n  \"n\": {\"k\": 1}\n}", "\"na.me\"", 2, 3,
+       dot},
+      {"a new value for the stored empty name",
+       "{\n  \"name\": \"lamp\",\n  \"\": \"changed\",\n  \"n\": {\"k\": 1}\n}", "\"\"", 3, 3,
+       empty},
+      {"the stored empty name removed", "{\n  \"name\": \"desk\",\n  \"n\": {\"k\": 1}\n}", "\"\"",
+       0, 0, empty},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    documentEditorWidget()->setContent(row.text);
+    click("Save Changes");
+    const std::string said = status();
+    if (row.line > 0) {
+      EXPECT_EQ(said, "Save failed: the member name " + row.name + " at line " +
+                          std::to_string(row.line) + ", column " + std::to_string(row.column) +
+                          " " + row.why + "; the member cannot be saved by that name");
+    } else {
+      EXPECT_EQ(said, "Save failed: the member " + row.name +
+                          " was removed from the text, but its name " + row.why +
+                          "; the member cannot be removed by that name");
+    }
+    for (const char* foreign : testing::kForeignWords) {
+      EXPECT_EQ(said.find(foreign), std::string::npos) << said;
+    }
+    EXPECT_TRUE(statusIsError());
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(editorText(), row.text);
+    EXPECT_EQ(stored(), before);
+  }
+  // Left as it was, such a member is no hindrance.
+  documentEditorWidget()->setContent(R"({"name": "desk", "": "empty", "n": {"k": 1}})");
+  click("Save Changes");
+  EXPECT_EQ(status(), "Document saved");
+  Json after = before;
+  after["name"] = "desk";
+  EXPECT_EQ(stored(), after);
+}
+
 // A save the server or the client cannot carry out says what went wrong once, in words: never
 // the client's own words twice, nor a library's ("invalid bytes in UTF8 string" for a NUL in a
 // name, "socket error or timeout" for a server that drops the connection on a NaN).

@@ -408,6 +408,73 @@ TEST_F(SaveTransportsTest, BothTransportsStoreExactlyTheSame) {
   EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);
 }
 
+// A binary of subtype 0 (shown as its bytes) or an Int64 (shown as a plain number) renamed while
+// the same text is typed for new members elsewhere, before or after it, nested or at the top:
+// the renamed member keeps its stored type on both transports, and each new member is what its
+// own text reads as.
+TEST_F(SaveTransportsTest, ARenamedValueKeepsItsTypeInOnePlaceOnly) {
+  REQUIRE_TEST_MONGO();
+  struct Row {
+    const char* what;
+    const char* stored;  // canonical Extended JSON, beside the _id
+    const char* typed;   // the panel's text
+    const char* expected;
+  };
+  const char* bin = R"({"$binary":{"base64":"AQI=","subType":"00"}})";
+  const std::string ints = R"([{"$numberInt":"1"},{"$numberInt":"2"}])";
+  const std::string long5 = R"({"$numberLong":"5"})", int5 = R"({"$numberInt":"5"})";
+  auto fill = [&](std::string text) {
+    for (auto [name, value] : {std::pair<std::string, std::string>{"BIN", bin},
+                               {"INTS", ints},
+                               {"L5", long5},
+                               {"I5", int5}}) {
+      for (size_t at; (at = text.find(name)) != std::string::npos;) {
+        text.replace(at, name.size(), value);
+      }
+    }
+    return text;
+  };
+  const Row rows[] = {
+      {"a binary renamed, its bytes typed twice in a member after it", R"("b":BIN,"o":{"x":true})",
+       R"({"c": [1, 2], "o": {"x": true, "n": [1, 2], "m": [1, 2]}})",
+       R"("c":BIN,"o":{"x":true,"n":INTS,"m":INTS})"},
+      {"a binary renamed after a member that gains its bytes", R"("o":{"x":true},"b":BIN)",
+       R"({"o": {"x": true, "n": [1, 2]}, "c": [1, 2]})", R"("o":{"x":true,"n":INTS},"c":BIN)"},
+      {"a binary renamed, its bytes typed above it at the top", R"("k":"v","b":BIN)",
+       R"({"n": [1, 2], "k": "v", "c": [1, 2], "m": [1, 2]})",
+       R"("n":INTS,"k":"v","c":BIN,"m":INTS)"},
+      {"a binary renamed in a document, its bytes typed at the top before and after",
+       R"("o":{"b":BIN})", R"({"n": [1, 2], "o": {"c": [1, 2]}, "m": [1, 2]})",
+       R"("n":INTS,"o":{"c":BIN},"m":INTS)"},
+      {"an Int64 renamed, its number typed in a member after it", R"("l":L5,"o":{"x":true})",
+       R"({"r": 5, "o": {"x": true, "c": 5}})", R"("r":L5,"o":{"x":true,"c":I5})"},
+      {"an Int64 renamed after a member that gains its number", R"("o":{"x":true},"l":L5)",
+       R"({"o": {"x": true, "c": 5}, "r": 5})", R"("o":{"x":true,"c":I5},"r":L5)"},
+      {"an Int64 renamed, its number typed above it at the top", R"("k":"v","l":L5)",
+       R"({"c": 5, "k": "v", "r": 5, "d": [5]})", R"("c":I5,"k":"v","r":L5,"d":[I5])"},
+      {"an Int64 renamed in a document, its number typed at the top before and after",
+       R"("o":{"l":L5})", R"({"c": 5, "o": {"r": 5}, "d": 5})", R"("c":I5,"o":{"r":L5},"d":I5)"},
+  };
+  constexpr const char* kIdMember = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
+  std::map<Transport, std::vector<Json>> saved;
+  onBothTransports([&](Transport t, const std::string& db) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const Row& r = rows[i];
+      SCOPED_TRACE(r.what);
+      const std::string coll = "r" + std::to_string(i);
+      insert(db, coll, kIdMember + fill(r.stored) + "}");
+      runQuery(db, coll, "{}");
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      documentEditorWidget()->setContent(r.typed);
+      click("Save Changes");
+      EXPECT_EQ(status(), "Document saved");
+      saved[t].push_back(storedIn(db, coll, "{}"));
+      EXPECT_EQ(saved[t].back(), Json::parse(kIdMember + fill(r.expected) + "}"));
+    }
+  });
+  EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);
+}
+
 // Another client changes a value between the opening and the Save to one that shows the same or
 // compares equal as a number (Int64 5, Int32 5 and 5.0; binary subtype 0 and an array of the same
 // numbers) in what the save changes or rebuilds: the save is refused on both transports, the

@@ -188,6 +188,65 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
   }
 }
 
+// A value the edit took away gives its stored type to one place only: the member it was renamed
+// or moved to, wherever other new members of the same text stand (before it in the text, or
+// inside a member before it); every other one is what its own text reads as.
+TEST(DocumentSaveTest, AValueTakenAwayKeepsItsTypeInOnePlaceOnly) {
+  struct Row {
+    const char* what;
+    const char* stored;  // canonical Extended JSON, without _id
+    const char* edited;  // the panel's text
+    const char* expected;
+  };
+  const char* bin = R"({"$binary":{"base64":"AQI=","subType":"00"}})";
+  const std::string ints = R"([{"$numberInt":"1"},{"$numberInt":"2"}])";
+  auto with = [](std::string text, const std::string& name, const std::string& value) {
+    for (size_t at; (at = text.find(name)) != std::string::npos;) {
+      text.replace(at, name.size(), value);
+    }
+    return text;
+  };
+  auto fill = [&](const char* text) { return with(with(text, "BIN", bin), "INTS", ints); };
+  const Row rows[] = {
+      {"a binary renamed, its bytes typed twice in a later member", R"({"b":BIN,"o":{"x":true}})",
+       R"({"c":[1,2],"o":{"x":true,"n":[1,2],"m":[1,2]}})",
+       R"({"c":BIN,"o":{"x":true,"n":INTS,"m":INTS}})"},
+      {"a binary renamed after a member that gains its bytes", R"({"o":{"x":true},"b":BIN})",
+       R"({"o":{"x":true,"n":[1,2]},"c":[1,2]})", R"({"o":{"x":true,"n":INTS},"c":BIN})"},
+      {"an Int64 renamed, its number typed above it", R"({"a":"k","l":{"$numberLong":"5"}})",
+       R"({"c":5,"a":"k","r":5})", R"({"c":{"$numberInt":"5"},"a":"k","r":{"$numberLong":"5"}})"},
+      {"an Int64 renamed in a document, its number typed before the document",
+       R"({"o":{"l":{"$numberLong":"5"}}})", R"({"c":5,"o":{"r":5}})",
+       R"({"c":{"$numberInt":"5"},"o":{"r":{"$numberLong":"5"}}})"},
+      {"an Int64 moved up a level, its number in a new array before it",
+       R"({"o":{"l":{"$numberLong":"5"}}})", R"({"d":[5],"o":{},"l":5})",
+       R"({"d":[{"$numberInt":"5"}],"o":{},"l":{"$numberLong":"5"}})"},
+      {"an Int64 renamed, its number in an element an array gains",
+       R"({"l":{"$numberLong":"5"},"k":[{"$numberInt":"1"}]})", R"({"m":5,"k":[1,5]})",
+       R"({"m":{"$numberLong":"5"},"k":[{"$numberInt":"1"},{"$numberInt":"5"}]})"},
+      {"a document renamed, a member of it typed elsewhere too",
+       R"({"b":{"x":{"$numberLong":"5"}}})", R"({"d":5,"c":{"x":5}})",
+       R"({"d":{"$numberInt":"5"},"c":{"x":{"$numberLong":"5"}}})"},
+      {"a binary inside a renamed document, typed again inside it", R"({"b":{"x":BIN},"k":"v"})",
+       R"({"c":{"x":[1,2],"y":[1,2]},"k":"v"})", R"({"c":{"x":BIN,"y":INTS},"k":"v"})"},
+      {"a double, a date and a text renamed and typed again: what they read as anyway",
+       R"({"d":{"$numberDouble":"5.0"},"t":{"$date":{"$numberLong":"-31536000000"}},"s":"x"})",
+       R"({"e":5.0,"u":{"$date":{"$numberLong":"-31536000000"}},"z":"x",)"
+       R"("e2":5.0,"u2":{"$date":{"$numberLong":"-31536000000"}},"z2":"x"})",
+       R"({"e":{"$numberDouble":"5.0"},"u":{"$date":{"$numberLong":"-31536000000"}},"z":"x",)"
+       R"("e2":{"$numberDouble":"5.0"},"u2":{"$date":{"$numberLong":"-31536000000"}},"z2":"x"})"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    stored.update(OJson::parse(fill(r.stored)));
+    OJson expected = OJson::parse(fill(r.expected));
+    expected["_id"] = stored["_id"];
+    EXPECT_EQ(canonicalUnordered(saved(stored, r.edited).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
 // Seeded random documents of every BSON type (NaN, -0, infinities, Decimal128, min and max keys,
 // arrays in arrays included) and random edits of their text, several at once: the stored
 // document after the save is the one the edit means, type by type.

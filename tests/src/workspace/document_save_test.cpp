@@ -793,7 +793,12 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
       {"[1]", shown, "Invalid JSON: a JSON object is expected at line 1, column 1"},
       {"", shown, "Invalid JSON: "},
       {R"({"_id":1,"name":"x"})", shown, "Save failed: a document's _id cannot be changed"},
-      {R"({"a.b":1})", shown, "Save failed: the member \"a.b\" cannot be saved by name"},
+      {R"({"a.b":1})", shown,
+       "Save failed: the member name \"a.b\" at line 1, column 2 holds a dot, which an update "
+       "reads as a path; the member cannot be saved by that name"},
+      {"{\"" + std::string(1000, 'x') + ".b\":1}", shown,
+       "Save failed: the member name \"" + std::string(40, 'x') +
+           "\"... (1002 characters) at line 1, column 2 holds a dot"},
       {R"({"name":"x"})", elsewhere,
        "Save failed: the document was changed on the server since it was opened; run the query "
        "again to edit it as it is now"},

@@ -1,0 +1,49 @@
+#include "src/workspace/save_places.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/mongo/extended_json_tape.h"
+#include "platform/mongo/json_limits.h"
+
+namespace korvane::save {
+
+std::string unsettableName(std::string_view name) {
+  if (name.empty()) return "is empty, which an update does not take as a name";
+  if (name.front() == '$') return "begins with \"$\", which an update reads as an operator";
+  if (name.find('.') != std::string_view::npos) {
+    return "holds a dot, which an update reads as a path";
+  }
+  return "";
+}
+
+size_t topLevelNameAt(std::string_view text, std::string_view name) {
+  namespace ejson = platform::ejson;
+  ejson::Tape tape;
+  if (!ejson::scanJson(text, platform::kJsonMaxDepth, false, tape, false).empty() ||
+      tape.nodes.empty()) {
+    return std::string_view::npos;
+  }
+  const auto& nodes = tape.nodes;
+  std::string scratch;
+  for (uint32_t i = 1; i < nodes[0].end; i = ejson::nodeAfter(tape, i + 1)) {
+    if (ejson::stringOf(text, nodes[i], scratch) == name) return nodes[i].at;
+  }
+  return std::string_view::npos;
+}
+
+std::string quotedName(std::string_view name) {
+  constexpr size_t kShown = 40;
+  size_t characters = 0, cut = name.size();
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (characters == kShown) cut = i;
+    ++characters;
+  }
+  const std::string shown =
+      nlohmann::json(std::string(name.substr(0, characters > kShown + 8 ? cut : name.size())))
+          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (characters <= kShown + 8) return shown;
+  return shown + "... (" + std::to_string(characters) + " characters)";
+}
+
+}  // namespace korvane::save
