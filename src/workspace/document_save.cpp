@@ -123,13 +123,13 @@ std::string unsettableMember(const Json& opened, const Json& edited, const std::
     if (auto o = opened.find(it.key()); o != opened.end() && sameValue(*o, it.value())) continue;
     const size_t at = topLevelNameAt(text, it.key());
     const std::string place = at == std::string::npos ? "" : " " + platform::jsonPlace(text, at);
-    return "Save failed: the member name " + quotedName(it.key()) + place + " " + why +
+    return "Save failed: the member name " + platform::jsonQuoted(it.key()) + place + " " + why +
            "; the member cannot be saved by that name";
   }
   for (auto it = opened.begin(); it != opened.end(); ++it) {
     const std::string why = unsettableName(it.key());
     if (it.key() == "_id" || edited.contains(it.key()) || why.empty()) continue;
-    return "Save failed: the member " + quotedName(it.key()) +
+    return "Save failed: the member " + platform::jsonQuoted(it.key()) +
            " was removed from the text, but its name " + why +
            "; the member cannot be removed by that name";
   }

@@ -1,7 +1,5 @@
 #include "src/workspace/save_places.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/mongo/extended_json_tape.h"
 #include "platform/mongo/json_limits.h"
 
@@ -29,21 +27,6 @@ size_t topLevelNameAt(std::string_view text, std::string_view name) {
     if (ejson::stringOf(text, nodes[i], scratch) == name) return nodes[i].at;
   }
   return std::string_view::npos;
-}
-
-std::string quotedName(std::string_view name) {
-  constexpr size_t kShown = 40;
-  size_t characters = 0, cut = name.size();
-  for (size_t i = 0; i < name.size(); ++i) {
-    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-    if (characters == kShown) cut = i;
-    ++characters;
-  }
-  const std::string shown =
-      nlohmann::json(std::string(name.substr(0, characters > kShown + 8 ? cut : name.size())))
-          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (characters <= kShown + 8) return shown;
-  return shown + "... (" + std::to_string(characters) + " characters)";
 }
 
 }  // namespace korvane::save

@@ -16,8 +16,4 @@ std::string unsettableName(std::string_view name);
 // compared with their escapes read; npos when the text holds no such member or is no object.
 size_t topLevelNameAt(std::string_view text, std::string_view name);
 
-// `name` as a message quotes it: in double quotes with its control characters escaped, a long
-// one by its start and its length.
-std::string quotedName(std::string_view name);
-
 }  // namespace korvane::save

@@ -798,7 +798,7 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
        "reads as a path; the member cannot be saved by that name"},
       {"{\"" + std::string(1000, 'x') + ".b\":1}", shown,
        "Save failed: the member name \"" + std::string(40, 'x') +
-           "\"... (1002 characters) at line 1, column 2 holds a dot"},
+           "...\" (1002 characters) at line 1, column 2 holds a dot"},
       {R"({"name":"x"})", elsewhere,
        "Save failed: the document was changed on the server since it was opened; run the query "
        "again to edit it as it is now"},
