@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -127,6 +128,14 @@ class Writer {
   }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
+
+  // The first name an object of the text gives twice, outer objects first; nullopt for none.
+  std::optional<std::string> firstRepeatedName() {
+    for (uint32_t n = 0; n < nodes_.size(); ++n) {
+      if (nodes_[n].kind == Kind::Object && !repeatedName(n).empty()) return repeated_;
+    }
+    return std::nullopt;
+  }
 
   std::string run(bson_t* out, bool rootArray) {
     // Never grows: libbson keeps pointers to the children being written.
@@ -581,6 +590,7 @@ class Writer {
 
   std::string twice(uint32_t first, uint32_t again) {
     const std::string name(nameOf(again));
+    repeated_ = name;
     return "the name " + jsonQuoted(name) +
            " is given twice in one object: " + place(nodes_[first].at) + " and " +
            place(nodes_[again].at);
@@ -607,6 +617,8 @@ class Writer {
   std::vector<uint64_t> seen_, again_;
   std::vector<std::pair<uint64_t, uint32_t>> hashes_;
   std::unordered_map<uint32_t, std::string> decodedNames_;
+  // The name the last refusal of a name given twice quotes.
+  std::string repeated_;
   // The last wide object walked, and the key node of its first wrapper's key (0: none).
   uint32_t wideNode_ = UINT32_MAX, wideWrapperKey_ = 0;
 };
@@ -857,6 +869,14 @@ std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth,
   if (fault.empty()) fault = Writer(text, tape, !array).run(out, array);
   if (!fault.empty()) bson_reinit(out);
   return fault;
+}
+
+std::optional<std::string> extended_json_repeated_name(std::string_view text) {
+  Tape tape;
+  if (!ejson::scanJson(text, kJsonMaxDepth + kJsonWrapDepth, false, tape, false).empty()) {
+    return std::nullopt;
+  }
+  return Writer(text, tape, true).firstRepeatedName();
 }
 
 }  // namespace korvane::platform

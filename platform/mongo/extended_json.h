@@ -26,6 +26,7 @@
 
 #include <bson/bson.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,10 @@ enum class JsonRoot { Object, Array };
 std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth = kJsonMaxDepth,
                                JsonRoot root = JsonRoot::Object,
                                PlainNumbers plain = PlainNumbers::Checked);
+
+// A name that an object of `text` (one JSON object, as a stored document is written) gives
+// twice, the first an outer object gives, or nullopt when there is none or the text is no JSON
+// object. A stored document may hold one; an update cannot tell the two apart.
+std::optional<std::string> extended_json_repeated_name(std::string_view text);
 
 }  // namespace korvane::platform

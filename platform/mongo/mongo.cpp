@@ -572,6 +572,10 @@ std::string mongo_document_error(std::string_view text, PlainNumbers plain) {
   return extended_json_read(text, &read.doc, kJsonMaxDepth, JsonRoot::Object, plain);
 }
 
+std::optional<std::string> mongo_repeated_name(std::string_view text) {
+  return extended_json_repeated_name(text);
+}
+
 std::string mongo_write_error(const std::string& filter, const std::string* update) {
   if (update) {
     Bson u;

@@ -117,6 +117,9 @@ std::string mongo_filter_error(const std::string& filter);
 // check says it without its "Invalid filter JSON: ". `plain` as jsonLimitError takes it.
 std::string mongo_document_error(std::string_view text, PlainNumbers plain = PlainNumbers::Checked);
 
+// A name an object of the stored document `text` gives twice (see extended_json.h), or nullopt.
+std::optional<std::string> mongo_repeated_name(std::string_view text);
+
 // What an update (`update` set) or a delete with these texts would reject with before anything
 // is sent ("Invalid update JSON: ...", "Invalid filter JSON: ..."), or "": the same reading for
 // a path that sends the texts elsewhere (the companion server). Checked on the calling thread.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
+#include "platform/mongo/mongo.h"
 #include "src/workspace/save_guards.h"
 #include "src/workspace/save_json.h"
 #include "src/workspace/save_numbers.h"
@@ -163,6 +164,15 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
       return draft;
     }
     edited->erase("_id");
+  }
+  // The model of the opened document keeps one of the two values of a name it gives twice: a
+  // plan made from it would not store the text the user chose.
+  if (auto twice = platform::mongo_repeated_name(openedText)) {
+    draft.error = "Save failed: the stored document gives the name " +
+                  platform::jsonQuoted(*twice) +
+                  " twice in one object, which an update cannot tell apart; it cannot be saved, "
+                  "only deleted";
+    return draft;
   }
   if (std::string refusal = unsettableMember(opened, *edited, editedText); !refusal.empty()) {
     draft.error = std::move(refusal);

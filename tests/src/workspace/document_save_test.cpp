@@ -820,6 +820,18 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
   Json withId = Json::parse(body);
   withId["_id"] = Json::parse(card)["_id"];
   EXPECT_EQ(planDocumentSave(card, withId.dump(), shown, exact).update, "");
+  // A stored document that gives a name twice: whichever value the user keeps, an update cannot
+  // drop the other, so the save says it cannot rather than store something else.
+  const std::string twice = R"({"_id":1,"o":{"x":1,"y":0,"x":2},"n":1})";
+  for (const char* kept : {R"({"o":{"x":1,"y":0},"n":1})", R"({"o":{"y":0,"x":2},"n":1})",
+                           R"({"o":{"x":2,"y":0},"n":2})"}) {
+    const SavePlan plan = planDocumentSave(twice, kept, twice, std::nullopt);
+    EXPECT_EQ(plan.error,
+              "Save failed: the stored document gives the name \"x\" twice in one object, which "
+              "an update cannot tell apart; it cannot be saved, only deleted")
+        << kept;
+    EXPECT_EQ(plan.update, "") << kept;
+  }
 }
 
 // Random edits of the panel's text, well formed and not: a refusal is told in words of the
