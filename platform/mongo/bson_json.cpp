@@ -777,6 +777,18 @@ bool writeExactByLibbson(BsonJsonWriter& writer, const bson_iter_t* it, bool com
   return true;
 }
 
+// The document or array at `it` as a document of its own, over the parent's bytes.
+bool childAt(const bson_iter_t* it, bson_t* child) {
+  uint32_t len = 0;
+  const uint8_t* data = nullptr;
+  if (bson_iter_type(it) == BSON_TYPE_DOCUMENT) {
+    bson_iter_document(it, &len, &data);
+  } else {
+    bson_iter_array(it, &len, &data);
+  }
+  return data && bson_init_static(child, data, len);
+}
+
 // Whether libbson writes these regular-expression options as they are: it keeps only the ones
 // it knows, each once, in order, and a server may store others.
 bool libbsonKeepsOptions(const char* options) {
@@ -803,17 +815,8 @@ bool holdsOptionsLibbsonDrops(const bson_t* doc, int depth) {
       bson_iter_regex(&it, &options);
       if (options && !libbsonKeepsOptions(options)) return true;
     } else if (type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) {
-      uint32_t len = 0;
-      const uint8_t* data = nullptr;
-      if (type == BSON_TYPE_DOCUMENT) {
-        bson_iter_document(&it, &len, &data);
-      } else {
-        bson_iter_array(&it, &len, &data);
-      }
       bson_t child;
-      if (bson_init_static(&child, data, len) && holdsOptionsLibbsonDrops(&child, depth + 1)) {
-        return true;
-      }
+      if (childAt(&it, &child) && holdsOptionsLibbsonDrops(&child, depth + 1)) return true;
     }
   }
   return false;
@@ -851,17 +854,11 @@ bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray, int dep
         writer.string(s, len);
       }
     } else if (type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) {
-      const uint8_t* data = nullptr;
-      if (type == BSON_TYPE_DOCUMENT) {
-        bson_iter_document(&it, &len, &data);
-      } else {
-        bson_iter_array(&it, &len, &data);
-      }
       bson_t child;
-      if (len < kLongExact && !everyLevel) {
+      if (!childAt(&it, &child)) return false;
+      if (child.len < kLongExact && !everyLevel) {
         if (!writeExactByLibbson(writer, &it)) return false;
-      } else if (!bson_init_static(&child, data, len) ||
-                 !writeExact(writer, &child, type == BSON_TYPE_ARRAY, depth + 1, everyLevel)) {
+      } else if (!writeExact(writer, &child, type == BSON_TYPE_ARRAY, depth + 1, everyLevel)) {
         return false;
       }
     } else if (type == BSON_TYPE_REGEX && everyLevel) {
