@@ -553,7 +553,11 @@ class Writer {
   // The member name at key node `k` as read, kept while one object is checked.
   std::string_view nameOf(uint32_t k) {
     const Node& kn = nodes_[k];
-    if (!kn.escaped) return t_.substr(kn.at + 1, kn.length);
+    if (!kn.escaped) return std::string_view(t_.data() + kn.at + 1, kn.length);
+    return decodedName(k);
+  }
+  std::string_view decodedName(uint32_t k) {
+    const Node& kn = nodes_[k];
     auto [it, added] = decodedNames_.try_emplace(k);
     if (added) it->second = ejson::stringOf(t_, kn, memberScratch_);
     return it->second;
@@ -570,7 +574,9 @@ class Writer {
     return first == ejson::stringOf(t_, y, otherScratch_);
   }
 
-  static uint64_t nameHash(std::string_view s) {
+  // A name's hash, eight bytes at a time; a name in the text is read past its end (its quote
+  // and what follows) where the text goes on that far.
+  uint64_t nameHash(std::string_view s) const {
     uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
     size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
@@ -579,10 +585,18 @@ class Writer {
       h = (h ^ w) * 0xFF51AFD7ED558CCDull;
       h ^= h >> 32;
     }
-    // The last few bytes a byte at a time: a copy of a length not known here is a call.
     uint64_t w = 0;
-    for (unsigned shift = 0; i < s.size(); ++i, shift += 8) {
-      w |= uint64_t{static_cast<unsigned char>(s[i])} << shift;
+    const size_t rest = s.size() - i;
+    if (rest > 0) {
+      const char* from = s.data() + i;
+      if (from >= t_.data() && from + 8 <= t_.data() + t_.size()) {
+        std::memcpy(&w, from, 8);
+        w &= ~uint64_t{0} >> (64 - 8 * rest);
+      } else {
+        for (unsigned shift = 0; i < s.size(); ++i, shift += 8) {
+          w |= uint64_t{static_cast<unsigned char>(s[i])} << shift;
+        }
+      }
     }
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
