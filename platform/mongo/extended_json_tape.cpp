@@ -8,6 +8,7 @@
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "text/hex_digit.h"
+#include "text/utf8.h"
 
 namespace korvane::platform::ejson {
 
@@ -180,7 +181,8 @@ class Scanner {
       char byte[8];
       std::snprintf(byte, sizeof byte, "0x%02X", c);
       shown = std::string("byte ") + byte + " (not UTF-8)";
-    } else if (std::string name = jsonCharacterName(codePoint(i_, length)); !name.empty()) {
+    } else if (std::string name = jsonCharacterName(text::decodeUtf8At(t_, i_).codePoint);
+               !name.empty()) {
       shown = name;
     }
     std::string said =
@@ -213,16 +215,6 @@ class Scanner {
     return "unexpected word " + jsonQuoted(t_.substr(i_, runEnd(i_, "_$") - i_)) + " " + place(i_) +
            ": a value (a number, a text in double quotes, true, false, null, an object or an "
            "array) is expected there";
-  }
-
-  // The code point of the well-formed character of `length` bytes at `i`.
-  uint32_t codePoint(size_t i, size_t length) const {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(t_[i + k]) & 0x3Fu; };
-    const auto lead = static_cast<unsigned char>(t_[i]);
-    if (length == 2) return (lead & 0x1Fu) << 6 | b(1);
-    if (length == 3) return (lead & 0x0Fu) << 12 | b(1) << 6 | b(2);
-    if (length == 4) return (lead & 0x07u) << 18 | b(1) << 12 | b(2) << 6 | b(3);
-    return lead;
   }
 
   // A comma followed by the close of its object or array at `i_`.

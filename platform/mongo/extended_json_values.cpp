@@ -8,6 +8,7 @@
 
 #include "platform/mongo/json_limits.h"
 #include "text/hex_digit.h"
+#include "text/utf8.h"
 
 namespace korvane::platform::ejson {
 
@@ -217,12 +218,9 @@ std::string readRegexOptions(std::string_view text, std::string& sorted) {
   // stored must read back as stored. Sorted by code point (UTF-8 sorts so), as BSON keeps them.
   std::vector<std::string_view> characters;
   for (size_t i = 0; i < text.size();) {
-    size_t length = 1;
-    while (i + length < text.size() &&
-           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
-      ++length;
-    characters.push_back(text.substr(i, length));
-    i += length;
+    const size_t next = korvane::text::nextCharBoundary(text, i);
+    characters.push_back(text.substr(i, next - i));
+    i = next;
   }
   std::stable_sort(characters.begin(), characters.end());
   sorted.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/mongo/json_text.h"
+#include "text/utf8.h"
 
 namespace korvane::platform {
 
@@ -33,38 +34,12 @@ std::string placeOf(std::string_view text, size_t at) {
   return "at line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// The length of the UTF-8 character at `i` (a byte that starts none counts as one).
-size_t characterLength(std::string_view s, size_t i) {
-  size_t length = 1;
-  while (i + length < s.size() && (static_cast<unsigned char>(s[i + length]) & 0xC0) == 0x80 &&
-         length < 4) {
-    ++length;
-  }
-  return length;
-}
-
-// The code point of the UTF-8 character of `length` bytes at `i`.
-uint32_t codePointAt(std::string_view s, size_t i, size_t length) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]) & 0x3Fu; };
-  const auto lead = static_cast<unsigned char>(s[i]);
-  switch (length) {
-    case 2:
-      return (lead & 0x1Fu) << 6 | b(1);
-    case 3:
-      return (lead & 0x0Fu) << 12 | b(1) << 6 | b(2);
-    case 4:
-      return (lead & 0x07u) << 18 | b(1) << 12 | b(2) << 6 | b(3);
-    default:
-      return lead;
-  }
-}
-
 constexpr size_t kShown = 40;
 
 // A number as the message quotes it: a long run of digits by its start and its length.
 std::string quoted(std::string_view s) {
   size_t characters = 0, cut = s.size();
-  for (size_t i = 0; i < s.size(); i += characterLength(s, i)) {
+  for (size_t i = 0; i < s.size(); i = text::nextCharBoundary(s, i)) {
     if (characters++ == kShown) cut = i;
   }
   if (characters <= kShown + 8) return std::string(s);
@@ -494,7 +469,7 @@ std::string jsonCharacterName(uint32_t cp) {
 
 std::string jsonQuoted(std::string_view value) {
   size_t characters = 0;
-  for (size_t i = 0; i < value.size(); i += characterLength(value, i)) ++characters;
+  for (size_t i = 0; i < value.size(); i = text::nextCharBoundary(value, i)) ++characters;
   // A long value by its start and its length.
   const bool cut = characters > kShown + 8;
   std::string out = "\"";
@@ -502,8 +477,7 @@ std::string jsonQuoted(std::string_view value) {
   if (cut) notes.push_back(std::to_string(characters) + " characters");
   size_t k = 0;
   for (size_t i = 0; i < value.size() && (!cut || k < kShown); ++k) {
-    const size_t length = characterLength(value, i);
-    const uint32_t cp = codePointAt(value, i, length);
+    const auto [cp, length] = text::decodeUtf8At(value, i);
     if (cp == '"' || cp == '\\') {
       out += '\\';
       out += static_cast<char>(cp);
