@@ -257,10 +257,9 @@ std::optional<Failure> updateFailure(const bson_t* update) {
   }
   do {
     if (bson_iter_key(&it)[0] != '$') {
-      std::string error = "Invalid update JSON: the member ";
-      bson_json_append_string(error, std::string_view(bson_iter_key(&it), bson_iter_key_len(&it)));
-      error += " is not an update operator, whose names begin with \"$\"";
-      return Failure{std::move(error)};
+      return Failure{"Invalid update JSON: the member " +
+                     jsonQuoted(std::string_view(bson_iter_key(&it), bson_iter_key_len(&it))) +
+                     " is not an update operator, whose names begin with \"$\""};
     }
   } while (bson_iter_next(&it));
   return std::nullopt;
