@@ -119,8 +119,8 @@ namespace {
 // which is sent whole.
 std::string unsettableMember(const Json& opened, const Json& edited, const std::string& text) {
   for (auto it = edited.begin(); it != edited.end(); ++it) {
-    const std::string why = unsettableName(it.key());
-    if (why.empty()) continue;
+    const char* why = unsettableName(it.key());
+    if (!why) continue;
     if (auto o = opened.find(it.key()); o != opened.end() && sameValue(*o, it.value())) continue;
     const size_t at = topLevelNameAt(text, it.key());
     const std::string place = at == std::string::npos ? "" : " " + platform::jsonPlace(text, at);
@@ -128,8 +128,8 @@ std::string unsettableMember(const Json& opened, const Json& edited, const std::
            "; the member cannot be saved by that name";
   }
   for (auto it = opened.begin(); it != opened.end(); ++it) {
-    const std::string why = unsettableName(it.key());
-    if (it.key() == "_id" || edited.contains(it.key()) || why.empty()) continue;
+    const char* why = unsettableName(it.key());
+    if (it.key() == "_id" || edited.contains(it.key()) || !why) continue;
     return "Save failed: the member " + platform::jsonQuoted(it.key()) +
            " was removed from the text, but its name " + why +
            "; the member cannot be removed by that name";

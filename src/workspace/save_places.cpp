@@ -5,15 +5,6 @@
 
 namespace korvane::save {
 
-std::string unsettableName(std::string_view name) {
-  if (name.empty()) return "is empty, which an update does not take as a name";
-  if (name.front() == '$') return "begins with \"$\", which an update reads as an operator";
-  if (name.find('.') != std::string_view::npos) {
-    return "holds a dot, which an update reads as a path";
-  }
-  return "";
-}
-
 size_t topLevelNameAt(std::string_view text, std::string_view name) {
   namespace ejson = platform::ejson;
   ejson::Tape tape;

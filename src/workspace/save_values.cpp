@@ -102,8 +102,16 @@ bool isDocument(const Json& v) {
 }
 
 // A member name that can stand in a dotted update path.
+const char* unsettableName(std::string_view name) {
+  if (name.empty()) return "is empty, which an update does not take as a name";
+  if (name.front() == '$') return "begins with \"$\", which an update reads as an operator";
+  if (name.find('.') != std::string_view::npos)
+    return "holds a dot, which an update reads as a path";
+  return nullptr;
+}
+
 bool addressable(const std::string& key) {
-  return !key.empty() && key[0] != '$' && key.find('.') == std::string::npos;
+  return !unsettableName(key);
 }
 
 bool allAddressable(const Json& doc) {

@@ -42,6 +42,10 @@ bool sameValue(const Json& a, const Json& b);
 bool isWrapper(const Json& v);
 bool isDocument(const Json& v);
 
+// Why an update cannot set a member by `name` (empty, a leading "$" read as an operator, a dot
+// read as a path), as the end of a sentence; nullptr when it can.
+const char* unsettableName(std::string_view name);
+
 // A member name that can stand in a dotted update path.
 bool addressable(const std::string& key);
 bool allAddressable(const Json& doc);
