@@ -71,8 +71,9 @@ const std::pair<std::string_view, Wrapper>* wrapperKey(std::string_view name) {
   return nullptr;
 }
 
-// A regular expression with its options as read: libbson's own append drops the options it does
-// not know, and the server may know more.
+// A regular expression with its options as read, in their order: libbson's own append drops the
+// options it does not know (the server may know more) and sorts the rest, and a stored value
+// resent sorted would no longer be the value stored.
 bool appendRegexElement(bson_t* to, const char* k, int kl, std::string_view pattern,
                         std::string_view options) {
   const size_t size = 4 + 1 + static_cast<size_t>(kl) + 1 + pattern.size() + 1 + options.size() + 2;
@@ -661,11 +662,10 @@ std::string Writer::appendRegex(bson_t* to, const char* k, int kl, std::string_v
     return fault(patternWhat, pattern,
                  "holds the character \\u0000 (NUL), which a regular expression cannot");
   }
-  std::string sorted;
-  if (std::string why = ejson::readRegexOptions(o, sorted); !why.empty()) {
+  if (std::string why = ejson::readRegexOptions(o); !why.empty()) {
     return fault(optionsWhat, options, why);
   }
-  return appendRegexElement(to, k, kl, p, sorted) ? "" : tooLarge();
+  return appendRegexElement(to, k, kl, p, o) ? "" : tooLarge();
 }
 
 std::string Writer::appendDate(bson_t* to, const char* k, int kl, uint32_t node) {

@@ -77,7 +77,8 @@ TEST(ExtendedJsonTest, CorpusTextsReadAsTheirCanonicalBytes) {
       {R"({"a" : {"$date" : {"$numberLong" : "-284643869500"}}})",
        "10000000096100C43CE7B9BDFFFFFF00"},
       {R"({"a" : {"$date" : "1960-12-24T12:15:30.500Z"}})", "10000000096100C43CE7B9BDFFFFFF00"},
-      // Regular expressions: options sorted, escapes read, the $regex operator's value.
+      // Regular expressions: options kept in the order given, escapes read, the $regex
+      // operator's value.
       {R"({"a" : {"$regularExpression" : { "pattern": "", "options" : ""}}})",
        "0A0000000B6100000000"},
       {R"({"a" : {"$regularExpression" : { "pattern": "abc", "options" : ""}}})",
@@ -89,7 +90,7 @@ TEST(ExtendedJsonTest, CorpusTextsReadAsTheirCanonicalBytes) {
       {R"({"a" : {"$regularExpression" : { "pattern": "ab/cd", "options" : "im"}}})",
        "110000000B610061622F636400696D0000"},
       {R"({"a" : {"$regularExpression" : { "pattern": "abc", "options" : "mix"}}})",
-       "100000000B610061626300696D780000"},
+       "100000000B6100616263006D69780000"},
       {R"({"a" : {"$regularExpression" : { "pattern": "ab\\\"ab", "options" : ""}}})",
        "100000000B610061625C226162000000"},
       {R"({"$regex" : {"$regularExpression" : { "pattern": "pattern", "options" : ""}}, "$options" : "ix"})",
@@ -141,14 +142,15 @@ TEST(ExtendedJsonTest, EveryFormOfAValueReadsAsThatValue) {
        R"({"a": {"$date": {"$numberLong": "1577836800000"}}})"},
       {R"({"a": {"$date": -1}})", R"({"a": {"$date": {"$numberLong": "-1"}}})"},
       {R"({"a": {"$regex": "^a", "$options": "xi"}})",
-       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "ix"}}})"},
+       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "xi"}}})"},
       {R"({"a": {"$options": "", "$regex": "^a"}})",
        R"({"a": {"$regularExpression": {"pattern": "^a", "options": ""}}})"},
-      // Options the server may know and the reader does not are kept, letter for letter.
+      // Options the server may know and the reader does not are kept, letter for letter, in
+      // their order.
       {R"({"a": {"$regex": "^a", "$options": "yg"}})",
-       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "gy"}}})"},
+       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "yg"}}})"},
       {R"({"a": {"$regularExpression": {"pattern": "^a", "options": "iig"}}})",
-       R"({"a": {"$regex": "^a", "$options": "gii"}})"},
+       R"({"a": {"$regex": "^a", "$options": "iig"}})"},
       {R"({"a": {"$binary": "AQI=", "$type": "5"}})",
        R"({"a": {"$binary": {"base64": "AQI=", "subType": "05"}}})"},
       {R"j({"a": {"$scope": {"x": 1}, "$code": "f()"}})j",
