@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/mongo/extended_json.h"
+#include "platform/mongo/extended_json_names.h"
 #include "tests/support/colliding_names.h"
 
 namespace {
@@ -92,6 +93,24 @@ void BM_ExtendedJsonReadNames(benchmark::State& state, Names which) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 200000));
 }
 
+// The name check alone on the plain names: with the run's keyed hash, and with one hash value for
+// every name, as if the key had leaked, which costs a sort of the names, not a comparison of each
+// with each.
+void BM_NameCheck(benchmark::State& state, bool oneHash) {
+  const std::string& text = namesText(Plain);
+  ejson::Tape tape;
+  if (!ejson::scanJson(text, kJsonMaxDepth, false, tape).empty()) state.SkipWithError("scan");
+  const ejson::NameCheck::KeyTest noWrapperKeys = [](std::string_view) { return false; };
+  const ejson::NameCheck::Hash one = [](std::string_view, std::string_view) -> uint64_t {
+    return 42;
+  };
+  for (auto _ : state) {
+    ejson::NameCheck check(text, tape, noWrapperKeys, oneHash ? one : nullptr);
+    benchmark::DoNotOptimize(check.find(0).again);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 200000));
+}
+
 // The baseline: libbson's reader, which the program used before, on the same text.
 void BM_LibbsonRead(benchmark::State& state, int which) {
   const std::string& text = updateText(which);
@@ -117,6 +136,8 @@ BENCHMARK_CAPTURE(BM_ExtendedJsonReadNames, names_200k_word_mix_colliding, WordM
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExtendedJsonReadNames, names_200k_word_sum_colliding, WordSumColliding)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NameCheck, names_200k_keyed, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NameCheck, names_200k_one_hash, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

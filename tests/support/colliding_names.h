@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane::testing {
@@ -39,8 +40,11 @@ inline std::vector<std::string> plainNames(size_t count) {
   std::vector<std::string> names;
   names.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    std::string digits = std::to_string(i);
-    names.push_back("m" + std::string(15 - digits.size(), '0') + digits);
+    const std::string digits = std::to_string(i);
+    std::string name(16, '0');
+    name[0] = 'm';
+    name.replace(16 - digits.size(), digits.size(), digits);
+    names.push_back(std::move(name));
   }
   return names;
 }
