@@ -32,7 +32,9 @@ std::string read(const std::string& text, JsonRoot root = JsonRoot::Object) {
   bson_t doc = BSON_INITIALIZER;
   std::string fault = extended_json_read(text, &doc, kJsonMaxDepth, root);
   std::string out = fault.empty() ? hexOf(&doc) : "refused: " + fault;
-  if (!fault.empty()) EXPECT_TRUE(bson_empty(&doc)) << text;
+  if (!fault.empty()) {
+    EXPECT_TRUE(bson_empty(&doc)) << text;
+  }
   bson_destroy(&doc);
   return out;
 }
