@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/mongo/extended_json_names.h"
 #include "platform/mongo/extended_json_tape.h"
 #include "platform/mongo/extended_json_values.h"
 
@@ -72,8 +71,9 @@ const std::pair<std::string_view, Wrapper>* wrapperKey(std::string_view name) {
   return nullptr;
 }
 
-// A regular expression with its options as read: libbson's own append drops the options it does
-// not know, and the server may know more.
+// A regular expression with its options as read, in their order: libbson's own append drops the
+// options it does not know (the server may know more) and sorts the rest, and a stored value
+// resent sorted would no longer be the value stored.
 bool appendRegexElement(bson_t* to, const char* k, int kl, std::string_view pattern,
                         std::string_view options) {
   const size_t size = 4 + 1 + static_cast<size_t>(kl) + 1 + pattern.size() + 1 + options.size() + 2;
@@ -120,7 +120,11 @@ class Writer {
   // `strict`: an object holding a wrapper's key is that wrapper or refused. A find's answer is
   // read otherwise: a stored document may hold such keys, and it is shown as stored.
   Writer(std::string_view text, const Tape& tape, bool strict)
-      : t_(text), tape_(tape), nodes_(tape.nodes), strict_(strict) {}
+      : t_(text),
+        tape_(tape),
+        nodes_(tape.nodes),
+        strict_(strict),
+        names_(text, tape, [](std::string_view name) { return wrapperKey(name) != nullptr; }) {}
   ~Writer() {
     for (Frame& f : frames_) {
       if (f.scope) bson_destroy(f.scope);
@@ -351,9 +355,10 @@ class Writer {
     Classified c;
     // A wide object's names were walked for a name given twice, its first wrapper's key noted:
     // it is no wrapper, and is refused only when it holds one's key.
-    if (strict_ && wideNode_ == node) {
-      if (wideWrapperKey_)
-        c.fault = notOneWrapper(node, wrapperKey(nameOf(wideWrapperKey_))->first, wideWrapperKey_);
+    if (strict_ && names_.wideNode() == node) {
+      if (const uint32_t key = names_.wideWrapperKey()) {
+        c.fault = notOneWrapper(node, wrapperKey(names_.nameOf(key))->first, key);
+      }
       return c;
     }
     std::string_view names[2];
@@ -473,137 +478,13 @@ class Writer {
   // without a word, so that is refused, with both places. "" for any other node, and for a
   // find's answer, whose documents are shown as stored.
   std::string repeatedName(uint32_t node) {
-    const Node& o = nodes_[node];
-    if (!strict_ || o.kind != Kind::Object) return "";
-    // Most objects are small: their names are compared pairwise, without a table.
-    constexpr int kSmall = 16;
-    uint32_t keys[kSmall + 1];
-    int count = 0;
-    for (uint32_t k = node + 1; k < o.end && count <= kSmall; k = ejson::nodeAfter(tape_, k + 1)) {
-      keys[count++] = k;
-    }
-    if (count <= kSmall) {
-      for (int j = 1; j < count; ++j) {
-        for (int i = 0; i < j; ++i) {
-          if (sameName(keys[i], keys[j])) return twice(keys[i], keys[j]);
-        }
-      }
-      return "";
-    }
-    // A wide object. A table of every name would be megabytes read at random; a bit per hash
-    // value in a few hundred kilobytes finds the few names that may repeat one before, and only
-    // those are sorted and compared.
-    // Sized by the nodes it spans, which bound its members: no walk to count them.
-    const size_t members = (o.end - node) / 2;
-    unsigned bits = 16;
-    while (bits < 23 && (size_t{1} << bits) < members * 8) ++bits;
-    seen_.assign((size_t{1} << bits) / 64, 0);
-    again_.assign(seen_.size(), 0);
-    wideNode_ = node;
-    wideWrapperKey_ = 0;
-    hashes_.clear();
-    hashes_.reserve(members);
-    decodedNames_.clear();
-    bool suspects = false;
-    for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
-      const std::string_view name = nameOf(k);
-      if (!wideWrapperKey_ && name.size() >= 4 && name[0] == '$' && wrapperKey(name)) {
-        wideWrapperKey_ = k;
-      }
-      const uint64_t hash = nameHash(name);
-      hashes_.emplace_back(hash, k);
-      const uint64_t bit = hash >> (64 - bits);
-      uint64_t& word = seen_[bit / 64];
-      const uint64_t mask = uint64_t{1} << (bit % 64);
-      if (word & mask) {
-        again_[bit / 64] |= mask;
-        suspects = true;
-      }
-      word |= mask;
-    }
-    if (!suspects) return "";
-    std::vector<std::pair<uint64_t, uint32_t>> maybe;  // hash, key node
-    for (const auto& [hash, k] : hashes_) {
-      const uint64_t bit = hash >> (64 - bits);
-      if (again_[bit / 64] & (uint64_t{1} << (bit % 64))) maybe.emplace_back(hash, k);
-    }
-    std::sort(maybe.begin(), maybe.end());
-    // Of the names that repeat, the one whose second place comes first, as a reader going down
-    // the text meets it.
-    uint32_t first = 0, again = 0;
-    for (size_t from = 0; from < maybe.size();) {
-      size_t to = from + 1;
-      while (to < maybe.size() && maybe[to].first == maybe[from].first) ++to;
-      for (size_t y = from + 1; y < to; ++y) {
-        if (again && maybe[y].second > again) break;
-        for (size_t x = from; x < y; ++x) {
-          if (nameOf(maybe[x].second) == nameOf(maybe[y].second)) {
-            first = maybe[x].second;
-            again = maybe[y].second;
-            break;
-          }
-        }
-        if (again == maybe[y].second) break;
-      }
-      from = to;
-    }
-    return again ? twice(first, again) : "";
-  }
-
-  // The member name at key node `k` as read, kept while one object is checked.
-  std::string_view nameOf(uint32_t k) {
-    const Node& kn = nodes_[k];
-    if (!kn.escaped) return std::string_view(t_.data() + kn.at + 1, kn.length);
-    return decodedName(k);
-  }
-  std::string_view decodedName(uint32_t k) {
-    const Node& kn = nodes_[k];
-    auto [it, added] = decodedNames_.try_emplace(k);
-    if (added) it->second = ejson::stringOf(t_, kn, memberScratch_);
-    return it->second;
-  }
-
-  // Whether the key nodes `a` and `b` name one member ("a" and "\u0061" are one name).
-  bool sameName(uint32_t a, uint32_t b) {
-    const Node& x = nodes_[a];
-    const Node& y = nodes_[b];
-    if (!x.escaped && !y.escaped) {
-      return x.length == y.length && t_.compare(x.at + 1, x.length, t_, y.at + 1, y.length) == 0;
-    }
-    const std::string_view first = ejson::stringOf(t_, x, memberScratch_);
-    return first == ejson::stringOf(t_, y, otherScratch_);
-  }
-
-  // A name's hash, eight bytes at a time; a name in the text is read past its end (its quote
-  // and what follows) where the text goes on that far.
-  uint64_t nameHash(std::string_view s) const {
-    uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-    }
-    uint64_t w = 0;
-    const size_t rest = s.size() - i;
-    if (rest > 0) {
-      const char* from = s.data() + i;
-      if (from >= t_.data() && from + 8 <= t_.data() + t_.size()) {
-        std::memcpy(&w, from, 8);
-        w &= ~uint64_t{0} >> (64 - 8 * rest);
-      } else {
-        for (unsigned shift = 0; i < s.size(); ++i, shift += 8) {
-          w |= uint64_t{static_cast<unsigned char>(s[i])} << shift;
-        }
-      }
-    }
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 29);
+    if (!strict_ || nodes_[node].kind != Kind::Object) return "";
+    const ejson::RepeatedName found = names_.find(node);
+    return found.again ? twice(found.first, found.again) : "";
   }
 
   std::string twice(uint32_t first, uint32_t again) {
-    const std::string name(nameOf(again));
+    const std::string name(names_.nameOf(again));
     repeated_ = name;
     return "the name " + jsonQuoted(name) +
            " is given twice in one object: " + place(nodes_[first].at) + " and " +
@@ -626,15 +507,9 @@ class Writer {
   std::vector<Frame> frames_;
   size_t top_ = 0;
   std::string keyScratch_, valueScratch_, memberScratch_, faultScratch_, otherScratch_;
-  // A wide object being checked for a name given twice: a bit per hash value seen, once and
-  // again, each name's hash, and the names read from escapes.
-  std::vector<uint64_t> seen_, again_;
-  std::vector<std::pair<uint64_t, uint32_t>> hashes_;
-  std::unordered_map<uint32_t, std::string> decodedNames_;
+  ejson::NameCheck names_;
   // The name the last refusal of a name given twice quotes.
   std::string repeated_;
-  // The last wide object walked, and the key node of its first wrapper's key (0: none).
-  uint32_t wideNode_ = UINT32_MAX, wideWrapperKey_ = 0;
 };
 
 std::string Writer::appendWrapper(bson_t* to, const char* k, int kl, const Classified& c) {
@@ -787,11 +662,10 @@ std::string Writer::appendRegex(bson_t* to, const char* k, int kl, std::string_v
     return fault(patternWhat, pattern,
                  "holds the character \\u0000 (NUL), which a regular expression cannot");
   }
-  std::string sorted;
-  if (std::string why = ejson::readRegexOptions(o, sorted); !why.empty()) {
+  if (std::string why = ejson::readRegexOptions(o); !why.empty()) {
     return fault(optionsWhat, options, why);
   }
-  return appendRegexElement(to, k, kl, p, sorted) ? "" : tooLarge();
+  return appendRegexElement(to, k, kl, p, o) ? "" : tooLarge();
 }
 
 std::string Writer::appendDate(bson_t* to, const char* k, int kl, uint32_t node) {

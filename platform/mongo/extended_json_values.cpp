@@ -1,14 +1,11 @@
 #include "platform/mongo/extended_json_values.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "platform/mongo/json_limits.h"
 #include "text/hex_digit.h"
-#include "text/utf8.h"
 
 namespace korvane::platform::ejson {
 
@@ -210,21 +207,10 @@ std::string readUuid(std::string_view text, uint8_t out[16]) {
   return "";
 }
 
-std::string readRegexOptions(std::string_view text, std::string& sorted) {
+std::string readRegexOptions(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
     return "holds the character \\u0000 (NUL), which regular expression options cannot";
   }
-  // Every character kept, unknown letters and repeats too: the server judges them, and one it
-  // stored must read back as stored. Sorted by code point (UTF-8 sorts so), as BSON keeps them.
-  std::vector<std::string_view> characters;
-  for (size_t i = 0; i < text.size();) {
-    const size_t next = korvane::text::nextCharBoundary(text, i);
-    characters.push_back(text.substr(i, next - i));
-    i = next;
-  }
-  std::stable_sort(characters.begin(), characters.end());
-  sorted.clear();
-  for (std::string_view c : characters) sorted += c;
   return "";
 }
 

@@ -33,9 +33,9 @@ std::string readBase64(std::string_view text, std::string& out);
 // 8-4-4-4-12 hexadecimal digits.
 std::string readUuid(std::string_view text, uint8_t out[16]);
 
-// Regular-expression options: any characters but NUL, each kept (the server judges them);
-// `sorted` holds them in code point order, as BSON stores them.
-std::string readRegexOptions(std::string_view text, std::string& sorted);
+// Regular-expression options: any characters but NUL, each kept in the order given. The server
+// judges them and stores them as sent, so one it stored reads back byte for byte.
+std::string readRegexOptions(std::string_view text);
 
 // An ISO 8601 date and time: YYYY-MM-DDTHH:MM[:SS[.fraction]] and Z or an offset (+01:00,
 // +0100 or +01); `millis` since 1970-01-01 00:00 UTC. A date that does not exist (February 30) and

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
+#include "tests/support/stored_regex.h"
 
 namespace korvane::platform {
 namespace {
+
+using testing::appendStoredRegex;
 
 // One document per row, built directly so every BSON type is covered whatever the server can
 // store.
@@ -246,19 +249,6 @@ TEST(BsonJsonTest, DocumentsBeyondTheDepthLimitAreRefused) {
   EXPECT_EQ(jsonDepthError(exact, limit + kJsonWrapDepth), "");
   auto far = nestedBson(100000, false, int32);
   EXPECT_EQ(bson_json_exact_from_document(far.get()), "");
-}
-
-// A regular expression as a server may store it, its options as given.
-void appendStoredRegex(bson_t* to, const std::string& key, const std::string& pattern,
-                       const std::string& options) {
-  std::string element(4, '\0');
-  element += static_cast<char>(BSON_TYPE_REGEX);
-  element += key + '\0' + pattern + '\0' + options + '\0' + '\0';
-  const auto size = static_cast<uint32_t>(element.size());
-  std::memcpy(element.data(), &size, 4);
-  bson_t one;
-  ASSERT_TRUE(bson_init_static(&one, reinterpret_cast<const uint8_t*>(element.data()), size));
-  ASSERT_TRUE(bson_concat(to, &one));
 }
 
 // The exact form keeps a regular expression's options as stored, letters libbson does not know

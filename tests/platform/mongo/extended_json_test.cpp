@@ -3,11 +3,14 @@
 #include <bson/bson.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/platform/mongo/type_aliases.h"
+#include "tests/support/colliding_names.h"
 
 namespace korvane::platform {
 namespace {
@@ -29,7 +32,9 @@ std::string read(const std::string& text, JsonRoot root = JsonRoot::Object) {
   bson_t doc = BSON_INITIALIZER;
   std::string fault = extended_json_read(text, &doc, kJsonMaxDepth, root);
   std::string out = fault.empty() ? hexOf(&doc) : "refused: " + fault;
-  if (!fault.empty()) EXPECT_TRUE(bson_empty(&doc)) << text;
+  if (!fault.empty()) {
+    EXPECT_TRUE(bson_empty(&doc)) << text;
+  }
   bson_destroy(&doc);
   return out;
 }
@@ -74,7 +79,8 @@ TEST(ExtendedJsonTest, CorpusTextsReadAsTheirCanonicalBytes) {
       {R"({"a" : {"$date" : {"$numberLong" : "-284643869500"}}})",
        "10000000096100C43CE7B9BDFFFFFF00"},
       {R"({"a" : {"$date" : "1960-12-24T12:15:30.500Z"}})", "10000000096100C43CE7B9BDFFFFFF00"},
-      // Regular expressions: options sorted, escapes read, the $regex operator's value.
+      // Regular expressions: options kept in the order given, escapes read, the $regex
+      // operator's value.
       {R"({"a" : {"$regularExpression" : { "pattern": "", "options" : ""}}})",
        "0A0000000B6100000000"},
       {R"({"a" : {"$regularExpression" : { "pattern": "abc", "options" : ""}}})",
@@ -86,7 +92,7 @@ TEST(ExtendedJsonTest, CorpusTextsReadAsTheirCanonicalBytes) {
       {R"({"a" : {"$regularExpression" : { "pattern": "ab/cd", "options" : "im"}}})",
        "110000000B610061622F636400696D0000"},
       {R"({"a" : {"$regularExpression" : { "pattern": "abc", "options" : "mix"}}})",
-       "100000000B610061626300696D780000"},
+       "100000000B6100616263006D69780000"},
       {R"({"a" : {"$regularExpression" : { "pattern": "ab\\\"ab", "options" : ""}}})",
        "100000000B610061625C226162000000"},
       {R"({"$regex" : {"$regularExpression" : { "pattern": "pattern", "options" : ""}}, "$options" : "ix"})",
@@ -138,14 +144,15 @@ TEST(ExtendedJsonTest, EveryFormOfAValueReadsAsThatValue) {
        R"({"a": {"$date": {"$numberLong": "1577836800000"}}})"},
       {R"({"a": {"$date": -1}})", R"({"a": {"$date": {"$numberLong": "-1"}}})"},
       {R"({"a": {"$regex": "^a", "$options": "xi"}})",
-       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "ix"}}})"},
+       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "xi"}}})"},
       {R"({"a": {"$options": "", "$regex": "^a"}})",
        R"({"a": {"$regularExpression": {"pattern": "^a", "options": ""}}})"},
-      // Options the server may know and the reader does not are kept, letter for letter.
+      // Options the server may know and the reader does not are kept, letter for letter, in
+      // their order.
       {R"({"a": {"$regex": "^a", "$options": "yg"}})",
-       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "gy"}}})"},
+       R"({"a": {"$regularExpression": {"pattern": "^a", "options": "yg"}}})"},
       {R"({"a": {"$regularExpression": {"pattern": "^a", "options": "iig"}}})",
-       R"({"a": {"$regex": "^a", "$options": "gii"}})"},
+       R"({"a": {"$regex": "^a", "$options": "iig"}})"},
       {R"({"a": {"$binary": "AQI=", "$type": "5"}})",
        R"({"a": {"$binary": {"base64": "AQI=", "subType": "05"}}})"},
       {R"j({"a": {"$scope": {"x": 1}, "$code": "f()"}})j",
@@ -527,6 +534,48 @@ TEST(ExtendedJsonTest, NamesGivenTwiceAreFoundInObjectsOfEveryWidth) {
       EXPECT_EQ(got, expected) << text;
     }
     if (HasFailure()) break;
+  }
+}
+
+// Names crafted to share one value in a simple hash (one that mixes a name eight bytes at a
+// time, and a sum of its 8-byte words): all different, they read; a name among them given again,
+// plainly or spelled with an escape, is refused at the first repeat with the place it repeats.
+TEST(ExtendedJsonTest, NamesThatShareASimpleHashAreToldApart) {
+  for (const auto& names : {korvane::testing::wordMixCollidingNames(300),
+                            korvane::testing::wordSumCollidingNames(300)}) {
+    SCOPED_TRACE(names[0]);
+    // The object's text, with `again[i]` given after name i; and where each name stands.
+    auto object = [&](const std::map<size_t, std::string>& again, std::vector<size_t>& at) {
+      std::string text = "{";
+      at.clear();
+      for (size_t i = 0; i < names.size(); ++i) {
+        at.push_back(text.size());
+        text += "\"" + names[i] + "\": " + std::to_string(i) + ", ";
+        if (auto it = again.find(i); it != again.end()) {
+          at.push_back(text.size());
+          text += "\"" + it->second + "\": 0, ";
+        }
+      }
+      return text + "\"end\": 0}";
+    };
+    auto twice = [](const std::string& name, size_t first, size_t second) {
+      return "refused: the name \"" + name + "\" is given twice in one object: at line 1, column " +
+             std::to_string(first + 1) + " and at line 1, column " + std::to_string(second + 1);
+    };
+    std::vector<size_t> at;
+    EXPECT_EQ(read(object({}, at)).rfind("refused", 0), std::string::npos);
+    // names[200] again after names[250], and names[3] after names[260]: the first is met first.
+    const std::string text = object({{250, names[200]}, {260, names[3]}}, at);
+    EXPECT_EQ(read(text), twice(names[200], at[200], at[251]));
+    // The name's first byte spelled as an escape.
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(names[5][0]));
+    const std::string spelled = escape + names[5].substr(1);
+    const std::string escaped = object({{299, spelled}}, at);
+    EXPECT_EQ(read(escaped), twice(names[5], at[5], at[300]));
+    // The last name given again right after itself, in an object nested in an array.
+    const std::string last = object({{299, names[299]}}, at);
+    EXPECT_EQ(read("{\"a\": [1, " + last + "]}"), twice(names[299], at[299] + 10, at[300] + 10));
   }
 }
 

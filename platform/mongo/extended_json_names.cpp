@@ -1,0 +1,199 @@
+#include "platform/mongo/extended_json_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+
+namespace korvane::platform::ejson {
+
+namespace {
+
+// Drawn once per run: a document stored before cannot be made of names that share a hash.
+const std::array<uint64_t, 2>& secretKey() {
+  static const std::array<uint64_t, 2> key = [] {
+    std::random_device device;
+    std::array<uint64_t, 2> k{};
+    for (uint64_t& word : k) word = (uint64_t{device()} << 32) ^ device();
+    return k;
+  }();
+  return key;
+}
+
+constexpr uint64_t rotl(uint64_t x, int b) {
+  return (x << b) | (x >> (64 - b));
+}
+
+struct SipState {
+  uint64_t v0, v1, v2, v3;
+  void round() {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+  }
+  void block(uint64_t m) {
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+};
+
+}  // namespace
+
+NameCheck::NameCheck(std::string_view text, const Tape& tape, KeyTest isWrapperKey, Hash hash)
+    : t_(text),
+      nodes_(tape.nodes),
+      tape_(tape),
+      isWrapperKey_(isWrapperKey),
+      hash_(hash),
+      key_{secretKey()[0], secretKey()[1]} {}
+
+// SipHash-1-3 under this run's key. A name in the text is read past its end (its quote and what
+// follows) where the text goes on that far.
+uint64_t NameCheck::hashOf(std::string_view s) const {
+  if (hash_) return hash_(s, t_);
+  SipState st{key_[0] ^ 0x736f6d6570736575ull, key_[1] ^ 0x646f72616e646f6dull,
+              key_[0] ^ 0x6c7967656e657261ull, key_[1] ^ 0x7465646279746573ull};
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    st.block(w);
+  }
+  uint64_t w = 0;
+  const size_t rest = s.size() - i;
+  if (rest > 0) {
+    const char* from = s.data() + i;
+    if (from >= t_.data() && from + 8 <= t_.data() + t_.size()) {
+      std::memcpy(&w, from, 8);
+      w &= ~uint64_t{0} >> (64 - 8 * rest);
+    } else {
+      for (unsigned shift = 0; i < s.size(); ++i, shift += 8) {
+        w |= uint64_t{static_cast<unsigned char>(s[i])} << shift;
+      }
+    }
+  }
+  st.block(w | (uint64_t{s.size() & 0xFF} << 56));
+  st.v2 ^= 0xFF;
+  st.round();
+  st.round();
+  st.round();
+  return st.v0 ^ st.v1 ^ st.v2 ^ st.v3;
+}
+
+// Whether the key nodes `a` and `b` name one member ("a" and "\u0061" are one name).
+bool NameCheck::sameName(uint32_t a, uint32_t b) {
+  const Node& x = nodes_[a];
+  const Node& y = nodes_[b];
+  if (!x.escaped && !y.escaped) {
+    return x.length == y.length && t_.compare(x.at + 1, x.length, t_, y.at + 1, y.length) == 0;
+  }
+  return stringOf(t_, x, scratch_) == stringOf(t_, y, otherScratch_);
+}
+
+RepeatedName NameCheck::find(uint32_t node) {
+  const Node& o = nodes_[node];
+  // Most objects are small: their names are compared pairwise, without a table.
+  constexpr int kSmall = 16;
+  uint32_t keys[kSmall + 1];
+  int count = 0;
+  for (uint32_t k = node + 1; k < o.end && count <= kSmall; k = nodeAfter(tape_, k + 1)) {
+    keys[count++] = k;
+  }
+  if (count > kSmall) return findWide(node);
+  for (int j = 1; j < count; ++j) {
+    for (int i = 0; i < j; ++i) {
+      if (sameName(keys[i], keys[j])) return {keys[i], keys[j]};
+    }
+  }
+  return {};
+}
+
+RepeatedName NameCheck::findWide(uint32_t node) {
+  const Node& o = nodes_[node];
+  wideNode_ = node;
+  wideWrapperKey_ = 0;
+  hashes_.clear();
+  hashes_.reserve((o.end - node) / 2);  // the nodes it spans bound its members
+  for (uint32_t k = node + 1; k < o.end; k = nodeAfter(tape_, k + 1)) {
+    const std::string_view name = nameOf(k);
+    if (!wideWrapperKey_ && !name.empty() && name[0] == '$' && isWrapperKey_(name)) {
+      wideWrapperKey_ = k;
+    }
+    hashes_.emplace_back(hashOf(name), k);
+  }
+  // A table of every name would be megabytes read at random; a bit per hash value, sixteen or
+  // more per name, finds the few names that may repeat one before, and only those are sorted.
+  unsigned bits = 10;
+  while (bits < 23 && (size_t{1} << bits) < hashes_.size() * 16) ++bits;
+  seen_.assign((size_t{1} << bits) / 64, 0);
+  again_.assign(seen_.size(), 0);
+  bool suspects = false;
+  for (const auto& [hash, k] : hashes_) {
+    const uint64_t bit = hash >> (64 - bits);
+    uint64_t& word = seen_[bit / 64];
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    if (word & mask) {
+      again_[bit / 64] |= mask;
+      suspects = true;
+    }
+    word |= mask;
+  }
+  if (!suspects) return {};
+  suspects_.clear();
+  for (const auto& [hash, k] : hashes_) {
+    const uint64_t bit = hash >> (64 - bits);
+    if (again_[bit / 64] & (uint64_t{1} << (bit % 64))) suspects_.emplace_back(hash, k);
+  }
+  std::sort(suspects_.begin(), suspects_.end());
+  RepeatedName found;
+  for (size_t from = 0; from < suspects_.size();) {
+    size_t to = from + 1;
+    while (to < suspects_.size() && suspects_[to].first == suspects_[from].first) ++to;
+    if (to - from > 1) findInOneHash(from, to, found);
+    from = to;
+  }
+  return found;
+}
+
+// Among the suspects [from, to), which share one hash value (in key order), the name given twice
+// whose second place comes first, as a reader going down the text meets it, kept in `found` when
+// it comes before the one there. Sorted by name: names that share a hash by chance, or by the
+// key's leaking, cost a comparison sort, never a comparison of each with each.
+void NameCheck::findInOneHash(size_t from, size_t to, RepeatedName& found) {
+  if (to - from == 2) {
+    const uint32_t a = suspects_[from].second, b = suspects_[from + 1].second;
+    if ((!found.again || b < found.again) && sameName(a, b)) found = {a, b};
+    return;
+  }
+  sameHash_.clear();
+  decoded_.clear();
+  for (size_t i = from; i < to; ++i) {
+    const uint32_t k = suspects_[i].second;
+    const Node& kn = nodes_[k];
+    const std::string_view name = kn.escaped ? std::string_view(decoded_.emplace_back(nameOf(k)))
+                                             : t_.substr(kn.at + 1, kn.length);
+    sameHash_.emplace_back(name, k);
+  }
+  std::sort(sameHash_.begin(), sameHash_.end());
+  for (size_t i = 0; i + 1 < sameHash_.size(); ++i) {
+    const auto& [name, first] = sameHash_[i];
+    const auto& [next, again] = sameHash_[i + 1];
+    if (name == next && (!found.again || again < found.again)) found = {first, again};
+    // Past the first two of a name, its later places come later still.
+    while (i + 1 < sameHash_.size() && sameHash_[i + 1].first == name) ++i;
+  }
+}
+
+}  // namespace korvane::platform::ejson
