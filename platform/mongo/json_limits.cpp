@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "platform/mongo/json_characters.h"
@@ -386,21 +387,25 @@ std::string jsonPlace(std::string_view text, size_t at) {
   return placeOf(text, at);
 }
 
-std::string jsonQuoted(std::string_view value) {
+std::string jsonQuoted(std::string_view value, QuotedLength shown) {
   size_t characters = 0;
   for (size_t i = 0; i < value.size(); i = text::nextCharBoundary(value, i)) ++characters;
   // A long value by its start and its length.
-  const bool cut = characters > kShown + 8;
+  const bool cut = shown == QuotedLength::CutLong && characters > kShown + 8;
   std::string out = "\"";
-  std::vector<std::string> notes;
-  if (cut) notes.push_back(std::to_string(characters) + " characters");
+  std::string notes;
+  if (cut) notes = std::to_string(characters) + " characters";
+  // Each hidden character is named once, in the order they stand.
+  std::set<char32_t> named;
   size_t k = 0;
   for (size_t i = 0; i < value.size() && (!cut || k < kShown); ++k) {
     const auto [cp, length] = text::decodeUtf8At(value, i);
     if (cp == '"' || cp == '\\') {
       out += '\\';
       out += static_cast<char>(cp);
-    } else if (std::string name = jsonInvisibleName(cp); !name.empty()) {
+    } else if (jsonShowsAsNothing(cp) && text::wellFormedLengthAt(value, i) == length) {
+      // (Bytes that only look like a character, an overlong form, are no character: shown as
+      // they are, repaired where the text is written.)
       // Its escape, so that it neither shows as a space nor hides; named after the quote.
       char escape[16];
       if (cp < 0x10000) {
@@ -412,16 +417,17 @@ std::string jsonQuoted(std::string_view value) {
                       static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
       }
       out += escape;
-      std::string note = jsonCodePoint(cp) + " " + name;
-      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+      if (named.insert(cp).second) {
+        if (!notes.empty()) notes += "; ";
+        notes += jsonCodePoint(cp) + " " + jsonInvisibleName(cp);
+      }
     } else {
       out.append(value.substr(i, length));
     }
     i += length;
   }
   out += cut ? "...\"" : "\"";
-  for (size_t n = 0; n < notes.size(); ++n) out += (n ? "; " : " (") + notes[n];
-  if (!notes.empty()) out += ')';
+  if (!notes.empty()) out += " (" + notes + ")";
   return out;
 }
 

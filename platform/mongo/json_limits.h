@@ -56,8 +56,10 @@ std::string jsonPlace(std::string_view text, size_t at);
 // writes them, a character that shows as a space or as nothing (a control character too, as
 // json_characters.h tells them) as its \u escape and named after the quote, a long text by its
 // start and its length:
-// "a\u00A0b" (U+00A0 no-break space).
-std::string jsonQuoted(std::string_view value);
+// "a\u00A0b" (U+00A0 no-break space). `Whole` quotes a long text whole too (a member's path in
+// a note, which names the member by its end).
+enum class QuotedLength { CutLong, Whole };
+std::string jsonQuoted(std::string_view value, QuotedLength shown = QuotedLength::CutLong);
 
 // The numbers written in a JSON text (outside its strings), in the order they stand.
 struct JsonNumberToken {
