@@ -10,6 +10,7 @@ namespace korvane::platform {
 
 namespace {
 
+// The blank Braille cell: a symbol to Unicode, yet it draws as a space.
 constexpr uint32_t kBrailleBlank = 0x2800;
 
 // A word of a character's name that names a script, as the script writes it ("Arabic"), or "".
@@ -53,12 +54,10 @@ std::string messageWords(std::string_view upper) {
 }  // namespace
 
 bool jsonShowsAsNothing(uint32_t cp) {
-  if (cp == ' ') return false;
-  if (cp > 0x10FFFF) return false;
+  if (cp == ' ' || cp > 0x10FFFF) return false;
   const auto c = static_cast<UChar32>(cp);
   constexpr uint32_t kCategories = U_GC_CC_MASK | U_GC_CF_MASK | U_GC_ZS_MASK | U_GC_ZL_MASK |
                                    U_GC_ZP_MASK | U_GC_CO_MASK | U_GC_CN_MASK;
-  // The blank Braille cell is a symbol to Unicode, yet draws as a space.
   return (U_GET_GC_MASK(c) & kCategories) != 0 || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) ||
          u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || cp == kBrailleBlank;
 }

@@ -1,8 +1,9 @@
 // The characters a message cannot show as themselves, since they show as a space or as nothing,
 // and the words that name them. Which they are is Unicode's own answer, from ICU: White_Space,
 // Default_Ignorable_Code_Point and the general categories Cc, Cf, Zs, Zl, Zp, Co and Cn (an
-// unassigned code point may be drawn as anything, or as nothing). Only for building messages:
-// no reader asks on its way through a text.
+// unassigned code point may be drawn as anything, or as nothing), and the blank Braille cell,
+// which Unicode calls a symbol. Only for building messages: no reader asks on its way through a
+// text.
 #pragma once
 
 #include <cstdint>
