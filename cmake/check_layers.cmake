@@ -14,7 +14,7 @@ endif()
 # not a ladder: the editor's core and view model are plain C++ and see no platform, and the
 # native surface sees the platform but nothing of the editor above it.
 #   text                UTF-8 reading and display cells, the standard library only
-#   platform            our layers over Qt, libmongoc, libcurl, libgcrypt, SQLite
+#   platform            our layers over Qt, libmongoc, libcurl, libgcrypt, SQLite, ICU
 #   editor/core         text
 #   editor/view_model   editor/core, text
 #   native-surface/src  platform, text
@@ -39,7 +39,7 @@ set(standard_only text editor/core editor/view_model)
 set(allowed_exceptions "")
 
 # Libraries above the standard library, and where each may be included.
-set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|libbson|curl/|openssl/|gcrypt\\.h$|fontconfig/)")
+set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|libbson|curl/|openssl/|gcrypt\\.h$|fontconfig/|unicode/)")
 set(sqlite_header "^sqlite3")
 set(sqlite_files "^src/data/connection_store\\.(h|cpp)$")  # the one store of the application
 set(json_header "^(nlohmann/|simdjson\\.h$)")

@@ -413,11 +413,11 @@ void BsonJsonWriter::noteUnreadable(const DamagedMember& member) {
   // No key given: the value being written, whose contents do not read.
   const std::string path = pathTo(member.key);
   if (member.key || member.next) {
-    note("\"" + path + "\"" +
+    note(jsonQuoted(path, QuotedLength::Whole) +
          (member.next ? " cannot be read" : " and the members after it cannot be read"));
   } else {
     note(path.empty() ? "the rest of the document cannot be read"
-                      : "the rest of \"" + path + "\" cannot be read");
+                      : "the rest of " + jsonQuoted(path, QuotedLength::Whole) + " cannot be read");
   }
 }
 
@@ -469,7 +469,8 @@ void BsonJsonWriter::contents(bson_iter_t* it, bool asArray, int depth, bool exa
     // members of a nested value say so of themselves.
     const bool nested = type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY;
     if (badKey || (illFormed_ && !nested)) {
-      note("\"" + pathTo(bson_iter_key_unsafe(it)) + "\" holds text that is not UTF-8");
+      note(jsonQuoted(pathTo(bson_iter_key_unsafe(it)), QuotedLength::Whole) +
+           " holds text that is not UTF-8");
     }
     illFormed_ = false;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "platform/mongo/json_characters.h"
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "text/hex_digit.h"

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
+#include "platform/mongo/json_characters.h"
 #include "platform/mongo/json_text.h"
 #include "text/utf8.h"
 
@@ -352,7 +354,7 @@ class LimitScanner {
         break;
     }
     if (fault.empty()) return "";
-    return std::string("the ") + name + " value \"" + quoted(body) + "\" " + placeOf(t_, at) + " " +
+    return std::string("the ") + name + " value " + jsonQuoted(body) + " " + placeOf(t_, at) + " " +
            fault;
   }
 
@@ -385,103 +387,25 @@ std::string jsonPlace(std::string_view text, size_t at) {
   return placeOf(text, at);
 }
 
-namespace {
-
-// What a character that shows as a space or as nothing is called; nullptr for any other.
-const char* invisibleName(uint32_t cp) {
-  static constexpr std::pair<uint32_t, const char*> kNames[] = {
-      {0x00A0, "no-break space"},
-      {0x00AD, "soft hyphen"},
-      {0x034F, "combining grapheme joiner"},
-      {0x061C, "Arabic letter mark"},
-      {0x115F, "Hangul choseong filler"},
-      {0x1160, "Hangul jungseong filler"},
-      {0x1680, "ogham space mark"},
-      {0x180E, "Mongolian vowel separator"},
-      {0x2000, "en quad"},
-      {0x2001, "em quad"},
-      {0x2002, "en space"},
-      {0x2003, "em space"},
-      {0x2004, "three-per-em space"},
-      {0x2005, "four-per-em space"},
-      {0x2006, "six-per-em space"},
-      {0x2007, "figure space"},
-      {0x2008, "punctuation space"},
-      {0x2009, "thin space"},
-      {0x200A, "hair space"},
-      {0x200B, "zero width space"},
-      {0x200C, "zero width non-joiner"},
-      {0x200D, "zero width joiner"},
-      {0x200E, "left-to-right mark"},
-      {0x200F, "right-to-left mark"},
-      {0x2028, "line separator"},
-      {0x2029, "paragraph separator"},
-      {0x202A, "left-to-right embedding"},
-      {0x202B, "right-to-left embedding"},
-      {0x202C, "pop directional formatting"},
-      {0x202D, "left-to-right override"},
-      {0x202E, "right-to-left override"},
-      {0x202F, "narrow no-break space"},
-      {0x205F, "medium mathematical space"},
-      {0x2060, "word joiner"},
-      {0x2061, "function application"},
-      {0x2062, "invisible times"},
-      {0x2063, "invisible separator"},
-      {0x2064, "invisible plus"},
-      {0x2066, "left-to-right isolate"},
-      {0x2067, "right-to-left isolate"},
-      {0x2068, "first strong isolate"},
-      {0x2069, "pop directional isolate"},
-      {0x2800, "braille pattern blank"},
-      {0x3000, "ideographic space"},
-      {0x3164, "Hangul filler"},
-      {0xFEFF, "zero width no-break space"},
-      {0xFFA0, "halfwidth Hangul filler"},
-  };
-  const char* name = nullptr;
-  if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) name = "a control character";
-  if ((cp >= 0x206A && cp <= 0x206F) || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
-      (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A)) {
-    name = "an invisible formatting character";
-  }
-  if ((cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF)) {
-    name = "a variation selector";
-  }
-  if (cp >= 0xE0000 && cp <= 0xE007F) name = "a tag character";
-  for (const auto& [code, what] : kNames) {
-    if (code == cp) name = what;
-  }
-  return name;
-}
-
-std::string codePointText(uint32_t cp) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-  return hex;
-}
-
-}  // namespace
-
-std::string jsonCharacterName(uint32_t cp) {
-  const char* name = invisibleName(cp);
-  return name ? codePointText(cp) + " (" + name + ")" : "";
-}
-
-std::string jsonQuoted(std::string_view value) {
+std::string jsonQuoted(std::string_view value, QuotedLength shown) {
   size_t characters = 0;
   for (size_t i = 0; i < value.size(); i = text::nextCharBoundary(value, i)) ++characters;
   // A long value by its start and its length.
-  const bool cut = characters > kShown + 8;
+  const bool cut = shown == QuotedLength::CutLong && characters > kShown + 8;
   std::string out = "\"";
-  std::vector<std::string> notes;
-  if (cut) notes.push_back(std::to_string(characters) + " characters");
+  std::string notes;
+  if (cut) notes = std::to_string(characters) + " characters";
+  // Each hidden character is named once, in the order they stand.
+  std::set<char32_t> named;
   size_t k = 0;
   for (size_t i = 0; i < value.size() && (!cut || k < kShown); ++k) {
     const auto [cp, length] = text::decodeUtf8At(value, i);
     if (cp == '"' || cp == '\\') {
       out += '\\';
       out += static_cast<char>(cp);
-    } else if (const char* name = invisibleName(cp)) {
+    } else if (jsonShowsAsNothing(cp) && text::wellFormedLengthAt(value, i) == length) {
+      // (Bytes that only look like a character, an overlong form, are no character: shown as
+      // they are, repaired where the text is written.)
       // Its escape, so that it neither shows as a space nor hides; named after the quote.
       char escape[16];
       if (cp < 0x10000) {
@@ -493,16 +417,17 @@ std::string jsonQuoted(std::string_view value) {
                       static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
       }
       out += escape;
-      std::string note = codePointText(cp) + " " + name;
-      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+      if (named.insert(cp).second) {
+        if (!notes.empty()) notes += "; ";
+        notes += jsonCodePoint(cp) + " " + jsonInvisibleName(cp);
+      }
     } else {
       out.append(value.substr(i, length));
     }
     i += length;
   }
   out += cut ? "...\"" : "\"";
-  for (size_t n = 0; n < notes.size(); ++n) out += (n ? "; " : " (") + notes[n];
-  if (!notes.empty()) out += ')';
+  if (!notes.empty()) out += " (" + notes + ")";
   return out;
 }
 

@@ -53,14 +53,13 @@ std::string decimalFault(std::string_view text);
 std::string jsonPlace(std::string_view text, size_t at);
 
 // A text as a message quotes it, in double quotes: a quote and a backslash escaped as JSON
-// writes them, a character that shows as a space or as nothing (a control character too) as its
-// \u escape and named after the quote, a long text by its start and its length:
-// "a\u00A0b" (U+00A0 no-break space).
-std::string jsonQuoted(std::string_view value);
-
-// "U+00A0 (no-break space)" for a character that shows as a space or as nothing, a control
-// character included; "" for any other.
-std::string jsonCharacterName(uint32_t codePoint);
+// writes them, a character that shows as a space or as nothing (a control character too, as
+// json_characters.h tells them) as its \u escape and named after the quote, a long text by its
+// start and its length:
+// "a\u00A0b" (U+00A0 no-break space). `Whole` quotes a long text whole too (a member's path in
+// a note, which names the member by its end).
+enum class QuotedLength { CutLong, Whole };
+std::string jsonQuoted(std::string_view value, QuotedLength shown = QuotedLength::CutLong);
 
 // The numbers written in a JSON text (outside its strings), in the order they stand.
 struct JsonNumberToken {

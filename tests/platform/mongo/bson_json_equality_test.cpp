@@ -20,6 +20,7 @@
 
 #include "platform/mongo/bson_damage.h"
 #include "platform/mongo/bson_json.h"
+#include "platform/mongo/json_limits.h"
 
 namespace korvane::platform {
 namespace {
@@ -85,11 +86,12 @@ void copyReadable(bson_t* out, bson_iter_t* it, bool asArray, Notes& notes) {
         const std::string at = m.key ? notes.path(std::string(*m.key).c_str()) : notes.path();
         if (m.key) {
           notes.said.push_back(
-              "\"" + at + "\"" +
+              jsonQuoted(at, QuotedLength::Whole) +
               (m.next ? " cannot be read" : " and the members after it cannot be read"));
         } else {
           notes.said.push_back(at.empty() ? "the rest of the document cannot be read"
-                                          : "the rest of \"" + at + "\" cannot be read");
+                                          : "the rest of " + jsonQuoted(at, QuotedLength::Whole) +
+                                                " cannot be read");
         }
       });
       if (!more) break;
@@ -149,7 +151,8 @@ void copyReadable(bson_t* out, bson_iter_t* it, bool asArray, Notes& notes) {
         if (scopeData && bson_iter_init_from_data(&inner, scopeData, scopeLen)) {
           copyReadable(&scope, &inner, false, notes);
         } else {
-          notes.said.push_back("the rest of \"" + notes.path() + "\" cannot be read");
+          notes.said.push_back("the rest of " + jsonQuoted(notes.path(), QuotedLength::Whole) +
+                               " cannot be read");
         }
         bson_append_code_with_scope(out, k, -1, repairedUtf8({code, len}).c_str(), &scope);
         bson_destroy(&scope);
@@ -168,7 +171,8 @@ void copyReadable(bson_t* out, bson_iter_t* it, bool asArray, Notes& notes) {
         if (bson_iter_recurse(it, &inner)) {
           copyReadable(&child, &inner, array, notes);
         } else {
-          notes.said.push_back("the rest of \"" + notes.path() + "\" cannot be read");
+          notes.said.push_back("the rest of " + jsonQuoted(notes.path(), QuotedLength::Whole) +
+                               " cannot be read");
         }
         if (array) {
           bson_append_array_end(out, &child);
@@ -182,7 +186,8 @@ void copyReadable(bson_t* out, bson_iter_t* it, bool asArray, Notes& notes) {
     }
     notes.where.pop_back();
     if (badKey || badValue) {
-      notes.said.push_back("\"" + notes.path(rawKey) + "\" holds text that is not UTF-8");
+      notes.said.push_back(jsonQuoted(notes.path(rawKey), QuotedLength::Whole) +
+                           " holds text that is not UTF-8");
     }
     more = bson_iter_next(it);
   }

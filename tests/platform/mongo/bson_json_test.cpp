@@ -525,6 +525,14 @@ TEST(BsonJsonTest, MembersThatDoNotReadAreNamedAndTheRestStillShows) {
        "b\",\"a\":{\"t\":\"\xEF\xBF\xBD\xEF\xBF\xBD\"},\"after\":\"x\","
        R"("\u0000unreadable":"\"s\" holds text that is not UTF-8; )"
        R"(\"a.t\" holds text that is not UTF-8"})"},
+      // A name that shows as nothing in part is named, a long one whole.
+      {"names with characters that show as nothing",
+       documentOf({id, member(0x02, "k\xE2\x80\x8B\"", textValue("\xFF")),
+                   member(0x05, std::string(50, 'n') + "\xC2\xA0", {2, 0, 0, 0, 2, 1, 2}), after}),
+       "{\"_id\":\"one\",\"k\xE2\x80\x8B\\\"\":\"\xEF\xBF\xBD\",\"after\":\"x\","
+       R"("\u0000unreadable":"\"k\\u200B\\\"\" (U+200B zero width space) holds text that is )"
+       R"(not UTF-8; \")" +
+           std::string(50, 'n') + R"(\\u00A0\" (U+00A0 no-break space) cannot be read"})"},
       // Where such a member ends cannot be told: what follows is not guessed at.
       {"a type no BSON has", documentOf({id, before, member(0x55, "bad", int32Value(1)), after}),
        R"({"_id":"one","before":"shown",)"

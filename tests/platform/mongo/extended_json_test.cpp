@@ -2,6 +2,8 @@
 
 #include <bson/bson.h>
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/uset.h>
 
 #include <cstdio>
 #include <map>
@@ -11,6 +13,7 @@
 
 #include "tests/platform/mongo/type_aliases.h"
 #include "tests/support/colliding_names.h"
+#include "text/utf8.h"
 
 namespace korvane::platform {
 namespace {
@@ -636,10 +639,202 @@ TEST(ExtendedJsonTest, MessagesNameWhatCannotBeSeenAndMarkWhatTheyCut) {
        R"(the $oid value "\u200B65a1b2c3d4e5f60718293a4b" (U+200B zero width space) at line 1, column 16 is not 24 hexadecimal digits)"},
       {R"({"a": {"$oid": "a\"b\\c"}})",
        R"(the $oid value "a\"b\\c" at line 1, column 16 is not 24 hexadecimal digits)"},
+      // Marks, selectors and format characters that draw nothing, by their Unicode names, and
+      // code points that have none.
+      {"{\"a\":1\xE1\x9E\xB4}",
+       "unexpected U+17B4 (Khmer vowel inherent aq) at line 1, column 7: \",\" or \"}\" is "
+       "expected there"},
+      {"{\"a\":\xE1\x9E\xB5 1}",
+       "unexpected U+17B5 (Khmer vowel inherent aa) at line 1, column 6: a value is expected "
+       "there"},
+      {"{\xE1\xA0\x8B\"a\":1}",
+       "unexpected U+180B (Mongolian free variation selector one) at line 1, column 2: a member "
+       "name in double quotes is expected there"},
+      {"{\"a\":1\xE1\xA0\x8F}",
+       "unexpected U+180F (Mongolian free variation selector four) at line 1, column 7: \",\" or "
+       "\"}\" is expected there"},
+      {"{\"a\":1,\xE2\x81\xA5\"b\":2}",
+       "unexpected U+2065 (an unassigned code point) at line 1, column 8: a member name in double "
+       "quotes is expected there"},
+      {"{\"a\":1\xEF\xBF\xB0}",
+       "unexpected U+FFF0 (an unassigned code point) at line 1, column 7: \",\" or \"}\" is "
+       "expected there"},
+      {"{\"a\":1\xF3\xA0\x82\x80}",
+       "unexpected U+E0080 (an unassigned code point) at line 1, column 7: \",\" or \"}\" is "
+       "expected there"},
+      {"{\"a\":1\xEE\x80\x80}",
+       "unexpected U+E000 (a private use character) at line 1, column 7: \",\" or \"}\" is "
+       "expected there"},
+      {"{\"a\":1\xEF\xB7\x90}",
+       "unexpected U+FDD0 (a noncharacter) at line 1, column 7: \",\" or \"}\" is expected there"},
+      {"{\"a\":1\xC2\x85}",
+       "unexpected U+0085 (a control character) at line 1, column 7: \",\" or \"}\" is expected "
+       "there"},
+      // The same inside a name a message quotes, raw or escaped.
+      {"{\"x\xE1\xA0\x8C\": 1, \"x\\u180C\": 2}",
+       R"(the name "x\u180C" (U+180C Mongolian free variation selector two) is given twice in one object: at line 1, column 2 and at line 1, column 11)"},
+      {R"({"\u180D\uFFF8\udb40\udc80\u2065": 1, "\u180D\uFFF8\udb40\udc80\u2065": 2})",
+       R"(the name "\u180D\uFFF8\uDB40\uDC80\u2065" (U+180D Mongolian free variation selector three; U+FFF8 an unassigned code point; U+E0080 an unassigned code point; U+2065 an unassigned code point) is given twice in one object: at line 1, column 2 and at line 1, column 39)"},
+      {R"({"a": {"$oid": "\u17b465a1b2c3d4e5f60718293a4b"}})",
+       R"(the $oid value "\u17B465a1b2c3d4e5f60718293a4b" (U+17B4 Khmer vowel inherent aq) at line 1, column 16 is not 24 hexadecimal digits)"},
   };
   for (const Refusal& row : rows) {
     EXPECT_EQ(read(row.text), std::string("refused: ") + row.reason) << row.text;
   }
+}
+
+// Every code point Unicode counts as showing as a space or as nothing (White_Space,
+// Default_Ignorable_Code_Point, the categories Cc, Cf, Zs, Zl, Zp, Co and Cn; the plain space
+// aside, and the blank Braille cell, a symbol to Unicode that draws as a space, with them) is
+// named by its code point wherever a message shows it: where it stands bare in the text, and
+// inside a name and a value a message quotes. Every other one shows as itself. Every code point
+// is read but those deep inside the long runs of unassigned and private use ones, of which each
+// run's ends, each plane's ends (its noncharacters) and every 1009th are.
+TEST(ExtendedJsonTest, EveryCharacterThatShowsAsNothingIsNamedByItsCodePoint) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::u16string pattern =
+      u"[[:White_Space:][:Default_Ignorable_Code_Point:][:Cc:][:Cf:][:Zs:][:Zl:][:Zp:][:Co:]"
+      u"[:Cn:][\\u2800]-[\\u0020]]";
+  USet* invisible = uset_openPattern(pattern.data(), static_cast<int32_t>(pattern.size()), &status);
+  ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  auto hidden = [&](uint32_t cp) { return uset_contains(invisible, static_cast<UChar32>(cp)); };
+  auto hex = [](uint32_t cp) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%04X", static_cast<unsigned>(cp));
+    return std::string(out);
+  };
+  auto utf8 = [](uint32_t cp) {
+    std::string out;
+    text::appendUtf8(out, cp);
+    return out;
+  };
+  // Its \u escape, as JSON writes it (a surrogate pair past U+FFFF).
+  auto escaped = [&](uint32_t cp) {
+    if (cp < 0x10000) return "\\u" + hex(cp);
+    const uint32_t v = cp - 0x10000;
+    return "\\u" + hex(0xD800 + (v >> 10)) + "\\u" + hex(0xDC00 + (v & 0x3FF));
+  };
+  // A name as a message gives it: words of letters, digits and hyphens, nothing that could
+  // itself hide.
+  auto isName = [](std::string_view name) {
+    return !name.empty() && name.find_first_not_of(
+                                "abcdefghijklmnopqrstuvwxyz"
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -") == std::string_view::npos;
+  };
+
+  // The code points read: runs of one category, all but the long unassigned and private use
+  // ones whole.
+  struct Runs {
+    std::vector<uint32_t> chosen;
+  } runs;
+  u_enumCharTypes(
+      [](const void* context, UChar32 start, UChar32 limit, UCharCategory type) -> UBool {
+        auto& chosen = static_cast<Runs*>(const_cast<void*>(context))->chosen;
+        const bool uniform =
+            (type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR) && limit - start > 1024;
+        for (UChar32 cp = start; cp < limit; ++cp) {
+          if (type == U_SURROGATE) continue;
+          const uint32_t inPlane = static_cast<uint32_t>(cp) & 0xFFFF;
+          if (!uniform || cp - start < 48 || limit - cp <= 48 || (cp - start) % 1009 == 0 ||
+              inPlane < 16 || inPlane >= 0xFFF0) {
+            chosen.push_back(static_cast<uint32_t>(cp));
+          }
+        }
+        return true;
+      },
+      &runs);
+  ASSERT_EQ(runs.chosen.back(), 0x10FFFFu);
+
+  size_t failures = 0;
+  auto fail = [&](uint32_t cp, const std::string& text, const std::string& got) {
+    ADD_FAILURE() << "U+" << hex(cp) << " in " << text << "\n" << got;
+    return ++failures < 10;
+  };
+  // Bare, where a comma or the object's end is due; a character past ASCII that shows as itself
+  // is quoted as it is (every 7th of those: they are all quoted below).
+  size_t named = 0;
+  for (uint32_t cp : runs.chosen) {
+    if (failures >= 10) break;
+    if (cp == '\t' || cp == '\n' || cp == '\r' || (!hidden(cp) && (cp < 0x80 || cp % 7))) {
+      continue;
+    }
+    const std::string text = "{\"a\":1" + utf8(cp) + "}";
+    const std::string got = read(text);
+    const std::string said = " at line 1, column 7: \",\" or \"}\" is expected there";
+    bool ok = false;
+    if (hidden(cp)) {
+      ++named;
+      const std::string lead = "refused: unexpected U+" + hex(cp) + " (";
+      const std::string tail = ")" + said;
+      ok =
+          got.starts_with(lead) && got.ends_with(tail) && got.size() > lead.size() + tail.size() &&
+          isName(std::string_view(got).substr(lead.size(), got.size() - lead.size() - tail.size()));
+    } else {
+      ok = got.starts_with("refused: unexpected \"" + utf8(cp) + "\"" + said);
+    }
+    if (!ok && !fail(cp, text, got)) break;
+  }
+  EXPECT_GT(named, 5000u);
+
+  // Whether `got` is `before`, the code points `cps` quoted (a hidden one escaped and named after
+  // the quote, in order), then `after`.
+  auto quotedAs = [&](const std::string& got, const std::string& before,
+                      const std::vector<uint32_t>& cps, const std::string& after) {
+    std::string quote = "\"";
+    std::vector<uint32_t> notes;
+    for (uint32_t cp : cps) {
+      if (hidden(cp)) {
+        quote += escaped(cp);
+        notes.push_back(cp);
+      } else {
+        quote += cp == '"' || cp == '\\' ? "\\" + utf8(cp) : utf8(cp);
+      }
+    }
+    std::string_view rest = got;
+    if (!rest.starts_with(before + quote + "\"")) return false;
+    rest.remove_prefix(before.size() + quote.size() + 1);
+    for (size_t n = 0; n < notes.size(); ++n) {
+      const std::string lead = (n ? "; U+" : " (U+") + hex(notes[n]) + " ";
+      if (!rest.starts_with(lead)) return false;
+      rest.remove_prefix(lead.size());
+      const size_t end = rest.find_first_of(";)");
+      if (end == std::string_view::npos || !isName(rest.substr(0, end))) return false;
+      rest.remove_prefix(end);
+    }
+    if (!notes.empty()) {
+      if (!rest.starts_with(")")) return false;
+      rest.remove_prefix(1);
+    }
+    return rest == after;
+  };
+  // Quoted: 48 code points at a time (a message quotes that many whole), in an $oid value that is
+  // no ObjectId and in a name given twice (which holds no NUL).
+  for (size_t from = 0; from < runs.chosen.size() && failures < 10; from += 48) {
+    std::vector<uint32_t> cps(
+        runs.chosen.begin() + static_cast<std::ptrdiff_t>(from),
+        runs.chosen.begin() + static_cast<std::ptrdiff_t>(std::min(from + 48, runs.chosen.size())));
+    std::string spelled;
+    for (uint32_t cp : cps) spelled += escaped(cp);
+    const std::string oid = "{\"a\":{\"$oid\":\"" + spelled + "\"}}";
+    std::string got = read(oid);
+    if (!quotedAs(got, "refused: the $oid value ", cps,
+                  " at line 1, column 14 is not 24 hexadecimal digits") &&
+        !fail(cps.front(), oid, got)) {
+      break;
+    }
+    if (cps.front() == 0) {
+      cps.erase(cps.begin());
+      spelled.erase(0, 6);
+    }
+    const std::string name = "\"" + spelled + "\"";
+    const std::string twice = "{" + name + ":1," + name + ":2}";
+    got = read(twice);
+    const std::string places =
+        " is given twice in one object: at line 1, column 2 and at line 1, column " +
+        std::to_string(name.size() + 5);
+    if (!quotedAs(got, "refused: the name ", cps, places) && !fail(cps.front(), twice, got)) break;
+  }
+  uset_close(invisible);
 }
 
 // What the limits refused before still is, with the place; JSON that is no JSON is refused.
