@@ -221,6 +221,7 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   UpdateBuilder builder(placement);
   builder.members("", opened, edited, stored);
   if (builder.set.empty() && builder.unset.empty()) return plan;
+  guardParents(builder.guards, builder.touched);
 
   if (freshRead) {
     // The values the update changes or rebuilds are taken from the stored document read just

@@ -272,13 +272,21 @@ TEST(DocumentSaveTest, WithoutTheStoredDocumentOnlyChangedMembersAreSentToo) {
 }
 
 // Every path the update sets or unsets carries, in the filter, the value it was opened with (in
-// its stored form) and its type, or that it was absent; numbers inside a rebuilt value carry
-// their types by their own paths ($eq alone takes 5, 5.0 and Int64 5 for one another); nothing
-// else is guarded.
+// its stored form) and its type, or that it was absent; a value that is no array is no array
+// now ($eq takes an array holding it), an array has its length and each element is no array;
+// numbers inside carry their types by their own paths ($eq alone takes 5, 5.0 and Int64 5 for
+// one another); a document the update reaches into is still one; nothing else is guarded.
 TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
   StoredDoc s;
   const Json exact = Json::parse(bson_json_exact_from_document(&s.doc));
+  const Json noArray = {{"$type", {{"$numberInt", "4"}}}};
   auto typed = [](const Json& v, const char* type) { return Json{{"$eq", v}, {"$type", type}}; };
+  auto alone = [&](const Json& v, const char* type) {
+    Json guard = typed(v, type);
+    guard["$not"] = noArray;
+    return guard;
+  };
+  const Json document = {{"$not", noArray}, {"$type", "object"}};
   struct Row {
     const char* what;
     std::function<void(Json&)> edit;
@@ -287,16 +295,17 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
   const Row rows[] = {
       {"a top-level value",
        [](Json& d) { d["name"] = "desk"; },
-       {{"name", typed("lamp", "string")}}},
+       {{"name", alone("lamp", "string")}}},
       {"a nested leaf",
        [](Json& d) { d["nested"]["n"] = 6; },
-       {{"nested.n", typed(exact["nested"]["n"], "int")}}},
+       {{"nested.n", alone(exact["nested"]["n"], "int")}, {"nested", document}}},
       {"a rebuilt array",
        [](Json& d) { d["arr"][3]["x"] = 2; },
-       {{"arr", typed(exact["arr"], "array")},
-        {"arr.0", typed(exact["arr"][0], "long")},
-        {"arr.1", typed(exact["arr"][1], "decimal")},
-        {"arr.2", typed(exact["arr"][2], "double")},
+       {{"arr", {{"$eq", exact["arr"]}, {"$size", {{"$numberInt", "4"}}}}},
+        {"arr.0", alone(exact["arr"][0], "long")},
+        {"arr.1", alone(exact["arr"][1], "decimal")},
+        {"arr.2", alone(exact["arr"][2], "double")},
+        {"arr.3", {{"$not", noArray}}},
         {"arr.3.x", typed(exact["arr"][3]["x"], "int")},
         {"arr.3.y", typed(exact["arr"][3]["y"], "long")}}},
       {"an added member and a removed one",
@@ -306,8 +315,9 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
          d["nested"].erase("d");
        },
        {{"added", {{"$exists", false}}},
-        {"nested.d", typed(exact["nested"]["d"], "decimal")},
-        {"re", typed(exact["re"], "regex")}}},
+        {"nested.d", alone(exact["nested"]["d"], "decimal")},
+        {"re", alone(exact["re"], "regex")},
+        {"nested", document}}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -343,12 +353,13 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
     Json valueGuard;
   };
   const std::string opened6(6u << 20, 'a'), opened9(9u << 20, 'a');
+  const Json noArray = {{"$type", {{"$numberInt", "4"}}}};
   const Row rows[] = {
       {9, true, {{"$exists", true}}},
-      {6, true, {{"$eq", opened6}, {"$type", "string"}}},
+      {6, true, {{"$eq", opened6}, {"$type", "string"}, {"$not", noArray}}},
       // Without a read just before nothing would stand in for it: the guard stays and the
       // server refuses the statement rather than risk overwriting a change.
-      {9, false, {{"$eq", opened9}, {"$type", "string"}}},
+      {9, false, {{"$eq", opened9}, {"$type", "string"}, {"$not", noArray}}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.megabytes) + (r.freshRead ? " MB, read" : " MB, not read"));
@@ -363,7 +374,7 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
     SavePlan plan = planDocumentSave(card, body.dump(2), stored, stored);
     ASSERT_EQ(plan.error, "");
     Json guards = Json::parse(plan.guards);
-    EXPECT_EQ(guards["name"], (Json{{"$eq", "lamp"}, {"$type", "string"}}));
+    EXPECT_EQ(guards["name"], (Json{{"$eq", "lamp"}, {"$type", "string"}, {"$not", noArray}}));
     EXPECT_TRUE(guards["value"] == r.valueGuard);
     EXPECT_EQ(Json::parse(plan.update)["$set"]["value"], edited);
     if (r.megabytes == 6 || r.freshRead) {
