@@ -37,7 +37,7 @@ struct UpdateBuilder {
     if (place.collecting()) return;
     const std::string path = childPath(parent, key);
     set[path] = std::move(value);
-    guards[path] = Json{{"$exists", false}};
+    guardAbsent(guards, path);
     touched.push_back(path);
   }
   void replace(const std::string& path, const Json& opened, const Json& edited,

@@ -146,6 +146,10 @@ void guardValue(Json& guards, const std::string& path, const Json& stored) {
   addInnerGuards(guards, path, stored);
 }
 
+void guardAbsent(Json& guards, const std::string& path) {
+  append(guards, path, Json{{"$exists", false}});
+}
+
 void guardParents(Json& guards, const std::vector<std::string>& paths) {
   std::set<std::string> parents;
   for (const std::string& path : paths) {

@@ -16,6 +16,9 @@ namespace korvane::save {
 // document with its members in another order. `path`'s parents are guarded by guardParents.
 void guardValue(Json& guards, const std::string& path, const Json& stored);
 
+// Adds to `guards` that `path`, where the update adds a member, holds none.
+void guardAbsent(Json& guards, const std::string& path);
+
 // Adds to `guards` that every parent of each dotted path in `paths` is still a document: an
 // update cannot set a member inside a value, and a path through an array reaches its elements'
 // members instead.

@@ -290,7 +290,8 @@ TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
       if (!r.merged) {
         EXPECT_EQ(status(), kChangedOnServer);
         EXPECT_EQ(storedOrdered(raw_, db, coll, "{}"), theirs);
-        ASSERT_TRUE(panelOpen());
+        EXPECT_TRUE(panelOpen());
+        if (!panelOpen()) continue;
         EXPECT_EQ(documentEditorWidget()->content(), text);
         runQuery(db, coll, "{}");
         ASSERT_NO_FATAL_FAILURE(click("Discard"));
