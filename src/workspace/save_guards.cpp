@@ -26,6 +26,16 @@ size_t bsonSizeBound(const Json& v) {
   return 8;
 }
 
+// What one update statement (its filter and its update together) may hold: the server's
+// document limit of 16 MiB; the 16 KiB more the driver allows a statement are left to the _id
+// filter and the statement's own fields.
+constexpr size_t kStatementBudget = size_t{16} << 20;
+
+// At least the size of a member `key`: `value` of a BSON document.
+size_t memberSizeBound(const std::string& key, const Json& value) {
+  return 1 + key.size() + 1 + bsonSizeBound(value);
+}
+
 // The $type alias of a value in canonical Extended JSON.
 std::string typeAlias(const Json& v) {
   if (v.is_string()) return "string";
@@ -115,20 +125,34 @@ void addInnerGuards(Json& guards, const std::string& path, const Json& stored) {
   };
   if (!(stored.is_array() || isDocument(stored))) return;
   pushChildren({&stored, path, stored.is_array()});
-  while (!pending.empty()) {
+  // Guards that no statement could hold are not made: the value's guards are loosened together
+  // (fitStatement), or the server refuses the statement.
+  size_t bytes = 0;
+  std::vector<std::pair<std::string, Json>> inner;
+  auto add = [&](std::string at, Json guard) {
+    bytes += memberSizeBound(at, guard);
+    inner.emplace_back(std::move(at), std::move(guard));
+  };
+  while (!pending.empty() && bytes <= kStatementBudget) {
     Place at = std::move(pending.back());
     pending.pop_back();
     if (at.value->is_array() && at.byPlace) {
-      append(guards, at.path, Json{{"$size", {{"$numberInt", std::to_string(at.value->size())}}}});
+      add(at.path, Json{{"$size", {{"$numberInt", std::to_string(at.value->size())}}}});
     } else if (comparedAcrossTypes(*at.value)) {
       Json guard = typedGuard(*at.value);
       if (at.byPlace) guard["$not"] = noArray();
-      append(guards, at.path, std::move(guard));
+      add(at.path, std::move(guard));
     } else if (at.byPlace) {
-      append(guards, at.path, Json{{"$not", noArray()}});
+      add(at.path, Json{{"$not", noArray()}});
     }
     if (at.value->is_array() || isDocument(*at.value)) pushChildren(at);
   }
+  // Their names are const where they go: room is made once, so none is copied.
+  auto& members = guards.get_ref<Json::object_t&>();
+  if (members.capacity() < members.size() + inner.size()) {
+    members.reserve(std::max(members.size() + inner.size(), 2 * members.capacity()));
+  }
+  for (auto& [at, guard] : inner) append(guards, std::move(at), std::move(guard));
 }
 
 }  // namespace
@@ -166,28 +190,52 @@ void guardParents(Json& guards, const std::vector<std::string>& paths) {
   }
 }
 
-// What one update statement (its filter and its update together) may hold: the server's
-// document limit of 16 MiB; the 16 KiB more the driver allows a statement are left to the _id
-// filter and the statement's own fields.
-constexpr size_t kStatementBudget = size_t{16} << 20;
-
 void fitStatement(const Json& set, const Json& unset, Json& guards) {
   size_t size = bsonSizeBound(set) + bsonSizeBound(unset) + bsonSizeBound(guards);
   if (size <= kStatementBudget) return;
-  // By place, not by name: a value of many numbers has as many guards.
+  // A value's guards go together: its own first, then those inside it (whose paths it opens),
+  // taken by place, not by name.
   auto& members = guards.get_ref<Json::object_t&>();
-  std::vector<std::pair<size_t, size_t>> bySize;
+  struct Unit {
+    size_t bytes, first, end;
+  };
+  std::vector<Unit> units;
   for (size_t i = 0; i < members.size(); ++i) {
-    bySize.emplace_back(bsonSizeBound(members.begin()[i].second), i);
+    const std::string& key = members.begin()[i].first;
+    const size_t bytes = memberSizeBound(key, members.begin()[i].second);
+    if (!units.empty()) {
+      const std::string& owner = members.begin()[units.back().first].first;
+      if (key.size() > owner.size() && key.compare(0, owner.size(), owner) == 0 &&
+          key[owner.size()] == '.') {
+        units.back().bytes += bytes;
+        units.back().end = i + 1;
+        continue;
+      }
+    }
+    units.push_back({bytes, i, i + 1});
   }
-  std::sort(bySize.begin(), bySize.end(), std::greater<>());
+  std::sort(units.begin(), units.end(),
+            [](const Unit& a, const Unit& b) { return a.bytes > b.bytes; });
   const Json loose = Json{{"$exists", true}};
-  const size_t looseSize = bsonSizeBound(loose);
-  for (const auto& [guardSize, index] : bySize) {
-    if (size <= kStatementBudget || guardSize <= looseSize) break;
-    members.begin()[index].second = loose;
-    size -= guardSize - looseSize;
+  std::vector<bool> dropped(members.size(), false);
+  bool anyDropped = false;
+  for (const Unit& unit : units) {
+    const std::string& key = members.begin()[unit.first].first;
+    const size_t looseBytes = memberSizeBound(key, loose);
+    if (size <= kStatementBudget || unit.bytes <= looseBytes) break;
+    // Only a value's own guards: that a member is absent, or a document still one, stays.
+    if (!members.begin()[unit.first].second.contains("$eq")) continue;
+    members.begin()[unit.first].second = loose;
+    for (size_t i = unit.first + 1; i < unit.end; ++i) dropped[i] = true;
+    anyDropped = anyDropped || unit.end > unit.first + 1;
+    size -= unit.bytes - looseBytes;
   }
+  if (!anyDropped) return;
+  Json kept = Json::object();
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (!dropped[i]) append(kept, members.begin()[i].first, std::move(members.begin()[i].second));
+  }
+  guards = std::move(kept);
 }
 
 bool parentIsDocument(const Json& doc, const std::string& path) {

@@ -24,10 +24,11 @@ void guardAbsent(Json& guards, const std::string& path);
 // members instead.
 void guardParents(Json& guards, const std::vector<std::string>& paths);
 
-// A value of megabytes set in place of another cannot have both in one statement: the largest
-// guards are loosened to "still there" until the statement fits. Such a value was compared with
-// the stored document read just before (stillAsOpened), so only a change made between that
-// read and the update goes unseen.
+// A value of megabytes set in place of another cannot have both in one statement, nor can one
+// of so many numbers that their typed guards would not fit: the largest values' guards are
+// loosened to "still there" (those inside them dropped) until the statement fits. Such a value
+// was compared with the stored document read just before (stillAsOpened), so only a change made
+// between that read and the update goes unseen.
 void fitStatement(const Json& set, const Json& unset, Json& guards);
 
 // Whether the member at the dotted `path` of `doc` stands in a document (the top level always
