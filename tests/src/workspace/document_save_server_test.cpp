@@ -160,8 +160,9 @@ TEST_F(SaveTransportsTest, ChangesElsewhereInTheDocumentAreKept) {
 // sent, into what a guard by value alone would still take: an array holding the value, the same
 // number in another type, a document with its members in another order, a document the update
 // reaches into made an array or a value. Only the update's guards can see it; the save is refused
-// as a change on the server and their value stays, on both transports. A change to what the
-// user did not touch, made at the same moment, is kept beside the user's.
+// as a change on the server and their value stays, on both transports; so is the same change
+// made just before the Save, which its own read sees. A change to what the user did not touch,
+// made at either moment, is kept beside the user's.
 TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
   REQUIRE_TEST_MONGO();
   struct Row {
@@ -268,38 +269,46 @@ TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
     ~Unhook() { setBeforeSaveUpdateForTesting(nullptr); }
   } unhook;
   onBothTransports([&](Transport, const std::string& db) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const Row& r = rows[i];
-      SCOPED_TRACE(r.what);
-      const std::string coll = "race" + std::to_string(i);
-      insert(db, coll, R"({"_id":{"$numberInt":"1"},)" + r.stored + "}");
-      runQuery(db, coll, "{}");
-      ASSERT_NO_FATAL_FAILURE(clickEdit());
-      OJson shown = OJson::parse(documentEditorWidget()->content());
-      r.mine(shown);
-      const std::string text = shown.dump(2);
-      documentEditorWidget()->setContent(text);
-      OJson theirs;
-      setBeforeSaveUpdateForTesting([&] {
-        otherClientUpdates(db, coll, "{}", r.theirs);
-        theirs = storedOrdered(raw_, db, coll, "{}");
-      });
-      click("Save Changes");
-      setBeforeSaveUpdateForTesting(nullptr);
-      ASSERT_FALSE(theirs.is_null()) << "the update was never sent: " << status();
-      if (!r.merged) {
-        EXPECT_EQ(status(), kChangedOnServer);
-        EXPECT_EQ(storedOrdered(raw_, db, coll, "{}"), theirs);
-        EXPECT_TRUE(panelOpen());
-        if (!panelOpen()) continue;
-        EXPECT_EQ(documentEditorWidget()->content(), text);
+    // Their change made while the Save runs, and (what Save's own read sees) just before it.
+    for (const bool duringSave : {true, false}) {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what + (duringSave ? ", during the Save" : ", before the Save"));
+        const std::string coll = (duringSave ? "during" : "before") + std::to_string(i);
+        insert(db, coll, R"({"_id":{"$numberInt":"1"},)" + r.stored + "}");
         runQuery(db, coll, "{}");
-        ASSERT_NO_FATAL_FAILURE(click("Discard"));
-      } else {
-        EXPECT_EQ(status(), "Document saved");
-        r.merged(theirs);
-        EXPECT_EQ(canonicalUnordered(storedOrdered(raw_, db, coll, "{}").dump()),
-                  canonicalUnordered(theirs.dump()));
+        ASSERT_NO_FATAL_FAILURE(clickEdit());
+        OJson shown = OJson::parse(documentEditorWidget()->content());
+        r.mine(shown);
+        const std::string text = shown.dump(2);
+        documentEditorWidget()->setContent(text);
+        OJson theirs;
+        auto theirChange = [&] {
+          otherClientUpdates(db, coll, "{}", r.theirs);
+          theirs = storedOrdered(raw_, db, coll, "{}");
+        };
+        if (duringSave) {
+          setBeforeSaveUpdateForTesting(theirChange);
+        } else {
+          theirChange();
+        }
+        click("Save Changes");
+        setBeforeSaveUpdateForTesting(nullptr);
+        ASSERT_FALSE(theirs.is_null()) << "the update was never sent: " << status();
+        if (!r.merged) {
+          EXPECT_EQ(status(), kChangedOnServer);
+          EXPECT_EQ(storedOrdered(raw_, db, coll, "{}"), theirs);
+          EXPECT_TRUE(panelOpen());
+          if (!panelOpen()) continue;
+          EXPECT_EQ(documentEditorWidget()->content(), text);
+          runQuery(db, coll, "{}");
+          ASSERT_NO_FATAL_FAILURE(click("Discard"));
+        } else {
+          EXPECT_EQ(status(), "Document saved");
+          r.merged(theirs);
+          EXPECT_EQ(canonicalUnordered(storedOrdered(raw_, db, coll, "{}").dump()),
+                    canonicalUnordered(theirs.dump()));
+        }
       }
     }
   });
