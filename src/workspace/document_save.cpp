@@ -37,7 +37,7 @@ struct UpdateBuilder {
     if (place.collecting()) return;
     const std::string path = childPath(parent, key);
     set[path] = std::move(value);
-    guards[path] = Json{{"$exists", false}};
+    guardAbsent(guards, path);
     touched.push_back(path);
   }
   void replace(const std::string& path, const Json& opened, const Json& edited,
@@ -221,6 +221,7 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   UpdateBuilder builder(placement);
   builder.members("", opened, edited, stored);
   if (builder.set.empty() && builder.unset.empty()) return plan;
+  guardParents(builder.guards, builder.touched);
 
   if (freshRead) {
     // The values the update changes or rebuilds are taken from the stored document read just

@@ -22,9 +22,10 @@ struct SavePlan {
   std::string error;
   // {"$set":{...},"$unset":{...}} in canonical Extended JSON; empty when nothing changed.
   std::string update;
-  // For every path the update sets or unsets, the condition that it still holds the value the
-  // user opened ({"$eq":...,"$type":...}, numbers inside it typed by their own paths, or
-  // {"$exists":false} for a member the user added), as one object.
+  // For every path the update sets or unsets, the condition that it still holds the very value
+  // the user opened (save_guards.h: its type, no array holding it, numbers inside it typed by
+  // their own paths), or {"$exists":false} for a member the user added, and that the documents
+  // holding it are still documents, as one object.
   // Where a value and the one it replaces are too large for one statement (megabytes each),
   // its guard is {"$exists":true}: the stored document read just before stands in for it.
   std::string guards;

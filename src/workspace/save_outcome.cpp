@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/mongo/mongo.h"
+#include "src/workspace/save_guards.h"
 #include "src/workspace/save_json.h"
 #include "src/workspace/save_values.h"
 
@@ -29,7 +30,10 @@ bool storedHoldsUpdate(const std::string& update, const std::string& storedExact
   }
   if (auto unset = parsed.find("$unset"); unset != parsed.end()) {
     for (auto it = unset->begin(); it != unset->end(); ++it) {
-      if (save::valueAt(stored, it.key())) return false;
+      // Unset inside a document that is one no more: the member went with it, not by this update.
+      if (save::valueAt(stored, it.key()) || !save::parentIsDocument(stored, it.key())) {
+        return false;
+      }
     }
   }
   return true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "src/workspace/document_editor.h"
+#include "src/workspace/document_save.h"
 #include "src/workspace/query.h"
 #include "tests/src/workspace/random_edit_support.h"
 #include "tests/src/workspace/web_save_test_support.h"
@@ -149,6 +151,164 @@ TEST_F(SaveTransportsTest, ChangesElsewhereInTheDocumentAreKept) {
       if (panelOpen()) {
         runQuery(db, coll, "{}");
         ASSERT_NO_FATAL_FAILURE(click("Discard"));
+      }
+    }
+  });
+}
+
+// Another client changes the document after Save's last read of it, just before the update is
+// sent, into what a guard by value alone would still take: an array holding the value, the same
+// number in another type, a document with its members in another order, a document the update
+// reaches into made an array or a value. Only the update's guards can see it; the save is refused
+// as a change on the server and their value stays, on both transports; so is the same change
+// made just before the Save, which its own read sees. A change to what the user did not touch,
+// made at either moment, is kept beside the user's.
+TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
+  REQUIRE_TEST_MONGO();
+  struct Row {
+    std::string what;
+    std::string stored;  // the members beside the _id, canonical Extended JSON
+    std::function<void(OJson&)> mine;
+    std::string theirs;  // their update, made between Save's read and its update
+    // Empty: refused. Otherwise what the user's update does to the document they left.
+    std::function<void(OJson&)> merged;
+  };
+  std::vector<Row> rows;
+  // Each kind of value, edited and removed by the user while they make it an array holding it.
+  const std::pair<const char*, const char*> kinds[] = {
+      {"an Int32", R"({"$numberInt":"5"})"},
+      {"an Int64", R"({"$numberLong":"5"})"},
+      {"a double", R"({"$numberDouble":"2.5"})"},
+      {"a string", R"("lamp")"},
+      {"a boolean", "true"},
+      {"null", "null"},
+      {"a date", R"({"$date":{"$numberLong":"-31536000000"}})"},
+      {"an ObjectId", R"({"$oid":"65a1b2c3d4e5f60718293a4c"})"},
+      {"a binary", R"({"$binary":{"base64":"AQL/","subType":"00"}})"},
+      {"a UUID", R"({"$binary":{"base64":"EjRWeJq83vASNFZ4mrze8A==","subType":"04"}})"},
+      {"a regular expression", R"({"$regularExpression":{"pattern":"^a","options":"i"}})"},
+      {"a timestamp", R"({"$timestamp":{"t":1700000000,"i":3}})"},
+  };
+  for (const auto& [kind, value] : kinds) {
+    const std::string v = value;
+    const std::string holding = R"({"$set":{"v":[)" + v + R"(,"other"]}})";
+    rows.push_back({std::string(kind) + " edited", R"("v":)" + v + R"(,"w":"keep")",
+                    [](OJson& d) { d["v"] = "mine"; }, holding, nullptr});
+    rows.push_back({std::string(kind) + " removed", R"("v":)" + v + R"(,"w":"keep")",
+                    [](OJson& d) { d.erase("v"); }, holding, nullptr});
+    rows.push_back({std::string(kind) + " edited inside a document",
+                    R"("n":{"m":)" + v + R"(,"k":{"$numberInt":"1"}})",
+                    [](OJson& d) { d["n"]["m"] = "mine"; },
+                    R"({"$set":{"n.m":[)" + v + R"(,"other"]}})", nullptr});
+  }
+  const std::string nested = R"("n":{"m":{"$numberInt":"5"},"k":{"$numberInt":"1"}},"w":"keep")";
+  const std::string wide = [] {
+    std::string a = R"("a":[)";
+    for (int i = 0; i < 300; ++i) a += std::string(i ? "," : "") + R"({"$numberInt":"7"})";
+    return a + "]";
+  }();
+  const Row more[] = {
+      {"an Int32 made an Int64", R"("v":{"$numberInt":"5"})", [](OJson& d) { d["v"] = 6; },
+       R"({"$set":{"v":{"$numberLong":"5"}}})", nullptr},
+      {"a removed double made an Int32", R"("v":{"$numberDouble":"5.0"},"w":"keep")",
+       [](OJson& d) { d.erase("v"); }, R"({"$set":{"v":{"$numberInt":"5"}}})", nullptr},
+      {"a nested member removed, made an array holding it", nested,
+       [](OJson& d) { d["n"].erase("m"); },
+       R"({"$set":{"n.m":[{"$numberInt":"5"},{"$numberInt":"6"}]}})", nullptr},
+      {"a rebuilt array, a number in it made an Int64",
+       R"("a":[{"$numberInt":"5"},{"$numberInt":"7"}])", [](OJson& d) { d["a"][1] = 8; },
+       R"({"$set":{"a.0":{"$numberLong":"5"}}})", nullptr},
+      {"a rebuilt array, its 300th number made an Int64", wide, [](OJson& d) { d["a"][0] = 8; },
+       R"({"$set":{"a.299":{"$numberLong":"7"}}})", nullptr},
+      {"a rebuilt array, a document in it reordered",
+       R"("a":[{"x":{"$numberInt":"1"},"y":{"$numberInt":"2"}},{"$numberInt":"3"}])",
+       [](OJson& d) { d["a"][1] = 4; },
+       R"({"$set":{"a.0":{"y":{"$numberInt":"2"},"x":{"$numberInt":"1"}}}})", nullptr},
+      {"a removed array, its 300th number made an Int64", wide + R"(,"w":"keep")",
+       [](OJson& d) { d.erase("a"); }, R"({"$set":{"a.299":{"$numberLong":"7"}}})", nullptr},
+      {"a removed document reordered",
+       R"("d":{"x":{"$numberInt":"1"},"y":{"$numberInt":"2"}},"w":"keep")",
+       [](OJson& d) { d.erase("d"); },
+       R"({"$set":{"d":{"y":{"$numberInt":"2"},"x":{"$numberInt":"1"}}}})", nullptr},
+      {"a removed document, a number in it made an Int64",
+       R"("d":{"x":{"$numberInt":"1"}},"w":"keep")", [](OJson& d) { d.erase("d"); },
+       R"({"$set":{"d.x":{"$numberLong":"1"}}})", nullptr},
+      {"a document replaced by a value, reordered", R"("d":{"x":{"$numberInt":"1"},"y":"a"})",
+       [](OJson& d) { d["d"] = "mine"; }, R"({"$set":{"d":{"y":"a","x":{"$numberInt":"1"}}}})",
+       nullptr},
+      {"a member edited inside a document made an array of documents holding it", nested,
+       [](OJson& d) { d["n"]["m"] = 6; },
+       R"({"$set":{"n":[{"m":{"$numberInt":"5"},"k":{"$numberInt":"1"}}]}})", nullptr},
+      {"a member edited inside a document made a number", nested, [](OJson& d) { d["n"]["m"] = 6; },
+       R"({"$set":{"n":{"$numberInt":"5"}}})", nullptr},
+      {"a member added inside a document made an array of documents", nested,
+       [](OJson& d) { d["n"]["added"] = 1; }, R"({"$set":{"n":[{"m":{"$numberInt":"5"}}]}})",
+       nullptr},
+      {"a member added inside a document removed", nested, [](OJson& d) { d["n"]["added"] = 1; },
+       R"({"$unset":{"n":""}})", nullptr},
+      {"a member removed inside a document made an array of documents", nested,
+       [](OJson& d) { d["n"].erase("m"); }, R"({"$set":{"n":[{"m":{"$numberInt":"5"}}]}})",
+       nullptr},
+      // What the user did not touch.
+      {"another member changed", nested, [](OJson& d) { d["n"]["m"] = 6; },
+       R"({"$set":{"w":["keep","theirs"]}})",
+       [](OJson& d) {
+         d["n"]["m"] = {{"$numberInt", "6"}};
+       }},
+      {"a sibling inside the edited document changed", nested, [](OJson& d) { d["n"]["m"] = 6; },
+       R"({"$set":{"n.k":{"$numberLong":"1"}}})",
+       [](OJson& d) {
+         d["n"]["m"] = {{"$numberInt", "6"}};
+       }},
+      {"another member removed beside a removed one", nested, [](OJson& d) { d.erase("n"); },
+       R"({"$unset":{"w":""}})", [](OJson& d) { d.erase("n"); }},
+  };
+  rows.insert(rows.end(), std::begin(more), std::end(more));
+
+  struct Unhook {
+    ~Unhook() { setBeforeSaveUpdateForTesting(nullptr); }
+  } unhook;
+  onBothTransports([&](Transport, const std::string& db) {
+    // Their change made while the Save runs, and (what Save's own read sees) just before it.
+    for (const bool duringSave : {true, false}) {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what + (duringSave ? ", during the Save" : ", before the Save"));
+        const std::string coll = (duringSave ? "during" : "before") + std::to_string(i);
+        insert(db, coll, R"({"_id":{"$numberInt":"1"},)" + r.stored + "}");
+        runQuery(db, coll, "{}");
+        ASSERT_NO_FATAL_FAILURE(clickEdit());
+        OJson shown = OJson::parse(documentEditorWidget()->content());
+        r.mine(shown);
+        const std::string text = shown.dump(2);
+        documentEditorWidget()->setContent(text);
+        OJson theirs;
+        auto theirChange = [&] {
+          otherClientUpdates(db, coll, "{}", r.theirs);
+          theirs = storedOrdered(raw_, db, coll, "{}");
+        };
+        if (duringSave) {
+          setBeforeSaveUpdateForTesting(theirChange);
+        } else {
+          theirChange();
+        }
+        click("Save Changes");
+        setBeforeSaveUpdateForTesting(nullptr);
+        ASSERT_FALSE(theirs.is_null()) << "the update was never sent: " << status();
+        if (!r.merged) {
+          EXPECT_EQ(status(), kChangedOnServer);
+          EXPECT_EQ(storedOrdered(raw_, db, coll, "{}"), theirs);
+          EXPECT_TRUE(panelOpen());
+          if (!panelOpen()) continue;
+          EXPECT_EQ(documentEditorWidget()->content(), text);
+          runQuery(db, coll, "{}");
+          ASSERT_NO_FATAL_FAILURE(click("Discard"));
+        } else {
+          EXPECT_EQ(status(), "Document saved");
+          r.merged(theirs);
+          EXPECT_EQ(canonicalUnordered(storedOrdered(raw_, db, coll, "{}").dump()),
+                    canonicalUnordered(theirs.dump()));
+        }
       }
     }
   });

@@ -272,13 +272,21 @@ TEST(DocumentSaveTest, WithoutTheStoredDocumentOnlyChangedMembersAreSentToo) {
 }
 
 // Every path the update sets or unsets carries, in the filter, the value it was opened with (in
-// its stored form) and its type, or that it was absent; numbers inside a rebuilt value carry
-// their types by their own paths ($eq alone takes 5, 5.0 and Int64 5 for one another); nothing
-// else is guarded.
+// its stored form) and its type, or that it was absent; a value that is no array is no array
+// now ($eq takes an array holding it), an array has its length and each element is no array;
+// numbers inside carry their types by their own paths ($eq alone takes 5, 5.0 and Int64 5 for
+// one another); a document the update reaches into is still one; nothing else is guarded.
 TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
   StoredDoc s;
   const Json exact = Json::parse(bson_json_exact_from_document(&s.doc));
+  const Json noArray = {{"$type", {{"$numberInt", "4"}}}};
   auto typed = [](const Json& v, const char* type) { return Json{{"$eq", v}, {"$type", type}}; };
+  auto alone = [&](const Json& v, const char* type) {
+    Json guard = typed(v, type);
+    guard["$not"] = noArray;
+    return guard;
+  };
+  const Json document = {{"$not", noArray}, {"$type", "object"}};
   struct Row {
     const char* what;
     std::function<void(Json&)> edit;
@@ -287,16 +295,17 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
   const Row rows[] = {
       {"a top-level value",
        [](Json& d) { d["name"] = "desk"; },
-       {{"name", typed("lamp", "string")}}},
+       {{"name", alone("lamp", "string")}}},
       {"a nested leaf",
        [](Json& d) { d["nested"]["n"] = 6; },
-       {{"nested.n", typed(exact["nested"]["n"], "int")}}},
+       {{"nested.n", alone(exact["nested"]["n"], "int")}, {"nested", document}}},
       {"a rebuilt array",
        [](Json& d) { d["arr"][3]["x"] = 2; },
-       {{"arr", typed(exact["arr"], "array")},
-        {"arr.0", typed(exact["arr"][0], "long")},
-        {"arr.1", typed(exact["arr"][1], "decimal")},
-        {"arr.2", typed(exact["arr"][2], "double")},
+       {{"arr", {{"$eq", exact["arr"]}, {"$size", {{"$numberInt", "4"}}}}},
+        {"arr.0", alone(exact["arr"][0], "long")},
+        {"arr.1", alone(exact["arr"][1], "decimal")},
+        {"arr.2", alone(exact["arr"][2], "double")},
+        {"arr.3", {{"$not", noArray}}},
         {"arr.3.x", typed(exact["arr"][3]["x"], "int")},
         {"arr.3.y", typed(exact["arr"][3]["y"], "long")}}},
       {"an added member and a removed one",
@@ -306,8 +315,9 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
          d["nested"].erase("d");
        },
        {{"added", {{"$exists", false}}},
-        {"nested.d", typed(exact["nested"]["d"], "decimal")},
-        {"re", typed(exact["re"], "regex")}}},
+        {"nested.d", alone(exact["nested"]["d"], "decimal")},
+        {"re", alone(exact["re"], "regex")},
+        {"nested", document}}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -343,12 +353,13 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
     Json valueGuard;
   };
   const std::string opened6(6u << 20, 'a'), opened9(9u << 20, 'a');
+  const Json noArray = {{"$type", {{"$numberInt", "4"}}}};
   const Row rows[] = {
       {9, true, {{"$exists", true}}},
-      {6, true, {{"$eq", opened6}, {"$type", "string"}}},
+      {6, true, {{"$eq", opened6}, {"$type", "string"}, {"$not", noArray}}},
       // Without a read just before nothing would stand in for it: the guard stays and the
       // server refuses the statement rather than risk overwriting a change.
-      {9, false, {{"$eq", opened9}, {"$type", "string"}}},
+      {9, false, {{"$eq", opened9}, {"$type", "string"}, {"$not", noArray}}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.megabytes) + (r.freshRead ? " MB, read" : " MB, not read"));
@@ -363,11 +374,44 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
     SavePlan plan = planDocumentSave(card, body.dump(2), stored, stored);
     ASSERT_EQ(plan.error, "");
     Json guards = Json::parse(plan.guards);
-    EXPECT_EQ(guards["name"], (Json{{"$eq", "lamp"}, {"$type", "string"}}));
+    EXPECT_EQ(guards["name"], (Json{{"$eq", "lamp"}, {"$type", "string"}, {"$not", noArray}}));
     EXPECT_TRUE(guards["value"] == r.valueGuard);
     EXPECT_EQ(Json::parse(plan.update)["$set"]["value"], edited);
     if (r.megabytes == 6 || r.freshRead) {
       EXPECT_LE(statementBytes(plan), (size_t{16} << 20) + (16u << 10));
+    }
+  }
+}
+
+// Each number of an edited array is typed by its place however many there are, until their
+// guards could not go in one statement with the update: then the array is guarded as "still
+// there" with nothing inside it, as a value of megabytes is, and the statement fits.
+TEST(DocumentSaveTest, AnArrayOfMoreNumbersThanOneStatementHoldsIsGuardedAsStillThere) {
+  const std::string id = R"({"_id":1})";
+  for (const size_t count : {size_t{1000}, size_t{200000}}) {
+    SCOPED_TRACE(std::to_string(count) + " numbers");
+    Json numbers = Json::array(), exact = Json::array();
+    for (size_t i = 0; i < count; ++i) {
+      numbers.push_back(static_cast<int>(i));
+      exact.push_back({{"$numberInt", std::to_string(i)}});
+    }
+    const std::string card = Json{{"_id", 1}, {"name", "lamp"}, {"a", numbers}}.dump();
+    const std::string stored =
+        Json{{"_id", {{"$numberInt", "1"}}}, {"name", "lamp"}, {"a", exact}}.dump();
+    numbers[0] = -1;
+    const std::string edited = Json{{"name", "desk"}, {"a", numbers}}.dump();
+    SavePlan plan = planDocumentSave(card, edited, card, stored, stored);
+    ASSERT_EQ(plan.error, "");
+    const Json guards = Json::parse(plan.guards);
+    EXPECT_EQ(guards["name"]["$eq"], "lamp");
+    if (count == 1000) {
+      EXPECT_EQ(guards.size(), 2 + count);
+      EXPECT_EQ(guards["a.999"]["$type"], "int");
+    } else {
+      EXPECT_EQ(guards.size(), 2u);
+      EXPECT_EQ(guards["a"], (Json{{"$exists", true}}));
+      Update filter(guardedFilter(id, plan)), update(plan.update);
+      EXPECT_LE(size_t{filter.doc.len} + update.doc.len, (size_t{16} << 20) + (16u << 10));
     }
   }
 }
