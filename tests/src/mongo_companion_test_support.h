@@ -1,6 +1,8 @@
 // A companion server for the web platform's tests: it listens on a free loopback port and does
-// each request on the test server through libmongoc, as the real companion does. A write can be
-// made to fail with a text of the test's choosing.
+// each request on the test server through libmongoc, as the real companion does. It reads each
+// request and writes each found document as the program's own client does, every value as stored
+// (libbson's own JSON reader and writer sort a regular expression's options and drop those they
+// do not know). A write can be made to fail with a text of the test's choosing.
 #pragma once
 
 #include <bson/bson.h>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mongo/bson_json.h"
+#include "platform/mongo/extended_json.h"
 #include "src/server_transport.h"
 #include "support/mongo_test_server.h"
 
@@ -70,8 +74,10 @@ class MongoCompanion {
 
   static bson_t* parsed(const json& params, const char* name) {
     std::string text = params.contains(name) ? params[name].get<std::string>() : "{}";
-    return bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
-                              static_cast<ssize_t>(text.size()), nullptr);
+    bson_t* out = bson_new();
+    if (platform::extended_json_read(text, out).empty()) return out;
+    bson_destroy(out);
+    return nullptr;
   }
 
   // An update the server would not take as the whole new document.
@@ -107,10 +113,15 @@ class MongoCompanion {
       out = "[";
       const bson_t* doc = nullptr;
       while (mongoc_cursor_next(cursor, &doc)) {
-        char* one = relaxedFinds ? bson_as_relaxed_extended_json(doc, nullptr)
-                                 : bson_as_canonical_extended_json(doc, nullptr);
-        out += (out.size() > 1 ? "," : "") + std::string(one);
-        bson_free(one);
+        std::string one;
+        if (relaxedFinds) {
+          char* relaxed = bson_as_relaxed_extended_json(doc, nullptr);
+          one = relaxed;
+          bson_free(relaxed);
+        } else {
+          one = platform::bson_json_exact_from_document(doc);
+        }
+        out += (out.size() > 1 ? "," : "") + one;
       }
       out += "]";
       ok = !mongoc_cursor_error(cursor, error);

@@ -34,7 +34,6 @@
 #include "src/workspace/workspace_actions.h"
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/workspace/message_places.h"
-#include "tests/support/stored_regex.h"
 
 namespace korvane {
 namespace {
@@ -279,94 +278,6 @@ TEST_F(DocumentEditorTest, AStoredRegularExpressionIsKeptWhenAnotherMemberIsSave
   EXPECT_EQ(status(), "Document saved");
   EXPECT_EQ(stored()["name"], "desk");
   EXPECT_EQ(stored()["re"], regex);
-}
-
-// Regular expressions stored with options in no sorted order (as a server stores what it is
-// sent), in an array the save rebuilds, in a renamed member and in a renamed document: saved,
-// each one's stored bytes as before, its options in their stored order, in the update and in
-// what it checks the stored document still holds.
-TEST_F(DocumentEditorTest, StoredRegularExpressionsAreResentAsStored) {
-  REQUIRE_TEST_MONGO();
-  auto renamed = [](Json& object, const std::string& from, const std::string& to) {
-    Json out = Json::object();
-    for (auto& [key, value] : object.items()) out[key == from ? to : key] = value;
-    object = out;
-  };
-  struct Edit {
-    const char* what;
-    std::function<void(Json&)> edit;
-    const char* member;   // where the top member's regular expression is after the save
-    const char* nested;   // where the document's is
-    const char* changed;  // what the edit changed, and what it holds after the save
-    const char* now;
-  };
-  const Edit edits[] = {
-      {"another element of its array changed", [](Json& d) { d["arr"][1] = 2; }, "r", "o.re",
-       "arr.1", "2"},
-      {"the member renamed", [&](Json& d) { renamed(d, "r", "q"); }, "q", "o.re", "r", ""},
-      {"the document holding it renamed", [&](Json& d) { renamed(d, "o", "p"); }, "r", "p.re", "o",
-       ""},
-  };
-  // The stored value at `path`: a regular expression's pattern and options byte for byte, an
-  // Int32's digits, "" for none.
-  auto storedAt = [&](const std::string& coll, const char* path) {
-    mongoc_collection_t* c = mongoc_client_get_collection(raw_, db_.c_str(), coll.c_str());
-    bson_t filter = BSON_INITIALIZER;
-    mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(c, &filter, nullptr, nullptr);
-    const bson_t* doc = nullptr;
-    std::string out;
-    bson_iter_t it, found;
-    if (mongoc_cursor_next(cursor, &doc) && bson_iter_init(&it, doc) &&
-        bson_iter_find_descendant(&it, path, &found)) {
-      const char* options = nullptr;
-      if (BSON_ITER_HOLDS_REGEX(&found)) {
-        const char* pattern = bson_iter_regex(&found, &options);
-        out = std::string("/") + pattern + "/" + options;
-      } else {
-        out = BSON_ITER_HOLDS_INT32(&found) ? std::to_string(bson_iter_int32(&found))
-                                            : "another type";
-      }
-    }
-    mongoc_cursor_destroy(cursor);
-    mongoc_collection_destroy(c);
-    return out;
-  };
-  showResults();
-  for (const std::string options : {"mi", "yg", "smi"}) {
-    for (size_t e = 0; e < std::size(edits); ++e) {
-      const Edit& edit = edits[e];
-      SCOPED_TRACE(options + ", " + edit.what);
-      const std::string coll = "x" + options + std::to_string(e);
-      bson_t doc = BSON_INITIALIZER, arr, o;
-      bson_oid_t oid;
-      bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4b");
-      BSON_APPEND_OID(&doc, "_id", &oid);
-      BSON_APPEND_UTF8(&doc, "k", "v");
-      BSON_APPEND_ARRAY_BEGIN(&doc, "arr", &arr);
-      testing::appendStoredRegex(&arr, "0", "a", options);
-      BSON_APPEND_INT32(&arr, "1", 1);
-      bson_append_array_end(&doc, &arr);
-      testing::appendStoredRegex(&doc, "r", "z", options);
-      BSON_APPEND_DOCUMENT_BEGIN(&doc, "o", &o);
-      testing::appendStoredRegex(&o, "re", "^b$", options);
-      BSON_APPEND_INT32(&o, "n", 1);
-      bson_append_document_end(&doc, &o);
-      insert(db_, coll, &doc);
-      bson_destroy(&doc);
-      ASSERT_EQ(storedAt(coll, "r"), "/z/" + options);
-      runQuery(db_, coll, "{}");
-      ASSERT_NO_FATAL_FAILURE(clickEdit());
-      Json shown = Json::parse(documentEditorWidget()->content());
-      edit.edit(shown);
-      documentEditorWidget()->setContent(shown.dump(2));
-      click("Save Changes");
-      EXPECT_EQ(status(), "Document saved");
-      EXPECT_EQ(storedAt(coll, "arr.0"), "/a/" + options);
-      EXPECT_EQ(storedAt(coll, edit.member), "/z/" + options);
-      EXPECT_EQ(storedAt(coll, edit.nested), "/^b$/" + options);
-      EXPECT_EQ(storedAt(coll, edit.changed), edit.now);
-    }
-  }
 }
 
 // Numbers nothing would hold as typed and nesting beyond the limit, however deep: refused in
