@@ -1,7 +1,10 @@
 #include "src/workspace/save_rebuild.h"
 
+#include <algorithm>
 #include <charconv>
+#include <compare>
 #include <cstring>
+#include <map>
 
 #include "src/workspace/save_numbers.h"
 
@@ -48,7 +51,8 @@ void Placement::vanished(const Json& opened, const Json* stored, const std::stri
 void Placement::vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
                                const std::string& key, size_t position, size_t outer) {
   const size_t self = donors_.size();
-  donors_.push_back(Donor{&opened, stored, parent, key, position, 0, outer});
+  const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
+  donors_.push_back(Donor{&opened, stored, parent, key, position, 0, outer, depth});
   // What it held goes with it, each value free to land anywhere on its own.
   const std::string path = childPath(parent, key);
   if (isDocument(opened) && isDocument(*stored)) {
@@ -66,10 +70,16 @@ void Placement::vanishedInside(const Json& opened, const Json* stored, const std
 }
 
 // Which new value each value taken away goes to. Every new value (and every value inside one)
-// whose text equals a donor's is a candidate. Pairs are given out best first, whatever the order
-// of the text: by rank, then in the order of the edited text, then in the order the donors were
-// met. A pair is given only while both are free: neither it nor anything around it or inside it
-// is given already, so no stored value lands twice.
+// whose text equals a donor's is a candidate. A pair is ranked by where it is anchored: from the
+// pair, up through the documents and arrays around both while their names are the same, as far
+// as both are new and taken away; there the new value stands to the donor as a rename, a move
+// and so on. Pairs are given out best first, whatever the order of the text: those anchored at
+// a value taken away whole first, then by the anchor's rank, then the whole anchor before what
+// is inside it, then in the order of the edited text, then in the order the donors were met. So
+// a document taken away is claimed where it went before its members are, and its members follow
+// it there (when its text changed) before any copy elsewhere takes them. A pair is given only
+// while both are free: neither it nor anything around it or inside it is given already, so no
+// stored value lands twice.
 class Placement::Grants {
  public:
   explicit Grants(Placement& p) : p_(p) {
@@ -80,67 +90,87 @@ class Placement::Grants {
 
   void run() {
     for (const Claimant& c : p_.claimants_) {
-      collect(*c.edited, c.parent, c.key, c.position, kNone);
+      collect(*c.edited, c.parent, c.key, c.position, kNone, kNone);
     }
     if (claimants_.empty()) return;
     donorTaken_.resize(p_.donors_.size());
     claimantTaken_.resize(claimants_.size());
-    // Rank by rank, so no list of every pair is kept (equal values taken away and typed again by
-    // the thousand would make millions). A free claimant and a free donor of a better rank than
-    // the current one cannot be left: its own rank's pass would have given them.
-    for (unsigned rank = 0; rank < kRanks; ++rank) {
-      for (size_t c = 0; c < claimants_.size(); ++c) {
-        const Seen& seen = claimants_[c];
-        if (!(seen.ranks & (1u << rank)) || !free(claimantTaken_, c)) continue;
-        Bucket& bucket = *seen.bucket;
-        // Donors no longer free stay so: those leading the bucket are passed for good.
-        while (bucket.first < bucket.donors.size() &&
-               !free(donorTaken_, bucket.donors[bucket.first])) {
-          ++bucket.first;
-        }
-        for (size_t k = bucket.first; k < bucket.donors.size(); ++k) {
-          const size_t d = bucket.donors[k];
-          const Donor& donor = p_.donors_[d];
-          if (free(donorTaken_, d) && rankOf(seen.parent, seen.key, seen.position, donor) <= rank &&
-              sameValue(*donor.opened, *seen.edited)) {
-            give(c, d);
-            break;
-          }
+    // Class by class, so no list of every pair is kept (equal values taken away and typed again
+    // by the thousand would make millions): each claimant notes the classes of its pairs. A free
+    // claimant and a free donor of a better class than the current one cannot be left: that
+    // class's turn would have given them.
+    std::sort(turns_.begin(), turns_.end());
+    for (const auto& [cls, c] : turns_) {
+      if (!free(claimantTaken_, c)) continue;
+      const Seen& seen = claimants_[c];
+      Bucket& bucket = *seen.bucket;
+      // Donors no longer free stay so: those leading the bucket are passed for good.
+      while (bucket.first < bucket.donors.size() &&
+             !free(donorTaken_, bucket.donors[bucket.first])) {
+        ++bucket.first;
+      }
+      for (size_t k = bucket.first; k < bucket.donors.size(); ++k) {
+        const size_t d = bucket.donors[k];
+        if (free(donorTaken_, d) && classOf(seen.node, d) <= cls &&
+            sameValue(*p_.donors_[d].opened, *seen.edited)) {
+          give(c, d);
+          break;
         }
       }
     }
   }
 
  private:
-  static constexpr unsigned kRanks = 8;
   // The donors of one signature, in the order they were met.
   struct Bucket {
     std::vector<size_t> donors;
     size_t first = 0;  // those before it are given, or inside or around one given
   };
+  // A new value the walk met, whether some donor equals it or not: what anchors a pair.
+  struct Node {
+    std::string parent, key;
+    size_t position;
+    size_t up;  // the new value it is inside, or kNone
+  };
   // A new value some donor equals, in the order of the edited text, each followed by those
   // inside it.
   struct Seen {
     const Json* edited;
-    std::string parent, key;
-    size_t position;
+    size_t node;
     size_t end;    // one past the last claimant inside it
     size_t outer;  // the claimant it is inside, or kNone
     Bucket* bucket;
-    unsigned ranks;  // the ranks of its pairs, a bit each
   };
   struct Taken {
     bool inside = false;  // it, or a value around it, is given
     bool holds = false;   // a value inside it is given
   };
+  // Lower first: the depth of the anchor among the donors (1, a value taken away whole), the
+  // anchor's rank, how far inside the anchor the pair stands.
+  struct Class {
+    uint32_t depth, rank, steps;
+    auto operator<=>(const Class&) const = default;
+  };
 
   // Lower first: renamed in place (the same place among the same siblings), moved under its own
   // name, a sibling, anywhere.
-  static unsigned rankOf(const std::string& parent, const std::string& key, size_t position,
-                         const Donor& d) {
-    const bool sameParent = d.parent == parent;
-    return (!(sameParent && d.position == position) ? 4u : 0u) | (d.key != key ? 2u : 0u) |
+  static uint32_t rankOf(const Node& n, const Donor& d) {
+    const bool sameParent = d.parent == n.parent;
+    return (!(sameParent && d.position == n.position) ? 4u : 0u) | (d.key != n.key ? 2u : 0u) |
            (!sameParent ? 1u : 0u);
+  }
+  // Depth is the edited text's, which the reader bounds.
+  Class classOf(size_t node, size_t d) const {
+    uint32_t steps = 0;
+    for (;;) {
+      const Node& n = nodes_[node];
+      const Donor& donor = p_.donors_[d];
+      if (n.up == kNone || donor.outer == kNone || n.key != donor.key) break;
+      node = n.up;
+      d = donor.outer;
+      ++steps;
+    }
+    return Class{p_.donors_[d].depth, rankOf(nodes_[node], p_.donors_[d]), steps};
   }
 
   static bool free(const std::vector<Taken>& taken, size_t i) {
@@ -162,18 +192,24 @@ class Placement::Grants {
 
   // Depth is the edited text's, which the reader bounds.
   void collect(const Json& edited, const std::string& parent, const std::string& key,
-               size_t position, size_t outer) {
+               size_t position, size_t up, size_t outer) {
+    const size_t node = nodes_.size();
+    nodes_.push_back(Node{parent, key, position, up});
     size_t self = kNone;
     if (auto b = buckets_.find(signature(edited)); b != buckets_.end()) {
-      unsigned ranks = 0;
+      // A class already found needs no second comparison of values.
+      const size_t firstTurn = turns_.size();
       for (size_t d : b->second.donors) {
-        // A rank already found needs no second comparison of values.
-        const unsigned bit = 1u << rankOf(parent, key, position, p_.donors_[d]);
-        if (!(ranks & bit) && sameValue(*p_.donors_[d].opened, edited)) ranks |= bit;
+        const Class cls = classOf(node, d);
+        bool known = false;
+        for (size_t t = firstTurn; t < turns_.size() && !known; ++t) known = turns_[t].first == cls;
+        if (!known && sameValue(*p_.donors_[d].opened, edited)) {
+          turns_.emplace_back(cls, claimants_.size());
+        }
       }
-      if (ranks != 0) {
+      if (turns_.size() != firstTurn) {
         self = claimants_.size();
-        claimants_.push_back(Seen{&edited, parent, key, position, 0, outer, &b->second, ranks});
+        claimants_.push_back(Seen{&edited, node, 0, outer, &b->second});
       }
     }
     const size_t inner = self != kNone ? self : outer;
@@ -181,20 +217,24 @@ class Placement::Grants {
       const std::string path = childPath(parent, key);
       size_t index = 0;
       for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-        collect(*it, path, it.key(), index, inner);
+        collect(*it, path, it.key(), index, node, inner);
       }
     } else if (edited.is_array()) {
       const std::string path = childPath(parent, key);
       for (size_t i = 0; i < edited.size(); ++i) {
-        collect(edited[i], path, std::to_string(i), i, inner);
+        collect(edited[i], path, std::to_string(i), i, node, inner);
       }
     }
     if (self != kNone) claimants_[self].end = claimants_.size();
   }
 
   Placement& p_;
-  std::unordered_map<std::string, Bucket> buckets_;
+  // By signature, in an order no stored text can make costly to look up.
+  std::map<std::string, Bucket> buckets_;
+  std::vector<Node> nodes_;
   std::vector<Seen> claimants_;
+  // Each claimant once for each class of its pairs.
+  std::vector<std::pair<Class, size_t>> turns_;
   std::vector<Taken> donorTaken_, claimantTaken_;
 };
 

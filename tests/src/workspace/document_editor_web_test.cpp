@@ -24,6 +24,7 @@
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/stored_id_cases.h"
 #include "tests/src/swapped_stores.h"
+#include "tests/src/workspace/moved_document_cases.h"
 #include "tests/src/workspace/web_save_test_support.h"
 
 namespace korvane {
@@ -470,6 +471,32 @@ TEST_F(SaveTransportsTest, ARenamedValueKeepsItsTypeInOnePlaceOnly) {
       EXPECT_EQ(status(), "Document saved");
       saved[t].push_back(storedIn(db, coll, "{}"));
       EXPECT_EQ(saved[t].back(), Json::parse(kIdMember + fill(r.expected) + "}"));
+    }
+  });
+  EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);
+}
+
+// A document holding a binary and an Int64, moved or renamed while copies of its text are typed
+// before, after, inside and outside it: after "Document saved" its members hold their stored
+// types at its new place on both transports, and each copy is what its own text reads as.
+TEST_F(SaveTransportsTest, AMovedDocumentsMembersFollowIt) {
+  REQUIRE_TEST_MONGO();
+  constexpr const char* kIdMember = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
+  std::map<Transport, std::vector<Json>> saved;
+  onBothTransports([&](Transport t, const std::string& db) {
+    size_t i = 0;
+    for (const testing::MovedDocumentCase& r : testing::kMovedDocumentCases) {
+      SCOPED_TRACE(r.what);
+      const std::string coll = "m" + std::to_string(i++);
+      insert(db, coll, kIdMember + testing::movedDocumentText(r.stored) + "}");
+      runQuery(db, coll, "{}");
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      documentEditorWidget()->setContent(r.typed);
+      click("Save Changes");
+      EXPECT_EQ(status(), "Document saved");
+      saved[t].push_back(storedIn(db, coll, "{}"));
+      EXPECT_EQ(saved[t].back(),
+                Json::parse(kIdMember + testing::movedDocumentText(r.expected) + "}"));
     }
   });
   EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);

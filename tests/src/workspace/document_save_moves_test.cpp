@@ -13,6 +13,7 @@
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_save.h"
 #include "src/workspace/document_scan.h"
+#include "tests/src/workspace/moved_document_cases.h"
 #include "tests/src/workspace/random_edit_support.h"
 
 namespace korvane {
@@ -244,6 +245,18 @@ TEST(DocumentSaveTest, AValueTakenAwayKeepsItsTypeInOnePlaceOnly) {
     expected["_id"] = stored["_id"];
     EXPECT_EQ(canonicalUnordered(saved(stored, r.edited).dump()),
               canonicalUnordered(expected.dump()));
+  }
+}
+
+// A document moved or renamed, its text typed again before, after, inside and outside it: its
+// members keep their stored types at its new place, each copy is what its own text reads as.
+TEST(DocumentSaveTest, AMovedDocumentsMembersFollowIt) {
+  for (const testing::MovedDocumentCase& r : testing::kMovedDocumentCases) {
+    SCOPED_TRACE(r.what);
+    const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
+    const OJson stored = OJson::parse(id + testing::movedDocumentText(r.stored) + "}");
+    EXPECT_EQ(canonicalUnordered(saved(stored, r.typed).dump()),
+              canonicalUnordered(id + testing::movedDocumentText(r.expected) + "}"));
   }
 }
 
