@@ -75,9 +75,9 @@ inline const MovedDocumentCase kMovedDocumentCases[] = {
      R"({"e": {"k": [1, 2], "n": 5}, "q": {"y": true, "d": {"e": {"k": [1, 2], "n": 5}, "t": 1}}})",
      R"("e":{"k":INTS,"n":I5},"q":{"y":true,"d":{"e":{"k":BIN,"n":L5},"t":I1}})"},
     {"an array inside one moved and edited, its text typed before it",
-     R"("d":{"a":[L5,BIN]},"q":{"y":true})",
-     R"({"a": [5, [1, 2]], "q": {"y": true, "d": {"a": [5, [1, 2]], "t": 1}}})",
-     R"("a":[I5,INTS],"q":{"y":true,"d":{"a":[L5,BIN],"t":I1}})"},
+     R"("d":{"a":[L5,{"k":BIN}]},"q":{"y":true})",
+     R"({"a": [5, {"k": [1, 2]}], "q": {"y": true, "d": {"a": [5, {"k": [1, 2]}], "t": 1}}})",
+     R"("a":[I5,{"k":INTS}],"q":{"y":true,"d":{"a":[L5,{"k":BIN}],"t":I1}})"},
     {"two documents of equal text, one renamed and one moved, a copy after both",
      R"("d1":{"k":INTS,"n":I5},"x":true,"d2":{"k":BIN,"n":L5},"q":{"y":true})",
      R"({"c1": {"k": [1, 2], "n": 5}, "x": true, "q": {"y": true, "d2": {"k": [1, 2], "n": 5}},)"
