@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "src/workspace/save_value_ids.h"
 #include "src/workspace/save_values.h"
 
 namespace korvane::save {
@@ -60,6 +61,7 @@ class Placement {
     size_t end = 0;  // one past the last donor inside it
     size_t outer;    // the donor it is inside, or kNone
     uint32_t depth;  // 1 for a value taken away whole, one more for each donor around it
+    uint32_t id;     // its value's (save_value_ids.h)
   };
   // A new value the walk met (not those inside it).
   struct Claimant {
@@ -70,12 +72,14 @@ class Placement {
   static constexpr size_t kNone = SIZE_MAX;
   class Grants;
 
-  void vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
-                      const std::string& key, size_t position, size_t outer);
+  // The id of `opened`'s value.
+  uint32_t vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
+                          const std::string& key, size_t position, size_t outer);
   Json rebuildArray(const Json& opened, const Json& edited, const Json& stored,
                     const std::string& path);
 
   bool collecting_;
+  ValueIds ids_;
   std::vector<Donor> donors_;
   std::vector<Claimant> claimants_;
   // The stored form each new value takes, by its node in the edited document.
