@@ -14,14 +14,15 @@ namespace {
 
 using namespace korvane;
 
-// `count` items made by `item(i)`, joined by commas.
+// An array of `count` items made by `item(i)`.
 template <class Item>
-std::string joined(size_t count, Item item) {
-  std::string out;
+std::string array(size_t count, Item item) {
+  std::string out = "[";
   for (size_t i = 0; i < count; ++i) {
     if (i) out += ',';
     out += item(i);
   }
+  out += ']';
   return out;
 }
 
@@ -44,42 +45,34 @@ constexpr const char* kLong5 = R"({"$numberLong":"5"})";
 
 void BM_EqualNumbersRenamed(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  auto array = [n](const std::string& value) {
-    return "[" + joined(n, [&](size_t) { return value; }) + "]";
-  };
-  run(state, R"("a":)" + array("0"), R"("a":)" + array(kLong0), R"({"b":)" + array("0") + "}");
+  auto of = [n](const std::string& value) { return array(n, [&](size_t) { return value; }); };
+  run(state, R"("a":)" + of("0"), R"("a":)" + of(kLong0), R"({"b":)" + of("0") + "}");
 }
 
 void BM_EqualDocumentsRenamed(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  auto array = [n](const std::string& value) {
-    return "[" + joined(n, [&](size_t) { return R"({"k":)" + value + "}"; }) + "]";
+  auto of = [n](const std::string& value) {
+    return array(n, [&](size_t) { return R"({"k":)" + value + "}"; });
   };
-  run(state, R"("a":)" + array("5"), R"("a":)" + array(kLong5), R"({"b":)" + array("5") + "}");
+  run(state, R"("a":)" + of("5"), R"("a":)" + of(kLong5), R"({"b":)" + of("5") + "}");
 }
 
 void BM_StringsOfOnePrefixRenamed(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::string strings =
-      "[" +
-      joined(n, [](size_t i) { return "\"shared prefix of sixteen " + std::to_string(i) + "\""; }) +
-      "]";
+      array(n, [](size_t i) { return "\"shared prefix of sixteen " + std::to_string(i) + "\""; });
   run(state, R"("a":)" + strings, R"("a":)" + strings, R"({"b":)" + strings + "}");
 }
 
 void BM_ArrayMovedBesideACopy(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  auto array = [n](const std::string& value) {
-    return "[" +
-           joined(n,
-                  [&](size_t i) {
-                    return R"({"k":)" + value + R"(,"i":)" + std::to_string(i) + "}";
-                  }) +
-           "]";
+  auto of = [n](const std::string& value) {
+    return array(
+        n, [&](size_t i) { return R"({"k":)" + value + R"(,"i":)" + std::to_string(i) + "}"; });
   };
   const std::string q = R"("q":{"y":true})";
-  run(state, R"("d":)" + array("5") + "," + q, R"("d":)" + array(kLong5) + "," + q,
-      R"({"q":{"y":true,"d":)" + array("5") + R"(},"z":)" + array("5") + "}");
+  run(state, R"("d":)" + of("5") + "," + q, R"("d":)" + of(kLong5) + "," + q,
+      R"({"q":{"y":true,"d":)" + of("5") + R"(},"z":)" + of("5") + "}");
 }
 
 BENCHMARK(BM_EqualNumbersRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,7 @@ void append(std::string& out, T value) {
 }
 
 void appendDouble(std::string& out, double d) {
-  out += 'f';
+  out.push_back('f');
   append(out, d);
 }
 
@@ -45,19 +45,19 @@ uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
       std::from_chars(text.data(), text.data() + text.size(), d);
       appendDouble(key, d);
     } else {
-      key = "l";
+      key.push_back('l');
       key += text;
     }
   } else if (v.is_number_unsigned()) {
-    key = "u";
+    key.push_back('u');
     append(key, v.get<uint64_t>());
   } else if (v.is_number_integer()) {
-    key = "i";
+    key.push_back('i');
     append(key, v.get<int64_t>());
   } else if (v.is_number_float()) {
     appendDouble(key, v.get<double>());
   } else if (v.is_string()) {
-    key = "s";
+    key.push_back('s');
     key += v.get_ref<const std::string&>();
   } else if (v.is_object()) {
     // Members by name: the order of the text is not the value's.
@@ -67,17 +67,18 @@ uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
     for (auto it = v.begin(); it != v.end(); ++it, ++i) members.emplace_back(&it.key(), inner[i]);
     std::sort(members.begin(), members.end(),
               [](const auto& a, const auto& b) { return *a.first < *b.first; });
-    key = "o";
+    key.push_back('o');
     for (const auto& [name, id] : members) {
       append(key, static_cast<uint64_t>(name->size()));
       key += *name;
       append(key, id);
     }
   } else if (v.is_array()) {
-    key = "a";
+    key.push_back('a');
     for (uint32_t id : inner) append(key, id);
   } else {
-    key = "v" + v.dump();
+    key.push_back('v');
+    key += v.dump();
   }
   return table_.emplace(std::move(key), static_cast<uint32_t>(table_.size())).first->second;
 }
