@@ -28,16 +28,25 @@ namespace korvane::save {
 // and at its turn takes the first donor still free in the file of that class.
 class Placement::Grants {
  public:
-  explicit Grants(Placement& p) : p_(p) {
-    for (size_t d = 0; d < p_.donors_.size(); ++d) file(d);
-    for (auto& depths : depthsAt_) {
-      std::sort(depths.begin(), depths.end());
-      depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
-    }
-  }
+  explicit Grants(Placement& p) : p_(p) {}
 
   void run() {
     for (const Claimant& c : p_.claimants_) collect(*c.edited, c.parent, c.key, c.position, kNone);
+    // Only the donors of a value some new value has are filed.
+    for (const Node& n : nodes_) {
+      if (claimed_.size() <= n.id) claimed_.resize(n.id + 1);
+      claimed_[n.id] = true;
+    }
+    for (size_t d = 0; d < p_.donors_.size(); ++d) {
+      if (p_.donors_[d].id < claimed_.size() && claimed_[p_.donors_[d].id]) file(d);
+    }
+    std::sort(entries_.begin(), entries_.end());
+    next_.resize(entries_.size() + 1);
+    for (size_t i = 0; i < next_.size(); ++i) next_[i] = static_cast<uint32_t>(i);
+    for (const Entry& e : entries_) {
+      auto& depths = depthsAt_[e.key.trie];
+      if (depths.empty() || depths.back() != e.key.depth) depths.push_back(e.key.depth);
+    }
     findClaimants();
     if (claimants_.empty()) return;
     donorTaken_.resize(p_.donors_.size());
@@ -50,7 +59,7 @@ class Placement::Grants {
     });
     for (const Turn& turn : turns_) {
       if (!free(claimantTaken_, turn.claimant)) continue;
-      if (size_t d = turn.file->firstFree(donorTaken_); d != kNone) give(turn.claimant, d);
+      if (size_t d = firstFree(turn.begin, turn.end); d != kNone) give(turn.claimant, d);
     }
   }
 
@@ -70,48 +79,54 @@ class Placement::Grants {
   enum Shares : uint8_t { kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing };
   static constexpr uint32_t kRankOf[] = {0, 2, 4, 5, 6, 7};
 
-  // Donors in the order they were met, each once, the first one still free found at once: those
-  // no longer free stay so, and are stepped over for good.
-  struct File {
-    std::vector<size_t> donors;
-    std::vector<uint32_t> next;  // where to look from each, past those known taken
-
-    size_t firstFree(const std::vector<Taken>& taken) {
-      if (next.size() != donors.size() + 1) {
-        next.resize(donors.size() + 1);
-        for (size_t i = 0; i < next.size(); ++i) next[i] = static_cast<uint32_t>(i);
-      }
-      size_t i = find(0);
-      while (i < donors.size() && !free(taken, donors[i])) {
-        next[i] = static_cast<uint32_t>(i + 1);
-        i = find(i + 1);
-      }
-      return i < donors.size() ? donors[i] : kNone;
-    }
-    size_t find(size_t i) {
-      size_t root = i;
-      while (next[root] != root) root = next[root];
-      while (next[i] != root) i = std::exchange(next[i], static_cast<uint32_t>(root));
-      return root;
-    }
-  };
   // A file: the donors of one value whose names up to the anchor are the same (a node of a trie
   // of names, one for each value), their anchors as deep among the donors, sharing with a new
-  // value what `shares` says (the rest of the key is blank where it asks nothing).
+  // value what `shares` says (the rest of the key is blank where it asks nothing). Names and
+  // parents are numbered, so that a key is small.
   struct FileKey {
     uint32_t trie, depth;
     Shares shares;
-    std::string_view parent, name;
+    uint32_t parent, name;
     size_t position;
     auto operator<=>(const FileKey&) const = default;
   };
-  static FileKey keyOf(uint32_t trie, uint32_t depth, Shares shares, const std::string& parent,
-                       const std::string& name, size_t position) {
-    FileKey k{trie, depth, shares, {}, {}, 0};
+  static constexpr uint32_t kBlank = UINT32_MAX;
+  static FileKey keyOf(uint32_t trie, uint32_t depth, Shares shares, uint32_t parent, uint32_t name,
+                       size_t position) {
+    FileKey k{trie, depth, shares, kBlank, kBlank, 0};
     if (shares != kName && shares != kNothing) k.parent = parent;
     if (shares == kPlaceAndName || shares == kParentAndName || shares == kName) k.name = name;
     if (shares == kPlaceAndName || shares == kPlace) k.position = position;
     return k;
+  }
+  // The files one after another, each a run of entries in the order the donors were met.
+  struct Entry {
+    FileKey key;
+    uint32_t donor;
+    auto operator<=>(const Entry&) const = default;
+  };
+  // The number of a name or parent; kBlank for one no donor has, when only looking.
+  uint32_t numberOf(std::string_view text, bool add) {
+    if (add) return names_.try_emplace(text, static_cast<uint32_t>(names_.size())).first->second;
+    auto it = names_.find(text);
+    return it == names_.end() ? kBlank : it->second;
+  }
+
+  // The first donor still free in entries [begin, end): those no longer free stay so, and are
+  // stepped over for good.
+  size_t firstFree(size_t begin, size_t end) {
+    size_t i = find(begin);
+    while (i < end && !free(donorTaken_, entries_[i].donor)) {
+      next_[i] = static_cast<uint32_t>(i + 1);
+      i = find(i + 1);
+    }
+    return i < end ? entries_[i].donor : kNone;
+  }
+  size_t find(size_t i) {
+    size_t root = i;
+    while (next_[root] != root) root = next_[root];
+    while (next_[i] != root) i = std::exchange(next_[i], static_cast<uint32_t>(root));
+    return root;
   }
 
   // Files donor `d` at every anchor up the donors around it.
@@ -122,9 +137,10 @@ class Placement::Grants {
     uint32_t trie = rootOf_[id];
     for (size_t anchor = d;;) {
       const Donor& a = p_.donors_[anchor];
-      depthsAt_[trie].push_back(a.depth);
+      const uint32_t parent = numberOf(a.parent, true), name = numberOf(a.key, true);
       for (Shares s : {kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing}) {
-        files_[keyOf(trie, a.depth, s, a.parent, a.key, a.position)].donors.push_back(d);
+        entries_.push_back(
+            Entry{keyOf(trie, a.depth, s, parent, name, a.position), static_cast<uint32_t>(d)});
       }
       if (a.outer == kNone) break;
       auto [child, added] = trieChild_.try_emplace({trie, a.key}, 0);
@@ -191,7 +207,7 @@ class Placement::Grants {
   struct Turn {
     Class cls;
     size_t claimant;
-    File* file;
+    size_t begin, end;  // its file's entries
   };
 
   void findClaimants() {
@@ -221,10 +237,23 @@ class Placement::Grants {
   void addTurns(size_t c, size_t n, uint32_t trie) {
     for (uint32_t steps = 0;; ++steps) {
       const Node& anchor = nodes_[n];
+      const uint32_t parent = numberOf(anchor.parent, false), name = numberOf(anchor.key, false);
       for (uint32_t depth : depthsAt_[trie]) {
         for (Shares s : {kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing}) {
-          auto f = files_.find(keyOf(trie, depth, s, anchor.parent, anchor.key, anchor.position));
-          if (f != files_.end()) turns_.push_back(Turn{{depth, kRankOf[s], steps}, c, &f->second});
+          const FileKey key = keyOf(trie, depth, s, parent, name, anchor.position);
+          // A name or parent no donor has asks for a file none is in.
+          if ((key.parent == kBlank) != (s == kName || s == kNothing)) continue;
+          if (key.name == kBlank && (s == kPlaceAndName || s == kParentAndName || s == kName)) {
+            continue;
+          }
+          auto from = std::lower_bound(entries_.begin(), entries_.end(), Entry{key, 0});
+          auto to = std::lower_bound(from, entries_.end(), Entry{key, UINT32_MAX});
+          if (from != to) {
+            turns_.push_back(Turn{{depth, kRankOf[s], steps},
+                                  c,
+                                  static_cast<size_t>(from - entries_.begin()),
+                                  static_cast<size_t>(to - entries_.begin())});
+          }
         }
       }
       if (anchor.up == kNone) return;
@@ -250,12 +279,15 @@ class Placement::Grants {
   }
 
   Placement& p_;
+  std::vector<bool> claimed_;  // by id: some new value has it
   // The trie of names: its root for each value's id, the child of a node by a name, and the
-  // depths of the anchors filed at each node.
+  // depths of the anchors filed at each node, in order.
   std::vector<uint32_t> rootOf_;
   std::map<std::pair<uint32_t, std::string_view>, uint32_t> trieChild_;
   std::vector<std::vector<uint32_t>> depthsAt_;
-  std::map<FileKey, File> files_;
+  std::map<std::string_view, uint32_t> names_;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> next_;  // where to look from each entry, past those known taken
   std::vector<Node> nodes_;
   std::vector<Seen> claimants_;
   std::vector<size_t> nodeOf_;  // each claimant's node
