@@ -2,8 +2,9 @@
 // values the edit took away with the new ones must cost n log n (about 13x for 10x the values),
 // not the square (100x). Rows: an array of equal numbers renamed (every element equals every
 // other), an array of equal documents renamed, an array of distinct strings that share their
-// first 16 bytes renamed, and an array of documents moved a level down while a copy of its text
-// is typed beside it. (Wide documents are bench_save's.)
+// first 16 bytes renamed, an array of documents moved a level down while a copy of its text is
+// typed beside it, and a document 150 deep holding an array of equal numbers renamed. (Wide
+// documents are bench_save's.)
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -75,10 +76,25 @@ void BM_ArrayMovedBesideACopy(benchmark::State& state) {
       R"({"q":{"y":true,"d":)" + of("5") + R"(},"z":)" + of("5") + "}");
 }
 
+// 150 documents deep, the array of equal numbers at the bottom.
+void BM_DeepDocumentRenamed(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto deep = [n](const std::string& value) {
+    std::string open, close;
+    for (int i = 0; i < 150; ++i) {
+      open += R"({"x":)";
+      close += '}';
+    }
+    return open + array(n, [&](size_t) { return value; }) + close;
+  };
+  run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
+}
+
 BENCHMARK(BM_EqualNumbersRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualDocumentsRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsOfOnePrefixRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayMovedBesideACopy)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepDocumentRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

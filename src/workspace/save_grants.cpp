@@ -1,6 +1,7 @@
 // Which new value each value taken away goes to (save_rebuild.h).
 #include <algorithm>
 #include <compare>
+#include <iterator>
 #include <map>
 #include <string_view>
 #include <tuple>
@@ -40,12 +41,21 @@ class Placement::Grants {
     for (size_t d = 0; d < p_.donors_.size(); ++d) {
       if (p_.donors_[d].id < claimed_.size() && claimed_[p_.donors_[d].id]) file(d);
     }
-    std::sort(entries_.begin(), entries_.end());
-    next_.resize(entries_.size() + 1);
-    for (size_t i = 0; i < next_.size(); ++i) next_[i] = static_cast<uint32_t>(i);
-    for (const Entry& e : entries_) {
-      auto& depths = depthsAt_[e.key.trie];
-      if (depths.empty() || depths.back() != e.key.depth) depths.push_back(e.key.depth);
+    for (Shares s : kAllShares) {
+      std::vector<uint32_t>& order = orders_[s];
+      order.resize(records_.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::pair(keyOf(s, records_[a]), records_[a].donor) <
+               std::pair(keyOf(s, records_[b]), records_[b].donor);
+      });
+      next_[s].resize(order.size() + 1);
+      for (size_t i = 0; i < next_[s].size(); ++i) next_[s][i] = static_cast<uint32_t>(i);
+    }
+    for (uint32_t r : orders_[kNothing]) {
+      auto& depths = depthsAt_[records_[r].trie];
+      const uint32_t depth = p_.donors_[records_[r].anchor].depth;
+      if (depths.empty() || depths.back() != depth) depths.push_back(depth);
     }
     findClaimants();
     if (claimants_.empty()) return;
@@ -59,7 +69,9 @@ class Placement::Grants {
     });
     for (const Turn& turn : turns_) {
       if (!free(claimantTaken_, turn.claimant)) continue;
-      if (size_t d = firstFree(turn.begin, turn.end); d != kNone) give(turn.claimant, d);
+      if (size_t d = firstFree(turn.shares, turn.begin, turn.end); d != kNone) {
+        give(turn.claimant, d);
+      }
     }
   }
 
@@ -77,7 +89,12 @@ class Placement::Grants {
   // parent and name elsewhere among them, moved under its own name, a sibling, anywhere; and
   // what a donor's anchor shares with the new value's for each.
   enum Shares : uint8_t { kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing };
+  static constexpr Shares kAllShares[] = {kPlaceAndName, kPlace,  kParentAndName,
+                                          kName,         kParent, kNothing};
   static constexpr uint32_t kRankOf[] = {0, 2, 4, 5, 6, 7};
+  // How many donors up a donor is filed at most: deeper inside what was taken away, a value
+  // follows the document that many levels up, so that filing costs n however deep it is.
+  static constexpr size_t kFiledLevels = 8;
 
   // A file: the donors of one value whose names up to the anchor are the same (a node of a trie
   // of names, one for each value), their anchors as deep among the donors, sharing with a new
@@ -85,7 +102,6 @@ class Placement::Grants {
   // parents are numbered, so that a key is small.
   struct FileKey {
     uint32_t trie, depth;
-    Shares shares;
     uint32_t parent, name;
     size_t position;
     auto operator<=>(const FileKey&) const = default;
@@ -93,18 +109,21 @@ class Placement::Grants {
   static constexpr uint32_t kBlank = UINT32_MAX;
   static FileKey keyOf(uint32_t trie, uint32_t depth, Shares shares, uint32_t parent, uint32_t name,
                        size_t position) {
-    FileKey k{trie, depth, shares, kBlank, kBlank, 0};
+    FileKey k{trie, depth, kBlank, kBlank, 0};
     if (shares != kName && shares != kNothing) k.parent = parent;
     if (shares == kPlaceAndName || shares == kParentAndName || shares == kName) k.name = name;
     if (shares == kPlaceAndName || shares == kPlace) k.position = position;
     return k;
   }
-  // The files one after another, each a run of entries in the order the donors were met.
-  struct Entry {
-    FileKey key;
-    uint32_t donor;
-    auto operator<=>(const Entry&) const = default;
+  // A donor filed at an anchor (itself or a donor around it), under the trie node of the names
+  // between them.
+  struct Record {
+    uint32_t trie, anchor, donor;
   };
+  FileKey keyOf(Shares shares, const Record& r) const {
+    const Donor& a = p_.donors_[r.anchor];
+    return keyOf(r.trie, a.depth, shares, parentOf_[r.anchor], nameOf_[r.anchor], a.position);
+  }
   // The number of a name or parent; kBlank for one no donor has, when only looking.
   uint32_t numberOf(std::string_view text, bool add) {
     if (add) return names_.try_emplace(text, static_cast<uint32_t>(names_.size())).first->second;
@@ -112,37 +131,42 @@ class Placement::Grants {
     return it == names_.end() ? kBlank : it->second;
   }
 
-  // The first donor still free in entries [begin, end): those no longer free stay so, and are
-  // stepped over for good.
-  size_t firstFree(size_t begin, size_t end) {
-    size_t i = find(begin);
-    while (i < end && !free(donorTaken_, entries_[i].donor)) {
-      next_[i] = static_cast<uint32_t>(i + 1);
-      i = find(i + 1);
+  // The first donor still free in the file at [begin, end) of the order of `shares`: those no
+  // longer free stay so, and are stepped over for good.
+  size_t firstFree(Shares shares, size_t begin, size_t end) {
+    std::vector<uint32_t>& next = next_[shares];
+    size_t i = find(next, begin);
+    while (i < end && !free(donorTaken_, records_[orders_[shares][i]].donor)) {
+      next[i] = static_cast<uint32_t>(i + 1);
+      i = find(next, i + 1);
     }
-    return i < end ? entries_[i].donor : kNone;
+    return i < end ? records_[orders_[shares][i]].donor : kNone;
   }
-  size_t find(size_t i) {
+  static size_t find(std::vector<uint32_t>& next, size_t i) {
     size_t root = i;
-    while (next_[root] != root) root = next_[root];
-    while (next_[i] != root) i = std::exchange(next_[i], static_cast<uint32_t>(root));
+    while (next[root] != root) root = next[root];
+    while (next[i] != root) i = std::exchange(next[i], static_cast<uint32_t>(root));
     return root;
   }
 
-  // Files donor `d` at every anchor up the donors around it.
+  // Files donor `d` at every anchor up the donors around it, as far as kFiledLevels.
   void file(size_t d) {
+    if (parentOf_.empty()) {
+      parentOf_.resize(p_.donors_.size(), kBlank);
+      nameOf_.resize(p_.donors_.size(), kBlank);
+    }
     const uint32_t id = p_.donors_[d].id;
     if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrie);
     if (rootOf_[id] == kNoTrie) rootOf_[id] = newTrie();
     uint32_t trie = rootOf_[id];
-    for (size_t anchor = d;;) {
+    for (size_t anchor = d, level = 0;; ++level) {
       const Donor& a = p_.donors_[anchor];
-      const uint32_t parent = numberOf(a.parent, true), name = numberOf(a.key, true);
-      for (Shares s : {kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing}) {
-        entries_.push_back(
-            Entry{keyOf(trie, a.depth, s, parent, name, a.position), static_cast<uint32_t>(d)});
+      if (parentOf_[anchor] == kBlank) {
+        parentOf_[anchor] = numberOf(a.parent, true);
+        nameOf_[anchor] = numberOf(a.key, true);
       }
-      if (a.outer == kNone) break;
+      records_.push_back(Record{trie, static_cast<uint32_t>(anchor), static_cast<uint32_t>(d)});
+      if (a.outer == kNone || level + 1 == kFiledLevels) break;
       auto [child, added] = trieChild_.try_emplace({trie, a.key}, 0);
       if (added) child->second = newTrie();
       trie = child->second;
@@ -207,7 +231,8 @@ class Placement::Grants {
   struct Turn {
     Class cls;
     size_t claimant;
-    size_t begin, end;  // its file's entries
+    Shares shares;
+    size_t begin, end;  // its file in the order of `shares`
   };
 
   void findClaimants() {
@@ -239,20 +264,25 @@ class Placement::Grants {
       const Node& anchor = nodes_[n];
       const uint32_t parent = numberOf(anchor.parent, false), name = numberOf(anchor.key, false);
       for (uint32_t depth : depthsAt_[trie]) {
-        for (Shares s : {kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing}) {
+        for (Shares s : kAllShares) {
           const FileKey key = keyOf(trie, depth, s, parent, name, anchor.position);
           // A name or parent no donor has asks for a file none is in.
           if ((key.parent == kBlank) != (s == kName || s == kNothing)) continue;
           if (key.name == kBlank && (s == kPlaceAndName || s == kParentAndName || s == kName)) {
             continue;
           }
-          auto from = std::lower_bound(entries_.begin(), entries_.end(), Entry{key, 0});
-          auto to = std::lower_bound(from, entries_.end(), Entry{key, UINT32_MAX});
+          const std::vector<uint32_t>& order = orders_[s];
+          auto below = [&](uint32_t r, const std::pair<FileKey, uint32_t>& probe) {
+            return std::pair(keyOf(s, records_[r]), records_[r].donor) < probe;
+          };
+          auto from = std::lower_bound(order.begin(), order.end(), std::pair(key, 0u), below);
+          auto to = std::lower_bound(from, order.end(), std::pair(key, UINT32_MAX), below);
           if (from != to) {
             turns_.push_back(Turn{{depth, kRankOf[s], steps},
                                   c,
-                                  static_cast<size_t>(from - entries_.begin()),
-                                  static_cast<size_t>(to - entries_.begin())});
+                                  s,
+                                  static_cast<size_t>(from - order.begin()),
+                                  static_cast<size_t>(to - order.begin())});
           }
         }
       }
@@ -286,8 +316,11 @@ class Placement::Grants {
   std::map<std::pair<uint32_t, std::string_view>, uint32_t> trieChild_;
   std::vector<std::vector<uint32_t>> depthsAt_;
   std::map<std::string_view, uint32_t> names_;
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> next_;  // where to look from each entry, past those known taken
+  std::vector<uint32_t> parentOf_, nameOf_;  // each anchor's numbers
+  std::vector<Record> records_;
+  // For each way of sharing, the records in the order of their keys, then of their donors; and
+  // where to look from each, past those known taken.
+  std::vector<uint32_t> orders_[std::size(kAllShares)], next_[std::size(kAllShares)];
   std::vector<Node> nodes_;
   std::vector<Seen> claimants_;
   std::vector<size_t> nodeOf_;  // each claimant's node
