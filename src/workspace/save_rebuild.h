@@ -11,10 +11,10 @@
 //    place stands to its old one: the same place among the same siblings (a rename: as many
 //    members the edit kept stand before both), then the same name (a move to another level),
 //    then the same parent, then the rest, each in the order of the edited text. A value inside
-//    it stands where its document went, by its own path in it, so it follows its document (when
-//    that document's text changed too) by the same ranking before anything of it goes elsewhere.
-//    Every other new value is what its own text reads as. A new document or array given no such
-//    value is matched member by member;
+//    it is ranked where its document went, by its own names inside it (up to eight levels), so
+//    it follows its document (when that document's text changed too) before any copy elsewhere
+//    takes it (save_grants.cpp). Every other new value is what its own text reads as. A new
+//    document or array given no such value is matched member by member;
 //  - anything else follows the number rules (save_numbers.h).
 #pragma once
 
