@@ -54,7 +54,7 @@ class Placement::Grants {
     }
     for (uint32_t r : orders_[kNothing]) {
       auto& depths = depthsAt_[records_[r].trie];
-      const uint32_t depth = p_.donors_[records_[r].anchor].depth;
+      const uint32_t depth = records_[r].depth;
       if (depths.empty() || depths.back() != depth) depths.push_back(depth);
     }
     findClaimants();
@@ -99,30 +99,48 @@ class Placement::Grants {
   // A file: the donors of one value whose names up to the anchor are the same (a node of a trie
   // of names, one for each value), their anchors as deep among the donors, sharing with a new
   // value what `shares` says (the rest of the key is blank where it asks nothing). Names and
-  // parents are numbered, so that a key is small.
+  // parents are numbered, so that a key is small. A file may also hold those whose names are the
+  // same but for the value right inside the anchor, renamed where it stood (`inner`, its place
+  // among its siblings): a document renamed inside one that moved or was renamed itself.
   struct FileKey {
     uint32_t trie, depth;
     uint32_t parent, name;
     size_t position;
+    uint32_t inner;
     auto operator<=>(const FileKey&) const = default;
   };
   static constexpr uint32_t kBlank = UINT32_MAX;
   static FileKey keyOf(uint32_t trie, uint32_t depth, Shares shares, uint32_t parent, uint32_t name,
-                       size_t position) {
-    FileKey k{trie, depth, kBlank, kBlank, 0};
+                       size_t position, uint32_t inner) {
+    FileKey k{trie, depth, kBlank, kBlank, 0, inner};
     if (shares != kName && shares != kNothing) k.parent = parent;
     if (shares == kPlaceAndName || shares == kParentAndName || shares == kName) k.name = name;
     if (shares == kPlaceAndName || shares == kPlace) k.position = position;
     return k;
   }
   // A donor filed at an anchor (itself or a donor around it), under the trie node of the names
-  // between them.
+  // between them; `inner` as in FileKey, else kBlank.
+  // What the keys ask of the anchor is kept with it, so that sorting and looking up read only
+  // the records.
   struct Record {
-    uint32_t trie, anchor, donor;
+    uint32_t trie, depth, parent, name, position, inner, donor;
   };
-  FileKey keyOf(Shares shares, const Record& r) const {
-    const Donor& a = p_.donors_[r.anchor];
-    return keyOf(r.trie, a.depth, shares, parentOf_[r.anchor], nameOf_[r.anchor], a.position);
+  static FileKey keyOf(Shares shares, const Record& r) {
+    return keyOf(r.trie, r.depth, shares, r.parent, r.name, r.position, r.inner);
+  }
+  Record recordOf(uint32_t trie, size_t anchor, size_t d, uint32_t inner) {
+    if (parentOf_[anchor] == kBlank) {
+      parentOf_[anchor] = numberOf(p_.donors_[anchor].parent, true);
+      nameOf_[anchor] = numberOf(p_.donors_[anchor].key, true);
+    }
+    const Donor& a = p_.donors_[anchor];
+    return Record{trie,
+                  a.depth,
+                  parentOf_[anchor],
+                  nameOf_[anchor],
+                  static_cast<uint32_t>(a.position),
+                  inner,
+                  static_cast<uint32_t>(d)};
   }
   // The number of a name or parent; kBlank for one no donor has, when only looking.
   uint32_t numberOf(std::string_view text, bool add) {
@@ -161,12 +179,11 @@ class Placement::Grants {
     uint32_t trie = rootOf_[id];
     for (size_t anchor = d, level = 0;; ++level) {
       const Donor& a = p_.donors_[anchor];
-      if (parentOf_[anchor] == kBlank) {
-        parentOf_[anchor] = numberOf(a.parent, true);
-        nameOf_[anchor] = numberOf(a.key, true);
-      }
-      records_.push_back(Record{trie, static_cast<uint32_t>(anchor), static_cast<uint32_t>(d)});
-      if (a.outer == kNone || level + 1 == kFiledLevels) break;
+      records_.push_back(recordOf(trie, anchor, d, kBlank));
+      if (a.outer == kNone) break;
+      // The same, the value at `anchor` renamed where it stood.
+      records_.push_back(recordOf(trie, a.outer, d, static_cast<uint32_t>(a.position)));
+      if (level + 1 == kFiledLevels) break;
       auto [child, added] = trieChild_.try_emplace({trie, a.key}, 0);
       if (added) child->second = newTrie();
       trie = child->second;
@@ -187,7 +204,10 @@ class Placement::Grants {
     size_t up;   // the new value it is inside, or kNone
     size_t end;  // one past the last node inside it
     uint32_t id;
+    // The numbers of its parent and name, once asked (kBlank: no donor has them).
+    uint32_t parentNumber = kUnasked, nameNumber = kUnasked;
   };
+  static constexpr uint32_t kUnasked = UINT32_MAX - 1;
   uint32_t collect(const Json& edited, const std::string& parent, const std::string& key,
                    size_t position, size_t up) {
     const size_t node = nodes_.size();
@@ -223,9 +243,10 @@ class Placement::Grants {
     size_t outer;  // the claimant it is inside, or kNone
   };
   // Lower first: the depth of the anchor among the donors (1, a value taken away whole), the
-  // anchor's rank, how far inside the anchor the pair stands.
+  // anchor's rank, whether the value right inside the anchor was renamed, how far inside the
+  // anchor the pair stands.
   struct Class {
-    uint32_t depth, rank, steps;
+    uint32_t depth, rank, renamed, steps;
     auto operator<=>(const Class&) const = default;
   };
   struct Turn {
@@ -261,36 +282,51 @@ class Placement::Grants {
   // rank some donor there stands at.
   void addTurns(size_t c, size_t n, uint32_t trie) {
     for (uint32_t steps = 0;; ++steps) {
-      const Node& anchor = nodes_[n];
-      const uint32_t parent = numberOf(anchor.parent, false), name = numberOf(anchor.key, false);
+      Node& at = nodes_[n];
       for (uint32_t depth : depthsAt_[trie]) {
-        for (Shares s : kAllShares) {
-          const FileKey key = keyOf(trie, depth, s, parent, name, anchor.position);
-          // A name or parent no donor has asks for a file none is in.
-          if ((key.parent == kBlank) != (s == kName || s == kNothing)) continue;
-          if (key.name == kBlank && (s == kPlaceAndName || s == kParentAndName || s == kName)) {
-            continue;
-          }
-          const std::vector<uint32_t>& order = orders_[s];
-          auto below = [&](uint32_t r, const std::pair<FileKey, uint32_t>& probe) {
-            return std::pair(keyOf(s, records_[r]), records_[r].donor) < probe;
-          };
-          auto from = std::lower_bound(order.begin(), order.end(), std::pair(key, 0u), below);
-          auto to = std::lower_bound(from, order.end(), std::pair(key, UINT32_MAX), below);
-          if (from != to) {
-            turns_.push_back(Turn{{depth, kRankOf[s], steps},
-                                  c,
-                                  s,
-                                  static_cast<size_t>(from - order.begin()),
-                                  static_cast<size_t>(to - order.begin())});
-          }
+        addTurns(c, trie, depth, at, kBlank, Class{depth, 0, 0, steps});
+        // The value at `at` renamed where it stood, in the new value around it.
+        if (at.up != kNone) {
+          addTurns(c, trie, depth, nodes_[at.up], static_cast<uint32_t>(at.position),
+                   Class{depth, 0, 1, steps + 1});
         }
       }
-      if (anchor.up == kNone) return;
-      auto child = trieChild_.find({trie, anchor.key});
+      if (at.up == kNone) return;
+      auto child = trieChild_.find({trie, at.key});
       if (child == trieChild_.end()) return;
       trie = child->second;
-      n = anchor.up;
+      n = at.up;
+    }
+  }
+  // Those with `anchor` as the new value's anchor, one for each rank.
+  void addTurns(size_t c, uint32_t trie, uint32_t depth, Node& anchor, uint32_t inner, Class cls) {
+    if (anchor.parentNumber == kUnasked) {
+      anchor.parentNumber = numberOf(anchor.parent, false);
+      anchor.nameNumber = numberOf(anchor.key, false);
+    }
+    const uint32_t parent = anchor.parentNumber, name = anchor.nameNumber;
+    // Every other file is part of the one that asks nothing: none there, none anywhere. So it
+    // is asked first.
+    for (Shares s : {kNothing, kPlaceAndName, kPlace, kParentAndName, kName, kParent}) {
+      const FileKey key = keyOf(trie, depth, s, parent, name, anchor.position, inner);
+      // A name or parent no donor has asks for a file none is in.
+      if ((key.parent == kBlank) != (s == kName || s == kNothing)) continue;
+      if (key.name == kBlank && (s == kPlaceAndName || s == kParentAndName || s == kName)) {
+        continue;
+      }
+      const std::vector<uint32_t>& order = orders_[s];
+      auto below = [&](uint32_t r, const std::pair<FileKey, uint32_t>& probe) {
+        return std::pair(keyOf(s, records_[r]), records_[r].donor) < probe;
+      };
+      auto from = std::lower_bound(order.begin(), order.end(), std::pair(key, 0u), below);
+      auto to = std::lower_bound(from, order.end(), std::pair(key, UINT32_MAX), below);
+      if (from == to) {
+        if (s == kNothing) return;
+        continue;
+      }
+      cls.rank = kRankOf[s];
+      turns_.push_back(Turn{cls, c, s, static_cast<size_t>(from - order.begin()),
+                            static_cast<size_t>(to - order.begin())});
     }
   }
 
