@@ -334,10 +334,10 @@ class DistinctValues {
 
 // Seeded random documents holding every type the panel shows as another (an Int64 as a plain
 // number, a binary as its bytes), moved a level down or renamed, one of their members edited
-// or not, with copies of their text or of their members' typed at the top, in other documents
-// and inside their new place, before or after: against a model in which the document's
-// unchanged members keep their stored types at its new place and every copy and edit is what its
-// own text reads as.
+// or not, a document inside them renamed or not, with copies of their text or of their members'
+// typed at the top, in other documents and inside their new place, before or after: against a
+// model in which the document's unchanged members keep their stored types at its new place and
+// every copy and edit is what its own text reads as.
 TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     DistinctValues random(seed);
@@ -377,6 +377,23 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
       unchanged.erase(std::find(unchanged.begin(), unchanged.end(), key));
       trail += ", " + key + " edited";
     }
+    // A document in it renamed where it stood: it follows too. (A copy typed inside before it
+    // would stand at its place; copies go after the members there.)
+    bool renamedInside = false;
+    for (const std::string& key : unchanged) {
+      if (!newText[key].is_object() || random.below(2)) continue;
+      const std::string to = random.name("n");
+      auto renamed = [&](const OJson& in) {
+        OJson out = OJson::object();
+        for (auto it = in.begin(); it != in.end(); ++it) out[it.key() == key ? to : it.key()] = *it;
+        return out;
+      };
+      newText = renamed(newText);
+      newExpected = renamed(newExpected);
+      renamedInside = true;
+      trail += ", " + key + " renamed " + to + " inside it";
+      break;
+    }
     // Copies: of the whole text (when no member was edited) or of an unchanged member, each
     // under a name of its own, at the top, in p, in q or inside the new place.
     std::vector<std::tuple<size_t, std::string, Forms>> copies;
@@ -415,7 +432,7 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
     };
     for (const auto& [where, name, copy] : copies) {
       OJson& text = place(typed, where);
-      size_t at = random.below(text.size() + 1);
+      size_t at = where == 3 && renamedInside ? text.size() : random.below(text.size() + 1);
       while (where == 0 && keptBefore(at) == oldPlace) at = (at + 1) % (text.size() + 1);
       insertAt(text, at, name, copy.shown);
       insertAt(place(expected, where), at, name, copy.read);
