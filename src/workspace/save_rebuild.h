@@ -6,12 +6,15 @@
 //  - a value at a place the opened text did not have (an added or renamed member, an element an
 //    array gained) takes the stored form of a value the edit took away (a removed or renamed
 //    member, an element gone from its array, anything inside them) when their texts are the
-//    same. A value taken away goes to one place only, whichever the new values around it: of
-//    all pairs of equal texts, first those that stood at the same place among the same siblings
-//    (a rename: as many members the edit kept stand before both), then those of the same name (a
-//    move to another level), then those of the same parent, then the rest, each in the order of
-//    the edited text. Every other new value is what its own text reads as. A new document or
-//    array given no such value is matched member by member;
+//    same. A value taken away goes to one place only, whichever the new values around it, and
+//    what it held goes with it: a value taken away as a whole is given out first, by how its new
+//    place stands to its old one: the same place among the same siblings (a rename: as many
+//    members the edit kept stand before both), then the same name (a move to another level),
+//    then the same parent, then the rest, each in the order of the edited text. A value inside
+//    it is ranked where its document went, by its own names inside it (up to eight levels), so
+//    it follows its document (when that document's text changed too) before any copy elsewhere
+//    takes it (save_grants.cpp). Every other new value is what its own text reads as. A new
+//    document or array given no such value is matched member by member;
 //  - anything else follows the number rules (save_numbers.h).
 #pragma once
 
@@ -20,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "src/workspace/save_value_ids.h"
 #include "src/workspace/save_values.h"
 
 namespace korvane::save {
@@ -56,6 +60,8 @@ class Placement {
     size_t position;
     size_t end = 0;  // one past the last donor inside it
     size_t outer;    // the donor it is inside, or kNone
+    uint32_t depth;  // 1 for a value taken away whole, one more for each donor around it
+    uint32_t id;     // its value's (save_value_ids.h)
   };
   // A new value the walk met (not those inside it).
   struct Claimant {
@@ -66,12 +72,14 @@ class Placement {
   static constexpr size_t kNone = SIZE_MAX;
   class Grants;
 
-  void vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
-                      const std::string& key, size_t position, size_t outer);
+  // The id of `opened`'s value.
+  uint32_t vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
+                          const std::string& key, size_t position, size_t outer);
   Json rebuildArray(const Json& opened, const Json& edited, const Json& stored,
                     const std::string& path);
 
   bool collecting_;
+  ValueIds ids_;
   std::vector<Donor> donors_;
   std::vector<Claimant> claimants_;
   // The stored form each new value takes, by its node in the edited document.

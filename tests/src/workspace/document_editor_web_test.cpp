@@ -24,6 +24,7 @@
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/stored_id_cases.h"
 #include "tests/src/swapped_stores.h"
+#include "tests/src/workspace/moved_document_cases.h"
 #include "tests/src/workspace/web_save_test_support.h"
 
 namespace korvane {
@@ -455,21 +456,31 @@ TEST_F(SaveTransportsTest, ARenamedValueKeepsItsTypeInOnePlaceOnly) {
       {"an Int64 renamed in a document, its number typed at the top before and after",
        R"("o":{"l":L5})", R"({"c": 5, "o": {"r": 5}, "d": 5})", R"("c":I5,"o":{"r":L5},"d":I5)"},
   };
-  constexpr const char* kIdMember = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
   std::map<Transport, std::vector<Json>> saved;
   onBothTransports([&](Transport t, const std::string& db) {
     for (size_t i = 0; i < std::size(rows); ++i) {
       const Row& r = rows[i];
       SCOPED_TRACE(r.what);
-      const std::string coll = "r" + std::to_string(i);
-      insert(db, coll, kIdMember + fill(r.stored) + "}");
-      runQuery(db, coll, "{}");
-      ASSERT_NO_FATAL_FAILURE(clickEdit());
-      documentEditorWidget()->setContent(r.typed);
-      click("Save Changes");
-      EXPECT_EQ(status(), "Document saved");
-      saved[t].push_back(storedIn(db, coll, "{}"));
-      EXPECT_EQ(saved[t].back(), Json::parse(kIdMember + fill(r.expected) + "}"));
+      ASSERT_NO_FATAL_FAILURE(saveTyped(db, "r" + std::to_string(i), fill(r.stored), r.typed,
+                                        fill(r.expected), saved[t]));
+    }
+  });
+  EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);
+}
+
+// A document holding a binary and an Int64, moved or renamed while copies of its text are typed
+// before, after, inside and outside it: after "Document saved" its members hold their stored
+// types at its new place on both transports, and each copy is what its own text reads as.
+TEST_F(SaveTransportsTest, AMovedDocumentsMembersFollowIt) {
+  REQUIRE_TEST_MONGO();
+  std::map<Transport, std::vector<Json>> saved;
+  onBothTransports([&](Transport t, const std::string& db) {
+    size_t i = 0;
+    for (const testing::MovedDocumentCase& r : testing::kMovedDocumentCases) {
+      SCOPED_TRACE(r.what);
+      ASSERT_NO_FATAL_FAILURE(saveTyped(db, "m" + std::to_string(i++),
+                                        testing::movedDocumentText(r.stored), r.typed,
+                                        testing::movedDocumentText(r.expected), saved[t]));
     }
   });
   EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);

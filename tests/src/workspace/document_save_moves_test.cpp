@@ -4,15 +4,20 @@
 #include <bson/bson.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/mongo/bson_json.h"
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_save.h"
 #include "src/workspace/document_scan.h"
+#include "tests/src/workspace/moved_document_cases.h"
 #include "tests/src/workspace/random_edit_support.h"
 
 namespace korvane {
@@ -243,6 +248,199 @@ TEST(DocumentSaveTest, AValueTakenAwayKeepsItsTypeInOnePlaceOnly) {
     OJson expected = OJson::parse(fill(r.expected));
     expected["_id"] = stored["_id"];
     EXPECT_EQ(canonicalUnordered(saved(stored, r.edited).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
+// A document moved or renamed, its text typed again before, after, inside and outside it: its
+// members keep their stored types at its new place, each copy is what its own text reads as.
+TEST(DocumentSaveTest, AMovedDocumentsMembersFollowIt) {
+  for (const testing::MovedDocumentCase& r : testing::kMovedDocumentCases) {
+    SCOPED_TRACE(r.what);
+    const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
+    const OJson stored = OJson::parse(id + testing::movedDocumentText(r.stored) + "}");
+    EXPECT_EQ(canonicalUnordered(saved(stored, r.typed).dump()),
+              canonicalUnordered(id + testing::movedDocumentText(r.expected) + "}"));
+  }
+}
+
+// A value three ways: as stored (canonical Extended JSON), as the panel shows it, and as that
+// text reads when typed anew.
+struct Forms {
+  OJson stored, shown, read;
+};
+
+// `value` put into the object `in` as its `index`-th member named `name`.
+void insertAt(OJson& in, size_t index, const std::string& name, const OJson& value) {
+  OJson out = OJson::object();
+  size_t i = 0;
+  for (auto it = in.begin(); it != in.end(); ++it, ++i) {
+    if (i == index) out[name] = value;
+    out[it.key()] = *it;
+  }
+  if (index >= in.size()) out[name] = value;
+  in = std::move(out);
+}
+
+// Random documents whose every text is its own, so that equal texts come only from the copies the
+// test types.
+class DistinctValues {
+ public:
+  explicit DistinctValues(uint32_t seed) : random_(seed) {}
+  size_t below(size_t n) { return random_() % n; }
+  std::string name(const char* prefix) { return prefix + std::to_string(++count_); }
+
+  Forms leaf(bool arrays = true) {
+    const int c = ++count_;
+    const std::string n = std::to_string(c);
+    switch (random_() % (arrays ? 6 : 5)) {
+      case 0:
+        return {{{"$numberLong", n}}, c, {{"$numberInt", n}}};
+      case 1:
+        return {
+            {{"$binary",
+              {{"base64", testing::base64Of({static_cast<uint8_t>(c), 0})}, {"subType", "00"}}}},
+            OJson::array({c, 0}),
+            OJson::array({OJson{{"$numberInt", n}}, OJson{{"$numberInt", "0"}}})};
+      case 2:
+        return {{{"$numberInt", n}}, c, {{"$numberInt", n}}};
+      case 3:
+        return {{{"$numberDouble", n + ".5"}}, c + 0.5, {{"$numberDouble", n + ".5"}}};
+      case 4:
+        return {"s" + n, "s" + n, "s" + n};
+      default: {
+        Forms a = leaf(false), b = leaf(false);
+        return {OJson::array({a.stored, b.stored}), OJson::array({a.shown, b.shown}),
+                OJson::array({a.read, b.read})};
+      }
+    }
+  }
+  Forms document(int depth, size_t least = 1) {
+    Forms out{OJson::object(), OJson::object(), OJson::object()};
+    for (size_t i = 0, n = least + below(3); i < n; ++i) {
+      const Forms v = depth > 0 && below(10) < 3 ? document(depth - 1) : leaf();
+      const std::string key = name("m");
+      out.stored[key] = v.stored;
+      out.shown[key] = v.shown;
+      out.read[key] = v.read;
+    }
+    return out;
+  }
+
+ private:
+  std::mt19937 random_;
+  int count_ = 0;
+};
+
+// Seeded random documents holding every type the panel shows as another (an Int64 as a plain
+// number, a binary as its bytes), moved a level down or renamed, one of their members edited
+// or not, a document inside them renamed or not, with copies of their text or of their members'
+// typed at the top, in other documents and inside their new place, before or after: against a
+// model in which the document's unchanged members keep their stored types at its new place and
+// every copy and edit is what its own text reads as.
+TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    DistinctValues random(seed);
+    const char* const kept[] = {"p", "q", "x"};
+    std::vector<std::string> order = {"p", "d", "q", "x"};
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    const Forms moved = random.document(2, 2);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    OJson typed = OJson::object(), expected = OJson::object();
+    size_t oldPlace = 0;  // how many kept members stand before it
+    for (const std::string& key : order) {
+      const Forms v = key == "d" ? moved : key == "x" ? random.leaf() : random.document(1);
+      if (key == "d") {
+        oldPlace = typed.size();
+      } else {
+        typed[key] = v.shown;
+        expected[key] = v.stored;
+      }
+      stored[key] = v.stored;
+    }
+    // Renamed where it stood (as many kept members before it), or moved into p or q under its
+    // own name.
+    const bool rename = random.below(2) == 0;
+    const std::string into = random.below(2) ? "p" : "q";
+    std::string trail = rename ? "renamed" : "moved into " + into;
+    OJson newText = moved.shown, newExpected = moved.stored;
+    std::vector<std::string> unchanged;
+    for (auto it = moved.shown.begin(); it != moved.shown.end(); ++it) {
+      unchanged.push_back(it.key());
+    }
+    const bool edited = random.below(3) == 0;
+    if (edited) {
+      const std::string key = unchanged[random.below(unchanged.size())];
+      const Forms v = random.leaf();
+      newText[key] = v.shown;
+      newExpected[key] = v.read;
+      unchanged.erase(std::find(unchanged.begin(), unchanged.end(), key));
+      trail += ", " + key + " edited";
+    }
+    // A document in it renamed where it stood: it follows too. (A copy typed inside before it
+    // would stand at its place; copies go after the members there.)
+    bool renamedInside = false;
+    for (const std::string& key : unchanged) {
+      if (!newText[key].is_object() || random.below(2)) continue;
+      const std::string to = random.name("n");
+      auto renamed = [&](const OJson& in) {
+        OJson out = OJson::object();
+        for (auto it = in.begin(); it != in.end(); ++it) out[it.key() == key ? to : it.key()] = *it;
+        return out;
+      };
+      newText = renamed(newText);
+      newExpected = renamed(newExpected);
+      renamedInside = true;
+      trail += ", " + key + " renamed " + to + " inside it";
+      break;
+    }
+    // Copies: of the whole text (when no member was edited) or of an unchanged member, each
+    // under a name of its own, at the top, in p, in q or inside the new place.
+    std::vector<std::tuple<size_t, std::string, Forms>> copies;
+    for (size_t i = 0, n = random.below(4); i < n; ++i) {
+      const bool whole = !edited && random.below(2) == 0;
+      Forms copy = moved;
+      if (!whole) {
+        const std::string key = unchanged[random.below(unchanged.size())];
+        copy = {moved.stored[key], moved.shown[key], moved.read[key]};
+      }
+      copies.emplace_back(random.below(4), random.name("c"), copy);
+      trail += std::string(", a copy of ") + (whole ? "it" : "a member") + " in place " +
+               std::to_string(std::get<0>(copies.back()));
+    }
+    if (rename) {
+      insertAt(typed, oldPlace, "r", newText);
+      insertAt(expected, oldPlace, "r", newExpected);
+    } else {
+      const size_t at = random.below(typed[into].size() + 1);
+      insertAt(typed[into], at, "d", newText);
+      insertAt(expected[into], at, "d", newExpected);
+    }
+    auto place = [&](OJson& top, size_t where) -> OJson& {
+      if (where == 0) return top;
+      if (where == 1) return top["p"];
+      if (where == 2) return top["q"];
+      return rename ? top["r"] : top[into]["d"];
+    };
+    // Before the document's place among the kept members at the top, a copy would be a rename.
+    auto keptBefore = [&](size_t index) {
+      size_t n = 0, i = 0;
+      for (auto it = typed.begin(); it != typed.end() && i < index; ++it, ++i) {
+        n += std::find(std::begin(kept), std::end(kept), it.key()) != std::end(kept);
+      }
+      return n;
+    };
+    for (const auto& [where, name, copy] : copies) {
+      OJson& text = place(typed, where);
+      size_t at = where == 3 && renamedInside ? text.size() : random.below(text.size() + 1);
+      while (where == 0 && keptBefore(at) == oldPlace) at = (at + 1) % (text.size() + 1);
+      insertAt(text, at, name, copy.shown);
+      insertAt(place(expected, where), at, name, copy.read);
+    }
+    expected["_id"] = stored["_id"];
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + trail + "\nstored " + stored.dump() +
+                 "\ntyped " + typed.dump());
+    EXPECT_EQ(canonicalUnordered(saved(stored, typed.dump(2)).dump()),
               canonicalUnordered(expected.dump()));
   }
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/vexa/widget.h"
 #include "platform/runtime/runtime.h"
@@ -153,6 +154,22 @@ class SaveTransportsTest : public WebStartTest {
       ASSERT_TRUE(connectMongo("mongodb://any/"));
     }
     showScreen(kWorkspaceScreenNumber);
+  }
+
+  // `members` (canonical Extended JSON, beside an ObjectId _id) stored in `coll`, opened in the
+  // panel, replaced by `typed` and saved: "Document saved", and the stored document is the
+  // members `expected` beside the same _id. What is stored is added to `saved`.
+  void saveTyped(const std::string& db, const std::string& coll, const std::string& members,
+                 const std::string& typed, const std::string& expected, std::vector<Json>& saved) {
+    constexpr const char* kIdMember = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
+    insert(db, coll, kIdMember + members + "}");
+    runQuery(db, coll, "{}");
+    ASSERT_NO_FATAL_FAILURE(clickEdit());
+    documentEditorWidget()->setContent(typed);
+    click("Save Changes");
+    EXPECT_EQ(status(), "Document saved");
+    saved.push_back(storedIn(db, coll, "{}"));
+    EXPECT_EQ(saved.back(), Json::parse(kIdMember + expected + "}"));
   }
 
   // Runs `body` on each transport in turn, each with its own database.

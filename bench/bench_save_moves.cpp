@@ -1,0 +1,101 @@
+// Save's plan when many values move at once, each row at 2,000 and 20,000 values: what pairs the
+// values the edit took away with the new ones must cost n log n (about 13x for 10x the values),
+// not the square (100x). Rows: an array of equal numbers renamed (every element equals every
+// other), an array of equal documents renamed, an array of distinct strings that share their
+// first 16 bytes renamed, an array of documents moved a level down while a copy of its text is
+// typed beside it, and a document 150 deep holding an array of equal numbers renamed. (Wide
+// documents are bench_save's.)
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "src/workspace/document_save.h"
+
+namespace {
+
+using namespace korvane;
+
+// An array of `count` items made by `item(i)`.
+template <class Item>
+std::string array(size_t count, Item item) {
+  std::string out = "[";
+  for (size_t i = 0; i < count; ++i) {
+    if (i) out += ',';
+    out += item(i);
+  }
+  out += ']';
+  return out;
+}
+
+// The plan of a save of `edited` over the document whose panel text is `shown` (beside the _id)
+// and whose canonical form is `exact`.
+void run(benchmark::State& state, const std::string& shown, const std::string& exact,
+         const std::string& edited) {
+  const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
+  const std::string card = id + shown + "}", stored = id + exact + "}";
+  for (auto _ : state) {
+    SavePlan plan = planDocumentSave(card, edited, card, stored, stored);
+    if (!plan.error.empty()) state.SkipWithError(plan.error.c_str());
+    benchmark::DoNotOptimize(plan);
+  }
+  state.counters["values"] = static_cast<double>(state.range(0));
+}
+
+constexpr const char* kLong0 = R"({"$numberLong":"0"})";
+constexpr const char* kLong5 = R"({"$numberLong":"5"})";
+
+void BM_EqualNumbersRenamed(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto of = [n](const std::string& value) { return array(n, [&](size_t) { return value; }); };
+  run(state, R"("a":)" + of("0"), R"("a":)" + of(kLong0), R"({"b":)" + of("0") + "}");
+}
+
+void BM_EqualDocumentsRenamed(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto of = [n](const std::string& value) {
+    return array(n, [&](size_t) { return R"({"k":)" + value + "}"; });
+  };
+  run(state, R"("a":)" + of("5"), R"("a":)" + of(kLong5), R"({"b":)" + of("5") + "}");
+}
+
+void BM_StringsOfOnePrefixRenamed(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const std::string strings =
+      array(n, [](size_t i) { return "\"shared prefix of sixteen " + std::to_string(i) + "\""; });
+  run(state, R"("a":)" + strings, R"("a":)" + strings, R"({"b":)" + strings + "}");
+}
+
+void BM_ArrayMovedBesideACopy(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto of = [n](const std::string& value) {
+    return array(
+        n, [&](size_t i) { return R"({"k":)" + value + R"(,"i":)" + std::to_string(i) + "}"; });
+  };
+  const std::string q = R"("q":{"y":true})";
+  run(state, R"("d":)" + of("5") + "," + q, R"("d":)" + of(kLong5) + "," + q,
+      R"({"q":{"y":true,"d":)" + of("5") + R"(},"z":)" + of("5") + "}");
+}
+
+// 150 documents deep, the array of equal numbers at the bottom.
+void BM_DeepDocumentRenamed(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto deep = [n](const std::string& value) {
+    std::string open, close;
+    for (int i = 0; i < 150; ++i) {
+      open += R"({"x":)";
+      close += '}';
+    }
+    return open + array(n, [&](size_t) { return value; }) + close;
+  };
+  run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
+}
+
+BENCHMARK(BM_EqualNumbersRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EqualDocumentsRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsOfOnePrefixRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayMovedBesideACopy)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepDocumentRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

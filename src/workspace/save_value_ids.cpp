@@ -1,0 +1,86 @@
+#include "src/workspace/save_value_ids.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/mongo/json_limits.h"
+
+namespace korvane::save {
+
+namespace {
+
+template <class T>
+void append(std::string& out, T value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+void appendDouble(std::string& out, double d) {
+  out.push_back('f');
+  append(out, d);
+}
+
+}  // namespace
+
+uint32_t ValueIds::of(const Json& v) {
+  std::vector<uint32_t> inner;
+  if (v.is_object() || v.is_array()) {
+    inner.reserve(v.size());
+    for (const Json& member : v) inner.push_back(of(member));
+  }
+  return of(v, inner);
+}
+
+uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
+  std::string key;
+  if (isLiteral(v)) {
+    // A literal equals the double it reads as to the bit, when it reads as one exactly.
+    const std::string_view text = literalText(v);
+    if (platform::jsonNumberFault(text).empty()) {
+      double d = 0;
+      std::from_chars(text.data(), text.data() + text.size(), d);
+      appendDouble(key, d);
+    } else {
+      key.push_back('l');
+      key += text;
+    }
+  } else if (v.is_number_unsigned()) {
+    key.push_back('u');
+    append(key, v.get<uint64_t>());
+  } else if (v.is_number_integer()) {
+    key.push_back('i');
+    append(key, v.get<int64_t>());
+  } else if (v.is_number_float()) {
+    appendDouble(key, v.get<double>());
+  } else if (v.is_string()) {
+    key.push_back('s');
+    key += v.get_ref<const std::string&>();
+  } else if (v.is_object()) {
+    // Members by name: the order of the text is not the value's.
+    std::vector<std::pair<const std::string*, uint32_t>> members;
+    members.reserve(v.size());
+    size_t i = 0;
+    for (auto it = v.begin(); it != v.end(); ++it, ++i) members.emplace_back(&it.key(), inner[i]);
+    std::sort(members.begin(), members.end(),
+              [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    key.push_back('o');
+    for (const auto& [name, id] : members) {
+      append(key, static_cast<uint64_t>(name->size()));
+      key += *name;
+      append(key, id);
+    }
+  } else if (v.is_array()) {
+    key.push_back('a');
+    for (uint32_t id : inner) append(key, id);
+  } else {
+    key.push_back('v');
+    key += v.dump();
+  }
+  return table_.emplace(std::move(key), static_cast<uint32_t>(table_.size())).first->second;
+}
+
+}  // namespace korvane::save

@@ -1,0 +1,31 @@
+// One number for each value a save compares: two values get the same id exactly when sameValue
+// takes them for one another (integers by sign and value, a double by its bits, a number of the
+// editor's text kept as typed by the double it reads as, a document's members by name whatever
+// their order). Ids come from an ordered table of what each value is (its scalar, or its members'
+// names and ids in the order of the names, or its elements' ids), so finding them costs
+// n log n in the size of the values whatever they hold: no hash whose collisions a document can
+// choose.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "src/workspace/save_values.h"
+
+namespace korvane::save {
+
+class ValueIds {
+ public:
+  // The id of `v`, its members' and elements' found on the way. Depth is the reader's, which it
+  // bounds.
+  uint32_t of(const Json& v);
+  // The id of `v` whose members (in the order of `v`) or elements have the ids `inner`.
+  uint32_t of(const Json& v, const std::vector<uint32_t>& inner);
+
+ private:
+  std::map<std::string, uint32_t> table_;
+};
+
+}  // namespace korvane::save

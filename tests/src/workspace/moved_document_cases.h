@@ -1,0 +1,93 @@
+// Documents holding a binary of subtype 0 (shown as its bytes) and an Int64 (shown as a plain
+// number), moved or renamed while copies of their text are typed before, after, inside and
+// outside them: what the save stores. The document's members keep their stored types at its new
+// place; every copy is what its own text reads as. Shared by the save plan's test and the
+// panel's, which saves them on both transports.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace korvane::testing {
+
+struct MovedDocumentCase {
+  const char* what;
+  const char* stored;    // canonical Extended JSON members, beside the _id
+  const char* typed;     // the panel's text, without the _id
+  const char* expected;  // canonical Extended JSON members, beside the _id
+};
+
+// BIN, INTS, L5, I5 and I1 in a case's text as the canonical values they stand for: the binary
+// 01 02, the Int32 array [1, 2] that shows the same, an Int64 5, an Int32 5 and an Int32 1.
+inline std::string movedDocumentText(std::string text) {
+  const std::pair<const char*, const char*> values[] = {
+      {"BIN", R"({"$binary":{"base64":"AQI=","subType":"00"}})"},
+      {"INTS", R"([{"$numberInt":"1"},{"$numberInt":"2"}])"},
+      {"L5", R"({"$numberLong":"5"})"},
+      {"I5", R"({"$numberInt":"5"})"},
+      {"I1", R"({"$numberInt":"1"})"},
+  };
+  for (auto [name, value] : values) {
+    const std::string n = name;
+    for (size_t at; (at = text.find(n)) != std::string::npos;) text.replace(at, n.size(), value);
+  }
+  return text;
+}
+
+inline const MovedDocumentCase kMovedDocumentCases[] = {
+    {"moved into a later member, its text typed in an earlier one",
+     R"("d":{"k":BIN,"n":L5},"p":{"x":true},"q":{"y":true})",
+     R"({"p": {"x": true, "z": {"k": [1, 2], "n": 5}}, "q": {"y": true, "d": {"k": [1, 2], "n": 5}}})",
+     R"("p":{"x":true,"z":{"k":INTS,"n":I5}},"q":{"y":true,"d":{"k":BIN,"n":L5}})"},
+    {"moved into an earlier member, its text typed in a later one and at the top",
+     R"("p":{"x":true},"d":{"k":BIN,"n":L5},"q":{"y":true})",
+     R"({"p": {"x": true, "d": {"k": [1, 2], "n": 5}}, "q": {"y": true, "z": {"k": [1, 2], "n": 5}},)"
+     R"( "w": {"k": [1, 2], "n": 5}})",
+     R"("p":{"x":true,"d":{"k":BIN,"n":L5}},"q":{"y":true,"z":{"k":INTS,"n":I5}},)"
+     R"("w":{"k":INTS,"n":I5})"},
+    {"moved, its text typed inside it before its members", R"("d":{"k":BIN,"n":L5},"q":{"y":true})",
+     R"({"q": {"y": true, "d": {"z": {"k": [1, 2], "n": 5}, "k": [1, 2], "n": 5}}})",
+     R"("q":{"y":true,"d":{"z":{"k":INTS,"n":I5},"k":BIN,"n":L5}})"},
+    {"moved with a member edited, its old text typed in an earlier member",
+     R"("d":{"k":BIN,"n":L5,"s":"a"},"p":{"x":true},"q":{"y":true})",
+     R"({"p": {"x": true, "z": {"k": [1, 2], "n": 5, "s": "a"}},)"
+     R"( "q": {"y": true, "d": {"k": [1, 2], "n": 5, "s": "b"}}})",
+     R"("p":{"x":true,"z":{"k":INTS,"n":I5,"s":"a"}},"q":{"y":true,"d":{"k":BIN,"n":L5,"s":"b"}})"},
+    {"renamed, a member's text typed inside it before that member",
+     R"("d":{"e":{"m":L5},"b":BIN},"x":true)",
+     R"({"c": {"f": {"m": 5}, "e": {"m": 5}, "g": [1, 2], "b": [1, 2]}, "x": true})",
+     R"("c":{"f":{"m":I5},"e":{"m":L5},"g":INTS,"b":BIN},"x":true)"},
+    {"renamed, its text typed before and after it at the top",
+     R"("k":"v","d":{"k":BIN,"n":L5},"x":true)",
+     R"({"z": {"k": [1, 2], "n": 5}, "k": "v", "c": {"k": [1, 2], "n": 5}, "x": true,)"
+     R"( "w": {"k": [1, 2], "n": 5}})",
+     R"("z":{"k":INTS,"n":I5},"k":"v","c":{"k":BIN,"n":L5},"x":true,"w":{"k":INTS,"n":I5})"},
+    {"renamed with a member edited, its old text typed before it",
+     R"("k":"v","d":{"k":BIN,"n":L5,"s":"a"})",
+     R"({"z": {"k": [1, 2], "n": 5, "s": "a"}, "k": "v", "c": {"k": [1, 2], "n": 5, "s": "b"}})",
+     R"("z":{"k":INTS,"n":I5,"s":"a"},"k":"v","c":{"k":BIN,"n":L5,"s":"b"})"},
+    {"renamed in a document, its members typed at the top and in a document before it",
+     R"("o":{"d":{"k":BIN,"n":L5}})",
+     R"({"k": [1, 2], "p": {"d": {"k": [1, 2]}, "n": 5}, "o": {"c": {"k": [1, 2], "n": 5}}, "n": 5})",
+     R"("k":INTS,"p":{"d":{"k":INTS},"n":I5},"o":{"c":{"k":BIN,"n":L5}},"n":I5)"},
+    {"a document inside one moved and edited, its text typed at the top before it",
+     R"("d":{"e":{"k":BIN,"n":L5}},"q":{"y":true})",
+     R"({"e": {"k": [1, 2], "n": 5}, "q": {"y": true, "d": {"e": {"k": [1, 2], "n": 5}, "t": 1}}})",
+     R"("e":{"k":INTS,"n":I5},"q":{"y":true,"d":{"e":{"k":BIN,"n":L5},"t":I1}})"},
+    {"a document renamed inside one moved, its text typed at the top under its old name",
+     R"("d":{"e":{"k":BIN,"n":L5},"x":true},"q":{"y":true})",
+     R"({"e": {"k": [1, 2], "n": 5}, "q": {"y": true, "d": {"f": {"k": [1, 2], "n": 5}, "x": true}}})",
+     R"("e":{"k":INTS,"n":I5},"q":{"y":true,"d":{"f":{"k":BIN,"n":L5},"x":true}})"},
+    {"an array inside one moved and edited, its text typed before it",
+     R"("d":{"a":[L5,{"k":BIN}]},"q":{"y":true})",
+     R"({"a": [5, {"k": [1, 2]}], "q": {"y": true, "d": {"a": [5, {"k": [1, 2]}], "t": 1}}})",
+     R"("a":[I5,{"k":INTS}],"q":{"y":true,"d":{"a":[L5,{"k":BIN}],"t":I1}})"},
+    {"two documents of equal text, one renamed and one moved, a copy after both",
+     R"("d1":{"k":INTS,"n":I5},"x":true,"d2":{"k":BIN,"n":L5},"q":{"y":true})",
+     R"({"c1": {"k": [1, 2], "n": 5}, "x": true, "q": {"y": true, "d2": {"k": [1, 2], "n": 5}},)"
+     R"( "z": {"k": [1, 2], "n": 5}})",
+     R"("c1":{"k":INTS,"n":I5},"x":true,"q":{"y":true,"d2":{"k":BIN,"n":L5}},)"
+     R"("z":{"k":INTS,"n":I5})"},
+};
+
+}  // namespace korvane::testing
