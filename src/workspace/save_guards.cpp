@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "src/workspace/json_members.h"
 
 namespace korvane::save {
 
@@ -78,7 +83,7 @@ void addNestedTypeGuards(Json& guards, const std::string& path, const Json& stor
     if (!addressable(key)) continue;
     std::string child = path + "." + key;
     if (!numberKind(&*it).empty()) {
-      guards[child] = exactGuard(*it);
+      appendMember(guards, child, exactGuard(*it));
       --budget;
     } else {
       addNestedTypeGuards(guards, child, *it, budget);
@@ -89,7 +94,7 @@ void addNestedTypeGuards(Json& guards, const std::string& path, const Json& stor
 }  // namespace
 
 void guardValue(Json& guards, const std::string& path, const Json& stored) {
-  guards[path] = exactGuard(stored);
+  appendMember(guards, path, exactGuard(stored));
   size_t budget = kNestedTypeGuards;
   addNestedTypeGuards(guards, path, stored, budget);
 }
@@ -102,30 +107,39 @@ constexpr size_t kStatementBudget = size_t{16} << 20;
 void fitStatement(const Json& set, const Json& unset, Json& guards) {
   size_t size = bsonSizeBound(set) + bsonSizeBound(unset) + bsonSizeBound(guards);
   if (size <= kStatementBudget) return;
-  std::vector<std::pair<size_t, std::string>> bySize;
-  for (auto it = guards.begin(); it != guards.end(); ++it) {
-    bySize.emplace_back(bsonSizeBound(*it), it.key());
+  // By place, not by path: a lookup by path walks the guards.
+  auto& members = guards.get_ref<Json::object_t&>();
+  std::vector<std::tuple<size_t, std::string_view, size_t>> bySize;
+  for (size_t i = 0; i < members.size(); ++i) {
+    const auto& [path, guard] = *(members.begin() + static_cast<long>(i));
+    bySize.emplace_back(bsonSizeBound(guard), path, i);
   }
   std::sort(bySize.begin(), bySize.end(), std::greater<>());
   const Json loose = Json{{"$exists", true}};
-  for (const auto& [guardSize, path] : bySize) {
+  for (const auto& [guardSize, path, at] : bySize) {
     if (size <= kStatementBudget) break;
     size_t looseSize = bsonSizeBound(loose);
     if (guardSize <= looseSize) break;
-    guards[path] = loose;
+    (members.begin() + static_cast<long>(at))->second = loose;
     size -= guardSize - looseSize;
   }
 }
 
 bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json& shown,
                    const Json* openedExact, const Json* storedExact) {
+  PathIndex openedPaths(opened), shownPaths(shown);
+  std::optional<PathIndex> openedExactPaths, storedExactPaths;
+  if (openedExact && storedExact) {
+    openedExactPaths.emplace(*openedExact);
+    storedExactPaths.emplace(*storedExact);
+  }
   for (const std::string& path : paths) {
-    const Json* o = valueAt(opened, path);
-    const Json* s = valueAt(shown, path);
+    const Json* o = openedPaths.at(path);
+    const Json* s = shownPaths.at(path);
     if ((o == nullptr) != (s == nullptr) || (o && !sameValue(*o, *s))) return false;
     if (!openedExact || !storedExact) continue;
-    const Json* a = valueAt(*openedExact, path);
-    const Json* b = valueAt(*storedExact, path);
+    const Json* a = openedExactPaths->at(path);
+    const Json* b = storedExactPaths->at(path);
     if ((a == nullptr) != (b == nullptr) || (a && *a != *b)) return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
+#include "src/workspace/json_members.h"
 
 namespace korvane {
 
@@ -22,8 +23,9 @@ Json fromSimdjson(simdjson::dom::element e) {
       // As the JSON reader: a repeated name keeps its first place and its last value.
       simdjson::dom::object object = e.get_object().value_unsafe();
       for (auto [key, value] : object) {
-        out[std::string(key)] = fromSimdjson(value);
+        save::appendMember(out, std::string(key), fromSimdjson(value));
       }
+      save::settleMembers(out);
       return out;
     }
     case simdjson::dom::element_type::ARRAY: {
@@ -53,13 +55,109 @@ Json fromSimdjson(simdjson::dom::element e) {
   return nullptr;
 }
 
+// The model built as the JSON reader's own builder builds it, but with each member appended: the
+// builder looks each name up in its object, which walks the whole object.
+class ModelBuilder {
+ public:
+  explicit ModelBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(Json::number_integer_t v) { return put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return put(v); }
+  bool string(std::string& v) { return put(std::move(v)); }
+  bool binary(Json::binary_t& v) { return put(Json(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool key(std::string& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() {
+    save::settleMembers(*open_.back());
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& e) {
+    error_ = std::make_exception_ptr(e);
+    return false;
+  }
+
+  // What the reader threw, or null.
+  std::exception_ptr error() const { return error_; }
+
+ private:
+  // The value's place: the root, the end of the innermost open array, or its object's next
+  // member. Only the innermost open value grows, so the places of those around it stay.
+  Json* place(Json v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    auto& members = parent.get_ref<Json::object_t&>();
+    members.emplace_back(std::move(key_), std::move(v));
+    return &members.back().second;
+  }
+  bool put(Json v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json v) {
+    open_.push_back(place(std::move(v)));
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> open_;
+  std::string key_;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+Json parseJsonModel(const std::string& text, bool allowExceptions) {
+  Json out;
+  ModelBuilder builder(out);
+  if (Json::sax_parse(text, &builder)) return out;
+  if (allowExceptions && builder.error()) std::rethrow_exception(builder.error());
+  return Json(Json::value_t::discarded);
+}
+
+namespace {
+
+// Whether a number of the text may begin with "-0": after a colon, a comma or a bracket, or at
+// the start (a text holding one so, say "a,-0", is left to the JSON reader too).
+bool mayHoldMinusZero(const std::string& text) {
+  for (size_t at = text.find("-0"); at != std::string::npos; at = text.find("-0", at + 1)) {
+    size_t before = at;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\n' ||
+                          text[before - 1] == '\t' || text[before - 1] == '\r')) {
+      --before;
+    }
+    if (before == 0 || text[before - 1] == ':' || text[before - 1] == ',' ||
+        text[before - 1] == '[') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Json> readJsonFast(const std::string& text) {
   // Escapes (surrogates) and -0 are left to the JSON reader, which decides them its own way.
-  if (text.find("\\u") != std::string::npos || text.find("-0") != std::string::npos) {
-    return std::nullopt;
-  }
+  if (text.find("\\u") != std::string::npos || mayHoldMinusZero(text)) return std::nullopt;
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
@@ -142,6 +240,7 @@ class LiteralReader {
   bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
     return dom_.parse_error(at, token, e);
   }
+  std::exception_ptr error() const { return dom_.error(); }
 
  private:
   // Whether the number just read is a literal, which is then added in its place.
@@ -154,7 +253,7 @@ class LiteralReader {
     return dom_.binary(value) || true;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  ModelBuilder dom_;
   const std::string& text_;
   const std::vector<platform::JsonNumberToken>& tokens_;
   const std::vector<bool>& literal_;
@@ -178,7 +277,9 @@ Json readWithLiterals(const std::string& text) {
   }
   Json out;
   LiteralReader reader(out, text, tokens, literal);
-  Json::sax_parse(readable.empty() ? text : readable, &reader);
+  if (!Json::sax_parse(readable.empty() ? text : readable, &reader) && reader.error()) {
+    std::rethrow_exception(reader.error());
+  }
   return out;
 }
 
@@ -202,7 +303,7 @@ std::optional<Json> parseEdited(const std::string& text, bool literals, std::str
     } else if (auto fast = readJsonFast(text)) {
       parsed = std::move(*fast);
     } else {
-      parsed = Json::parse(text);
+      parsed = parseJsonModel(text);
     }
   } catch (const std::exception&) {
     // Not reached for a text the reader took; said in words of ours all the same.
@@ -217,7 +318,7 @@ Json readJson(const std::string& text) {
     return Json(Json::value_t::discarded);
   }
   if (auto fast = readJsonFast(text)) return std::move(*fast);
-  return Json::parse(text, nullptr, false);
+  return parseJsonModel(text, false);
 }
 
 }  // namespace save
