@@ -8,8 +8,9 @@
 // with names that share one hash of the name check, and an array of 200,000 small objects): the
 // whole process's CPU for opening one in the panel (its text and the editor, laid out, painted and
 // settled), for its card in the results, and for Save's plan of an edit (read and checked, and
-// planned against the stored document), with the ratios asked of them at the end. The server is
-// KORVANE_TEST_MONGO_URI's, else a private one started for the run.
+// planned against the stored document), with the ratios asked of them at the end; these are
+// written in-process, not stored (the test server takes minutes over 200,000 members). The server
+// is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
 #include <stdlib.h>
@@ -33,6 +34,7 @@
 #include "bench/bench_qt_main.h"
 #include "bench/bench_server.h"
 #include "editor/vexa/widget.h"
+#include "platform/mongo/bson_json.h"
 #include "platform/runtime/qt_pump.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
@@ -303,7 +305,8 @@ std::vector<std::string> plainNames(size_t count) {
   return names;
 }
 
-enum class Shape { Plain, Colliding, Array };
+// Plain and colliding names at the top level, plain names in a member "inner", or the array.
+enum class Shape { Plain, Colliding, Nested, Array };
 
 struct WideCase {
   Shape shape;
@@ -311,6 +314,7 @@ struct WideCase {
   std::string collection() const {
     const char* kind = shape == Shape::Plain       ? "plain"
                        : shape == Shape::Colliding ? "colliding"
+                       : shape == Shape::Nested    ? "nested"
                                                    : "array";
     return std::string("wide_") + kind + "_" + std::to_string(size);
   }
@@ -348,8 +352,15 @@ void fillWide(bson_t* doc, const WideCase& c) {
     return;
   }
   const std::vector<std::string> names =
-      c.shape == Shape::Plain ? plainNames(c.size) : collidingNames(c.size);
-  for (size_t i = 0; i < names.size(); ++i) appendWideValue(doc, names[i].c_str(), i);
+      c.shape == Shape::Colliding ? collidingNames(c.size) : plainNames(c.size);
+  bson_t inner;
+  bson_t* members = doc;
+  if (c.shape == Shape::Nested) {
+    BSON_APPEND_DOCUMENT_BEGIN(doc, "inner", &inner);
+    members = &inner;
+  }
+  for (size_t i = 0; i < names.size(); ++i) appendWideValue(members, names[i].c_str(), i);
+  if (c.shape == Shape::Nested) bson_append_document_end(doc, &inner);
 }
 
 // A wide document as the panel holds it: the find's text, the editor's text, the stored texts.
@@ -396,7 +407,8 @@ std::string changedValue(std::string line) {
 
 // The edits a plan is measured on. On a wide object: "one" changes the last member's value,
 // renames the one in the middle, removes the one at a quarter and adds one; "all" changes every
-// value. On the array: "one" changes one element in the middle, "insert" adds one in front.
+// value (inside "inner" for the nested one). On the array: "one" changes one element in the middle,
+// "insert" adds one in front.
 std::string editedText(const WideCase& c, const std::string& text, const std::string& edit) {
   std::vector<std::string> lines = linesOf(text);
   if (c.shape == Shape::Array) {
@@ -409,8 +421,9 @@ std::string editedText(const WideCase& c, const std::string& text, const std::st
     }
     return joined(lines);
   }
-  // {, then a member a line, then }.
-  const size_t first = 1, last = lines.size() - 2;
+  // {, then a member a line, then } (nested: {, "inner": {, the members, }, }).
+  const size_t nesting = c.shape == Shape::Nested ? 1 : 0;
+  const size_t first = 1 + nesting, last = lines.size() - 2 - nesting;
   if (edit == "all") {
     for (size_t i = first; i <= last; ++i) lines[i] = changedValue(lines[i]);
     return joined(lines);
@@ -418,42 +431,39 @@ std::string editedText(const WideCase& c, const std::string& text, const std::st
   lines[last] = changedValue(lines[last]) + ",";
   lines.insert(lines.begin() + static_cast<long>(last) + 1, "  \"added\": 1");
   const size_t middle = first + c.size / 2;
-  lines[middle].insert(lines[middle].find('"', 3), "_renamed");
+  lines[middle].insert(lines[middle].find('"', lines[middle].find('"') + 1), "_renamed");
   lines.erase(lines.begin() + static_cast<long>(first + c.size / 4));
   return joined(lines);
 }
 
-// Seeded and read once, on first use.
+// Made once, on first use, as the find and the stored read write it (the test server takes
+// minutes to store and find a document of 200,000 members: the document is written here by the
+// program's own writers, and the panel's read of the stored document finds none).
 WideDocument& wideDocument(const WideCase& c) {
   static std::map<std::string, std::unique_ptr<WideDocument>> documents;
   auto& slot = documents[c.collection()];
   if (slot) return *slot;
   slot = std::make_unique<WideDocument>();
   WideDocument& w = *slot;
-  auto& f = fixture();
-  if (!f.error.empty()) {
+  if (auto& f = fixture(); !f.error.empty()) {
     w.error = f.error;
     return w;
   }
-  if (!f.seed(c.collection(), 1, [&](bson_t* doc, int) { fillWide(doc, c); })) {
-    w.error = f.error;
+  bson_t doc;
+  bson_init(&doc);
+  fillWide(&doc, c);
+  w.document = bson_json_from_document(&doc);
+  w.stored.found = true;
+  w.stored.shown = w.document;
+  w.stored.exact = bson_json_exact_from_document(&doc);
+  bson_destroy(&doc);
+  if (w.document.empty() || w.stored.exact.empty()) {
+    w.error = "the document could not be written";
     return w;
   }
-  w.answer = findDocuments(f.db, c.collection(), "{}");
-  size_t begin = w.answer.find('{'), end = w.answer.rfind('}');
-  if (begin == std::string::npos || end == std::string::npos) {
-    w.error = "the find answered " + w.answer.substr(0, 200);
-    return w;
-  }
-  w.document = w.answer.substr(begin, end - begin + 1);
+  w.answer = "[" + w.document + "]";
+
   w.editorText = formatJson(stripIdField(w.document));
-  std::optional<std::string> id = idFilterFromJson(w.document);
-  if (!id) {
-    w.error = "no _id filter";
-    return w;
-  }
-  w.stored = fetchStoredDocument(f.db, c.collection(), *id);
-  if (!w.stored.found) w.error = "the stored document was not found";
   return w;
 }
 
@@ -568,11 +578,12 @@ void BM_PlanWide(benchmark::State& state, WideCase c, std::string edit) {
 }
 
 void registerWide() {
-  for (Shape shape : {Shape::Plain, Shape::Colliding, Shape::Array}) {
+  for (Shape shape : {Shape::Plain, Shape::Colliding, Shape::Nested, Shape::Array}) {
     for (size_t size : {size_t{4000}, size_t{40000}, size_t{200000}}) {
       if (shape == Shape::Array && size != 200000) continue;
+      if (shape == Shape::Nested && size == 200000) continue;
       const WideCase c{shape, size};
-      const int runs = size >= 200000 ? 2 : 3;
+      const int runs = size >= 200000 ? 1 : 3;
       benchmark::RegisterBenchmark(("BM_OpenWide/" + c.collection()).c_str(), BM_OpenWide, c)
           ->Iterations(runs)
           ->UseRealTime()
@@ -607,7 +618,7 @@ void printWideSummary() {
     std::printf("%-58s %10.1f ms / %10.1f ms = %6.2fx\n", what.c_str(), x, y, x / y);
   };
   for (const char* row : {"open", "show", "plan one", "plan all", "draft one", "draft all"}) {
-    for (const char* shape : {"plain", "colliding"}) {
+    for (const char* shape : {"plain", "colliding", "nested"}) {
       const std::string base = std::string(row) + " wide_" + shape + "_";
       ratio(std::string(row) + ", " + shape + ": 40,000 over 4,000", base + "40000", base + "4000");
       ratio(std::string(row) + ", " + shape + ": 200,000 over 40,000", base + "200000",

@@ -136,19 +136,23 @@ Json parseJsonModel(const std::string& text, bool allowExceptions) {
 
 namespace {
 
-// Whether a number of the text may begin with "-0": after a colon, a comma or a bracket, or at
-// the start (a text holding one so, say "a,-0", is left to the JSON reader too).
-bool mayHoldMinusZero(const std::string& text) {
-  for (size_t at = text.find("-0"); at != std::string::npos; at = text.find("-0", at + 1)) {
-    size_t before = at;
-    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\n' ||
-                          text[before - 1] == '\t' || text[before - 1] == '\r')) {
-      --before;
+// Whether a number of the text begins with "-0" (which the two readers read apart); a text
+// with no "-0" at all is not walked.
+bool holdsMinusZero(const std::string& text) {
+  if (text.find("-0") == std::string::npos) return false;
+  for (size_t i = text.find_first_of("\"-"); i != std::string::npos;
+       i = text.find_first_of("\"-", i)) {
+    if (text[i] == '-') {
+      if (i + 1 < text.size() && text[i + 1] == '0') return true;
+      ++i;
+      continue;
     }
-    if (before == 0 || text[before - 1] == ':' || text[before - 1] == ',' ||
-        text[before - 1] == '[') {
-      return true;
+    // Past the string: its closing quote is the first one no backslash escapes.
+    for (i = text.find_first_of("\"\\", i + 1); i != std::string::npos && text[i] == '\\';
+         i = text.find_first_of("\"\\", i + 2)) {
     }
+    if (i == std::string::npos) return false;
+    ++i;
   }
   return false;
 }
@@ -157,7 +161,7 @@ bool mayHoldMinusZero(const std::string& text) {
 
 std::optional<Json> readJsonFast(const std::string& text) {
   // Escapes (surrogates) and -0 are left to the JSON reader, which decides them its own way.
-  if (text.find("\\u") != std::string::npos || mayHoldMinusZero(text)) return std::nullopt;
+  if (text.find("\\u") != std::string::npos || holdsMinusZero(text)) return std::nullopt;
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
+#include "src/workspace/json_members.h"
 
 namespace korvane::save {
 
@@ -74,9 +75,10 @@ bool sameValue(const Json& a, const Json& b) {
   if (a.type() != b.type()) return false;
   if (a.is_object()) {
     if (a.size() != b.size()) return false;
+    const MemberIndex others(b);
     for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !sameValue(it.value(), *other)) return false;
+      const Json* other = others.find(it.key());
+      if (!other || !sameValue(it.value(), *other)) return false;
     }
     return true;
   }

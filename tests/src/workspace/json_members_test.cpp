@@ -98,7 +98,12 @@ TEST(JsonMembersTest, RandomTextsReadAsTheModelsOwnReader) {
 
 TEST(JsonMembersTest, MinusZeroInANameStillTakesTheFastReader) {
   // Only a number may be read apart by the two readers.
-  EXPECT_TRUE(readJsonFast(R"({"a-0":1,"b":"x-0"})"));
+  for (const char* text :
+       {R"({"a-0":1,"b":"x-0"})", R"({"a":"b,-0","c:-0":[":-0"]})", R"({"a\"-0":1,"b\\":"-0"})"}) {
+    auto fast = readJsonFast(text);
+    ASSERT_TRUE(fast) << text;
+    expectSameModel(*fast, modelReader(text), text);
+  }
   for (const char* text : {R"({"a":-0})", R"([1,-0])", R"([-0])", R"({"a": -0.5})", "-0"}) {
     EXPECT_FALSE(readJsonFast(text)) << text;
   }
