@@ -583,7 +583,8 @@ void registerWide() {
       if (shape == Shape::Array && size != 200000) continue;
       if (shape == Shape::Nested && size == 200000) continue;
       const WideCase c{shape, size};
-      const int runs = size >= 200000 ? 1 : 3;
+      // Runs enough that the smaller documents' figures hold still.
+      const int runs = size >= 200000 ? 1 : size >= 40000 ? 5 : 15;
       benchmark::RegisterBenchmark(("BM_OpenWide/" + c.collection()).c_str(), BM_OpenWide, c)
           ->Iterations(runs)
           ->UseRealTime()

@@ -233,13 +233,15 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     // Int32 5 show alike, so do null and NaN). Anything else may have changed; it is left as is.
     const bool sameText = *storedShown == draft.parsed->openedText;
     Json shown = sameText ? Json() : readJson(*storedShown);
-    Json before = openedExact ? readJson(*openedExact) : Json();
-    if ((!sameText && !shown.is_object()) || (openedExact && !before.is_object())) {
+    // Read as it is stored now when it has not changed since it was opened.
+    const bool sameExact = openedExact && *openedExact == *storedExact;
+    Json before = openedExact && !sameExact ? readJson(*openedExact) : Json();
+    if ((!sameText && !shown.is_object()) || (openedExact && !sameExact && !before.is_object())) {
       plan.error = "Save failed: the stored document could not be read";
       return plan;
     }
     if (!stillAsOpened(builder.touched, opened, sameText ? opened : shown,
-                       openedExact ? &before : nullptr, &stored)) {
+                       openedExact ? (sameExact ? &stored : &before) : nullptr, &stored)) {
       plan.error = kChangedOnServer;
       return plan;
     }

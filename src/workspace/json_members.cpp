@@ -1,23 +1,47 @@
 #include "src/workspace/json_members.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace korvane::save {
 
 namespace {
 
-// Below this many members a walk costs less than sorting their names.
+// Below this many members a walk costs less than sorting their names; above, this many walks
+// are made before the names are sorted.
 constexpr size_t kWalked = 16;
+constexpr size_t kWalks = 8;
 
 // The object's members as the vector they are: the map's operator[] takes a name.
 using Members = Json::object_t::Container;
 
+// An order of names for finding them, not for showing: shorter first, then eight bytes at a
+// time as the machine reads them. Equal names are next to one another, and wide documents'
+// names that share a long beginning ("field_000123") are told apart in a word or two.
+int nameOrder(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  size_t i = 0;
+  uint64_t x = 0, y = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  x = y = 0;
+  std::memcpy(&x, a.data() + i, a.size() - i);
+  std::memcpy(&y, b.data() + i, b.size() - i);
+  return x == y ? 0 : x < y ? -1 : 1;
+}
+
+// Positions by name; a name given twice keeps its places in order.
 std::vector<uint32_t> byName(const Members& members) {
   std::vector<uint32_t> order(members.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return members[a].first < members[b].first; });
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int o = nameOrder(members[a].first, members[b].first);
+    return o < 0 || (o == 0 && a < b);
+  });
   return order;
 }
 
@@ -45,7 +69,7 @@ void settleMembers(Json& object) {
         source.resize(members.size());
         std::iota(source.begin(), source.end(), 0u);
       }
-      // Stable: the first of the run is the first place, the last the last value.
+      // In place order: the first of the run is the first place, the last the last value.
       source[order[from]] = order[to - 1];
       for (size_t k = from + 1; k < to; ++k) source[order[k]] = kGone;
     }
@@ -69,8 +93,12 @@ const Json* MemberIndex::find(std::string_view name) const {
   if (!members_) return nullptr;
   const Members& members = *members_;
   if (next_ < members.size() && members[next_].first == name) return &members[next_++].second;
-  if (members.size() <= kWalked) {
-    for (size_t i = 0; i < members.size(); ++i) {
+  if (sorted_.empty() && (members.size() <= kWalked || walks_ < kWalks)) {
+    // A few misses are walked, from where the last one found was on: a lookup or two, or a
+    // member the edit took away, costs no sort.
+    ++walks_;
+    for (size_t k = 0; k < members.size(); ++k) {
+      const size_t i = (next_ + k) % members.size();
       if (members[i].first == name) {
         next_ = i + 1;
         return &members[i].second;
@@ -81,7 +109,7 @@ const Json* MemberIndex::find(std::string_view name) const {
   if (sorted_.empty()) sorted_ = byName(members);
   auto it = std::lower_bound(
       sorted_.begin(), sorted_.end(), name,
-      [&](uint32_t i, std::string_view n) { return std::string_view(members[i].first) < n; });
+      [&](uint32_t i, std::string_view n) { return nameOrder(members[i].first, n) < 0; });
   if (it == sorted_.end() || members[*it].first != name) return nullptr;
   next_ = *it + 1;
   return &members[*it].second;

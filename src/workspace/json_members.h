@@ -24,7 +24,8 @@ void appendMember(Json& object, std::string key, Json value);
 void settleMembers(Json& object);
 
 // The members of one object by name. Texts compared mostly keep their order, so the member after
-// the last one found is tried first; past a few members the names are sorted at the first miss.
+// the last one found is tried first; the first few misses walk the object, later ones find the
+// name among the names sorted once: a lookup costs log n, whatever the names.
 // Finds nothing in a value that is no object. The object must outlive it and stay unchanged.
 class MemberIndex {
  public:
@@ -34,7 +35,7 @@ class MemberIndex {
 
  private:
   const Json::object_t* members_ = nullptr;
-  mutable size_t next_ = 0;
+  mutable size_t next_ = 0, walks_ = 0;
   mutable std::vector<uint32_t> sorted_;  // positions, by name
 };
 

@@ -22,6 +22,8 @@ Json fromSimdjson(simdjson::dom::element e) {
       Json out = Json::object();
       // As the JSON reader: a repeated name keeps its first place and its last value.
       simdjson::dom::object object = e.get_object().value_unsafe();
+      // Growing would copy every name (the model's names are const).
+      out.get_ref<Json::object_t&>().reserve(object.size());
       for (auto [key, value] : object) {
         save::appendMember(out, std::string(key), fromSimdjson(value));
       }
