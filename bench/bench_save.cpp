@@ -505,51 +505,55 @@ void recordFigure(benchmark::State& state, const std::string& name, double total
   figures()[name] = mean;
 }
 
-// The document opened in the panel from its card's Edit: its text, the editor, laid out and
-// painted. The quiet time after it is not counted (it is a fixed sum of idle ticks).
+// The whole process's CPU for `step`, what it shows laid out and painted, until the window is
+// quiet (the quiet stretch not counted: a fixed sum of idle ticks). `untimed`, after each run,
+// makes ready for the next and says what went wrong, if anything.
+template <class Step, class Untimed>
+void timedShowing(benchmark::State& state, const std::string& row, Step step, Untimed untimed) {
+  QWidget* top = shownWindow();
+  double cpu = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const double start = bench::processCpuMs();
+    step();
+    ui_inspect_process_events();
+    if (top) top->repaint();
+    cpu += cpuUntilQuiet(start);
+    ++runs;
+    state.PauseTiming();
+    const std::string error = untimed();
+    state.ResumeTiming();
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+  }
+  recordFigure(state, row, cpu, runs);
+}
+
+// The document opened in the panel from its card's Edit: its text and the editor.
 void BM_OpenWide(benchmark::State& state, WideCase c) {
   WideDocument& w = wideDocument(c);
   if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
-  QWidget* top = shownWindow();
-  double cpu = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    const double start = bench::processCpuMs();
-    editDocument(w.document);
-    ui_inspect_process_events();
-    if (top) top->repaint();
-    cpu += cpuUntilQuiet(start);
-    ++runs;
-    state.PauseTiming();
-    editor::EditorWidget* widget = documentEditorWidget();
-    const bool opened = widget && widget->content() == w.editorText;
-    closeDocumentEditor();
-    ui_inspect_process_events();
-    state.ResumeTiming();
-    if (!opened) return state.SkipWithError("the editor does not hold the document's text");
-  }
-  recordFigure(state, "open " + c.collection(), cpu, runs);
+  timedShowing(
+      state, "open " + c.collection(), [&] { editDocument(w.document); },
+      [&]() -> std::string {
+        editor::EditorWidget* widget = documentEditorWidget();
+        const bool opened = widget && widget->content() == w.editorText;
+        closeDocumentEditor();
+        ui_inspect_process_events();
+        return opened ? "" : "the editor does not hold the document's text";
+      });
 }
 
-// The results showing the document's card, laid out and painted.
+// The results showing the document's card. A fresh answer each time, as each find makes one.
 void BM_ShowWide(benchmark::State& state, WideCase c) {
   WideDocument& w = wideDocument(c);
   if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
-  QWidget* top = shownWindow();
-  double cpu = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string reply = w.answer;
-    state.ResumeTiming();
-    const double start = bench::processCpuMs();
-    renderResults(std::move(reply));
-    ui_inspect_process_events();
-    if (top) top->repaint();
-    cpu += cpuUntilQuiet(start);
-    ++runs;
-  }
-  recordFigure(state, "show " + c.collection(), cpu, runs);
+  std::string reply = w.answer;
+  timedShowing(
+      state, "show " + c.collection(), [&] { renderResults(std::move(reply)); },
+      [&]() -> std::string {
+        reply = w.answer;
+        return "";
+      });
 }
 
 // Save's plan of an edit: the edited text read and checked with the opened one (the draft, which

@@ -56,6 +56,14 @@ void settleMembers(Json& object) {
   if (!object.is_object() || object.size() < 2) return;
   auto& map = object.get_ref<Json::object_t&>();
   Members& members = map;
+  if (members.size() <= kWalked) {
+    // A few names are compared with one another, without sorting them.
+    bool twice = false;
+    for (size_t i = 1; i < members.size() && !twice; ++i) {
+      for (size_t k = 0; k < i && !twice; ++k) twice = members[i].first == members[k].first;
+    }
+    if (!twice) return;
+  }
   const std::vector<uint32_t> order = byName(members);
   // For each first place of a name given again, the place of its last value; npos for a place
   // that goes.
