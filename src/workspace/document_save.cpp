@@ -32,9 +32,20 @@ struct UpdateBuilder {
   Json guards = Json::object();
   // The paths the update sets or unsets.
   std::vector<std::string> touched;
+  // How many paths it sets and unsets, counted while collecting: the update's objects grow to
+  // their size at once (growing copies every path, the model's names being const).
+  size_t sets = 0, unsets = 0;
+
+  void reserve(size_t setCount, size_t unsetCount) {
+    set.get_ref<Json::object_t&>().reserve(setCount);
+    unset.get_ref<Json::object_t&>().reserve(unsetCount);
+    guards.get_ref<Json::object_t&>().reserve(setCount + unsetCount);
+    touched.reserve(setCount + unsetCount);
+  }
 
   void add(const std::string& parent, const std::string& key, size_t position, const Json& edited) {
     Json value = place.placed(edited, parent, key, position);
+    ++sets;
     if (place.collecting()) return;
     const std::string path = childPath(parent, key);
     appendMember(set, path, std::move(value));
@@ -44,6 +55,7 @@ struct UpdateBuilder {
   void replace(const std::string& path, const Json& opened, const Json& edited,
                const Json& stored) {
     Json value = place.rebuild(opened, edited, stored, path);
+    ++sets;
     if (place.collecting()) return;
     appendMember(set, path, std::move(value));
     guardValue(guards, path, stored);
@@ -54,6 +66,7 @@ struct UpdateBuilder {
   void remove(const std::string& parent, const std::string& key, size_t position,
               const Json& opened, const Json* stored) {
     place.vanished(opened, stored, parent, key, position);
+    ++unsets;
     if (place.collecting()) return;
     const std::string path = childPath(parent, key);
     appendMember(unset, path, "");
@@ -215,12 +228,13 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   // First what the edit took away, wherever it stood; then the update, in which a value moved
   // elsewhere keeps its stored form.
   Placement placement(true);
+  UpdateBuilder builder(placement);
   {
     UpdateBuilder collecting(placement);
     collecting.members("", opened, edited, stored);
+    builder.reserve(collecting.sets, collecting.unsets);
   }
   placement.startBuilding();
-  UpdateBuilder builder(placement);
   builder.members("", opened, edited, stored);
   if (builder.set.empty() && builder.unset.empty()) return plan;
   settleMembers(builder.set);
