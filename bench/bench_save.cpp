@@ -4,8 +4,13 @@
 // shown again and painted), and the longest gap between painted frames of the window meanwhile,
 // while another thread asks for a repaint every 25 ms as a clock or an expose would (in other
 // runs than those timed for CPU). Next to it the driver's replace of the same document, without
-// the UI. The server is
-// KORVANE_TEST_MONGO_URI's, else a private one started for the run.
+// the UI. Then wide documents (4,000, 40,000 and 200,000 top-level members, with plain names and
+// with names that share one hash of the name check, and an array of 200,000 small objects): the
+// whole process's CPU for opening one in the panel (its text and the editor, laid out, painted and
+// settled), for its card in the results, and for Save's plan of an edit (read and checked, and
+// planned against the stored document), with the ratios asked of them at the end; these are
+// written in-process, not stored (the test server takes minutes over 200,000 members). The server
+// is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
 #include <stdlib.h>
@@ -17,7 +22,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +34,7 @@
 #include "bench/bench_qt_main.h"
 #include "bench/bench_server.h"
 #include "editor/vexa/widget.h"
+#include "platform/mongo/bson_json.h"
 #include "platform/runtime/qt_pump.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
@@ -33,6 +43,8 @@
 #include "src/kit/navigation.h"
 #include "src/startup.h"
 #include "src/workspace/document_editor.h"
+#include "src/workspace/document_json.h"
+#include "src/workspace/document_save.h"
 #include "src/workspace/query.h"
 #include "src/workspace/results.h"
 
@@ -232,6 +244,401 @@ void BM_DriverReplace(benchmark::State& state) {
   if (!ok) state.SkipWithError(err.message);
 }
 
+// Wide documents.
+
+// The hash the name check of the reader used for a name, for 16-byte names (two words, no tail).
+uint64_t collidingHashStep(uint64_t h, uint64_t w) {
+  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+uint64_t inverseOdd(uint64_t m) {
+  uint64_t x = m;  // Newton's iteration doubles the right bits each step
+  for (int i = 0; i < 6; ++i) x *= 2 - m * x;
+  return x;
+}
+
+// `count` distinct 16-byte names of printable characters (no quote, backslash, dot or "$") that
+// all share one value of that hash: the first eight bytes count up, the last eight are what
+// brings the hash to the one value, kept when they are all printable.
+std::vector<std::string> collidingNames(size_t count) {
+  static bool allowed[256] = {};
+  for (int c = 0x20; c < 0x7f; ++c) allowed[c] = c != '"' && c != '\\' && c != '.' && c != '$';
+  std::vector<unsigned char> alphabet;
+  for (int c = 0; c < 256; ++c) {
+    if (allowed[c]) alphabet.push_back(static_cast<unsigned char>(c));
+  }
+  const uint64_t h0 = 16 * 0x9E3779B97F4A7C15ull;
+  const uint64_t target = 0x0123456789ABCDEFull;
+  // The word before the second step that reaches `target`.
+  const uint64_t before = (target ^ (target >> 32)) * inverseOdd(0xFF51AFD7ED558CCDull);
+  std::vector<std::string> names;
+  names.reserve(count);
+  unsigned char first[8];
+  for (uint64_t n = 0; names.size() < count; ++n) {
+    uint64_t k = n;
+    for (unsigned char& b : first) {
+      b = alphabet[k % alphabet.size()];
+      k /= alphabet.size();
+    }
+    uint64_t w1;
+    std::memcpy(&w1, first, 8);
+    const uint64_t w2 = collidingHashStep(h0, w1) ^ before;
+    unsigned char second[8];
+    std::memcpy(second, &w2, 8);
+    bool ok = true;
+    for (unsigned char b : second) ok = ok && allowed[b];
+    if (!ok) continue;
+    names.emplace_back(reinterpret_cast<const char*>(first), 8);
+    names.back().append(reinterpret_cast<const char*>(second), 8);
+  }
+  return names;
+}
+
+std::vector<std::string> plainNames(size_t count) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "field_%010zu", i);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+// Plain and colliding names at the top level, plain names in a member "inner", or the array.
+enum class Shape { Plain, Colliding, Nested, Array };
+
+struct WideCase {
+  Shape shape;
+  size_t size;
+  std::string collection() const {
+    const char* kind = shape == Shape::Plain       ? "plain"
+                       : shape == Shape::Colliding ? "colliding"
+                       : shape == Shape::Nested    ? "nested"
+                                                   : "array";
+    return std::string("wide_") + kind + "_" + std::to_string(size);
+  }
+};
+
+// Values of three kinds, member by member: an Int32, a text, an Int64.
+void appendWideValue(bson_t* doc, const char* name, size_t i) {
+  switch (i % 3) {
+    case 0:
+      BSON_APPEND_INT32(doc, name, static_cast<int32_t>(i));
+      break;
+    case 1:
+      BSON_APPEND_UTF8(doc, name, ("text " + std::to_string(i)).c_str());
+      break;
+    default:
+      BSON_APPEND_INT64(doc, name, static_cast<int64_t>(i) * 1000003);
+  }
+}
+
+void fillWide(bson_t* doc, const WideCase& c) {
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4c");
+  BSON_APPEND_OID(doc, "_id", &oid);
+  if (c.shape == Shape::Array) {
+    bson_t items, item;
+    BSON_APPEND_ARRAY_BEGIN(doc, "items", &items);
+    for (size_t i = 0; i < c.size; ++i) {
+      const std::string index = std::to_string(i);
+      BSON_APPEND_DOCUMENT_BEGIN(&items, index.c_str(), &item);
+      BSON_APPEND_INT32(&item, "n", static_cast<int32_t>(i));
+      BSON_APPEND_UTF8(&item, "s", ("item " + index).c_str());
+      bson_append_document_end(&items, &item);
+    }
+    bson_append_array_end(doc, &items);
+    return;
+  }
+  const std::vector<std::string> names =
+      c.shape == Shape::Colliding ? collidingNames(c.size) : plainNames(c.size);
+  bson_t inner;
+  bson_t* members = doc;
+  if (c.shape == Shape::Nested) {
+    BSON_APPEND_DOCUMENT_BEGIN(doc, "inner", &inner);
+    members = &inner;
+  }
+  for (size_t i = 0; i < names.size(); ++i) appendWideValue(members, names[i].c_str(), i);
+  if (c.shape == Shape::Nested) bson_append_document_end(doc, &inner);
+}
+
+// A wide document as the panel holds it: the find's text, the editor's text, the stored texts.
+struct WideDocument {
+  std::string error;
+  std::string answer, document, editorText;
+  StoredLookup stored;
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// A member's line of the editor's text ("  "name": value," or the last, without its comma) with
+// its value changed, its kind kept: a text gains a letter, a number a leading digit.
+std::string changedValue(std::string line) {
+  const bool comma = !line.empty() && line.back() == ',';
+  if (comma) line.pop_back();
+  if (!line.empty() && line.back() == '"') {
+    line.insert(line.size() - 1, "x");
+  } else {
+    line.insert(line.find(": ") + 2, "1");
+  }
+  if (comma) line += ',';
+  return line;
+}
+
+// The edits a plan is measured on. On a wide object: "one" changes the last member's value,
+// renames the one in the middle, removes the one at a quarter and adds one; "all" changes every
+// value (inside "inner" for the nested one). On the array: "one" changes one element in the middle,
+// "insert" adds one in front.
+std::string editedText(const WideCase& c, const std::string& text, const std::string& edit) {
+  std::vector<std::string> lines = linesOf(text);
+  if (c.shape == Shape::Array) {
+    // {, "items": [, then four lines an element: {, "n": ..., "s": ..., }.
+    if (edit == "insert") {
+      lines.insert(lines.begin() + 2, "    {\"n\": -1, \"s\": \"new\"},");
+    } else {
+      const size_t n = 2 + 4 * (c.size / 2) + 1;
+      lines[n] = changedValue(lines[n]);
+    }
+    return joined(lines);
+  }
+  // {, then a member a line, then } (nested: {, "inner": {, the members, }, }).
+  const size_t nesting = c.shape == Shape::Nested ? 1 : 0;
+  const size_t first = 1 + nesting, last = lines.size() - 2 - nesting;
+  if (edit == "all") {
+    for (size_t i = first; i <= last; ++i) lines[i] = changedValue(lines[i]);
+    return joined(lines);
+  }
+  lines[last] = changedValue(lines[last]) + ",";
+  lines.insert(lines.begin() + static_cast<long>(last) + 1, "  \"added\": 1");
+  const size_t middle = first + c.size / 2;
+  lines[middle].insert(lines[middle].find('"', lines[middle].find('"') + 1), "_renamed");
+  lines.erase(lines.begin() + static_cast<long>(first + c.size / 4));
+  return joined(lines);
+}
+
+// Made once, on first use, as the find and the stored read write it (the test server takes
+// minutes to store and find a document of 200,000 members: the document is written here by the
+// program's own writers, and the panel's read of the stored document finds none).
+WideDocument& wideDocument(const WideCase& c) {
+  static std::map<std::string, std::unique_ptr<WideDocument>> documents;
+  auto& slot = documents[c.collection()];
+  if (slot) return *slot;
+  slot = std::make_unique<WideDocument>();
+  WideDocument& w = *slot;
+  if (auto& f = fixture(); !f.error.empty()) {
+    w.error = f.error;
+    return w;
+  }
+  bson_t doc;
+  bson_init(&doc);
+  fillWide(&doc, c);
+  w.document = bson_json_from_document(&doc);
+  w.stored.found = true;
+  w.stored.shown = w.document;
+  w.stored.exact = bson_json_exact_from_document(&doc);
+  bson_destroy(&doc);
+  if (w.document.empty() || w.stored.exact.empty()) {
+    w.error = "the document could not be written";
+    return w;
+  }
+  w.answer = "[" + w.document + "]";
+
+  w.editorText = formatJson(stripIdField(w.document));
+  return w;
+}
+
+// The process's CPU from `start` until the window went quiet (workers included: the editor parses
+// a large text on one); the quiet stretch that tells it, a few idle ticks, is not counted.
+double cpuUntilQuiet(double start) {
+  double last = bench::processCpuMs(), quietFrom = last;
+  for (int quiet = 0; quiet < 5;) {
+    ui_inspect_process_events();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double now = bench::processCpuMs();
+    if (now - last < 2) {
+      if (quiet++ == 0) quietFrom = last;
+    } else {
+      quiet = 0;
+    }
+    last = now;
+  }
+  return quietFrom - start;
+}
+
+QWidget* shownWindow() {
+  QWidget* top = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) top = w;
+  }
+  return top;
+}
+
+// By row name, the mean CPU of one run, for the summary.
+std::map<std::string, double>& figures() {
+  static std::map<std::string, double> f;
+  return f;
+}
+
+void recordFigure(benchmark::State& state, const std::string& name, double total, int runs) {
+  const double mean = total / std::max(runs, 1);
+  state.counters["cpu_ms"] = mean;
+  figures()[name] = mean;
+}
+
+// The whole process's CPU for `step`, what it shows laid out and painted, until the window is
+// quiet (the quiet stretch not counted: a fixed sum of idle ticks). `untimed`, after each run,
+// makes ready for the next and says what went wrong, if anything.
+template <class Step, class Untimed>
+void timedShowing(benchmark::State& state, const std::string& row, Step step, Untimed untimed) {
+  QWidget* top = shownWindow();
+  double cpu = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const double start = bench::processCpuMs();
+    step();
+    ui_inspect_process_events();
+    if (top) top->repaint();
+    cpu += cpuUntilQuiet(start);
+    ++runs;
+    state.PauseTiming();
+    const std::string error = untimed();
+    state.ResumeTiming();
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+  }
+  recordFigure(state, row, cpu, runs);
+}
+
+// The document opened in the panel from its card's Edit: its text and the editor.
+void BM_OpenWide(benchmark::State& state, WideCase c) {
+  WideDocument& w = wideDocument(c);
+  if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
+  timedShowing(
+      state, "open " + c.collection(), [&] { editDocument(w.document); },
+      [&]() -> std::string {
+        editor::EditorWidget* widget = documentEditorWidget();
+        const bool opened = widget && widget->content() == w.editorText;
+        closeDocumentEditor();
+        ui_inspect_process_events();
+        return opened ? "" : "the editor does not hold the document's text";
+      });
+}
+
+// The results showing the document's card. A fresh answer each time, as each find makes one.
+void BM_ShowWide(benchmark::State& state, WideCase c) {
+  WideDocument& w = wideDocument(c);
+  if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
+  std::string reply = w.answer;
+  timedShowing(
+      state, "show " + c.collection(), [&] { renderResults(std::move(reply)); },
+      [&]() -> std::string {
+        reply = w.answer;
+        return "";
+      });
+}
+
+// Save's plan of an edit: the edited text read and checked with the opened one (the draft, which
+// the reader's checks take part of), then planned against the stored document read just now.
+void BM_PlanWide(benchmark::State& state, WideCase c, std::string edit) {
+  WideDocument& w = wideDocument(c);
+  if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
+  const std::string text = editedText(c, w.editorText, edit);
+  double draftCpu = 0, planCpu = 0;
+  int runs = 0;
+  std::string error;
+  for (auto _ : state) {
+    const double start = bench::processCpuMs();
+    SaveDraft draft = draftDocumentSave(w.document, text);
+    const double drafted = bench::processCpuMs();
+    SavePlan plan = planDocumentSave(draft, w.stored.shown, w.stored.exact, w.stored.exact);
+    planCpu += bench::processCpuMs() - drafted;
+    draftCpu += drafted - start;
+    ++runs;
+    if (!plan.error.empty() || plan.update.empty()) error = plan.error.substr(0, 200);
+  }
+  if (!error.empty() || runs == 0) return state.SkipWithError(("the plan: " + error).c_str());
+  state.counters["draft_cpu_ms"] = draftCpu / runs;
+  recordFigure(state, "plan " + edit + " " + c.collection(), planCpu, runs);
+  figures()["draft " + edit + " " + c.collection()] = draftCpu / runs;
+}
+
+void registerWide() {
+  for (Shape shape : {Shape::Plain, Shape::Colliding, Shape::Nested, Shape::Array}) {
+    for (size_t size : {size_t{4000}, size_t{40000}, size_t{200000}}) {
+      if (shape == Shape::Array && size != 200000) continue;
+      if (shape == Shape::Nested && size == 200000) continue;
+      const WideCase c{shape, size};
+      // Runs enough that the smaller documents' figures hold still.
+      const int runs = size >= 200000 ? 1 : size >= 40000 ? 5 : 15;
+      benchmark::RegisterBenchmark(("BM_OpenWide/" + c.collection()).c_str(), BM_OpenWide, c)
+          ->Iterations(runs)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_ShowWide/" + c.collection()).c_str(), BM_ShowWide, c)
+          ->Iterations(runs)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+      for (const char* edit : shape == Shape::Array ? std::vector<const char*>{"one", "insert"}
+                                                    : std::vector<const char*>{"one", "all"}) {
+        benchmark::RegisterBenchmark(("BM_PlanWide/" + c.collection() + "/" + edit).c_str(),
+                                     BM_PlanWide, c, std::string(edit))
+            ->Iterations(runs)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+}
+
+// The ratios asked of the wide documents: ten times the members within 15 times the CPU, names
+// that share a hash within 1.5 times plain names.
+void printWideSummary() {
+  const auto& f = figures();
+  auto figure = [&](const std::string& name) {
+    auto it = f.find(name);
+    return it == f.end() ? -1.0 : it->second;
+  };
+  auto ratio = [&](const std::string& what, const std::string& a, const std::string& b) {
+    const double x = figure(a), y = figure(b);
+    if (x < 0 || y <= 0) return;
+    std::printf("%-58s %10.1f ms / %10.1f ms = %6.2fx\n", what.c_str(), x, y, x / y);
+  };
+  for (const char* row : {"open", "show", "plan one", "plan all", "draft one", "draft all"}) {
+    for (const char* shape : {"plain", "colliding", "nested"}) {
+      const std::string base = std::string(row) + " wide_" + shape + "_";
+      ratio(std::string(row) + ", " + shape + ": 40,000 over 4,000", base + "40000", base + "4000");
+      ratio(std::string(row) + ", " + shape + ": 200,000 over 40,000", base + "200000",
+            base + "40000");
+    }
+    for (const char* size : {"4000", "40000", "200000"}) {
+      ratio(std::string(row) + ", " + size + ": colliding over plain",
+            std::string(row) + " wide_colliding_" + size, std::string(row) + " wide_plain_" + size);
+    }
+  }
+  for (const auto& [name, ms] : f) {
+    if (name.find("array") != std::string::npos) std::printf("%-58s %10.1f ms\n", name.c_str(), ms);
+  }
+}
+
 BENCHMARK(BM_Save)
     ->Name("BM_Save/string_15m")
     ->Iterations(4)
@@ -246,6 +653,8 @@ BENCHMARK(BM_DriverReplace)
 }  // namespace
 
 int main(int argc, char** argv) {
+  registerWide();
   korvane::bench::runWithApplication(argc, argv, "bench_save");
+  printWideSummary();
   return 0;
 }

@@ -72,6 +72,26 @@ class GapItem : public QLayoutItem {
   QRect geometry_;
 };
 
+// The rows' own layout. A row's layout taken out of it is then looked for in it once more (the
+// layout's answer to losing a child), by a walk over every row: for rows by the ten thousand,
+// taking them all out one by one cost the square of their number. Once closing, that walk
+// finds nothing at once.
+class RowsLayout : public StackLayout {
+ public:
+  RowsLayout() : StackLayout(QBoxLayout::TopToBottom, nullptr) {}
+  QLayoutItem* itemAt(int index) const override {
+    return closing_ ? nullptr : StackLayout::itemAt(index);
+  }
+  // Takes out and deletes every row, first to last, each found at once.
+  void close() {
+    closing_ = true;
+    while (QLayoutItem* row = takeAt(0)) delete row;
+  }
+
+ private:
+  bool closing_ = false;
+};
+
 UiColor colorOf(const UiTextStyle& style) {
   return {style.r, style.g, style.b, style.a};
 }
@@ -103,7 +123,7 @@ FieldRowsWidget::FieldRowsWidget(double rowSpacing, double keySpacing, UiTextSty
     : keyStyle_(std::move(key)),
       valueStyle_(std::move(value)),
       keySpacing_(static_cast<int>(std::lround(keySpacing))),
-      layout_(new StackLayout(QBoxLayout::TopToBottom, nullptr)) {
+      layout_(new RowsLayout()) {
   installFieldRowsAccessibility();
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(static_cast<int>(std::lround(rowSpacing)));
@@ -113,7 +133,11 @@ FieldRowsWidget::FieldRowsWidget(double rowSpacing, double keySpacing, UiTextSty
   updateFonts();
 }
 
-FieldRowsWidget::~FieldRowsWidget() = default;
+FieldRowsWidget::~FieldRowsWidget() {
+  // Gone with the widget, the rows would each take themselves out of the layout by a walk over
+  // those left.
+  static_cast<RowsLayout*>(layout_)->close();
+}
 
 void FieldRowsWidget::updateFonts() {
   keyFont_ = styledFont(font(), keyStyle_.size, keyStyle_.family, keyStyle_.weight);

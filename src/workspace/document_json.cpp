@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/workspace/document_scan.h"
+#include "src/workspace/save_json.h"
 
 namespace korvane {
 
@@ -146,7 +147,7 @@ std::string stripIdField(std::string_view text) {
 }
 
 std::optional<std::string> idFilterFromJson(const std::string& documentText) {
-  Json doc = Json::parse(documentText, nullptr, false);
+  Json doc = parseJsonModel(documentText, false);
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("_id");
   if (it == doc.end() || it->is_discarded()) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/mongo.h"
+#include "src/workspace/json_members.h"
 #include "src/workspace/save_guards.h"
 #include "src/workspace/save_json.h"
 #include "src/workspace/save_numbers.h"
@@ -31,20 +32,32 @@ struct UpdateBuilder {
   Json guards = Json::object();
   // The paths the update sets or unsets.
   std::vector<std::string> touched;
+  // How many paths it sets and unsets, counted while collecting: the update's objects grow to
+  // their size at once (growing copies every path, the model's names being const).
+  size_t sets = 0, unsets = 0;
+
+  void reserve(size_t setCount, size_t unsetCount) {
+    set.get_ref<Json::object_t&>().reserve(setCount);
+    unset.get_ref<Json::object_t&>().reserve(unsetCount);
+    guards.get_ref<Json::object_t&>().reserve(setCount + unsetCount);
+    touched.reserve(setCount + unsetCount);
+  }
 
   void add(const std::string& parent, const std::string& key, size_t position, const Json& edited) {
     Json value = place.placed(edited, parent, key, position);
+    ++sets;
     if (place.collecting()) return;
     const std::string path = childPath(parent, key);
-    set[path] = std::move(value);
+    appendMember(set, path, std::move(value));
     guardAbsent(guards, path);
     touched.push_back(path);
   }
   void replace(const std::string& path, const Json& opened, const Json& edited,
                const Json& stored) {
     Json value = place.rebuild(opened, edited, stored, path);
+    ++sets;
     if (place.collecting()) return;
-    set[path] = std::move(value);
+    appendMember(set, path, std::move(value));
     guardValue(guards, path, stored);
     touched.push_back(path);
   }
@@ -53,9 +66,10 @@ struct UpdateBuilder {
   void remove(const std::string& parent, const std::string& key, size_t position,
               const Json& opened, const Json* stored) {
     place.vanished(opened, stored, parent, key, position);
+    ++unsets;
     if (place.collecting()) return;
     const std::string path = childPath(parent, key);
-    unset[path] = "";
+    appendMember(unset, path, "");
     guardValue(guards, path, stored ? *stored : convert(opened, nullptr));
     touched.push_back(path);
   }
@@ -77,26 +91,26 @@ struct UpdateBuilder {
                const Json& stored) {
     // A member's place among its siblings: how many members the edit kept stand before it.
     size_t kept = 0;
+    const MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
     for (auto it = edited.begin(); it != edited.end(); ++it) {
-      auto o = opened.find(it.key());
-      auto s = stored.find(it.key());
-      if (o != opened.end() && sameValue(*o, it.value())) {
+      const Json* o = openedMembers.find(it.key());
+      const Json* s = storedMembers.find(it.key());
+      if (o && sameValue(*o, it.value())) {
         // Left as it was: whatever the server holds now stays.
-      } else if (o != opened.end() && s != stored.end()) {
+      } else if (o && s) {
         diff(childPath(path, it.key()), *o, it.value(), *s);
       } else {
         add(path, it.key(), kept, it.value());
       }
-      if (o != opened.end()) ++kept;
+      if (o) ++kept;
     }
     kept = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it) {
       if (path.empty() && it.key() == "_id") continue;
-      if (edited.contains(it.key())) {
+      if (editedMembers.contains(it.key())) {
         ++kept;
       } else {
-        auto s = stored.find(it.key());
-        remove(path, it.key(), kept, *it, s != stored.end() ? &*s : nullptr);
+        remove(path, it.key(), kept, *it, storedMembers.find(it.key()));
       }
     }
   }
@@ -118,10 +132,11 @@ namespace {
 // name's place in the edited text, or "". Deeper, such a member goes inside its parent's value,
 // which is sent whole.
 std::string unsettableMember(const Json& opened, const Json& edited, const std::string& text) {
+  const MemberIndex openedMembers(opened), editedMembers(edited);
   for (auto it = edited.begin(); it != edited.end(); ++it) {
     const char* why = unsettableName(it.key());
     if (!why) continue;
-    if (auto o = opened.find(it.key()); o != opened.end() && sameValue(*o, it.value())) continue;
+    if (const Json* o = openedMembers.find(it.key()); o && sameValue(*o, it.value())) continue;
     const size_t at = topLevelNameAt(text, it.key());
     const std::string place = at == std::string::npos ? "" : " " + platform::jsonPlace(text, at);
     return "Save failed: the member name " + platform::jsonQuoted(it.key()) + place + " " + why +
@@ -129,7 +144,7 @@ std::string unsettableMember(const Json& opened, const Json& edited, const std::
   }
   for (auto it = opened.begin(); it != opened.end(); ++it) {
     const char* why = unsettableName(it.key());
-    if (it.key() == "_id" || edited.contains(it.key()) || !why) continue;
+    if (it.key() == "_id" || !why || editedMembers.contains(it.key())) continue;
     return "Save failed: the member " + platform::jsonQuoted(it.key()) +
            " was removed from the text, but its name " + why +
            "; the member cannot be removed by that name";
@@ -213,15 +228,19 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   // First what the edit took away, wherever it stood; then the update, in which a value moved
   // elsewhere keeps its stored form.
   Placement placement(true);
+  UpdateBuilder builder(placement);
   {
     UpdateBuilder collecting(placement);
     collecting.members("", opened, edited, stored);
+    builder.reserve(collecting.sets, collecting.unsets);
   }
   placement.startBuilding();
-  UpdateBuilder builder(placement);
   builder.members("", opened, edited, stored);
   if (builder.set.empty() && builder.unset.empty()) return plan;
   guardParents(builder.guards, builder.touched);
+  settleMembers(builder.set);
+  settleMembers(builder.unset);
+  settleMembers(builder.guards);
 
   if (freshRead) {
     // The values the update changes or rebuilds are taken from the stored document read just
@@ -229,13 +248,15 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     // Int32 5 show alike, so do null and NaN). Anything else may have changed; it is left as is.
     const bool sameText = *storedShown == draft.parsed->openedText;
     Json shown = sameText ? Json() : readJson(*storedShown);
-    Json before = openedExact ? readJson(*openedExact) : Json();
-    if ((!sameText && !shown.is_object()) || (openedExact && !before.is_object())) {
+    // Read as it is stored now when it has not changed since it was opened.
+    const bool sameExact = openedExact && *openedExact == *storedExact;
+    Json before = openedExact && !sameExact ? readJson(*openedExact) : Json();
+    if ((!sameText && !shown.is_object()) || (openedExact && !sameExact && !before.is_object())) {
       plan.error = "Save failed: the stored document could not be read";
       return plan;
     }
     if (!stillAsOpened(builder.touched, opened, sameText ? opened : shown,
-                       openedExact ? &before : nullptr, &stored)) {
+                       openedExact ? (sameExact ? &stored : &before) : nullptr, &stored)) {
       plan.error = kChangedOnServer;
       return plan;
     }

@@ -20,6 +20,7 @@
 #include "src/workspace/document_editor.h"
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_scan.h"
+#include "src/workspace/save_json.h"
 
 namespace korvane {
 
@@ -125,9 +126,9 @@ std::shared_ptr<const CardContent> cardContent(std::string_view element) {
   // A document of megabytes as the find writes it is taken as it stands: its round trip
   // through the JSON reader and writer would hold the window for most of a second.
   content->text = std::make_shared<const std::string>(
-      isWrittenCompact(element)
-          ? std::string(element)
-          : Json::parse(element).dump(-1, ' ', false, Json::error_handler_t::replace));
+      isWrittenCompact(element) ? std::string(element)
+                                : parseJsonModel(std::string(element))
+                                      .dump(-1, ' ', false, Json::error_handler_t::replace));
   content->label = documentLabel(*content->text);
   for (const FieldView& field : topLevelFieldViews(*content->text)) {
     if (field.key == "_id") continue;
@@ -292,7 +293,7 @@ void showReply(std::string reply, CheckedReply checked, bool array) {
   ui_widget_clear_children(s.resultsList);
 
   if (!array) {
-    Json parsed = Json::parse(reply, nullptr, false);
+    Json parsed = parseJsonModel(reply, false);
     if (parsed.is_object()) {
       auto it = parsed.find("error");
       if (it != parsed.end() && truthy(*it)) {

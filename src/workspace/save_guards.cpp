@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "src/workspace/json_members.h"
 
 namespace korvane::save {
 
@@ -238,26 +243,32 @@ void fitStatement(const Json& set, const Json& unset, Json& guards) {
   guards = std::move(kept);
 }
 
-bool parentIsDocument(const Json& doc, const std::string& path) {
+bool parentIsDocument(PathIndex& doc, const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos) return true;
-  const Json* parent = valueAt(doc, path.substr(0, dot));
+  const Json* parent = doc.at(path.substr(0, dot));
   return parent && isDocument(*parent);
 }
 
 bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json& shown,
                    const Json* openedExact, const Json* storedExact) {
+  PathIndex openedPaths(opened), shownPaths(shown);
+  std::optional<PathIndex> openedExactPaths, storedExactPaths;
+  if (openedExact && storedExact) {
+    openedExactPaths.emplace(*openedExact);
+    storedExactPaths.emplace(*storedExact);
+  }
   for (const std::string& path : paths) {
-    const Json* o = valueAt(opened, path);
-    const Json* s = valueAt(shown, path);
+    const Json* o = openedPaths.at(path);
+    const Json* s = shownPaths.at(path);
     if ((o == nullptr) != (s == nullptr) || (o && !sameValue(*o, *s))) return false;
     // A member added to a document that is now an array or a value is absent from both.
-    if (!parentIsDocument(shown, path)) return false;
+    if (!parentIsDocument(shownPaths, path)) return false;
     if (!openedExact || !storedExact) continue;
-    const Json* a = valueAt(*openedExact, path);
-    const Json* b = valueAt(*storedExact, path);
+    const Json* a = openedExactPaths->at(path);
+    const Json* b = storedExactPaths->at(path);
     if ((a == nullptr) != (b == nullptr) || (a && *a != *b)) return false;
-    if (!parentIsDocument(*storedExact, path)) return false;
+    if (!parentIsDocument(*storedExactPaths, path)) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "src/workspace/json_members.h"
 #include "src/workspace/save_values.h"
 
 namespace korvane::save {
@@ -31,10 +32,10 @@ void guardParents(Json& guards, const std::vector<std::string>& paths);
 // between that read and the update goes unseen.
 void fitStatement(const Json& set, const Json& unset, Json& guards);
 
-// Whether the member at the dotted `path` of `doc` stands in a document (the top level always
-// does): a plan sets or unsets members of documents only, and a path through anything else
+// Whether the member at the dotted `path` of the indexed `doc` stands in a document (the top level
+// always does): a plan sets or unsets members of documents only, and a path through anything else
 // reaches nothing of the document it meant.
-bool parentIsDocument(const Json& doc, const std::string& path);
+bool parentIsDocument(PathIndex& doc, const std::string& path);
 
 // Whether the stored document read just now (`shown` in the client form, `storedExact` in
 // canonical Extended JSON) still holds at each of `paths` what the user opened (`opened`, and

@@ -8,6 +8,7 @@
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
+#include "src/workspace/json_members.h"
 
 namespace korvane {
 
@@ -21,9 +22,12 @@ Json fromSimdjson(simdjson::dom::element e) {
       Json out = Json::object();
       // As the JSON reader: a repeated name keeps its first place and its last value.
       simdjson::dom::object object = e.get_object().value_unsafe();
+      // Growing would copy every name (the model's names are const).
+      out.get_ref<Json::object_t&>().reserve(object.size());
       for (auto [key, value] : object) {
-        out[std::string(key)] = fromSimdjson(value);
+        save::appendMember(out, std::string(key), fromSimdjson(value));
       }
+      save::settleMembers(out);
       return out;
     }
     case simdjson::dom::element_type::ARRAY: {
@@ -53,13 +57,113 @@ Json fromSimdjson(simdjson::dom::element e) {
   return nullptr;
 }
 
+// The model built as the JSON reader's own builder builds it, but with each member appended: the
+// builder looks each name up in its object, which walks the whole object.
+class ModelBuilder {
+ public:
+  explicit ModelBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(Json::number_integer_t v) { return put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return put(v); }
+  bool string(std::string& v) { return put(std::move(v)); }
+  bool binary(Json::binary_t& v) { return put(Json(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool key(std::string& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() {
+    save::settleMembers(*open_.back());
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& e) {
+    error_ = std::make_exception_ptr(e);
+    return false;
+  }
+
+  // What the reader threw, or null.
+  std::exception_ptr error() const { return error_; }
+
+ private:
+  // The value's place: the root, the end of the innermost open array, or its object's next
+  // member. Only the innermost open value grows, so the places of those around it stay.
+  Json* place(Json v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    auto& members = parent.get_ref<Json::object_t&>();
+    members.emplace_back(std::move(key_), std::move(v));
+    return &members.back().second;
+  }
+  bool put(Json v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json v) {
+    open_.push_back(place(std::move(v)));
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> open_;
+  std::string key_;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+Json parseJsonModel(const std::string& text, bool allowExceptions) {
+  Json out;
+  ModelBuilder builder(out);
+  if (Json::sax_parse(text, &builder)) return out;
+  if (allowExceptions && builder.error()) std::rethrow_exception(builder.error());
+  return Json(Json::value_t::discarded);
+}
+
+namespace {
+
+// Whether a number of the text begins with "-0" (which the two readers read apart); a text
+// with no "-0" at all is not walked.
+bool holdsMinusZero(const std::string& text) {
+  if (text.find("-0") == std::string::npos) return false;
+  for (size_t i = text.find_first_of("\"-"); i != std::string::npos;
+       i = text.find_first_of("\"-", i)) {
+    if (text[i] == '-') {
+      if (i + 1 < text.size() && text[i + 1] == '0') return true;
+      ++i;
+      continue;
+    }
+    // Past the string: its closing quote is the first one no backslash escapes.
+    for (i = text.find_first_of("\"\\", i + 1); i != std::string::npos && text[i] == '\\';
+         i = text.find_first_of("\"\\", i + 2)) {
+    }
+    if (i == std::string::npos) return false;
+    ++i;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Json> readJsonFast(const std::string& text) {
   // Escapes (surrogates) and -0 are left to the JSON reader, which decides them its own way.
-  if (text.find("\\u") != std::string::npos || text.find("-0") != std::string::npos) {
-    return std::nullopt;
-  }
+  if (text.find("\\u") != std::string::npos || holdsMinusZero(text)) return std::nullopt;
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
@@ -142,6 +246,7 @@ class LiteralReader {
   bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
     return dom_.parse_error(at, token, e);
   }
+  std::exception_ptr error() const { return dom_.error(); }
 
  private:
   // Whether the number just read is a literal, which is then added in its place.
@@ -154,7 +259,7 @@ class LiteralReader {
     return dom_.binary(value) || true;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  ModelBuilder dom_;
   const std::string& text_;
   const std::vector<platform::JsonNumberToken>& tokens_;
   const std::vector<bool>& literal_;
@@ -178,7 +283,9 @@ Json readWithLiterals(const std::string& text) {
   }
   Json out;
   LiteralReader reader(out, text, tokens, literal);
-  Json::sax_parse(readable.empty() ? text : readable, &reader);
+  if (!Json::sax_parse(readable.empty() ? text : readable, &reader) && reader.error()) {
+    std::rethrow_exception(reader.error());
+  }
   return out;
 }
 
@@ -202,7 +309,7 @@ std::optional<Json> parseEdited(const std::string& text, bool literals, std::str
     } else if (auto fast = readJsonFast(text)) {
       parsed = std::move(*fast);
     } else {
-      parsed = Json::parse(text);
+      parsed = parseJsonModel(text);
     }
   } catch (const std::exception&) {
     // Not reached for a text the reader took; said in words of ours all the same.
@@ -217,7 +324,7 @@ Json readJson(const std::string& text) {
     return Json(Json::value_t::discarded);
   }
   if (auto fast = readJsonFast(text)) return std::move(*fast);
-  return Json::parse(text, nullptr, false);
+  return parseJsonModel(text, false);
 }
 
 }  // namespace save

@@ -14,6 +14,11 @@ namespace korvane {
 // escapes, -0), which then decides.
 std::optional<nlohmann::ordered_json> readJsonFast(const std::string& text);
 
+// `text` read as the JSON reader reads it (Json::parse(text, nullptr, allowExceptions): a
+// repeated name keeps its first place and its last value; discarded or thrown when it is no
+// JSON), but in n log n: the reader's own builder looks each member up in its object.
+nlohmann::ordered_json parseJsonModel(const std::string& text, bool allowExceptions = true);
+
 // `value` written byte for byte as its compact dump (dump(-1, ' ', false, replace)) writes it,
 // but with texts of valid UTF-8 escaped many bytes at a time: the dump escapes a byte at a time,
 // a tenth of the CPU of a Save of a value of megabytes.

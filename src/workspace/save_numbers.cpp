@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
+#include "src/workspace/json_members.h"
 
 namespace korvane::save {
 
@@ -90,7 +91,7 @@ Json withoutLiterals(const Json& v) {
   Json out = v.is_object() ? Json::object() : Json::array();
   for (auto it = v.begin(); it != v.end(); ++it) {
     if (v.is_object()) {
-      out[it.key()] = withoutLiterals(*it);
+      appendMember(out, it.key(), withoutLiterals(*it));
     } else {
       out.push_back(withoutLiterals(*it));
     }
@@ -133,13 +134,10 @@ Json convert(const Json& v, const Json* stored) {
   }
   if (isDocument(v)) {
     Json out = Json::object();
+    static const Json kNothing;
+    const MemberIndex storedMembers(stored && isDocument(*stored) ? *stored : kNothing);
     for (auto it = v.begin(); it != v.end(); ++it) {
-      const Json* hint = nullptr;
-      if (stored && isDocument(*stored)) {
-        auto s = stored->find(it.key());
-        if (s != stored->end()) hint = &*s;
-      }
-      out[it.key()] = convert(it.value(), hint);
+      appendMember(out, it.key(), convert(it.value(), storedMembers.find(it.key())));
     }
     return out;
   }

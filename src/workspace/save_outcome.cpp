@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/mongo/mongo.h"
+#include "src/workspace/json_members.h"
 #include "src/workspace/save_guards.h"
 #include "src/workspace/save_json.h"
 #include "src/workspace/save_values.h"
@@ -15,6 +16,7 @@ bool storedHoldsUpdate(const std::string& update, const std::string& storedExact
   const Json parsed = save::readJson(update);
   const Json stored = save::readJson(storedExact);
   if (!parsed.is_object() || !stored.is_object()) return false;
+  save::PathIndex storedPaths(stored);
   if (auto set = parsed.find("$set"); set != parsed.end()) {
     // The values as the stored document is written (libbson's canonical form), so that each
     // compares with what is stored byte for byte: 2.0 and "2" name the same double.
@@ -24,16 +26,14 @@ bool storedHoldsUpdate(const std::string& update, const std::string& storedExact
     const Json values = save::readJson(written->exact);
     if (!values.is_object() || values.size() != set->size()) return false;
     for (auto it = values.begin(); it != values.end(); ++it) {
-      const Json* now = save::valueAt(stored, it.key());
+      const Json* now = storedPaths.at(it.key());
       if (!now || *now != *it) return false;
     }
   }
   if (auto unset = parsed.find("$unset"); unset != parsed.end()) {
     for (auto it = unset->begin(); it != unset->end(); ++it) {
       // Unset inside a document that is one no more: the member went with it, not by this update.
-      if (save::valueAt(stored, it.key()) || !save::parentIsDocument(stored, it.key())) {
-        return false;
-      }
+      if (storedPaths.at(it.key()) || !save::parentIsDocument(storedPaths, it.key())) return false;
     }
   }
   return true;

@@ -1,9 +1,16 @@
 #include "src/workspace/save_rebuild.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
+#include "src/workspace/json_members.h"
 #include "src/workspace/save_numbers.h"
 
 namespace korvane::save {
@@ -71,7 +78,7 @@ Json Placement::placed(const Json& edited, const std::string& parent, const std:
     Json out = Json::object();
     size_t index = 0;
     for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-      out[it.key()] = placed(*it, path, it.key(), index);
+      appendMember(out, it.key(), placed(*it, path, it.key(), index));
     }
     return out;
   }
@@ -92,22 +99,22 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
     Json out = Json::object();
     // A member's place among its siblings: how many members the edit kept stand before it.
     size_t kept = 0;
+    const MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
     for (auto it = edited.begin(); it != edited.end(); ++it) {
-      auto o = opened.find(it.key());
-      auto s = stored.find(it.key());
-      Json value = o != opened.end() && s != stored.end()
-                       ? rebuild(*o, it.value(), *s, childPath(path, it.key()))
-                       : placed(it.value(), path, it.key(), kept);
-      if (!collecting_) out[it.key()] = std::move(value);
-      if (o != opened.end()) ++kept;
+      const Json* o = openedMembers.find(it.key());
+      const Json* s = storedMembers.find(it.key());
+      Json value = o && s ? rebuild(*o, it.value(), *s, childPath(path, it.key()))
+                          : placed(it.value(), path, it.key(), kept);
+      if (!collecting_) appendMember(out, it.key(), std::move(value));
+      if (o) ++kept;
     }
     if (collecting_) {
       kept = 0;
       for (auto it = opened.begin(); it != opened.end(); ++it) {
-        if (edited.contains(it.key())) {
+        if (editedMembers.contains(it.key())) {
           ++kept;
-        } else if (auto s = stored.find(it.key()); s != stored.end()) {
-          vanished(*it, &*s, path, it.key(), kept);
+        } else if (const Json* s = storedMembers.find(it.key())) {
+          vanished(*it, s, path, it.key(), kept);
         }
       }
     }
@@ -143,32 +150,44 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
       from[i] = {From::Kept, i};
     }
   }
-  for (size_t i = 0; i < edited.size(); ++i) {
+  // Each element still new takes the first unused one equal to it, then the nearest unused one
+  // of its kind (the first of two as near), found through their values and places sorted: a
+  // search of the whole array for each would cost the square of its length.
+  std::map<std::string, std::deque<size_t>> unusedByValue;
+  for (size_t k = 0; k < opened.size(); ++k) {
+    if (!used[k]) unusedByValue[sameValueKey(opened[k])].push_back(k);
+  }
+  for (size_t i = 0; i < edited.size() && !unusedByValue.empty(); ++i) {
     if (from[i].first != From::New) continue;
-    for (size_t k = 0; k < opened.size(); ++k) {
-      if (!used[k] && sameValue(opened[k], edited[i])) {
-        used[k] = true;
-        from[i] = {From::Kept, k};
-        break;
-      }
-    }
+    auto equal = unusedByValue.find(sameValueKey(edited[i]));
+    if (equal == unusedByValue.end()) continue;
+    const size_t k = equal->second.front();
+    equal->second.pop_front();
+    if (equal->second.empty()) unusedByValue.erase(equal);
+    used[k] = true;
+    from[i] = {From::Kept, k};
+  }
+  std::map<Json::value_t, std::set<size_t>> unusedByKind;
+  for (size_t k = 0; k < opened.size(); ++k) {
+    if (!used[k]) unusedByKind[kindOf(opened[k])].insert(k);
   }
   for (size_t i = 0; i < edited.size(); ++i) {
     if (from[i].first != From::New) continue;
     long best = -1;
-    size_t bestDistance = 0;
-    for (size_t k = 0; k < opened.size(); ++k) {
-      if (used[k] || kindOf(opened[k]) != kindOf(edited[i])) continue;
-      size_t distance = k > i ? k - i : i - k;
-      if (best < 0 || distance < bestDistance) {
-        best = static_cast<long>(k);
-        bestDistance = distance;
+    if (auto kind = unusedByKind.find(kindOf(edited[i])); kind != unusedByKind.end()) {
+      const std::set<size_t>& places = kind->second;
+      auto after = places.lower_bound(i);
+      if (after != places.end()) best = static_cast<long>(*after);
+      if (after != places.begin() && (best < 0 || i - *std::prev(after) <= *after - i)) {
+        best = static_cast<long>(*std::prev(after));
       }
     }
     if (best < 0 && i < opened.size() && !used[i]) best = static_cast<long>(i);
     if (best >= 0) {
-      used[static_cast<size_t>(best)] = true;
-      from[i] = {From::Replaced, static_cast<size_t>(best)};
+      const size_t k = static_cast<size_t>(best);
+      used[k] = true;
+      unusedByKind[kindOf(opened[k])].erase(k);
+      from[i] = {From::Replaced, k};
     }
   }
   for (size_t k = 0; k < opened.size(); ++k) {

@@ -1,0 +1,208 @@
+// The JSON model built and searched without a lookup by name per member: the same model, the same
+// members found, the same values told apart as the model's own reader, find and sameValue give.
+#include "src/workspace/json_members.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "src/workspace/save_json.h"
+#include "src/workspace/save_values.h"
+
+namespace korvane::save {
+namespace {
+
+// The model's own reader, which looks each name up as it goes.
+Json modelReader(const std::string& text) {
+  return Json::parse(text, nullptr, false);
+}
+
+void expectSameModel(const Json& got, const Json& want, const std::string& text) {
+  ASSERT_EQ(got.is_discarded(), want.is_discarded()) << text;
+  if (want.is_discarded()) return;
+  // dump() writes members in their order and numbers by their kind.
+  EXPECT_EQ(got.dump(), want.dump()) << text;
+  EXPECT_EQ(got, want) << text;
+}
+
+TEST(JsonMembersTest, ReadsAsTheModelsOwnReader) {
+  const std::vector<std::string> texts = {
+      R"({})",
+      R"([])",
+      R"(5)",
+      R"("a")",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":1,"b":{"c":1,"c":[1,2],"d":0},"a":{"x":1},"b":2,"e":null})",
+      R"({"a":[{"k":1,"k":2},{"k":3}],"k":true,"k":false})",
+      R"({"a":-0,"b":-0.0,"c":0,"d":-5,"e":18446744073709551615,"f":1e400})",
+      R"({"\u0061":1,"a":2,"\ud83d\ude00":3})",
+      R"({"x":1,"y":2,"x":3,"y":4,"x":5})",
+      R"({"a":1,})",
+      R"({"a" 1})",
+      R"({"a":1} x)",
+      R"({"a":[1,2)",
+      R"()",
+  };
+  for (const std::string& text : texts) {
+    expectSameModel(parseJsonModel(text, false), modelReader(text), text);
+    expectSameModel(readJson(text), modelReader(text), text);
+  }
+  EXPECT_THROW(parseJsonModel(R"({"a":})"), Json::parse_error);
+  EXPECT_NO_THROW(parseJsonModel(R"({"a":1})"));
+}
+
+// Objects of random names from a small alphabet (so names repeat, at every depth), wide enough
+// for the names to be sorted.
+std::string randomText(std::mt19937& random, int depth) {
+  std::uniform_int_distribution<int> pick(0, 9);
+  const int kind = depth > 3 ? pick(random) % 4 : pick(random);
+  switch (kind) {
+    case 0:
+      return std::to_string(static_cast<int>(random() % 100) - 50);
+    case 1:
+      return "\"s" + std::to_string(random() % 5) + "\"";
+    case 2:
+      return random() % 2 ? "-0" : "0.5";
+    case 3:
+      return random() % 2 ? "null" : "true";
+    case 4:
+    case 5: {
+      std::string out = "[";
+      const int n = static_cast<int>(random() % 4);
+      for (int i = 0; i < n; ++i) out += (i ? "," : "") + randomText(random, depth + 1);
+      return out + "]";
+    }
+    default: {
+      std::string out = "{";
+      const int n = static_cast<int>(random() % 40);
+      for (int i = 0; i < n; ++i) {
+        out += i ? "," : "";
+        out += "\"n" + std::to_string(random() % 30) + "\":" + randomText(random, depth + 1);
+      }
+      return out + "}";
+    }
+  }
+}
+
+TEST(JsonMembersTest, RandomTextsReadAsTheModelsOwnReader) {
+  std::mt19937 random(55);
+  for (int round = 0; round < 400; ++round) {
+    const std::string text = randomText(random, 0);
+    expectSameModel(parseJsonModel(text, false), modelReader(text), text);
+    expectSameModel(readJson(text), modelReader(text), text);
+    if (auto fast = readJsonFast(text)) expectSameModel(*fast, modelReader(text), text);
+  }
+}
+
+TEST(JsonMembersTest, MinusZeroInANameStillTakesTheFastReader) {
+  // Only a number may be read apart by the two readers.
+  for (const char* text :
+       {R"({"a-0":1,"b":"x-0"})", R"({"a":"b,-0","c:-0":[":-0"]})", R"({"a\"-0":1,"b\\":"-0"})"}) {
+    auto fast = readJsonFast(text);
+    ASSERT_TRUE(fast) << text;
+    expectSameModel(*fast, modelReader(text), text);
+  }
+  for (const char* text : {R"({"a":-0})", R"([1,-0])", R"([-0])", R"({"a": -0.5})", "-0"}) {
+    EXPECT_FALSE(readJsonFast(text)) << text;
+  }
+}
+
+TEST(JsonMembersTest, AppendedNamesSettleAsAssignedOnes) {
+  std::mt19937 random(28);
+  for (int round = 0; round < 200; ++round) {
+    Json assigned = Json::object(), appended = Json::object();
+    const int n = static_cast<int>(random() % 60);
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "k" + std::to_string(random() % 25);
+      assigned[name] = i;
+      appendMember(appended, name, i);
+    }
+    settleMembers(appended);
+    EXPECT_EQ(appended.dump(), assigned.dump());
+  }
+}
+
+TEST(JsonMembersTest, FindsWhatTheModelsFindFinds) {
+  std::mt19937 random(7);
+  for (size_t width : {0u, 1u, 5u, 16u, 17u, 300u}) {
+    Json object = Json::object();
+    for (size_t i = 0; i < width; ++i) object["m" + std::to_string(random() % 1000)] = i;
+    const MemberIndex index(object);
+    // In order, then at random, names there and not.
+    std::vector<std::string> names;
+    for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
+    for (int i = 0; i < 400; ++i) names.push_back("m" + std::to_string(random() % 1100));
+    for (const std::string& name : names) {
+      auto want = object.find(name);
+      const Json* got = index.find(name);
+      if (want == object.end()) {
+        EXPECT_EQ(got, nullptr) << name;
+      } else {
+        EXPECT_EQ(got, &*want) << name;
+      }
+    }
+  }
+  EXPECT_EQ(MemberIndex(Json::array({1, 2})).find("0"), nullptr);
+}
+
+TEST(JsonMembersTest, FindsByPathAsValueAt) {
+  const Json doc = Json::parse(R"({"a":{"b":{"c":1},"d":[1]},"e":2})");
+  PathIndex paths(doc);
+  for (const char* path : {"a", "a.b", "a.b.c", "a.d", "a.d.0", "e", "e.x", "x", "a.x.c", ""}) {
+    EXPECT_EQ(paths.at(path), valueAt(doc, path)) << path;
+  }
+}
+
+// A literal of the edited text: its number as typed, its place as subtype.
+Json literal(const std::string& text) {
+  return Json::binary(std::vector<uint8_t>(text.begin(), text.end()), 0);
+}
+
+TEST(JsonMembersTest, SameValueKeysTellApartWhatSameValueDoes) {
+  // Opened values (as read) against edited ones (literals among them).
+  std::vector<Json> opened, edited;
+  for (const char* text : {R"(1)",
+                           R"(1.0)",
+                           R"(-1)",
+                           R"(0.1)",
+                           R"(-0.0)",
+                           R"(0.0)",
+                           R"("1")",
+                           R"(null)",
+                           R"(true)",
+                           R"(false)",
+                           R"([])",
+                           R"({})",
+                           R"([1,2])",
+                           R"([2,1])",
+                           R"([1.0,2])",
+                           R"({"a":1,"b":2})",
+                           R"({"b":2,"a":1})",
+                           R"({"a":1,"b":2.0})",
+                           R"({"a":{"x":[1]},"b":2})",
+                           R"({"a":{"x":[1.0]},"b":2})",
+                           R"({"ab":1})",
+                           R"({"a":1,"b":[]})",
+                           R"(["a","b"])",
+                           R"(["ab"])",
+                           R"(18446744073709551615)",
+                           R"({"$numberInt":"5"})"}) {
+    opened.push_back(Json::parse(text));
+    edited.push_back(Json::parse(text));
+  }
+  for (const char* text : {"1.0", "0.1", "0.10", "-0.0", "1e400", "2.5"}) {
+    edited.push_back(literal(text));
+    edited.push_back(Json::array({literal(text), 2}));
+  }
+  for (const Json& o : opened) {
+    for (const Json& e : edited) {
+      EXPECT_EQ(sameValue(o, e), sameValueKey(o) == sameValueKey(e))
+          << o.dump() << " / " << e.dump();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane::save
