@@ -3,53 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <random>
+
+#include "text/keyed_hash.h"
 
 namespace korvane::platform::ejson {
-
-namespace {
-
-// Drawn once per run: a document stored before cannot be made of names that share a hash.
-const std::array<uint64_t, 2>& secretKey() {
-  static const std::array<uint64_t, 2> key = [] {
-    std::random_device device;
-    std::array<uint64_t, 2> k{};
-    for (uint64_t& word : k) word = (uint64_t{device()} << 32) ^ device();
-    return k;
-  }();
-  return key;
-}
-
-constexpr uint64_t rotl(uint64_t x, int b) {
-  return (x << b) | (x >> (64 - b));
-}
-
-struct SipState {
-  uint64_t v0, v1, v2, v3;
-  void round() {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  }
-  void block(uint64_t m) {
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  }
-};
-
-}  // namespace
 
 NameCheck::NameCheck(std::string_view text, const Tape& tape, KeyTest isWrapperKey, Hash hash)
     : t_(text),
@@ -57,14 +14,13 @@ NameCheck::NameCheck(std::string_view text, const Tape& tape, KeyTest isWrapperK
       tape_(tape),
       isWrapperKey_(isWrapperKey),
       hash_(hash),
-      key_{secretKey()[0], secretKey()[1]} {}
+      key_{korvane::text::runKey()[0], korvane::text::runKey()[1]} {}
 
 // SipHash-1-3 under this run's key. A name in the text is read past its end (its quote and what
 // follows) where the text goes on that far.
 uint64_t NameCheck::hashOf(std::string_view s) const {
   if (hash_) return hash_(s, t_);
-  SipState st{key_[0] ^ 0x736f6d6570736575ull, key_[1] ^ 0x646f72616e646f6dull,
-              key_[0] ^ 0x6c7967656e657261ull, key_[1] ^ 0x7465646279746573ull};
+  korvane::text::SipState st = korvane::text::SipState::start({key_[0], key_[1]});
   size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
     uint64_t w;
@@ -84,12 +40,7 @@ uint64_t NameCheck::hashOf(std::string_view s) const {
       }
     }
   }
-  st.block(w | (uint64_t{s.size() & 0xFF} << 56));
-  st.v2 ^= 0xFF;
-  st.round();
-  st.round();
-  st.round();
-  return st.v0 ^ st.v1 ^ st.v2 ^ st.v3;
+  return st.finish(w | (uint64_t{s.size() & 0xFF} << 56));
 }
 
 // Whether the key nodes `a` and `b` name one member ("a" and "\u0061" are one name).

@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "text/keyed_hash.h"
+
 namespace korvane::platform::surface {
 namespace {
 
@@ -47,15 +49,11 @@ QString substituteFamily() {
   return family;
 }
 
-// Texts as keys, looked up by string_view without a copy.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept {
-    return std::hash<std::string_view>{}(text);
-  }
-};
+// Texts as keys, looked up by string_view without a copy. The texts drawn are a document's, which
+// anyone may have stored: hashed under this run's key, none can be chosen to share a bucket.
 template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+using TextMap =
+    std::unordered_map<std::string, Value, korvane::text::KeyedTextHash, std::equal_to<>>;
 
 // One run of text shaped in one face: its glyphs, with the baseline at y = 0 and the pen at
 // x = 0. Shaping (itemising, font fallback, HarfBuzz) costs far more than drawing the glyphs, and
