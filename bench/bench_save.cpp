@@ -499,10 +499,20 @@ std::map<std::string, double>& figures() {
   return f;
 }
 
-void recordFigure(benchmark::State& state, const std::string& name, double total, int runs) {
-  const double mean = total / std::max(runs, 1);
-  state.counters["cpu_ms"] = mean;
-  figures()[name] = mean;
+// The median of a row's runs is its figure: this machine's other work (page faults, a neighbour's
+// load) lands on single runs, and a mean would carry it into the ratios.
+double median(std::vector<double> runs) {
+  if (runs.empty()) return 0;
+  std::sort(runs.begin(), runs.end());
+  const size_t mid = runs.size() / 2;
+  return runs.size() % 2 ? runs[mid] : (runs[mid - 1] + runs[mid]) / 2;
+}
+
+void recordFigure(benchmark::State& state, const std::string& name,
+                  const std::vector<double>& runs) {
+  const double figure = median(runs);
+  state.counters["cpu_ms"] = figure;
+  figures()[name] = figure;
 }
 
 // The whole process's CPU for `step`, what it shows laid out and painted, until the window is
@@ -511,21 +521,19 @@ void recordFigure(benchmark::State& state, const std::string& name, double total
 template <class Step, class Untimed>
 void timedShowing(benchmark::State& state, const std::string& row, Step step, Untimed untimed) {
   QWidget* top = shownWindow();
-  double cpu = 0;
-  int runs = 0;
+  std::vector<double> runs;
   for (auto _ : state) {
     const double start = bench::processCpuMs();
     step();
     ui_inspect_process_events();
     if (top) top->repaint();
-    cpu += cpuUntilQuiet(start);
-    ++runs;
+    runs.push_back(cpuUntilQuiet(start));
     state.PauseTiming();
     const std::string error = untimed();
     state.ResumeTiming();
     if (!error.empty()) return state.SkipWithError(error.c_str());
   }
-  recordFigure(state, row, cpu, runs);
+  recordFigure(state, row, runs);
 }
 
 // The document opened in the panel from its card's Edit: its text and the editor.
@@ -562,23 +570,21 @@ void BM_PlanWide(benchmark::State& state, WideCase c, std::string edit) {
   WideDocument& w = wideDocument(c);
   if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
   const std::string text = editedText(c, w.editorText, edit);
-  double draftCpu = 0, planCpu = 0;
-  int runs = 0;
+  std::vector<double> draftCpu, planCpu;
   std::string error;
   for (auto _ : state) {
     const double start = bench::processCpuMs();
     SaveDraft draft = draftDocumentSave(w.document, text);
     const double drafted = bench::processCpuMs();
     SavePlan plan = planDocumentSave(draft, w.stored.shown, w.stored.exact, w.stored.exact);
-    planCpu += bench::processCpuMs() - drafted;
-    draftCpu += drafted - start;
-    ++runs;
+    planCpu.push_back(bench::processCpuMs() - drafted);
+    draftCpu.push_back(drafted - start);
     if (!plan.error.empty() || plan.update.empty()) error = plan.error.substr(0, 200);
   }
-  if (!error.empty() || runs == 0) return state.SkipWithError(("the plan: " + error).c_str());
-  state.counters["draft_cpu_ms"] = draftCpu / runs;
-  recordFigure(state, "plan " + edit + " " + c.collection(), planCpu, runs);
-  figures()["draft " + edit + " " + c.collection()] = draftCpu / runs;
+  if (!error.empty() || planCpu.empty()) return state.SkipWithError(("the plan: " + error).c_str());
+  state.counters["draft_cpu_ms"] = median(draftCpu);
+  recordFigure(state, "plan " + edit + " " + c.collection(), planCpu);
+  figures()["draft " + edit + " " + c.collection()] = median(draftCpu);
 }
 
 void registerWide() {

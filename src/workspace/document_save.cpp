@@ -237,10 +237,9 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   placement.startBuilding();
   builder.members("", opened, edited, stored);
   if (builder.set.empty() && builder.unset.empty()) return plan;
+  // Every path is set, unset or guarded once: the members of one object have distinct names, a
+  // member is either added or removed, and no touched path lies inside another.
   guardParents(builder.guards, builder.touched);
-  settleMembers(builder.set);
-  settleMembers(builder.unset);
-  settleMembers(builder.guards);
 
   if (freshRead) {
     // The values the update changes or rebuilds are taken from the stored document read just

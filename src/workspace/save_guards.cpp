@@ -180,17 +180,22 @@ void guardAbsent(Json& guards, const std::string& path) {
 }
 
 void guardParents(Json& guards, const std::vector<std::string>& paths) {
-  std::set<std::string> parents;
+  // Views into `paths`, which outlive the walk; the paths come in walk order, so one parent's
+  // members mostly follow one another and the set is asked only when the parent changes.
+  std::set<std::string_view> parents;
+  std::string_view last;
   for (const std::string& path : paths) {
     for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1)) {
-      std::string parent = path.substr(0, dot);
+      const std::string_view parent = std::string_view(path).substr(0, dot);
+      if (parent == last) continue;
+      last = parent;
       if (!parents.insert(parent).second) continue;
       // A document still, neither an array (whose elements the path would reach instead) nor
       // anything else, in which the update could not set the member.
       Json guard = Json::object();
       guard["$not"] = noArray();
       guard["$type"] = "object";
-      append(guards, std::move(parent), std::move(guard));
+      append(guards, std::string(parent), std::move(guard));
     }
   }
 }
