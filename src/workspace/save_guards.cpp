@@ -1,11 +1,9 @@
 #include "src/workspace/save_guards.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,12 +92,6 @@ bool comparedAcrossTypes(const Json& v) {
   return v.is_string() || !numberKind(&v).empty() || (isWrapper(v) && v.begin().key() == "$symbol");
 }
 
-void append(Json& guards, std::string path, Json guard) {
-  // Every path is new (a value's places are distinct, and no touched path lies inside
-  // another): appended as it is, without the walk over the guards a lookup by name would take.
-  guards.get_ref<Json::object_t&>().emplace_back(std::move(path), std::move(guard));
-}
-
 // The guards inside a guarded value. $eq compares documents member by member in order and
 // arrays element by element, but numbers (and strings) by value whatever their type: each one
 // gets its type by its own dotted path (array elements by index), however many there are, or the
@@ -157,26 +149,29 @@ void addInnerGuards(Json& guards, const std::string& path, const Json& stored) {
   if (members.capacity() < members.size() + inner.size()) {
     members.reserve(std::max(members.size() + inner.size(), 2 * members.capacity()));
   }
-  for (auto& [at, guard] : inner) append(guards, std::move(at), std::move(guard));
+  for (auto& [at, guard] : inner) appendMember(guards, std::move(at), std::move(guard));
 }
 
 }  // namespace
 
 void guardValue(Json& guards, const std::string& path, const Json& stored) {
-  Json guard = Json::object();
-  guard["$eq"] = stored;
+  Json guard;
   if (stored.is_array()) {
+    guard = Json::object();
+    guard["$eq"] = stored;
     guard["$size"] = Json{{"$numberInt", std::to_string(stored.size())}};
   } else {
-    guard["$type"] = typeAlias(stored);
+    guard = typedGuard(stored);
     guard["$not"] = noArray();
   }
-  append(guards, path, std::move(guard));
+  // Every path is new (a value's places are distinct, and no touched path lies inside
+  // another): appended, without the walk over the guards a lookup by name would take.
+  appendMember(guards, path, std::move(guard));
   addInnerGuards(guards, path, stored);
 }
 
 void guardAbsent(Json& guards, const std::string& path) {
-  append(guards, path, Json{{"$exists", false}});
+  appendMember(guards, path, Json{{"$exists", false}});
 }
 
 void guardParents(Json& guards, const std::vector<std::string>& paths) {
@@ -195,7 +190,7 @@ void guardParents(Json& guards, const std::vector<std::string>& paths) {
       Json guard = Json::object();
       guard["$not"] = noArray();
       guard["$type"] = "object";
-      append(guards, std::string(parent), std::move(guard));
+      appendMember(guards, std::string(parent), std::move(guard));
     }
   }
 }
@@ -243,7 +238,8 @@ void fitStatement(const Json& set, const Json& unset, Json& guards) {
   if (!anyDropped) return;
   Json kept = Json::object();
   for (size_t i = 0; i < members.size(); ++i) {
-    if (!dropped[i]) append(kept, members.begin()[i].first, std::move(members.begin()[i].second));
+    if (!dropped[i])
+      appendMember(kept, members.begin()[i].first, std::move(members.begin()[i].second));
   }
   guards = std::move(kept);
 }
@@ -266,13 +262,14 @@ bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, co
   for (const std::string& path : paths) {
     const Json* o = openedPaths.at(path);
     const Json* s = shownPaths.at(path);
-    if ((o == nullptr) != (s == nullptr) || (o && !sameValue(*o, *s))) return false;
+    // The same node when the document read now is the one opened: no need to compare it.
+    if ((o == nullptr) != (s == nullptr) || (o && o != s && !sameValue(*o, *s))) return false;
     // A member added to a document that is now an array or a value is absent from both.
     if (!parentIsDocument(shownPaths, path)) return false;
     if (!openedExact || !storedExact) continue;
     const Json* a = openedExactPaths->at(path);
     const Json* b = storedExactPaths->at(path);
-    if ((a == nullptr) != (b == nullptr) || (a && *a != *b)) return false;
+    if ((a == nullptr) != (b == nullptr) || (a && a != b && *a != *b)) return false;
     if (!parentIsDocument(*storedExactPaths, path)) return false;
   }
   return true;

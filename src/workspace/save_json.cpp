@@ -107,9 +107,8 @@ class ModelBuilder {
       parent.push_back(std::move(v));
       return &parent.back();
     }
-    auto& members = parent.get_ref<Json::object_t&>();
-    members.emplace_back(std::move(key_), std::move(v));
-    return &members.back().second;
+    save::appendMember(parent, std::move(key_), std::move(v));
+    return &parent.get_ref<Json::object_t&>().back().second;
   }
   bool put(Json v) {
     place(std::move(v));

@@ -1,13 +1,9 @@
 #include "src/workspace/save_rebuild.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <deque>
 #include <iterator>
 #include <map>
 #include <set>
-#include <string_view>
 #include <utility>
 
 #include "src/workspace/json_members.h"
@@ -35,19 +31,12 @@ uint32_t Placement::vanishedInside(const Json& opened, const Json* stored,
   std::vector<uint32_t> inner;
   uint32_t id;
   if (isDocument(opened) && isDocument(*stored)) {
-    // The stored members by name, so that finding each costs log n however wide it is.
-    std::vector<std::pair<std::string_view, const Json*>> byName;
-    byName.reserve(stored->size());
-    for (auto it = stored->begin(); it != stored->end(); ++it) byName.emplace_back(it.key(), &*it);
-    std::sort(byName.begin(), byName.end());
+    const MemberIndex storedMembers(*stored);
     inner.reserve(opened.size());
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
-      auto s = std::lower_bound(byName.begin(), byName.end(), std::string_view(it.key()),
-                                [](const auto& a, std::string_view b) { return a.first < b; });
-      inner.push_back(s != byName.end() && s->first == it.key()
-                          ? vanishedInside(*it, s->second, path, it.key(), index, self)
-                          : ids_.of(*it));
+      const Json* s = storedMembers.find(it.key());
+      inner.push_back(s ? vanishedInside(*it, s, path, it.key(), index, self) : ids_.of(*it));
     }
     id = ids_.of(opened, inner);
   } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
@@ -153,13 +142,13 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
   // Each element still new takes the first unused one equal to it, then the nearest unused one
   // of its kind (the first of two as near), found through their values and places sorted: a
   // search of the whole array for each would cost the square of its length.
-  std::map<std::string, std::deque<size_t>> unusedByValue;
+  std::map<uint32_t, std::deque<size_t>> unusedByValue;
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) unusedByValue[sameValueKey(opened[k])].push_back(k);
+    if (!used[k]) unusedByValue[ids_.of(opened[k])].push_back(k);
   }
   for (size_t i = 0; i < edited.size() && !unusedByValue.empty(); ++i) {
     if (from[i].first != From::New) continue;
-    auto equal = unusedByValue.find(sameValueKey(edited[i]));
+    auto equal = unusedByValue.find(ids_.of(edited[i]));
     if (equal == unusedByValue.end()) continue;
     const size_t k = equal->second.front();
     equal->second.pop_front();

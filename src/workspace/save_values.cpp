@@ -1,10 +1,7 @@
 #include "src/workspace/save_values.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/mongo/json_limits.h"
 #include "src/workspace/json_members.h"
@@ -159,80 +156,6 @@ const Json* valueAt(const Json& doc, const std::string& path) {
     if (dot == std::string::npos) return at;
     from = dot + 1;
   }
-}
-
-namespace {
-
-void appendValueKey(std::string& out, const Json& v) {
-  if (isLiteral(v)) {
-    std::string_view text = literalText(v);
-    if (!platform::jsonNumberFault(text).empty()) {
-      // Not the same as any value of the model: no other key starts so.
-      out += 'L' + std::to_string(text.size()) + ':';
-      out += text;
-      return;
-    }
-    double d = 0;
-    std::from_chars(text.data(), text.data() + text.size(), d);
-    appendValueKey(out, Json(d));
-    return;
-  }
-  char buf[24];
-  switch (v.type()) {
-    case Json::value_t::number_unsigned:
-      out += 'u' + std::to_string(v.get<uint64_t>()) + ';';
-      return;
-    case Json::value_t::number_integer:
-      out += 'i' + std::to_string(v.get<int64_t>()) + ';';
-      return;
-    case Json::value_t::number_float: {
-      const double d = v.get<double>();
-      uint64_t bits;
-      std::memcpy(&bits, &d, sizeof bits);
-      std::snprintf(buf, sizeof buf, "f%016llx", static_cast<unsigned long long>(bits));
-      out += buf;
-      return;
-    }
-    case Json::value_t::string: {
-      const auto& s = v.get_ref<const std::string&>();
-      out += 's' + std::to_string(s.size()) + ':';
-      out += s;
-      return;
-    }
-    case Json::value_t::array:
-      out += 'a' + std::to_string(v.size()) + ':';
-      for (const Json& element : v) appendValueKey(out, element);
-      return;
-    case Json::value_t::object: {
-      // By name: members compare by name, whatever their order.
-      const auto& members =
-          static_cast<const Json::object_t::Container&>(v.get_ref<const Json::object_t&>());
-      std::vector<uint32_t> order(members.size());
-      for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::sort(order.begin(), order.end(),
-                [&](uint32_t a, uint32_t b) { return members[a].first < members[b].first; });
-      out += 'o' + std::to_string(v.size()) + ':';
-      for (uint32_t i : order) {
-        out += std::to_string(members[i].first.size()) + ':';
-        out += members[i].first;
-        appendValueKey(out, members[i].second);
-      }
-      return;
-    }
-    case Json::value_t::boolean:
-      out += v.get<bool>() ? "t" : "F";
-      return;
-    default:
-      out += 'n';
-  }
-}
-
-}  // namespace
-
-std::string sameValueKey(const Json& v) {
-  std::string out;
-  appendValueKey(out, v);
-  return out;
 }
 
 }  // namespace korvane::save

@@ -38,10 +38,6 @@ Json::value_t kindOf(const Json& v);
 // name.
 bool sameValue(const Json& a, const Json& b);
 
-// A text that is the same for an opened value and an edited one exactly when sameValue holds
-// between them: values found equal by sorting, not by comparing each with each.
-std::string sameValueKey(const Json& v);
-
 // An Extended JSON wrapper such as {"$date":...}: a value, not a document to descend into.
 bool isWrapper(const Json& v);
 bool isDocument(const Json& v);

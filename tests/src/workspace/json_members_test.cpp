@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/workspace/save_json.h"
+#include "src/workspace/save_value_ids.h"
 #include "src/workspace/save_values.h"
 
 namespace korvane::save {
@@ -160,7 +161,7 @@ Json literal(const std::string& text) {
   return Json::binary(std::vector<uint8_t>(text.begin(), text.end()), 0);
 }
 
-TEST(JsonMembersTest, SameValueKeysTellApartWhatSameValueDoes) {
+TEST(JsonMembersTest, ValueIdsTellApartWhatSameValueDoes) {
   // Opened values (as read) against edited ones (literals among them).
   std::vector<Json> opened, edited;
   for (const char* text : {R"(1)",
@@ -196,10 +197,10 @@ TEST(JsonMembersTest, SameValueKeysTellApartWhatSameValueDoes) {
     edited.push_back(literal(text));
     edited.push_back(Json::array({literal(text), 2}));
   }
+  ValueIds ids;
   for (const Json& o : opened) {
     for (const Json& e : edited) {
-      EXPECT_EQ(sameValue(o, e), sameValueKey(o) == sameValueKey(e))
-          << o.dump() << " / " << e.dump();
+      EXPECT_EQ(sameValue(o, e), ids.of(o) == ids.of(e)) << o.dump() << " / " << e.dump();
     }
   }
 }
