@@ -112,11 +112,7 @@ bool findDocuments(Fixture& f) {
   return !answer.empty();
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
+using korvane::bench::median;
 
 // The median of the pairs' ratios find / plain.
 double medianRatio(const std::vector<double>& find, const std::vector<double>& plain) {

@@ -47,6 +47,7 @@
 #include "src/workspace/document_save.h"
 #include "src/workspace/query.h"
 #include "src/workspace/results.h"
+#include "tests/support/colliding_names.h"
 
 namespace {
 
@@ -151,13 +152,19 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_Save(benchmark::State& state) {
-  auto& f = fixture();
-  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+// The program's window, as it is shown.
+QWidget* shownWindow() {
   QWidget* top = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->isVisible()) top = w;
   }
+  return top;
+}
+
+void BM_Save(benchmark::State& state) {
+  auto& f = fixture();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+  QWidget* top = shownWindow();
   PaintClock clock;
   qApp->installEventFilter(&clock);
   // Every other run has the repaint requests: those measure the gaps, the others the CPU (the
@@ -246,7 +253,8 @@ void BM_DriverReplace(benchmark::State& state) {
 
 // Wide documents.
 
-// The hash the name check of the reader used for a name, for 16-byte names (two words, no tail).
+// The reader's name check once hashed names so, with no key: for 16-byte names (two words, no
+// tail).
 uint64_t collidingHashStep(uint64_t h, uint64_t w) {
   h = (h ^ w) * 0xFF51AFD7ED558CCDull;
   return h ^ (h >> 32);
@@ -291,16 +299,6 @@ std::vector<std::string> collidingNames(size_t count) {
     if (!ok) continue;
     names.emplace_back(reinterpret_cast<const char*>(first), 8);
     names.back().append(reinterpret_cast<const char*>(second), 8);
-  }
-  return names;
-}
-
-std::vector<std::string> plainNames(size_t count) {
-  std::vector<std::string> names;
-  for (size_t i = 0; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "field_%010zu", i);
-    names.emplace_back(name);
   }
   return names;
 }
@@ -352,7 +350,7 @@ void fillWide(bson_t* doc, const WideCase& c) {
     return;
   }
   const std::vector<std::string> names =
-      c.shape == Shape::Colliding ? collidingNames(c.size) : plainNames(c.size);
+      c.shape == Shape::Colliding ? collidingNames(c.size) : testing::plainNames(c.size);
   bson_t inner;
   bson_t* members = doc;
   if (c.shape == Shape::Nested) {
@@ -485,14 +483,6 @@ double cpuUntilQuiet(double start) {
   return quietFrom - start;
 }
 
-QWidget* shownWindow() {
-  QWidget* top = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible()) top = w;
-  }
-  return top;
-}
-
 // By row name, the mean CPU of one run, for the summary.
 std::map<std::string, double>& figures() {
   static std::map<std::string, double> f;
@@ -501,16 +491,9 @@ std::map<std::string, double>& figures() {
 
 // The median of a row's runs is its figure: this machine's other work (page faults, a neighbour's
 // load) lands on single runs, and a mean would carry it into the ratios.
-double median(std::vector<double> runs) {
-  if (runs.empty()) return 0;
-  std::sort(runs.begin(), runs.end());
-  const size_t mid = runs.size() / 2;
-  return runs.size() % 2 ? runs[mid] : (runs[mid - 1] + runs[mid]) / 2;
-}
-
 void recordFigure(benchmark::State& state, const std::string& name,
                   const std::vector<double>& runs) {
-  const double figure = median(runs);
+  const double figure = bench::median(runs);
   state.counters["cpu_ms"] = figure;
   figures()[name] = figure;
 }
@@ -582,9 +565,9 @@ void BM_PlanWide(benchmark::State& state, WideCase c, std::string edit) {
     if (!plan.error.empty() || plan.update.empty()) error = plan.error.substr(0, 200);
   }
   if (!error.empty() || planCpu.empty()) return state.SkipWithError(("the plan: " + error).c_str());
-  state.counters["draft_cpu_ms"] = median(draftCpu);
+  state.counters["draft_cpu_ms"] = bench::median(draftCpu);
   recordFigure(state, "plan " + edit + " " + c.collection(), planCpu);
-  figures()["draft " + edit + " " + c.collection()] = median(draftCpu);
+  figures()["draft " + edit + " " + c.collection()] = bench::median(draftCpu);
 }
 
 void registerWide() {

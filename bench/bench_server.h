@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/data/telemetry.h"
 
@@ -31,6 +32,14 @@ inline double processCpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The middle of `runs` (the mean of the two middle ones for an even count; 0 for none).
+inline double median(std::vector<double> runs) {
+  if (runs.empty()) return 0;
+  std::sort(runs.begin(), runs.end());
+  const size_t mid = runs.size() / 2;
+  return runs.size() % 2 ? runs[mid] : (runs[mid - 1] + runs[mid]) / 2;
 }
 
 // Runs `body` once an iteration; the counter process_cpu_ms, also returned, is the mean CPU time

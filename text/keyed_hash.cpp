@@ -1,9 +1,12 @@
 #include "text/keyed_hash.h"
 
+#include <array>
 #include <cstring>
 #include <random>
 
 namespace korvane::text {
+
+namespace {
 
 const std::array<std::uint64_t, 2>& runKey() {
   static const std::array<std::uint64_t, 2> key = [] {
@@ -15,8 +18,53 @@ const std::array<std::uint64_t, 2>& runKey() {
   return key;
 }
 
-std::uint64_t keyedHash(std::string_view text) {
-  SipState state = SipState::start(runKey());
+constexpr std::uint64_t rotl(std::uint64_t x, int b) {
+  return (x << b) | (x >> (64 - b));
+}
+
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+
+  explicit SipState(const std::array<std::uint64_t, 2>& key)
+      : v0(key[0] ^ 0x736f6d6570736575ull),
+        v1(key[1] ^ 0x646f72616e646f6dull),
+        v2(key[0] ^ 0x6c7967656e657261ull),
+        v3(key[1] ^ 0x7465646279746573ull) {}
+  void round() {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+  }
+  void block(std::uint64_t m) {
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+  std::uint64_t finish(std::uint64_t last) {
+    block(last);
+    v2 ^= 0xFF;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
+  }
+};
+
+}  // namespace
+
+std::uint64_t keyedHash(std::string_view text, std::string_view readable) {
+  SipState state(runKey());
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
@@ -24,8 +72,16 @@ std::uint64_t keyedHash(std::string_view text) {
     state.block(word);
   }
   std::uint64_t last = 0;
-  for (unsigned shift = 0; i < text.size(); ++i, shift += 8) {
-    last |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+  const std::size_t rest = text.size() - i;
+  const char* from = text.data() + i;
+  if (rest > 0 && !readable.empty() && from >= readable.data() &&
+      from + 8 <= readable.data() + readable.size()) {
+    std::memcpy(&last, from, 8);
+    last &= ~std::uint64_t{0} >> (64 - 8 * rest);
+  } else {
+    for (unsigned shift = 0; i < text.size(); ++i, shift += 8) {
+      last |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+    }
   }
   return state.finish(last | (std::uint64_t{text.size() & 0xFF} << 56));
 }

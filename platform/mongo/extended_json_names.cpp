@@ -1,46 +1,18 @@
 #include "platform/mongo/extended_json_names.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "text/keyed_hash.h"
 
 namespace korvane::platform::ejson {
 
 NameCheck::NameCheck(std::string_view text, const Tape& tape, KeyTest isWrapperKey, Hash hash)
-    : t_(text),
-      nodes_(tape.nodes),
-      tape_(tape),
-      isWrapperKey_(isWrapperKey),
-      hash_(hash),
-      key_{korvane::text::runKey()[0], korvane::text::runKey()[1]} {}
+    : t_(text), nodes_(tape.nodes), tape_(tape), isWrapperKey_(isWrapperKey), hash_(hash) {}
 
-// SipHash-1-3 under this run's key. A name in the text is read past its end (its quote and what
-// follows) where the text goes on that far.
+// The run's keyed hash; a name in the text is read past its end (its quote and what follows)
+// where the text goes on that far.
 uint64_t NameCheck::hashOf(std::string_view s) const {
-  if (hash_) return hash_(s, t_);
-  korvane::text::SipState st = korvane::text::SipState::start({key_[0], key_[1]});
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    st.block(w);
-  }
-  uint64_t w = 0;
-  const size_t rest = s.size() - i;
-  if (rest > 0) {
-    const char* from = s.data() + i;
-    if (from >= t_.data() && from + 8 <= t_.data() + t_.size()) {
-      std::memcpy(&w, from, 8);
-      w &= ~uint64_t{0} >> (64 - 8 * rest);
-    } else {
-      for (unsigned shift = 0; i < s.size(); ++i, shift += 8) {
-        w |= uint64_t{static_cast<unsigned char>(s[i])} << shift;
-      }
-    }
-  }
-  return st.finish(w | (uint64_t{s.size() & 0xFF} << 56));
+  return hash_ ? hash_(s, t_) : korvane::text::keyedHash(s, t_);
 }
 
 // Whether the key nodes `a` and `b` name one member ("a" and "\u0061" are one name).

@@ -53,7 +53,6 @@ class NameCheck {
   const Tape& tape_;
   KeyTest isWrapperKey_;
   Hash hash_;
-  uint64_t key_[2];
   std::string scratch_, otherScratch_;
   // A bit per hash value seen, once and again; each name's hash with its key node, and those of
   // the names that may repeat one.
