@@ -44,7 +44,7 @@
 #include "src/startup.h"
 #include "src/workspace/document_editor.h"
 #include "src/workspace/document_json.h"
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 #include "src/workspace/query.h"
 #include "src/workspace/results.h"
 #include "tests/support/colliding_names.h"

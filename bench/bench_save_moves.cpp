@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
 #include "src/workspace/document_json.h"
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 #include "src/workspace/document_scan.h"
 #include "src/workspace/results.h"
-#include "src/workspace/save_outcome.h"
+#include "src/save/outcome.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/workspace/document_scan.h"
-#include "src/workspace/save_json.h"
+#include "src/save/json_text.h"
 
 namespace korvane {
 

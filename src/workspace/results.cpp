@@ -20,7 +20,7 @@
 #include "src/workspace/document_editor.h"
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_scan.h"
-#include "src/workspace/save_json.h"
+#include "src/save/json_text.h"
 
 namespace korvane {
 

@@ -27,7 +27,7 @@
 #include "src/kit/navigation.h"
 #include "src/kit/status_line.h"
 #include "src/workspace/document_json.h"
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 #include "src/workspace/explorer.h"
 #include "src/workspace/query.h"
 #include "src/workspace/results.h"

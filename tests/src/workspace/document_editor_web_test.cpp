@@ -24,7 +24,7 @@
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/stored_id_cases.h"
 #include "tests/src/swapped_stores.h"
-#include "tests/src/workspace/moved_document_cases.h"
+#include "tests/src/save/moved_document_cases.h"
 #include "tests/src/workspace/web_save_test_support.h"
 
 namespace korvane {

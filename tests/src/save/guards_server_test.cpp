@@ -17,7 +17,7 @@
 
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/extended_json.h"
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 #include "tests/src/workspace/random_edit_support.h"
 #include "tests/support/mongo_test_server.h"
 

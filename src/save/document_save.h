@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "src/workspace/save_json.h"
+#include "src/save/json_text.h"
 
 namespace korvane {
 
@@ -23,7 +23,7 @@ struct SavePlan {
   // {"$set":{...},"$unset":{...}} in canonical Extended JSON; empty when nothing changed.
   std::string update;
   // For every path the update sets or unsets, the condition that it still holds the very value
-  // the user opened (save_guards.h: its type, no array holding it, numbers inside it typed by
+  // the user opened (guards.h: its type, no array holding it, numbers inside it typed by
   // their own paths), or {"$exists":false} for a member the user added, and that the documents
   // holding it are still documents, as one object.
   // Where a value and the one it replaces are too large for one statement (megabytes each),
@@ -50,7 +50,7 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 //    when known.
 // A changed leaf inside nested documents is set by its dotted path; a changed array (or a
 // document whose keys cannot be a path) is sent whole, rebuilt from the stored value with only
-// the changed elements replaced (save_rebuild.h: a value moved or renamed keeps its stored form,
+// the changed elements replaced (placement.h: a value moved or renamed keeps its stored form,
 // an array of unchanged length each index's type). A changed number keeps the stored kind where
 // it can (Int64, Int32, Double, Decimal128); bytes edited in a stored binary stay binary. Removed
 // members are unset. Where the update sets, rebuilds or unsets, the stored document must still

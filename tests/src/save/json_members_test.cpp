@@ -1,6 +1,6 @@
 // The JSON model built and searched without a lookup by name per member: the same model, the same
 // members found, the same values told apart as the model's own reader, find and sameValue give.
-#include "src/workspace/json_members.h"
+#include "src/save/json_members.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "src/workspace/save_json.h"
-#include "src/workspace/save_value_ids.h"
-#include "src/workspace/save_values.h"
+#include "src/save/json_text.h"
+#include "src/save/value_ids.h"
+#include "src/save/values.h"
 
 namespace korvane::save {
 namespace {

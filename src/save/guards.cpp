@@ -1,4 +1,4 @@
-#include "src/workspace/save_guards.h"
+#include "src/save/guards.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/workspace/json_members.h"
+#include "src/save/json_members.h"
 
 namespace korvane::save {
 

@@ -1,4 +1,4 @@
-#include "src/workspace/save_json.h"
+#include "src/save/json_text.h"
 
 #include <simdjson.h>
 
@@ -8,7 +8,7 @@
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo.h"
-#include "src/workspace/json_members.h"
+#include "src/save/json_members.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "src/workspace/json_members.h"
+#include "src/save/json_members.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "src/workspace/save_places.h"
+#include "src/save/places.h"
 
 #include "platform/mongo/extended_json_tape.h"
 #include "platform/mongo/json_limits.h"

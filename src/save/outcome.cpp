@@ -1,12 +1,12 @@
-#include "src/workspace/save_outcome.h"
+#include "src/save/outcome.h"
 
 #include <optional>
 
 #include "platform/mongo/mongo.h"
-#include "src/workspace/json_members.h"
-#include "src/workspace/save_guards.h"
-#include "src/workspace/save_json.h"
-#include "src/workspace/save_values.h"
+#include "src/save/json_members.h"
+#include "src/save/guards.h"
+#include "src/save/json_text.h"
+#include "src/save/values.h"
 
 namespace korvane {
 

@@ -13,9 +13,9 @@
 //    then the same parent, then the rest, each in the order of the edited text. A value inside
 //    it is ranked where its document went, by its own names inside it (up to eight levels), so
 //    it follows its document (when that document's text changed too) before any copy elsewhere
-//    takes it (save_grants.cpp). Every other new value is what its own text reads as. A new
+//    takes it (pairing.cpp). Every other new value is what its own text reads as. A new
 //    document or array given no such value is matched member by member;
-//  - anything else follows the number rules (save_numbers.h).
+//  - anything else follows the number rules (numbers.h).
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/workspace/save_value_ids.h"
-#include "src/workspace/save_values.h"
+#include "src/save/value_ids.h"
+#include "src/save/values.h"
 
 namespace korvane::save {
 
@@ -61,7 +61,7 @@ class Placement {
     size_t end = 0;  // one past the last donor inside it
     size_t outer;    // the donor it is inside, or kNone
     uint32_t depth;  // 1 for a value taken away whole, one more for each donor around it
-    uint32_t id;     // its value's (save_value_ids.h)
+    uint32_t id;     // its value's (value_ids.h)
   };
   // A new value the walk met (not those inside it).
   struct Claimant {

@@ -1,4 +1,4 @@
-#include "src/workspace/save_rebuild.h"
+#include "src/save/placement.h"
 
 #include <deque>
 #include <iterator>
@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "src/workspace/json_members.h"
-#include "src/workspace/save_numbers.h"
+#include "src/save/json_members.h"
+#include "src/save/numbers.h"
 
 namespace korvane::save {
 

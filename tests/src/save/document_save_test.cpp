@@ -1,4 +1,4 @@
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 
 #include <bson/bson.h>
 #include <gtest/gtest.h>

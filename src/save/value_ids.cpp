@@ -1,4 +1,4 @@
-#include "src/workspace/save_value_ids.h"
+#include "src/save/value_ids.h"
 
 #include <algorithm>
 #include <charconv>

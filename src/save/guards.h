@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "src/workspace/json_members.h"
-#include "src/workspace/save_values.h"
+#include "src/save/json_members.h"
+#include "src/save/values.h"
 
 namespace korvane::save {
 

@@ -15,9 +15,9 @@
 
 #include "platform/mongo/bson_json.h"
 #include "src/workspace/document_json.h"
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 #include "src/workspace/document_scan.h"
-#include "tests/src/workspace/moved_document_cases.h"
+#include "tests/src/save/moved_document_cases.h"
 #include "tests/src/workspace/random_edit_support.h"
 
 namespace korvane {

@@ -1,4 +1,4 @@
-// Which new value each value taken away goes to (save_rebuild.h).
+// Which new value each value taken away goes to (placement.h).
 #include <algorithm>
 #include <compare>
 #include <iterator>
@@ -7,7 +7,7 @@
 #include <tuple>
 #include <utility>
 
-#include "src/workspace/save_rebuild.h"
+#include "src/save/placement.h"
 
 namespace korvane::save {
 

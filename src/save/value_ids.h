@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "src/workspace/save_values.h"
+#include "src/save/values.h"
 
 namespace korvane::save {
 

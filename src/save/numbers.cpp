@@ -1,4 +1,4 @@
-#include "src/workspace/save_numbers.h"
+#include "src/save/numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
-#include "src/workspace/json_members.h"
+#include "src/save/json_members.h"
 
 namespace korvane::save {
 

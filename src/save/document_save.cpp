@@ -1,17 +1,17 @@
-#include "src/workspace/document_save.h"
+#include "src/save/document_save.h"
 
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/mongo.h"
-#include "src/workspace/json_members.h"
-#include "src/workspace/save_guards.h"
-#include "src/workspace/save_json.h"
-#include "src/workspace/save_numbers.h"
-#include "src/workspace/save_places.h"
-#include "src/workspace/save_rebuild.h"
-#include "src/workspace/save_values.h"
+#include "src/save/json_members.h"
+#include "src/save/guards.h"
+#include "src/save/json_text.h"
+#include "src/save/numbers.h"
+#include "src/save/places.h"
+#include "src/save/placement.h"
+#include "src/save/values.h"
 
 namespace korvane {
 

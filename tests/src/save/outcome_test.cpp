@@ -1,6 +1,6 @@
 // Whether the stored document read after an update holds what the update sets and unsets, type
 // by type: what decides "Document saved" when the server counts no change.
-#include "src/workspace/save_outcome.h"
+#include "src/save/outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // each number in the kind of the stored value it replaces where that kind holds it as typed.
 #pragma once
 
-#include "src/workspace/save_values.h"
+#include "src/save/values.h"
 
 namespace korvane::save {
 

@@ -1,10 +1,10 @@
-#include "src/workspace/save_values.h"
+#include "src/save/values.h"
 
 #include <charconv>
 #include <cstring>
 
 #include "platform/mongo/json_limits.h"
-#include "src/workspace/json_members.h"
+#include "src/save/json_members.h"
 
 namespace korvane::save {
 
