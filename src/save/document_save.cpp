@@ -5,12 +5,12 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/mongo.h"
-#include "src/save/json_members.h"
 #include "src/save/guards.h"
+#include "src/save/json_members.h"
 #include "src/save/json_text.h"
 #include "src/save/numbers.h"
-#include "src/save/places.h"
 #include "src/save/placement.h"
+#include "src/save/places.h"
 #include "src/save/values.h"
 
 namespace korvane {

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/mongo/mongo.h"
-#include "src/save/json_members.h"
 #include "src/save/guards.h"
+#include "src/save/json_members.h"
 #include "src/save/json_text.h"
 #include "src/save/values.h"
 

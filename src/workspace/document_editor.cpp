@@ -15,11 +15,11 @@
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
-#include "src/workspace/document_json.h"
 #include "src/save/document_save.h"
+#include "src/save/outcome.h"
+#include "src/workspace/document_json.h"
 #include "src/workspace/document_scan.h"
 #include "src/workspace/results.h"
-#include "src/save/outcome.h"
 
 namespace korvane {
 

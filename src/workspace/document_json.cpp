@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "src/workspace/document_scan.h"
 #include "src/save/json_text.h"
+#include "src/workspace/document_scan.h"
 
 namespace korvane {
 

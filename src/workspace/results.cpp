@@ -17,10 +17,10 @@
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
+#include "src/save/json_text.h"
 #include "src/workspace/document_editor.h"
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_scan.h"
-#include "src/save/json_text.h"
 
 namespace korvane {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "src/workspace/document_editor.h"
 #include "src/save/document_save.h"
+#include "src/workspace/document_editor.h"
 #include "src/workspace/query.h"
 #include "tests/src/workspace/random_edit_support.h"
 #include "tests/src/workspace/web_save_test_support.h"

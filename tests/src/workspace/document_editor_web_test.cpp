@@ -21,10 +21,10 @@
 #include "src/workspace/document_editor.h"
 #include "src/workspace/query.h"
 #include "tests/src/mongo_companion_test_support.h"
+#include "tests/src/save/moved_document_cases.h"
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/stored_id_cases.h"
 #include "tests/src/swapped_stores.h"
-#include "tests/src/save/moved_document_cases.h"
 #include "tests/src/workspace/web_save_test_support.h"
 
 namespace korvane {
