@@ -4,14 +4,17 @@
 // shown again and painted), and the longest gap between painted frames of the window meanwhile,
 // while another thread asks for a repaint every 25 ms as a clock or an expose would (in other
 // runs than those timed for CPU). Next to it the driver's replace of the same document, without
-// the UI. Then wide documents (4,000, 40,000 and 200,000 top-level members, with plain names and
-// with names that share one hash of the name check, and an array of 200,000 small objects): the
-// whole process's CPU for opening one in the panel (its text and the editor, laid out, painted and
-// settled), for its card in the results, and for Save's plan of an edit (read and checked, and
-// planned against the stored document), with the ratios asked of them at the end; these are
-// written in-process, not stored (the test server takes minutes over 200,000 members). The server
-// is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
+// the UI. Then Save's plan of documents whose guards would not fit one statement or whose paths
+// are long (a name of megabytes, numbers deep down, a wide array of numbers): CPU and the peak
+// memory the plan adds. Then wide documents (4,000, 40,000 and 200,000 top-level members, with
+// plain names and with names that share one hash of the name check, and an array of 200,000 small
+// objects): the whole process's CPU for opening one in the panel (its text and the editor, laid
+// out, painted and settled), for its card in the results, and for Save's plan of an edit (read and
+// checked, and planned against the stored document), with the ratios asked of them at the end;
+// these are written in-process, not stored (the test server takes minutes over 200,000 members).
+// The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <mongoc/mongoc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,8 +28,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <new>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -570,6 +577,125 @@ void BM_PlanWide(benchmark::State& state, WideCase c, std::string edit) {
   figures()["draft " + edit + " " + c.collection()] = bench::median(draftCpu);
 }
 
+// ---- guarded plans ----
+
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long kb = 0;
+  while (status >> name) {
+    if (name == field) {
+      status >> kb;
+      return kb;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+// A document whose plan builds many guards, or guards with long paths: its stored texts, the
+// panel's text and an edit of one value in it.
+struct GuardedCase {
+  std::string name;
+  std::string document, exact, edited;
+};
+
+// A member of a name of `nameBytes` holding `count` numbers (Int32, or Int32 and Int64 in turn).
+GuardedCase longNameCase(const std::string& row, size_t nameBytes, size_t count, bool mixed) {
+  bson_t doc = BSON_INITIALIZER;
+  BSON_APPEND_INT32(&doc, "_id", 1);
+  const std::string name(nameBytes, 'n');
+  bson_t array;
+  bson_append_array_begin(&doc, name.data(), static_cast<int>(name.size()), &array);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string key = std::to_string(i);
+    if (mixed && i % 2) {
+      BSON_APPEND_INT64(&array, key.c_str(), static_cast<int64_t>(i));
+    } else {
+      BSON_APPEND_INT32(&array, key.c_str(), static_cast<int32_t>(i));
+    }
+  }
+  bson_append_array_end(&doc, &array);
+  GuardedCase c{row, bson_json_from_document(&doc), bson_json_exact_from_document(&doc), ""};
+  bson_destroy(&doc);
+  nlohmann::ordered_json edited = nlohmann::ordered_json::parse(c.document);
+  edited.erase("_id");
+  edited[name][count / 2] = -5;
+  c.edited = edited.dump(2);
+  return c;
+}
+
+// `count` Int32 `depth` documents down, each name of `nameBytes`.
+GuardedCase deepCase(const std::string& row, size_t depth, size_t nameBytes, size_t count) {
+  nlohmann::ordered_json numbers = nlohmann::ordered_json::array();
+  for (size_t i = 0; i < count; ++i) numbers.push_back({{"$numberInt", std::to_string(i)}});
+  nlohmann::ordered_json value = {{"a", numbers}};
+  for (size_t d = 0; d < depth; ++d) {
+    value = nlohmann::ordered_json{
+        {std::string(nameBytes - 3, 'd') + std::to_string(100 + d), std::move(value)}};
+  }
+  nlohmann::ordered_json doc = {{"_id", {{"$numberInt", "1"}}}};
+  doc.update(value);
+  const std::string text = doc.dump();
+  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
+                                 static_cast<ssize_t>(text.size()), nullptr);
+  GuardedCase c{row, bson_json_from_document(b), bson_json_exact_from_document(b), ""};
+  bson_destroy(b);
+  nlohmann::ordered_json edited = nlohmann::ordered_json::parse(c.document);
+  edited.erase("_id");
+  nlohmann::ordered_json* at = &edited;
+  while (!at->contains("a")) at = &at->begin().value();
+  (*at)["a"][count / 2] = -5;
+  c.edited = edited.dump(2);
+  return c;
+}
+
+// Save's plan against the stored document read just now, as the panel makes it: CPU, and the
+// peak resident memory it adds over the process before it.
+void BM_PlanGuarded(benchmark::State& state, std::function<GuardedCase()> make) {
+  const GuardedCase c = make();
+  std::vector<double> cpu, peak;
+  std::string error;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const long before = statusKb("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double start = bench::processCpuMs();
+    try {
+      SavePlan plan = planDocumentSave(c.document, c.edited, c.document, c.exact, c.exact);
+      if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
+    }
+    cpu.push_back(bench::processCpuMs() - start);
+    peak.push_back(static_cast<double>(statusKb("VmHWM:") - before) / 1024);
+    if (!error.empty()) break;
+  }
+  if (!error.empty()) return state.SkipWithError(error.c_str());
+  state.counters["peak_mb"] = bench::median(peak);
+  state.counters["text_mb"] = static_cast<double>(c.document.size()) / (1 << 20);
+  recordFigure(state, "guarded " + c.name, cpu);
+}
+
+void registerGuarded() {
+  const std::pair<const char*, std::function<GuardedCase()>> rows[] = {
+      {"name_1m_int32", [] { return longNameCase("name_1m_int32", 1u << 20, 1000, false); }},
+      {"name_1m_mixed", [] { return longNameCase("name_1m_mixed", 1u << 20, 1000, true); }},
+      {"name_15m_int32", [] { return longNameCase("name_15m_int32", 15u << 20, 1000, false); }},
+      {"name_15m_mixed", [] { return longNameCase("name_15m_mixed", 15u << 20, 1000, true); }},
+      {"deep_50x40_10000", [] { return deepCase("deep_50x40_10000", 50, 40, 10000); }},
+      {"array_250000_int32", [] { return longNameCase("array_250000_int32", 1, 250000, false); }},
+      {"array_250000_mixed", [] { return longNameCase("array_250000_mixed", 1, 250000, true); }},
+  };
+  for (const auto& [name, make] : rows) {
+    benchmark::RegisterBenchmark((std::string("BM_PlanGuarded/") + name).c_str(), BM_PlanGuarded,
+                                 make)
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 void registerWide() {
   for (Shape shape : {Shape::Plain, Shape::Colliding, Shape::Nested, Shape::Array}) {
     for (size_t size : {size_t{4000}, size_t{40000}, size_t{200000}}) {
@@ -642,6 +768,7 @@ BENCHMARK(BM_DriverReplace)
 }  // namespace
 
 int main(int argc, char** argv) {
+  registerGuarded();
   registerWide();
   korvane::bench::runWithApplication(argc, argv, "bench_save");
   printWideSummary();
