@@ -39,7 +39,7 @@ class MemberIndex {
   mutable std::vector<uint32_t> sorted_;  // positions, by name
 };
 
-// Values by dotted path of member names in one document, as valueAt finds them, each object on
+// Values by dotted path of member names in one document (through documents only), each object on
 // the way indexed once.
 class PathIndex {
  public:

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/save/json_text.h"
@@ -148,12 +149,17 @@ TEST(JsonMembersTest, FindsWhatTheModelsFindFinds) {
   EXPECT_EQ(MemberIndex(Json::array({1, 2})).find("0"), nullptr);
 }
 
-TEST(JsonMembersTest, FindsByPathAsValueAt) {
+// A path names members of documents only: through an array or a value it reaches nothing.
+TEST(JsonMembersTest, FindsByPathThroughDocumentsOnly) {
   const Json doc = Json::parse(R"({"a":{"b":{"c":1},"d":[1]},"e":2})");
+  const std::pair<const char*, const Json*> rows[] = {
+      {"a", &doc["a"]},        {"a.b", &doc["a"]["b"]}, {"a.b.c", &doc["a"]["b"]["c"]},
+      {"a.d", &doc["a"]["d"]}, {"e", &doc["e"]},        {"a.d.0", nullptr},
+      {"e.x", nullptr},        {"x", nullptr},          {"a.x.c", nullptr},
+      {"", nullptr},
+  };
   PathIndex paths(doc);
-  for (const char* path : {"a", "a.b", "a.b.c", "a.d", "a.d.0", "e", "e.x", "x", "a.x.c", ""}) {
-    EXPECT_EQ(paths.at(path), valueAt(doc, path)) << path;
-  }
+  for (const auto& [path, want] : rows) EXPECT_EQ(paths.at(path), want) << path;
 }
 
 // A literal of the edited text: its number as typed, its place as subtype.
