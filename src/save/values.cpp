@@ -73,7 +73,7 @@ bool sameValue(const Json& a, const Json& b) {
   if (a.type() != b.type()) return false;
   if (a.is_object()) {
     if (a.size() != b.size()) return false;
-    const MemberIndex others(b);
+    MemberIndex others(b);
     for (auto it = a.begin(); it != a.end(); ++it) {
       const Json* other = others.find(it.key());
       if (!other || !sameValue(it.value(), *other)) return false;

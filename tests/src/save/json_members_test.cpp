@@ -131,7 +131,7 @@ TEST(JsonMembersTest, FindsWhatTheModelsFindFinds) {
   for (size_t width : {0u, 1u, 5u, 16u, 17u, 300u}) {
     Json object = Json::object();
     for (size_t i = 0; i < width; ++i) object["m" + std::to_string(random() % 1000)] = i;
-    const MemberIndex index(object);
+    MemberIndex index(object);
     // In order, then at random, names there and not.
     std::vector<std::string> names;
     for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
