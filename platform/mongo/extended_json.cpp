@@ -71,6 +71,23 @@ const std::pair<std::string_view, Wrapper>* wrapperKey(std::string_view name) {
   return nullptr;
 }
 
+}  // namespace
+
+bool extended_json_is_wrapper(size_t count, std::string_view first, std::string_view second,
+                              bool regexHoldsObject) {
+  auto pair = [&](std::string_view x, std::string_view y) {
+    return count == 2 && ((first == x && second == y) || (first == y && second == x));
+  };
+  if (count == 1) {
+    const auto* entry = wrapperKey(first);
+    return entry && entry->second != Wrapper::None;
+  }
+  return pair("$code", "$scope") || pair("$binary", "$type") ||
+         (pair("$regex", "$options") && !regexHoldsObject);
+}
+
+namespace {
+
 // A regular expression with its options as read, in their order: libbson's own append drops the
 // options it does not know (the server may know more) and sorts the rest, and a stored value
 // resent sorted would no longer be the value stored.

@@ -47,6 +47,13 @@ std::string extended_json_read(std::string_view text, bson_t* out, int maxDepth 
                                JsonRoot root = JsonRoot::Object,
                                PlainNumbers plain = PlainNumbers::Checked);
 
+// Whether an object of `count` members whose first two are named `first` and `second` is a type
+// wrapper by the rules above, whatever its content: one wrapper's key alone, $code with $scope,
+// $binary with $type, or $regex with $options when `regexHoldsObject` is false ($regex holding
+// an object is the query operator). Every other object is a document.
+bool extended_json_is_wrapper(size_t count, std::string_view first, std::string_view second = {},
+                              bool regexHoldsObject = false);
+
 // A name that an object of `text` (one JSON object, as a stored document is written) gives
 // twice, the first an outer object gives, or nullopt when there is none or the text is no JSON
 // object. A stored document may hold one; an update cannot tell the two apart.

@@ -575,6 +575,11 @@ std::optional<std::string> mongo_repeated_name(std::string_view text) {
   return extended_json_repeated_name(text);
 }
 
+bool mongo_is_wrapper(size_t count, std::string_view first, std::string_view second,
+                      bool regexHoldsObject) {
+  return extended_json_is_wrapper(count, first, second, regexHoldsObject);
+}
+
 std::string mongo_write_error(const std::string& filter, const std::string* update) {
   if (update) {
     Bson u;

@@ -120,6 +120,11 @@ std::string mongo_document_error(std::string_view text, PlainNumbers plain = Pla
 // A name an object of the stored document `text` gives twice (see extended_json.h), or nullopt.
 std::optional<std::string> mongo_repeated_name(std::string_view text);
 
+// Whether an object of `count` members, its first two named `first` and `second`, is a type
+// wrapper as the reader takes one (see extended_json.h), whatever its content.
+bool mongo_is_wrapper(size_t count, std::string_view first, std::string_view second = {},
+                      bool regexHoldsObject = false);
+
 // What an update (`update` set) or a delete with these texts would reject with before anything
 // is sent ("Invalid update JSON: ...", "Invalid filter JSON: ..."), or "": the same reading for
 // a path that sends the texts elsewhere (the companion server). Checked on the calling thread.

@@ -91,7 +91,7 @@ struct UpdateBuilder {
                const Json& stored) {
     // A member's place among its siblings: how many members the edit kept stand before it.
     size_t kept = 0;
-    const MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
+    MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
     for (auto it = edited.begin(); it != edited.end(); ++it) {
       const Json* o = openedMembers.find(it.key());
       const Json* s = storedMembers.find(it.key());
@@ -132,7 +132,7 @@ namespace {
 // name's place in the edited text, or "". Deeper, such a member goes inside its parent's value,
 // which is sent whole.
 std::string unsettableMember(const Json& opened, const Json& edited, const std::string& text) {
-  const MemberIndex openedMembers(opened), editedMembers(edited);
+  MemberIndex openedMembers(opened), editedMembers(edited);
   for (auto it = edited.begin(); it != edited.end(); ++it) {
     const char* why = unsettableName(it.key());
     if (!why) continue;

@@ -97,7 +97,7 @@ MemberIndex::MemberIndex(const Json& object) {
   if (object.is_object()) members_ = &object.get_ref<const Json::object_t&>();
 }
 
-const Json* MemberIndex::find(std::string_view name) const {
+const Json* MemberIndex::find(std::string_view name) {
   if (!members_) return nullptr;
   const Members& members = *members_;
   if (next_ < members.size() && members[next_].first == name) return &members[next_++].second;

@@ -30,16 +30,17 @@ void settleMembers(Json& object);
 class MemberIndex {
  public:
   explicit MemberIndex(const Json& object);
-  const Json* find(std::string_view name) const;
-  bool contains(std::string_view name) const { return find(name) != nullptr; }
+  // Not const: a lookup moves the cursor and may sort the names.
+  const Json* find(std::string_view name);
+  bool contains(std::string_view name) { return find(name) != nullptr; }
 
  private:
   const Json::object_t* members_ = nullptr;
-  mutable size_t next_ = 0, walks_ = 0;
-  mutable std::vector<uint32_t> sorted_;  // positions, by name
+  size_t next_ = 0, walks_ = 0;
+  std::vector<uint32_t> sorted_;  // positions, by name
 };
 
-// Values by dotted path of member names in one document, as valueAt finds them, each object on
+// Values by dotted path of member names in one document (through documents only), each object on
 // the way indexed once.
 class PathIndex {
  public:

@@ -135,7 +135,7 @@ Json convert(const Json& v, const Json* stored) {
   if (isDocument(v)) {
     Json out = Json::object();
     static const Json kNothing;
-    const MemberIndex storedMembers(stored && isDocument(*stored) ? *stored : kNothing);
+    MemberIndex storedMembers(stored && isDocument(*stored) ? *stored : kNothing);
     for (auto it = v.begin(); it != v.end(); ++it) {
       appendMember(out, it.key(), convert(it.value(), storedMembers.find(it.key())));
     }

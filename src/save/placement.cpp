@@ -31,7 +31,7 @@ uint32_t Placement::vanishedInside(const Json& opened, const Json* stored,
   std::vector<uint32_t> inner;
   uint32_t id;
   if (isDocument(opened) && isDocument(*stored)) {
-    const MemberIndex storedMembers(*stored);
+    MemberIndex storedMembers(*stored);
     inner.reserve(opened.size());
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
@@ -88,7 +88,7 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
     Json out = Json::object();
     // A member's place among its siblings: how many members the edit kept stand before it.
     size_t kept = 0;
-    const MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
+    MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
     for (auto it = edited.begin(); it != edited.end(); ++it) {
       const Json* o = openedMembers.find(it.key());
       const Json* s = storedMembers.find(it.key());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/mongo/json_limits.h"
+#include "platform/mongo/mongo.h"
 #include "src/save/json_members.h"
 
 namespace korvane::save {
@@ -72,7 +73,7 @@ bool sameValue(const Json& a, const Json& b) {
   if (a.type() != b.type()) return false;
   if (a.is_object()) {
     if (a.size() != b.size()) return false;
-    const MemberIndex others(b);
+    MemberIndex others(b);
     for (auto it = a.begin(); it != a.end(); ++it) {
       const Json* other = others.find(it.key());
       if (!other || !sameValue(it.value(), *other)) return false;
@@ -95,8 +96,16 @@ bool sameValue(const Json& a, const Json& b) {
 }
 
 // An Extended JSON wrapper such as {"$date":...}: a value, not a document to descend into.
+// By the reader's own rule: a member named like an operator ({"$x": 1, "y": 2}) makes no wrapper.
 bool isWrapper(const Json& v) {
-  return v.is_object() && !v.empty() && !v.begin().key().empty() && v.begin().key()[0] == '$';
+  if (!v.is_object() || v.empty() || v.size() > 2) return false;
+  auto it = v.begin();
+  const std::string& first = it.key();
+  if (v.size() == 1) return platform::mongo_is_wrapper(1, first);
+  const Json& firstValue = *it;
+  ++it;
+  const Json& regex = first == "$regex" ? firstValue : *it;
+  return platform::mongo_is_wrapper(2, first, it.key(), regex.is_object());
 }
 
 bool isDocument(const Json& v) {
@@ -141,21 +150,6 @@ bool isPlainBinary(const Json* stored) {
   if (it == stored->end() || !it->is_object()) return false;
   auto sub = it->find("subType");
   return sub != it->end() && sub->is_string() && (*sub == "00" || *sub == "0");
-}
-
-const Json* valueAt(const Json& doc, const std::string& path) {
-  const Json* at = &doc;
-  size_t from = 0;
-  while (true) {
-    const size_t dot = path.find('.', from);
-    const std::string key = path.substr(from, dot == std::string::npos ? dot : dot - from);
-    if (!at->is_object()) return nullptr;
-    auto it = at->find(key);
-    if (it == at->end()) return nullptr;
-    at = &*it;
-    if (dot == std::string::npos) return at;
-    from = dot + 1;
-  }
 }
 
 }  // namespace korvane::save

@@ -57,7 +57,4 @@ std::string numberKind(const Json* stored);
 // Binary subtype 0 stored: shown as an array of byte values.
 bool isPlainBinary(const Json* stored);
 
-// The value at a dotted path of member names (documents only); nullptr where there is none.
-const Json* valueAt(const Json& doc, const std::string& path);
-
 }  // namespace korvane::save

@@ -162,11 +162,6 @@ bool holdsOnWorker(const std::string& update, const std::string& storedExact) {
   }
 }
 
-std::function<void()>& beforeSaveUpdate() {
-  static auto* hook = new std::function<void()>;
-  return *hook;
-}
-
 void saveOpened(const std::shared_ptr<Session>& session) {
   if (!session->editor || session->editor->editor().disposed()) return;
   setStatus("Saving...", false);
@@ -203,7 +198,6 @@ void saveOpened(const std::shared_ptr<Session>& session) {
   }
   if (!plan.update.empty()) {
     std::string filter = guardedFilter(*session->idFilter, plan);
-    if (beforeSaveUpdate()) beforeSaveUpdate()();
     const std::string& update = plan.update;
     WriteResult result = updateDocument(session->database, session->collection, filter, update);
     // A failure is on the status line already; the panel stays with the user's text.
@@ -368,10 +362,6 @@ void closeDocumentEditor() {
     ui_widget_set_hidden(s.editorPanel, true);
     ui_widget_set_hidden(s.resultsColumn, false);
   });
-}
-
-void setBeforeSaveUpdateForTesting(std::function<void()> hook) {
-  beforeSaveUpdate() = std::move(hook);
 }
 
 editor::EditorWidget* documentEditorWidget() {

@@ -32,9 +32,4 @@ void closeDocumentEditor();
 // The open panel's editor, or null.
 editor::EditorWidget* documentEditorWidget();
 
-// For tests: `hook` runs inside each Save after its last read of the stored document, just
-// before the update is sent, where only the update's own guards can see another client's
-// change. Empty by default; an empty function removes it.
-void setBeforeSaveUpdateForTesting(std::function<void()> hook);
-
 }  // namespace korvane

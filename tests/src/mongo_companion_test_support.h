@@ -24,10 +24,12 @@ namespace korvane::testing {
 
 class MongoCompanion {
  public:
-  MongoCompanion() : server_("companion", QWebSocketServer::NonSecureMode) {
+  // Its requests go to the server at `uri`.
+  explicit MongoCompanion(const std::string& uri = testMongoUri())
+      : server_("companion", QWebSocketServer::NonSecureMode) {
     QObject::connect(&server_, &QWebSocketServer::newConnection, [this] { accept(); });
     mongoc_init();
-    client_ = mongoc_client_new(testMongoUri().c_str());
+    client_ = mongoc_client_new(uri.c_str());
   }
   ~MongoCompanion() {
     dropClients();

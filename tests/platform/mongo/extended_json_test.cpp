@@ -5,8 +5,10 @@
 #include <unicode/uchar.h>
 #include <unicode/uset.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -255,6 +257,55 @@ struct Refusal {
 };
 
 // A malformed wrapper is refused in words with its place, never read as a value near it.
+// What the reader takes for a wrapper is what extended_json_is_wrapper says, so that a plan
+// built on the model of a text reads its objects as the server will get them.
+TEST(ExtendedJsonTest, TheWrapperRuleIsTheReaders) {
+  const char* const objects[] = {
+      R"({"$x":1})",
+      R"({"$x":1,"y":2})",
+      R"({"y":2,"$x":1})",
+      R"({"$":1})",
+      R"({})",
+      R"({"$numberLong":"5"})",
+      R"({"$numberInt":"5"})",
+      R"({"$date":{"$numberLong":"1"}})",
+      R"({"$minKey":1})",
+      R"({"$uuid":"12345678-9abc-def0-1234-56789abcdef0"})",
+      R"({"$code":"x","$scope":{}})",
+      R"({"$scope":{},"$code":"x"})",
+      R"({"$binary":"AQI=","$type":"00"})",
+      R"({"$type":"00","$binary":"AQI="})",
+      R"({"$regex":"a","$options":"i"})",
+      R"({"$options":"i","$regex":"a"})",
+      R"({"$regex":{"$regularExpression":{"pattern":"a","options":""}},"$options":"i"})",
+      R"({"$type":"string"})",
+      R"({"$regex":"a","n":1})",
+      R"({"$ref":"c","$id":1})",
+      R"({"$ref":"c","$id":1,"$db":"d"})",
+  };
+  for (const char* object : objects) {
+    SCOPED_TRACE(object);
+    const std::string text = std::string(R"({"v":)") + object + "}";
+    bson_t doc = BSON_INITIALIZER;
+    ASSERT_EQ(extended_json_read(text, &doc), "");
+    bson_iter_t it;
+    ASSERT_TRUE(bson_iter_init_find(&it, &doc, "v"));
+    const bool document = bson_iter_type(&it) == BSON_TYPE_DOCUMENT;
+    bson_destroy(&doc);
+    // The names and what $regex holds, as a model of the text has them.
+    const auto model = nlohmann::ordered_json::parse(object);
+    std::vector<std::string> names;
+    bool regexHoldsObject = false;
+    for (auto member = model.begin(); member != model.end(); ++member) {
+      names.push_back(member.key());
+      if (member.key() == "$regex") regexHoldsObject = member->is_object();
+    }
+    names.resize(std::max<size_t>(names.size(), 2));
+    EXPECT_EQ(extended_json_is_wrapper(model.size(), names[0], names[1], regexHoldsObject),
+              !document);
+  }
+}
+
 TEST(ExtendedJsonTest, MalformedWrappersAreRefusedWithTheirPlace) {
   const Refusal rows[] = {
       {R"({"a": {"$numberDouble": "five"}})",

@@ -267,8 +267,9 @@ TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
   rows.insert(rows.end(), std::begin(more), std::end(more));
 
   struct Unhook {
-    ~Unhook() { setBeforeSaveUpdateForTesting(nullptr); }
-  } unhook;
+    testing::UpdateInterceptor& interceptor;
+    ~Unhook() { interceptor.beforeUpdate(nullptr); }
+  } unhook{interceptor_};
   onBothTransports([&](Transport, const std::string& db) {
     // Their change made while the Save runs, and (what Save's own read sees) just before it.
     for (const bool duringSave : {true, false}) {
@@ -289,12 +290,12 @@ TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
           theirs = storedOrdered(raw_, db, coll, "{}");
         };
         if (duringSave) {
-          setBeforeSaveUpdateForTesting(theirChange);
+          interceptor_.beforeUpdate(theirChange);
         } else {
           theirChange();
         }
         click("Save Changes");
-        setBeforeSaveUpdateForTesting(nullptr);
+        interceptor_.beforeUpdate(nullptr);
         ASSERT_FALSE(theirs.is_null()) << "the update was never sent: " << status();
         if (!r.merged) {
           EXPECT_EQ(status(), kChangedOnServer);

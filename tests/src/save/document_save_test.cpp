@@ -1007,5 +1007,41 @@ TEST(DocumentSaveTest, TypedTextsAreRefusedAtTheirPlaceOrPlannedIntoTextsThatRea
   }
 }
 
+// An object is a type wrapper only as the reader takes one: members named like operators make a
+// document, whose untouched numbers keep their stored types
+// and whose edited ones keep their kind.
+TEST(DocumentSaveTest, ObjectsThatOnlyLookLikeWrappersAreDocuments) {
+  struct Row {
+    const char* what;
+    const char* shown;   // the stored member q as the card shows it
+    const char* exact;   // the same in canonical Extended JSON
+    const char* edited;  // the panel's text
+    const char* set;     // what the update sets q to
+  };
+  const Row rows[] = {
+      {"a name of no wrapper first", R"({"$x":1,"y":2})",
+       R"({"$x":{"$numberLong":"1"},"y":{"$numberLong":"2"}})", R"({"q":{"$x":1,"y":3}})",
+       R"({"$x":{"$numberLong":"1"},"y":{"$numberLong":"3"}})"},
+      {"a name of no wrapper second", R"({"y":2,"$x":1})",
+       R"({"y":{"$numberLong":"2"},"$x":{"$numberLong":"1"}})", R"({"q":{"y":3,"$x":1}})",
+       R"({"y":{"$numberLong":"3"},"$x":{"$numberLong":"1"}})"},
+      {"a reference to a document", R"({"$ref":"c","$id":5,"n":1})",
+       R"({"$ref":"c","$id":{"$numberLong":"5"},"n":{"$numberInt":"1"}})",
+       R"({"q":{"$ref":"c","$id":5,"n":2}})",
+       R"({"$ref":"c","$id":{"$numberLong":"5"},"n":{"$numberInt":"2"}})"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string card =
+        std::string(R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},"q":)") + r.shown + "}";
+    const std::string exact =
+        std::string(R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},"q":)") + r.exact + "}";
+    SavePlan plan = planDocumentSave(card, r.edited, card, exact, exact);
+    ASSERT_EQ(plan.error, "");
+    ASSERT_FALSE(plan.update.empty());
+    EXPECT_EQ(Json::parse(plan.update)["$set"]["q"], Json::parse(r.set)) << plan.update;
+  }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/save/json_text.h"
@@ -130,7 +131,7 @@ TEST(JsonMembersTest, FindsWhatTheModelsFindFinds) {
   for (size_t width : {0u, 1u, 5u, 16u, 17u, 300u}) {
     Json object = Json::object();
     for (size_t i = 0; i < width; ++i) object["m" + std::to_string(random() % 1000)] = i;
-    const MemberIndex index(object);
+    MemberIndex index(object);
     // In order, then at random, names there and not.
     std::vector<std::string> names;
     for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
@@ -148,12 +149,17 @@ TEST(JsonMembersTest, FindsWhatTheModelsFindFinds) {
   EXPECT_EQ(MemberIndex(Json::array({1, 2})).find("0"), nullptr);
 }
 
-TEST(JsonMembersTest, FindsByPathAsValueAt) {
+// A path names members of documents only: through an array or a value it reaches nothing.
+TEST(JsonMembersTest, FindsByPathThroughDocumentsOnly) {
   const Json doc = Json::parse(R"({"a":{"b":{"c":1},"d":[1]},"e":2})");
+  const std::pair<const char*, const Json*> rows[] = {
+      {"a", &doc["a"]},        {"a.b", &doc["a"]["b"]}, {"a.b.c", &doc["a"]["b"]["c"]},
+      {"a.d", &doc["a"]["d"]}, {"e", &doc["e"]},        {"a.d.0", nullptr},
+      {"e.x", nullptr},        {"x", nullptr},          {"a.x.c", nullptr},
+      {"", nullptr},
+  };
   PathIndex paths(doc);
-  for (const char* path : {"a", "a.b", "a.b.c", "a.d", "a.d.0", "e", "e.x", "x", "a.x.c", ""}) {
-    EXPECT_EQ(paths.at(path), valueAt(doc, path)) << path;
-  }
+  for (const auto& [path, want] : rows) EXPECT_EQ(paths.at(path), want) << path;
 }
 
 // A literal of the edited text: its number as typed, its place as subtype.

@@ -20,6 +20,7 @@
 #include "src/kit/navigation.h"
 #include "src/server_transport.h"
 #include "src/workspace/document_editor.h"
+#include "support/update_interceptor.h"
 #include "tests/src/mongo_companion_test_support.h"
 #include "tests/src/server_app_test_support.h"
 #include "tests/src/swapped_stores.h"
@@ -107,7 +108,10 @@ class WebStartTest : public ServerAppTest {
     return ui_inspect_text_color(app().serverStatusLabel);
   }
 
-  MongoCompanion companion_;
+  // The program's client and the companion reach the test server through it, so that a test
+  // can act in the moment an update arrives (the other client, raw_, goes straight there).
+  UpdateInterceptor interceptor_;
+  MongoCompanion companion_{interceptor_.uri()};
   std::unique_ptr<WebSocketFactory> sockets_ = websocket_factory();
   std::optional<SwappedConnectionStore> store_;
   std::optional<SwappedTelemetry> telemetry_;
@@ -146,7 +150,7 @@ class SaveTransportsTest : public WebStartTest {
   void startOn(Transport t) {
     if (t == Transport::Desktop) {
       start(false);
-      ASSERT_TRUE(connectMongo(testMongoUri())) << app().lastConnectError;
+      ASSERT_TRUE(connectMongo(interceptor_.uri())) << app().lastConnectError;
     } else {
       closeAppClient();
       ASSERT_NO_FATAL_FAILURE(startOnTheWeb(true));
