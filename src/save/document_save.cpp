@@ -30,6 +30,9 @@ struct UpdateBuilder {
   // update applies only while each is still so, so a change made elsewhere meanwhile is never
   // overwritten. Nothing else is guarded: what the update leaves alone may change meanwhile.
   Json guards = Json::object();
+  // The guards of the values it sets in place of others or unsets, written into `guards` once the
+  // update is whole.
+  ValueGuards values;
   // The paths the update sets or unsets.
   std::vector<std::string> touched;
   // How many paths it sets and unsets, counted while collecting: the update's objects grow to
@@ -58,7 +61,7 @@ struct UpdateBuilder {
     ++sets;
     if (place.collecting()) return;
     appendMember(set, path, std::move(value));
-    guardValue(guards, path, stored);
+    values.add(path, stored);
     touched.push_back(path);
   }
   // `opened`, the `position`-th member `key` of `parent`, is gone from the edited text; the
@@ -70,7 +73,11 @@ struct UpdateBuilder {
     if (place.collecting()) return;
     const std::string path = childPath(parent, key);
     appendMember(unset, path, "");
-    guardValue(guards, path, stored ? *stored : convert(opened, nullptr));
+    if (stored) {
+      values.add(path, *stored);
+    } else {
+      values.add(path, convert(opened, nullptr));
+    }
     touched.push_back(path);
   }
 
@@ -259,9 +266,9 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
       plan.error = kChangedOnServer;
       return plan;
     }
-    // Without a fresh read nothing stands in for a loosened guard.
-    fitStatement(builder.set, builder.unset, builder.guards);
   }
+  // Without a fresh read nothing stands in for a loosened guard.
+  builder.values.write(builder.guards, builder.set, builder.unset, freshRead);
   Json update = Json::object();
   if (!builder.set.empty()) update["$set"] = std::move(builder.set);
   if (!builder.unset.empty()) update["$unset"] = std::move(builder.unset);

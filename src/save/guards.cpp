@@ -7,37 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "src/save/bson_size.h"
 #include "src/save/json_members.h"
 
 namespace korvane::save {
 
 namespace {
 
-// At least the size of `v`'s BSON form, `v` in canonical Extended JSON (a wrapper such as
-// {"$numberLong":"5"} is larger as the object it is written as than as the value it stands for).
-size_t bsonSizeBound(const Json& v) {
-  if (v.is_string()) return 4 + v.get_ref<const std::string&>().size() + 1;
-  if (v.is_object() || v.is_array()) {
-    size_t size = 4 + 1;
-    size_t index = 0;
-    for (auto it = v.begin(); it != v.end(); ++it, ++index) {
-      size_t key = v.is_object() ? it.key().size() : std::to_string(index).size();
-      size += 1 + key + 1 + bsonSizeBound(*it);
-    }
-    return size;
-  }
-  return 8;
-}
-
 // What one update statement (its filter and its update together) may hold: the server's
 // document limit of 16 MiB; the 16 KiB more the driver allows a statement are left to the _id
 // filter and the statement's own fields.
 constexpr size_t kStatementBudget = size_t{16} << 20;
-
-// At least the size of a member `key`: `value` of a BSON document.
-size_t memberSizeBound(const std::string& key, const Json& value) {
-  return 1 + key.size() + 1 + bsonSizeBound(value);
-}
 
 // The $type alias of a value in canonical Extended JSON.
 std::string typeAlias(const Json& v) {
@@ -92,82 +72,249 @@ bool comparedAcrossTypes(const Json& v) {
   return v.is_string() || !numberKind(&v).empty() || (isWrapper(v) && v.begin().key() == "$symbol");
 }
 
-// The guards inside a guarded value. $eq compares documents member by member in order and
-// arrays element by element, but numbers (and strings) by value whatever their type: each one
-// gets its type by its own dotted path (array elements by index), however many there are, or the
-// guard would take another type past the last one.
-// An array's elements are guarded by place too: $eq on an array path also takes an array that
-// holds the value as one of its elements, which has an array where the value has none (or
-// another length), so each element is told it is no array (or its length).
-void addInnerGuards(Json& guards, const std::string& path, const Json& stored) {
+// Sizes of the small guards, as BSON: {"$type": 4}, {"$not": {"$type": 4}}, {"$size": n}.
+constexpr size_t kNoArrayBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
+constexpr size_t kNotArrayBytes = bsonDocumentBytes(bsonMemberBytes(4, kNoArrayBytes));
+constexpr size_t kSizeBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
+constexpr size_t kExistsBytes = bsonDocumentBytes(bsonMemberBytes(7, 1));
+
+// The bytes of typedGuard(v) (with "no array" when `byPlace`), `v` of `valueBytes`.
+size_t typedGuardBytes(const Json& v, size_t valueBytes, bool byPlace) {
+  return bsonDocumentBytes(bsonMemberBytes(3, valueBytes) +
+                           bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) +
+                           (byPlace ? bsonMemberBytes(4, kNoArrayBytes) : 0));
+}
+
+// The guard a place inside a guarded value gets, and its size; none (null) where $eq on the
+// value already tells it apart.
+// $eq compares documents member by member in order and arrays element by element, but numbers
+// (and strings) by value whatever their type: each one gets its type by its own dotted path. An
+// array's elements are guarded by place too: $eq on an array path also takes an array that holds
+// the value as one of its elements, which has an array where the value has none (or another
+// length), so each element is told it is no array (or its length).
+Json innerGuard(const Json& v, bool byPlace) {
+  if (v.is_array() && byPlace) return Json{{"$size", {{"$numberInt", std::to_string(v.size())}}}};
+  if (comparedAcrossTypes(v)) {
+    Json guard = typedGuard(v);
+    if (byPlace) guard["$not"] = noArray();
+    return guard;
+  }
+  if (byPlace) return Json{{"$not", noArray()}};
+  return Json();
+}
+size_t innerGuardBytes(const Json& v, bool byPlace) {
+  if (v.is_array() && byPlace) return kSizeBytes;
+  if (comparedAcrossTypes(v)) return typedGuardBytes(v, bsonValueBytes(v), byPlace);
+  return byPlace ? kNotArrayBytes : 0;
+}
+
+// The places inside `stored` that get a guard of their own, in order: `visit(value, pathBytes,
+// byPlace, path)` for each, `path` built only when `withPaths` (from `root`, the value's own).
+// A walk with its own stack: as deep as the value, not the call stack.
+template <class Visit>
+void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Visit&& visit) {
+  if (!(stored.is_array() || isDocument(stored))) return;
   struct Place {
     const Json* value;
-    std::string path;
+    size_t pathBytes;
+    // The length of the parent's path, and this place's key (a name, or an index).
+    size_t parentBytes;
+    const std::string* name;
+    size_t index;
     // An element of the guarded array, or of an array element of it.
     bool byPlace;
   };
   std::vector<Place> pending;
-  auto pushChildren = [&](const Place& at) {
+  std::string path = root ? *root : std::string();
+  auto pushChildren = [&](const Json& value, size_t pathBytes, bool byPlace) {
     const size_t first = pending.size();
-    const bool elements = at.value->is_array();
+    const bool elements = value.is_array();
     size_t index = 0;
-    for (auto it = at.value->begin(); it != at.value->end(); ++it, ++index) {
-      std::string key = elements ? std::to_string(index) : it.key();
+    for (auto it = value.begin(); it != value.end(); ++it, ++index) {
+      const std::string* name = elements ? nullptr : &it.key();
       // A member whose name a path cannot hold: what it holds is compared by value only.
-      if (!addressable(key)) continue;
-      pending.push_back({&*it, at.path + "." + key, elements && at.byPlace});
+      if (name && !addressable(*name)) continue;
+      const size_t key = name ? name->size() : indexKeyBytes(index);
+      pending.push_back({&*it, pathBytes + 1 + key, pathBytes, name, index, elements && byPlace});
     }
     // Taken from the back: in order of the value's own members.
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   };
-  if (!(stored.is_array() || isDocument(stored))) return;
-  pushChildren({&stored, path, stored.is_array()});
-  // Guards that no statement could hold are not made: the value's guards are loosened together
-  // (fitStatement), or the server refuses the statement.
-  size_t bytes = 0;
-  std::vector<std::pair<std::string, Json>> inner;
-  auto add = [&](std::string at, Json guard) {
-    bytes += memberSizeBound(at, guard);
-    inner.emplace_back(std::move(at), std::move(guard));
-  };
-  while (!pending.empty() && bytes <= kStatementBudget) {
-    Place at = std::move(pending.back());
+  pushChildren(stored, rootBytes, stored.is_array());
+  while (!pending.empty()) {
+    const Place at = pending.back();
     pending.pop_back();
-    if (at.value->is_array() && at.byPlace) {
-      add(at.path, Json{{"$size", {{"$numberInt", std::to_string(at.value->size())}}}});
-    } else if (comparedAcrossTypes(*at.value)) {
-      Json guard = typedGuard(*at.value);
-      if (at.byPlace) guard["$not"] = noArray();
-      add(at.path, std::move(guard));
-    } else if (at.byPlace) {
-      add(at.path, Json{{"$not", noArray()}});
+    if (root) {
+      // Depth first: what was walked since this place's parent lies inside the parent, so the
+      // path so far still opens with the parent's own.
+      path.resize(at.parentBytes);
+      path += '.';
+      if (at.name) {
+        path += *at.name;
+      } else {
+        path += std::to_string(at.index);
+      }
     }
-    if (at.value->is_array() || isDocument(*at.value)) pushChildren(at);
+    if (!visit(*at.value, at.pathBytes, at.byPlace, path)) return;
+    if (at.value->is_array() || isDocument(*at.value)) {
+      pushChildren(*at.value, at.pathBytes, at.byPlace);
+    }
   }
-  // Their names are const where they go: room is made once, so none is copied.
-  auto& members = guards.get_ref<Json::object_t&>();
-  if (members.capacity() < members.size() + inner.size()) {
-    members.reserve(std::max(members.size() + inner.size(), 2 * members.capacity()));
+}
+
+// The numeric types $eq takes for one another that the test server and others know by alias.
+constexpr const char* kNumberTypes[] = {"int", "long", "double"};
+
+// One check of a whole array that none of its elements is a number of a type it holds no number
+// of: {"$elemMatch": {"$exists": true, "$type": [...]}}, to go under "$not" ($exists comes first:
+// libbson reads an object that opens with "$type" as a legacy binary). Null when it holds no
+// number, or numbers of every such type.
+Json compactCheck(const Json& array) {
+  bool held[std::size(kNumberTypes)] = {};
+  bool numbers = false;
+  for (const Json& element : array) {
+    const std::string kind = numberKind(&element);
+    if (kind.empty()) continue;
+    numbers = true;
+    const std::string alias = typeAlias(element);
+    for (size_t i = 0; i < std::size(kNumberTypes); ++i)
+      held[i] = held[i] || alias == kNumberTypes[i];
   }
-  for (auto& [at, guard] : inner) appendMember(guards, std::move(at), std::move(guard));
+  Json types = Json::array();
+  for (size_t i = 0; i < std::size(kNumberTypes); ++i) {
+    if (!held[i]) types.push_back(kNumberTypes[i]);
+  }
+  if (!numbers || types.empty()) return Json();
+  Json match = Json::object();
+  match["$exists"] = true;
+  match["$type"] = std::move(types);
+  return Json{{"$elemMatch", std::move(match)}};
+}
+
+// The value's own guard with its $eq left null: its type, no array holding it, an array's length.
+Json ownGuardShape(const Json& stored) {
+  if (stored.is_array()) {
+    Json guard = Json::object();
+    guard["$eq"] = nullptr;
+    guard["$size"] = Json{{"$numberInt", std::to_string(stored.size())}};
+    return guard;
+  }
+  Json guard = Json::object();
+  guard["$eq"] = nullptr;
+  guard["$type"] = typeAlias(stored);
+  guard["$not"] = noArray();
+  return guard;
 }
 
 }  // namespace
 
-void guardValue(Json& guards, const std::string& path, const Json& stored) {
-  Json guard;
-  if (stored.is_array()) {
-    guard = Json::object();
-    guard["$eq"] = stored;
-    guard["$size"] = Json{{"$numberInt", std::to_string(stored.size())}};
-  } else {
-    guard = typedGuard(stored);
-    guard["$not"] = noArray();
+// How strictly a value is guarded, strictest first.
+enum class Level { Full, Compact, Own, Present };
+
+struct ValueGuards::Value {
+  std::string path;
+  const Json* stored;
+  Level level = Level::Full;
+  // What each step saves: the bytes of the guards inside it (and how many there are), those the
+  // compact check adds to its own guard, those its own guard has over {"$exists": true}.
+  size_t innerBytes = 0, innerCount = 0, compactBytes = 0, eqBytes = 0;
+};
+
+ValueGuards::ValueGuards() = default;
+ValueGuards::~ValueGuards() = default;
+
+void ValueGuards::add(std::string path, const Json& stored) {
+  values_.push_back(Value{std::move(path), &stored});
+}
+
+void ValueGuards::add(std::string path, Json&& stored) {
+  owned_.push_back(std::move(stored));
+  add(std::move(path), owned_.back());
+}
+
+void ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen) {
+  // The statement as it stands: the update's objects, the guards already there (of absent members
+  // and of parents), and the names of $set and $unset.
+  size_t total = bsonValueBytes(set) + bsonValueBytes(unset) + bsonValueBytes(guards) +
+                 bsonMemberBytes(4, 0) + bsonMemberBytes(6, 0);
+  for (Value& v : values_) {
+    Json shape = ownGuardShape(*v.stored);
+    const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
+    v.eqBytes = own - kExistsBytes;
+    if (v.stored->is_array()) {
+      Json check = compactCheck(*v.stored);
+      if (!check.is_null()) v.compactBytes = bsonMemberBytes(4, bsonValueBytes(check));
+    }
+    // Summed without a path: one is made only for a guard that is kept.
+    walkInner(*v.stored, v.path.size(), nullptr,
+              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string&) {
+                const size_t bytes = innerGuardBytes(value, byPlace);
+                if (bytes == 0) return true;
+                v.innerBytes += bsonMemberBytes(pathBytes, bytes);
+                ++v.innerCount;
+                // Past the limit already: the value's guards go by steps, or the server refuses.
+                return v.innerBytes <= kStatementBudget;
+              });
+    total += bsonMemberBytes(v.path.size(), own) + v.compactBytes + v.innerBytes;
   }
-  // Every path is new (a value's places are distinct, and no touched path lies inside
-  // another): appended, without the walk over the guards a lookup by name would take.
-  appendMember(guards, path, std::move(guard));
-  addInnerGuards(guards, path, stored);
+
+  if (loosen && total > kStatementBudget) {
+    // By steps, value by value, the largest first: the typed checks by path inside, then those of
+    // a whole array, then the value's own $eq.
+    std::vector<Value*> order;
+    for (Value& v : values_) order.push_back(&v);
+    auto step = [&](size_t Value::*bytes, Level from, Level to) {
+      std::stable_sort(order.begin(), order.end(),
+                       [&](const Value* a, const Value* b) { return a->*bytes > b->*bytes; });
+      for (Value* v : order) {
+        if (total <= kStatementBudget) return;
+        if (v->level > from || v->*bytes == 0) continue;
+        v->level = to;
+        total -= v->*bytes;
+      }
+    };
+    step(&Value::innerBytes, Level::Full, Level::Compact);
+    step(&Value::compactBytes, Level::Compact, Level::Own);
+    step(&Value::eqBytes, Level::Own, Level::Present);
+  }
+
+  // Their names are const where they go: room is made once, so none is copied.
+  size_t count = 0;
+  for (const Value& v : values_) count += 1 + (v.level == Level::Full ? v.innerCount : 0);
+  auto& members = guards.get_ref<Json::object_t&>();
+  if (members.capacity() < members.size() + count) {
+    members.reserve(std::max(members.size() + count, 2 * members.capacity()));
+  }
+  for (Value& v : values_) {
+    const std::string root = v.level == Level::Full ? v.path : std::string();
+    Json guard;
+    if (v.level == Level::Present) {
+      guard = Json{{"$exists", true}};
+    } else {
+      guard = ownGuardShape(*v.stored);
+      guard["$eq"] = *v.stored;
+      if (v.level <= Level::Compact && v.compactBytes > 0) {
+        guard["$not"] = compactCheck(*v.stored);
+      }
+    }
+    // Every path is new (a value's places are distinct, and no touched path lies inside
+    // another): appended, without the walk over the guards a lookup by name would take.
+    appendMember(guards, std::move(v.path), std::move(guard));
+    if (v.level != Level::Full) continue;
+    size_t bytes = 0;
+    walkInner(*v.stored, root.size(), &root,
+              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string& path) {
+                Json inner = innerGuard(value, byPlace);
+                if (inner.is_null()) return true;
+                bytes += bsonMemberBytes(pathBytes, bsonValueBytes(inner));
+                appendMember(guards, path, std::move(inner));
+                // Without a stand-in for what is given up, a statement past the limit is left to
+                // the server to refuse; guards past that are not made.
+                return bytes <= kStatementBudget;
+              });
+  }
+  values_.clear();
+  owned_.clear();
 }
 
 void guardAbsent(Json& guards, const std::string& path) {
@@ -193,55 +340,6 @@ void guardParents(Json& guards, const std::vector<std::string>& paths) {
       appendMember(guards, std::string(parent), std::move(guard));
     }
   }
-}
-
-void fitStatement(const Json& set, const Json& unset, Json& guards) {
-  size_t size = bsonSizeBound(set) + bsonSizeBound(unset) + bsonSizeBound(guards);
-  if (size <= kStatementBudget) return;
-  // A value's guards go together: its own first, then those inside it (whose paths it opens),
-  // taken by place, not by name.
-  auto& members = guards.get_ref<Json::object_t&>();
-  struct Unit {
-    size_t bytes, first, end;
-  };
-  std::vector<Unit> units;
-  for (size_t i = 0; i < members.size(); ++i) {
-    const std::string& key = members.begin()[i].first;
-    const size_t bytes = memberSizeBound(key, members.begin()[i].second);
-    if (!units.empty()) {
-      const std::string& owner = members.begin()[units.back().first].first;
-      if (key.size() > owner.size() && key.compare(0, owner.size(), owner) == 0 &&
-          key[owner.size()] == '.') {
-        units.back().bytes += bytes;
-        units.back().end = i + 1;
-        continue;
-      }
-    }
-    units.push_back({bytes, i, i + 1});
-  }
-  std::sort(units.begin(), units.end(),
-            [](const Unit& a, const Unit& b) { return a.bytes > b.bytes; });
-  const Json loose = Json{{"$exists", true}};
-  std::vector<bool> dropped(members.size(), false);
-  bool anyDropped = false;
-  for (const Unit& unit : units) {
-    const std::string& key = members.begin()[unit.first].first;
-    const size_t looseBytes = memberSizeBound(key, loose);
-    if (size <= kStatementBudget || unit.bytes <= looseBytes) break;
-    // Only a value's own guards: that a member is absent, or a document still one, stays.
-    if (!members.begin()[unit.first].second.contains("$eq")) continue;
-    members.begin()[unit.first].second = loose;
-    for (size_t i = unit.first + 1; i < unit.end; ++i) dropped[i] = true;
-    anyDropped = anyDropped || unit.end > unit.first + 1;
-    size -= unit.bytes - looseBytes;
-  }
-  if (!anyDropped) return;
-  Json kept = Json::object();
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (!dropped[i])
-      appendMember(kept, members.begin()[i].first, std::move(members.begin()[i].second));
-  }
-  guards = std::move(kept);
 }
 
 bool parentIsDocument(PathIndex& doc, const std::string& path) {

@@ -3,19 +3,15 @@
 // overwritten, and one made to anything else is left as that client left it.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/save/json_members.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
-
-// Adds to `guards` that the value at `path` is still `stored` (canonical Extended JSON) and
-// nothing else: not an array that holds it ($eq alone takes one), not the same number in another
-// type ($eq takes 5, 5.0 and Int64 5 for one another, inside documents and arrays too), not a
-// document with its members in another order. `path`'s parents are guarded by guardParents.
-void guardValue(Json& guards, const std::string& path, const Json& stored);
 
 // Adds to `guards` that `path`, where the update adds a member, holds none.
 void guardAbsent(Json& guards, const std::string& path);
@@ -25,12 +21,37 @@ void guardAbsent(Json& guards, const std::string& path);
 // members instead.
 void guardParents(Json& guards, const std::vector<std::string>& paths);
 
-// A value of megabytes set in place of another cannot have both in one statement, nor can one
-// of so many numbers that their typed guards would not fit: the largest values' guards are
-// loosened to "still there" (those inside them dropped) until the statement fits. Such a value
-// was compared with the stored document read just before (stillAsOpened), so only a change made
-// between that read and the update goes unseen.
-void fitStatement(const Json& set, const Json& unset, Json& guards);
+// The guards that the values an update sets, rebuilds or removes are still those the user
+// opened, gathered while the update is built and written once it is whole, when it is known
+// what the statement has room for. Each holds its value and nothing else: not an array that
+// holds it ($eq alone takes one), not the same number in another type ($eq takes 5, 5.0 and
+// Int64 5 for one another, inside documents and arrays too), not a document with its members in
+// another order. Their parents are guarded by guardParents.
+class ValueGuards {
+ public:
+  ValueGuards();
+  ~ValueGuards();
+  ValueGuards(const ValueGuards&) = delete;
+  ValueGuards& operator=(const ValueGuards&) = delete;
+
+  // The value at `path` must still be `stored` (canonical Extended JSON), which outlives this.
+  void add(std::string path, const Json& stored);
+  void add(std::string path, Json&& stored);
+
+  // Appends the guards to `guards`. With `loosen` (the stored document was read just before and
+  // compared with the opened one, so it stands in for what is given up), those that would make
+  // the statement (`set`, `unset` and `guards` as BSON) larger than the server takes are given
+  // up by steps, the least first, value by value, the largest first: the types of the numbers
+  // and texts inside a value checked one by one by their paths, then those checked for a whole
+  // array at once; a value is guarded by its presence only when its own $eq beside its new
+  // text cannot fit. Paths are made only for the guards that are kept.
+  void write(Json& guards, const Json& set, const Json& unset, bool loosen);
+
+ private:
+  struct Value;
+  std::vector<Value> values_;
+  std::deque<Json> owned_;
+};
 
 // Whether the member at the dotted `path` of the indexed `doc` stands in a document (the top level
 // always does): a plan sets or unsets members of documents only, and a path through anything else

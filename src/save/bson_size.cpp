@@ -1,0 +1,125 @@
+#include "src/save/bson_size.h"
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace korvane::save {
+
+namespace {
+
+// The bytes base64 text decodes to.
+size_t base64Bytes(const std::string& text) {
+  size_t data = text.size();
+  while (data > 0 && text[data - 1] == '=') --data;
+  // Six bits a character, padded or not.
+  return data * 3 / 4;
+}
+
+size_t textBytes(const Json& v) {
+  return v.is_string() ? v.get_ref<const std::string&>().size() : 0;
+}
+
+size_t membersBytes(const Json& v) {
+  size_t bytes = 0;
+  size_t index = 0;
+  for (auto it = v.begin(); it != v.end(); ++it, ++index) {
+    const size_t key = v.is_object() ? it.key().size() : indexKeyBytes(index);
+    bytes += bsonMemberBytes(key, bsonValueBytes(*it));
+  }
+  return bytes;
+}
+
+// A binary's bytes: its length, its subtype and its data (subtype 2 holds its length again).
+size_t binaryBytes(const Json& base64, const std::string& subtype) {
+  const size_t data = base64.is_string() ? base64Bytes(base64.get_ref<const std::string&>()) : 0;
+  const bool old = subtype == "02" || subtype == "2";
+  return 4 + 1 + data + (old ? 4 : 0);
+}
+
+// The bytes of `v` as the BSON value an Extended JSON wrapper stands for; 0 with `known` false
+// when it is no wrapper but a document (an operator's, for one).
+size_t wrapperBytes(const Json& v, bool& known) {
+  known = true;
+  const std::string& key = v.begin().key();
+  const Json& value = v.begin().value();
+  if (v.size() == 1) {
+    if (key == "$numberInt") return 4;
+    if (key == "$numberLong" || key == "$numberDouble" || key == "$date" || key == "$timestamp")
+      return 8;
+    if (key == "$numberDecimal") return 16;
+    if (key == "$oid") return 12;
+    if (key == "$minKey" || key == "$maxKey" || key == "$undefined") return 0;
+    if (key == "$symbol" || key == "$code") return bsonStringBytes(textBytes(value));
+    if (key == "$uuid") return 4 + 1 + 16;
+    if (key == "$regularExpression" && value.is_object()) {
+      return textBytes(value.value("pattern", Json())) + 1 +
+             textBytes(value.value("options", Json())) + 1;
+    }
+    if (key == "$binary" && value.is_object()) {
+      const Json subtype = value.value("subType", Json(""));
+      return binaryBytes(value.value("base64", Json()),
+                         subtype.is_string() ? subtype.get<std::string>() : "");
+    }
+    if (key == "$dbPointer" && value.is_object()) {
+      return bsonStringBytes(textBytes(value.value("$ref", Json()))) + 12;
+    }
+  } else if (v.size() == 2) {
+    auto other = std::next(v.begin());
+    if (key == "$code" && other.key() == "$scope") {
+      return 4 + bsonStringBytes(textBytes(value)) + bsonValueBytes(other.value());
+    }
+    if (key == "$binary" && other.key() == "$type") {
+      return binaryBytes(value, textBytes(other.value()) ? other.value().get<std::string>() : "");
+    }
+    if (key == "$regex" && other.key() == "$options" && value.is_string()) {
+      return textBytes(value) + 1 + textBytes(other.value()) + 1;
+    }
+  }
+  known = false;
+  return 0;
+}
+
+}  // namespace
+
+size_t indexKeyBytes(size_t index) {
+  size_t digits = 1;
+  for (; index >= 10; index /= 10) ++digits;
+  return digits;
+}
+
+// Recurses as deep as the value nests, which its reader bounds.
+size_t bsonValueBytes(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string:
+      return bsonStringBytes(v.get_ref<const std::string&>().size());
+    case Json::value_t::boolean:
+      return 1;
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return 0;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+      const bool int32 = v.is_number_integer()
+                             ? v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX
+                             : v.get<uint64_t>() <= INT32_MAX;
+      return int32 ? 4 : 8;
+    }
+    case Json::value_t::number_float:
+      return 8;
+    case Json::value_t::binary:
+      return 4 + 1 + v.get_binary().size();
+    case Json::value_t::array:
+      return bsonDocumentBytes(membersBytes(v));
+    case Json::value_t::object:
+      if (!v.empty() && v.begin().key().size() > 1 && v.begin().key()[0] == '$') {
+        bool known = false;
+        const size_t bytes = wrapperBytes(v, known);
+        if (known) return bytes;
+      }
+      return bsonDocumentBytes(membersBytes(v));
+  }
+  return 0;
+}
+
+}  // namespace korvane::save
