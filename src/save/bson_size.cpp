@@ -112,7 +112,8 @@ size_t bsonValueBytes(const Json& v) {
     case Json::value_t::array:
       return bsonDocumentBytes(membersBytes(v));
     case Json::value_t::object:
-      if (!v.empty() && v.begin().key().size() > 1 && v.begin().key()[0] == '$') {
+      // Read as a wrapper only as the reader reads one.
+      if (isWrapper(v)) {
         bool known = false;
         const size_t bytes = wrapperBytes(v, known);
         if (known) return bytes;

@@ -1,6 +1,7 @@
 #include "src/save/guards.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -232,11 +233,13 @@ void ValueGuards::add(std::string path, Json&& stored) {
   add(std::move(path), owned_.back());
 }
 
-void ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen) {
-  // The statement as it stands: the update's objects, the guards already there (of absent members
-  // and of parents), and the names of $set and $unset.
-  size_t total = bsonValueBytes(set) + bsonValueBytes(unset) + bsonValueBytes(guards) +
-                 bsonMemberBytes(4, 0) + bsonMemberBytes(6, 0);
+size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen) {
+  // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
+  // and the guards already there (of absent members and of parents).
+  size_t total =
+      bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
+                        (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))) +
+      bsonValueBytes(guards);
   for (Value& v : values_) {
     Json shape = ownGuardShape(*v.stored);
     const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
@@ -255,7 +258,8 @@ void ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool l
                 // Past the limit already: the value's guards go by steps, or the server refuses.
                 return v.innerBytes <= kStatementBudget;
               });
-    total += bsonMemberBytes(v.path.size(), own) + v.compactBytes + v.innerBytes;
+    // The compact check stands in for those by path once they are given up.
+    total += bsonMemberBytes(v.path.size(), own) + v.innerBytes;
   }
 
   if (loosen && total > kStatementBudget) {
@@ -263,19 +267,27 @@ void ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool l
     // a whole array, then the value's own $eq.
     std::vector<Value*> order;
     for (Value& v : values_) order.push_back(&v);
-    auto step = [&](size_t Value::*bytes, Level from, Level to) {
+    // What a value's guards beyond its own hold now: those by path, or the compact check.
+    auto extra = [](const Value& v) {
+      return v.level == Level::Full ? v.innerBytes : v.level == Level::Compact ? v.compactBytes : 0;
+    };
+    // Takes each value whose step to `to` saves bytes (`saved`), the most first, until it fits.
+    auto step = [&](Level to, const std::function<size_t(const Value&)>& saved) {
       std::stable_sort(order.begin(), order.end(),
-                       [&](const Value* a, const Value* b) { return a->*bytes > b->*bytes; });
+                       [&](const Value* a, const Value* b) { return saved(*a) > saved(*b); });
       for (Value* v : order) {
-        if (total <= kStatementBudget) return;
-        if (v->level > from || v->*bytes == 0) continue;
+        if (total <= kStatementBudget || saved(*v) == 0) return;
+        total -= saved(*v);
         v->level = to;
-        total -= v->*bytes;
       }
     };
-    step(&Value::innerBytes, Level::Full, Level::Compact);
-    step(&Value::compactBytes, Level::Compact, Level::Own);
-    step(&Value::eqBytes, Level::Own, Level::Present);
+    step(Level::Compact, [&](const Value& v) {
+      return v.level == Level::Full && v.compactBytes > 0 && v.innerBytes > v.compactBytes
+                 ? v.innerBytes - v.compactBytes
+                 : 0;
+    });
+    step(Level::Own, [&](const Value& v) { return v.level < Level::Own ? extra(v) : 0; });
+    step(Level::Present, [&](const Value& v) { return v.level == Level::Own ? v.eqBytes : 0; });
   }
 
   // Their names are const where they go: room is made once, so none is copied.
@@ -293,7 +305,7 @@ void ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool l
     } else {
       guard = ownGuardShape(*v.stored);
       guard["$eq"] = *v.stored;
-      if (v.level <= Level::Compact && v.compactBytes > 0) {
+      if (v.level == Level::Compact) {
         guard["$not"] = compactCheck(*v.stored);
       }
     }
@@ -315,6 +327,7 @@ void ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool l
   }
   values_.clear();
   owned_.clear();
+  return total;
 }
 
 void guardAbsent(Json& guards, const std::string& path) {

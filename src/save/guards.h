@@ -44,8 +44,9 @@ class ValueGuards {
   // up by steps, the least first, value by value, the largest first: the types of the numbers
   // and texts inside a value checked one by one by their paths, then those checked for a whole
   // array at once; a value is guarded by its presence only when its own $eq beside its new
-  // text cannot fit. Paths are made only for the guards that are kept.
-  void write(Json& guards, const Json& set, const Json& unset, bool loosen);
+  // text cannot fit. Paths are made only for the guards that are kept. Returns the bytes of the
+  // statement as BSON: the update, and `guards` (the filter without its _id).
+  size_t write(Json& guards, const Json& set, const Json& unset, bool loosen);
 
  private:
   struct Value;

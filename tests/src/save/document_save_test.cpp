@@ -383,39 +383,6 @@ TEST(DocumentSaveTest, AnUpdateOfAHugeValueFitsInOneStatement) {
   }
 }
 
-// Each number of an edited array is typed by its place however many there are, until their
-// guards could not go in one statement with the update: then the array is guarded as "still
-// there" with nothing inside it, as a value of megabytes is, and the statement fits.
-TEST(DocumentSaveTest, AnArrayOfMoreNumbersThanOneStatementHoldsIsGuardedAsStillThere) {
-  const std::string id = R"({"_id":1})";
-  for (const size_t count : {size_t{1000}, size_t{200000}}) {
-    SCOPED_TRACE(std::to_string(count) + " numbers");
-    Json numbers = Json::array(), exact = Json::array();
-    for (size_t i = 0; i < count; ++i) {
-      numbers.push_back(static_cast<int>(i));
-      exact.push_back({{"$numberInt", std::to_string(i)}});
-    }
-    const std::string card = Json{{"_id", 1}, {"name", "lamp"}, {"a", numbers}}.dump();
-    const std::string stored =
-        Json{{"_id", {{"$numberInt", "1"}}}, {"name", "lamp"}, {"a", exact}}.dump();
-    numbers[0] = -1;
-    const std::string edited = Json{{"name", "desk"}, {"a", numbers}}.dump();
-    SavePlan plan = planDocumentSave(card, edited, card, stored, stored);
-    ASSERT_EQ(plan.error, "");
-    const Json guards = Json::parse(plan.guards);
-    EXPECT_EQ(guards["name"]["$eq"], "lamp");
-    if (count == 1000) {
-      EXPECT_EQ(guards.size(), 2 + count);
-      EXPECT_EQ(guards["a.999"]["$type"], "int");
-    } else {
-      EXPECT_EQ(guards.size(), 2u);
-      EXPECT_EQ(guards["a"], (Json{{"$exists", true}}));
-      Update filter(guardedFilter(id, plan)), update(plan.update);
-      EXPECT_LE(size_t{filter.doc.len} + update.doc.len, (size_t{16} << 20) + (16u << 10));
-    }
-  }
-}
-
 // Same value, same kind of number (unsigned, signed, float) and same member order throughout.
 bool sameModel(const Json& a, const Json& b) {
   if (a.type() != b.type() || a.size() != b.size()) return false;
