@@ -316,6 +316,53 @@ TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
   });
 }
 
+// An array too large for a typed check of each element beside its update, edited at one element
+// while another client changes another element as the update reaches the server: to another
+// value, or to the same number of another type. The update keeps the array's own value and the
+// number types it lacks in its filter, so on both transports the Save is refused as changed on
+// the server and the other client's change stays.
+TEST_F(SaveTransportsTest, ARaceOnAnArrayTooLargeForTypedChecksPerElementIsRefused) {
+  REQUIRE_TEST_MONGO();
+  // Past the count (about 200,000) whose checks by path would not fit one statement.
+  constexpr int kCount = 210'000;
+  OJson numbers = OJson::array();
+  for (int i = 0; i < kCount; ++i) numbers.push_back({{"$numberInt", std::to_string(i)}});
+  const std::string stored = OJson{{"_id", {{"$numberInt", "1"}}}, {"a", numbers}}.dump();
+  const char* theirs[] = {R"({"$set":{"a.0":{"$numberInt":"7"}}})",
+                          R"({"$set":{"a.0":{"$numberLong":"0"}}})"};
+  struct Unhook {
+    testing::UpdateInterceptor& interceptor;
+    ~Unhook() { interceptor.beforeUpdate(nullptr); }
+  } unhook{interceptor_};
+  onBothTransports([&](Transport, const std::string& db) {
+    for (size_t i = 0; i < std::size(theirs); ++i) {
+      SCOPED_TRACE(theirs[i]);
+      const std::string coll = "race" + std::to_string(i);
+      insert(db, coll, stored);
+      runQuery(db, coll, "{}");
+      ASSERT_NO_FATAL_FAILURE(clickEdit());
+      OJson shown = OJson::parse(documentEditorWidget()->content());
+      shown["a"][kCount / 2] = -5;
+      const std::string text = shown.dump();
+      documentEditorWidget()->setContent(text);
+      OJson after;
+      interceptor_.beforeUpdate([&] {
+        otherClientUpdates(db, coll, "{}", theirs[i]);
+        after = storedOrdered(raw_, db, coll, "{}");
+      });
+      click("Save Changes");
+      interceptor_.beforeUpdate(nullptr);
+      ASSERT_FALSE(after.is_null()) << "the update was never sent: " << status();
+      EXPECT_EQ(status(), kChangedOnServer);
+      EXPECT_TRUE(storedOrdered(raw_, db, coll, "{}") == after);
+      if (panelOpen()) {
+        runQuery(db, coll, "{}");
+        ASSERT_NO_FATAL_FAILURE(click("Discard"));
+      }
+    }
+  });
+}
+
 // A document holding empty member names is saved on both transports: the driver's own key check
 // does not stand between the edit and the server.
 TEST_F(SaveTransportsTest, MembersBesideEmptyNamesAreSaved) {
