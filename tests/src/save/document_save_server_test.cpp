@@ -317,10 +317,10 @@ TEST_F(SaveTransportsTest, AChangeJustBeforeTheUpdateIsNeverOverwritten) {
 }
 
 // An array too large for a typed check of each element beside its update, edited at one element
-// while another client changes another element as the update reaches the server: to another
-// value, or to the same number of another type. The update keeps the array's own value and the
-// number types it lacks in its filter, so on both transports the Save is refused as changed on
-// the server and the other client's change stays.
+// while another client changes another element as the update reaches the server. The update
+// keeps the array's own value in its filter, so on both transports the Save is refused as changed
+// on the server and the other client's change stays. (The same number of another type is refused
+// by the filter too: SaveGuardsServerTest.)
 TEST_F(SaveTransportsTest, ARaceOnAnArrayTooLargeForTypedChecksPerElementIsRefused) {
   REQUIRE_TEST_MONGO();
   // Past the count (about 200,000) whose checks by path would not fit one statement.
@@ -328,8 +328,7 @@ TEST_F(SaveTransportsTest, ARaceOnAnArrayTooLargeForTypedChecksPerElementIsRefus
   OJson numbers = OJson::array();
   for (int i = 0; i < kCount; ++i) numbers.push_back({{"$numberInt", std::to_string(i)}});
   const std::string stored = OJson{{"_id", {{"$numberInt", "1"}}}, {"a", numbers}}.dump();
-  const char* theirs[] = {R"({"$set":{"a.0":{"$numberInt":"7"}}})",
-                          R"({"$set":{"a.0":{"$numberLong":"0"}}})"};
+  const char* theirs[] = {R"({"$set":{"a.0":{"$numberInt":"7"}}})"};
   struct Unhook {
     testing::UpdateInterceptor& interceptor;
     ~Unhook() { interceptor.beforeUpdate(nullptr); }

@@ -228,5 +228,68 @@ TEST_F(SaveGuardsServerTest, GuardsTakeTheOpenedValueAndNoLookalike) {
   EXPECT_GT(refused, 800u);
 }
 
+// Values whose checks by path cannot all go in one statement beside their update: an array of
+// more Int32 than that, and 10,000 numbers 50 documents down under names of 40 bytes (each path
+// repeating every name). Their filters still take only the stored value: not another element's
+// other value, nor the same number of another type, nor the documents above made an array.
+TEST_F(SaveGuardsServerTest, ValuesTooLargeForChecksByPathKeepTheirValueAndTypes) {
+  struct Row {
+    const char* what;
+    OJson doc;
+    Pointer array;
+  };
+  OJson wide = OJson::array();
+  for (int i = 0; i < 210'000; ++i) wide.push_back({{"$numberInt", std::to_string(i)}});
+  OJson deep = {{"a", OJson::array()}};
+  for (int i = 0; i < 10'000; ++i) deep["a"].push_back({{"$numberInt", std::to_string(i)}});
+  Pointer deepArray = Pointer("/a");
+  for (int d = 0; d < 50; ++d) {
+    const std::string name = std::string(37, 'd') + std::to_string(100 + d);
+    deep = OJson{{name, std::move(deep)}};
+    deepArray = Pointer("/" + name) / deepArray;
+  }
+  OJson deepDoc = {{"_id", 2}};
+  deepDoc.update(deep);
+  const Row rows[] = {
+      {"210,000 Int32", {{"_id", 1}, {"a", std::move(wide)}}, Pointer("/a")},
+      {"10,000 Int32 50 documents down", std::move(deepDoc), deepArray},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(store(r.doc));
+    bson_t* b =
+        bson_new_from_json(reinterpret_cast<const uint8_t*>(r.doc.dump().data()), -1, nullptr);
+    ASSERT_NE(b, nullptr);
+    const std::string card = platform::bson_json_from_document(b);
+    const std::string exact = platform::bson_json_exact_from_document(b);
+    bson_destroy(b);
+    OJson edited = OJson::parse(card);
+    edited.erase("_id");
+    edited[r.array / "5"] = -5;
+    const SavePlan plan = planDocumentSave(card, edited.dump(), card, exact, exact);
+    ASSERT_EQ(plan.error, "");
+    // No check by path of each element: they would not fit.
+    EXPECT_EQ(plan.guards.find(R"(.0":)"), std::string::npos);
+    const std::string filter = guardedFilter(OJson{{"_id", r.doc["_id"]}}.dump(), plan);
+    EXPECT_TRUE(matches(filter));
+    const std::vector<std::pair<const char*, OJson>> theirs = {
+        {"another value", {{"$numberInt", "7"}}},
+        {"the same number as Int64", {{"$numberLong", "0"}}},
+        {"the same number as a Double", {{"$numberDouble", "0.0"}}},
+    };
+    for (const auto& [what, value] : theirs) {
+      OJson other = r.doc;
+      other[r.array / "0"] = value;
+      ASSERT_TRUE(store(other));
+      EXPECT_FALSE(matches(filter)) << what;
+    }
+    if (r.array.parent_pointer() != Pointer()) {
+      OJson other = r.doc;
+      other[r.array.parent_pointer()] = OJson::array({r.doc[r.array.parent_pointer()]});
+      if (store(other)) EXPECT_FALSE(matches(filter)) << "its document made an array";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane
