@@ -287,7 +287,9 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
                  : 0;
     });
     step(Level::Own, [&](const Value& v) { return v.level < Level::Own ? extra(v) : 0; });
-    step(Level::Present, [&](const Value& v) { return v.level == Level::Own ? v.eqBytes : 0; });
+    // A value with no guard beyond its own is still at its first level here.
+    step(Level::Present,
+         [&](const Value& v) { return v.level != Level::Present ? extra(v) + v.eqBytes : 0; });
   }
 
   // Their names are const where they go: room is made once, so none is copied.
