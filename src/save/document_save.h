@@ -26,8 +26,9 @@ struct SavePlan {
   // the user opened (guards.h: its type, no array holding it, numbers inside it typed by
   // their own paths), or {"$exists":false} for a member the user added, and that the documents
   // holding it are still documents, as one object.
-  // Where a value and the one it replaces are too large for one statement (megabytes each),
-  // its guard is {"$exists":true}: the stored document read just before stands in for it.
+  // Where they would make the statement larger than the server takes, a value's checks are given
+  // up by steps (guards.h, ValueGuards::write), and {"$exists":true} is left only where its $eq
+  // beside its new value cannot fit: the stored document read just before stands in for them.
   std::string guards;
 };
 
