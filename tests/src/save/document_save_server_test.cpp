@@ -342,7 +342,7 @@ TEST_F(SaveTransportsTest, ARaceOnAnArrayTooLargeForTypedChecksPerElementIsRefus
       ASSERT_NO_FATAL_FAILURE(clickEdit());
       OJson shown = OJson::parse(documentEditorWidget()->content());
       shown["a"][kCount / 2] = -5;
-      const std::string text = shown.dump();
+      const std::string text = shown.dump(2);
       documentEditorWidget()->setContent(text);
       OJson after;
       interceptor_.beforeUpdate([&] {
