@@ -240,6 +240,23 @@ TEST(DocumentSaveTest, AValueTakenAwayKeepsItsTypeInOnePlaceOnly) {
        R"("e2":5.0,"u2":{"$date":{"$numberLong":"-31536000000"}},"z2":"x"})",
        R"({"e":{"$numberDouble":"5.0"},"u":{"$date":{"$numberLong":"-31536000000"}},"z":"x",)"
        R"("e2":{"$numberDouble":"5.0"},"u2":{"$date":{"$numberLong":"-31536000000"}},"z2":"x"})"},
+      {"members moved together into a new document, the one holding a copy of the other after it",
+       R"({"p":{"$numberLong":"5"},"z":{"q":{"$numberInt":"5"}}})", R"({"w":{"p":5,"z":{"q":5}}})",
+       R"({"w":{"p":{"$numberLong":"5"},"z":{"q":{"$numberInt":"5"}}}})"},
+      {"members moved together into a new document, the one holding a copy of the other first",
+       R"({"z":{"q":{"$numberInt":"5"}},"p":{"$numberLong":"5"}})", R"({"w":{"z":{"q":5},"p":5}})",
+       R"({"w":{"z":{"q":{"$numberInt":"5"}},"p":{"$numberLong":"5"}}})"},
+      {"an array moved into a new document, an element's number typed just before it",
+       R"({"z":[{"$numberLong":"5"},false]})", R"({"w":{"x":5,"z":[5,false]}})",
+       R"({"w":{"x":{"$numberInt":"5"},"z":[{"$numberLong":"5"},false]}})"},
+      {"an array holding NaN moved into a new document, a null typed just before it",
+       R"({"z":[{"$numberDouble":"NaN"},false]})", R"({"w":{"x":null,"z":[null,false]}})",
+       R"({"w":{"x":null,"z":[{"$numberDouble":"NaN"},false]}})"},
+      {"an Int64 moved out of a document the edit made a number",
+       R"({"b":{"c":{"$numberLong":"5"}}})", R"({"b":1,"c":5})",
+       R"({"b":{"$numberInt":"1"},"c":{"$numberLong":"5"}})"},
+      {"a binary moved out of an array the edit made a text", R"({"b":[BIN,"s"],"o":{"x":true}})",
+       R"({"o":{"x":true},"b":"t","c":[1,2]})", R"({"o":{"x":true},"b":"t","c":BIN})"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
