@@ -21,10 +21,11 @@
 //
 // One level may be renamed on the way: a document renamed inside one moved or renamed also
 // follows it, through an anchor one level up when the value right inside the anchor kept its
-// place among its siblings. Such a pair ranks after every plain pair whose anchor kept its place
-// or name, so members moved together ({"p": 5, "z": {"q": 5}} into {"w": {...}}) keep their own
-// values rather than trade them through renames that did not happen; and before the plain pairs
-// whose anchor shares only its parent, or nothing.
+// place among its siblings, when the anchor kept its place or its name. Such a pair ranks after
+// every plain pair whose anchor kept its place or name, so members moved together ({"p": 5,
+// "z": {"q": 5}} into {"w": {...}}) keep their own values rather than trade them through renames
+// that did not happen; and before the plain pairs whose anchor shares only its parent, or
+// nothing.
 //
 // No list of every pair is kept (equal values taken away and typed again by the thousand would
 // make millions). Donors are filed instead:
@@ -240,6 +241,9 @@ class Placement::Grants {
     // Every other shelf is part of the one that asks nothing: none there, none anywhere. So it
     // is asked first.
     for (Shares s : {kNothing, kPlaceAndName, kPlace, kParentAndName, kName, kParent}) {
+      // A rename inside an anchor that shares only its parent, or nothing, says nothing of
+      // where the value went; yet the shelf that asks nothing must be looked at, as above.
+      const bool bids = !renamed || s <= kName;
       const ShelfKey key = keyOf(s, trail, anchor.parent, anchor.name,
                                  static_cast<uint32_t>(anchor.position), inner);
       const std::vector<uint32_t>& order = orders_[s];
@@ -257,6 +261,7 @@ class Placement::Grants {
         if (s == kNothing) return;
         continue;
       }
+      if (!bids) continue;
       bids_.push_back(Bid{renamed, steps, static_cast<uint32_t>(b), s,
                           static_cast<uint32_t>(from - order.begin()),
                           static_cast<uint32_t>(to - order.begin())});
@@ -288,11 +293,10 @@ class Placement::Grants {
   // A pair's class, then its bidder's order and its donor's: lower first.
   using Class = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>;
   // A pair through a value renamed where it stood comes after every plain pair whose anchor
-  // kept its place or name, so that it never outranks members that moved under their own names;
-  // yet before those whose anchor shares only its parent, or nothing.
+  // kept its place or name, so that it never outranks members that moved under their own names,
+  // yet before those whose anchor shares only its parent, or nothing (it has no others).
   static uint32_t rankOf(Shares shares, uint32_t renamed) {
-    if (shares <= kName) return shares + (renamed ? 4 : 0);
-    return 8 + 2 * (shares - kParent) + renamed;
+    return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
   }
   // The best free pair on `shelf`, if any: its class and donor.
   bool bestOf(Shelf& shelf, Class& cls, size_t& donor) {
