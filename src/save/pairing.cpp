@@ -45,6 +45,7 @@
 #include <map>
 #include <queue>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "src/save/placement.h"
@@ -62,9 +63,7 @@ class Placement::Grants {
       if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
       wanted_[n.id] = true;
     }
-    for (size_t d = 0; d < p_.donors_.size(); ++d) {
-      if (p_.donors_[d].id < wanted_.size() && wanted_[p_.donors_[d].id]) file(d);
-    }
+    fileDonors();
     for (Shares s : kAllShares) sortShelves(s);
     findBidders();
     if (bidders_.empty()) return;
@@ -108,21 +107,43 @@ class Placement::Grants {
                       f.donor);
   }
 
-  // Files donor `d` at every donor up from it.
-  void file(size_t d) {
-    const uint32_t id = p_.donors_[d].id;
-    if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrail);
-    if (rootOf_[id] == kNoTrail) rootOf_[id] = trails_++;
-    uint32_t trail = rootOf_[id];
-    for (size_t anchor = d;;) {
-      const Donor& a = p_.donors_[anchor];
-      filings_.push_back(filingOf(trail, anchor, d, kBlank));
-      if (a.outer == kNone) break;
-      filings_.push_back(filingOf(trail, a.outer, d, static_cast<uint32_t>(a.position)));
-      auto [child, added] = trailChild_.try_emplace({trail, a.name}, trails_);
-      if (added) ++trails_;
-      trail = child->second;
-      anchor = a.outer;
+  // Files the donors of a value some new value has, a level at a time: those on one trail node go
+  // up a level together, each filed at its anchor there; a donor alone on its node stops there,
+  // and a new value reaching that node walks on up beside it alone (walkOn). So a donor is filed
+  // only as far up as another donor of its value shares its names, not at every level of a deep
+  // document.
+  void fileDonors() {
+    struct Climber {
+      uint32_t trail;
+      size_t donor, anchor;
+    };
+    std::vector<Climber> level, next;
+    for (size_t d = 0; d < p_.donors_.size(); ++d) {
+      const uint32_t id = p_.donors_[d].id;
+      if (id >= wanted_.size() || !wanted_[id]) continue;
+      if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrail);
+      if (rootOf_[id] == kNoTrail) rootOf_[id] = trails_++;
+      level.push_back(Climber{rootOf_[id], d, d});
+    }
+    std::vector<uint32_t> count;
+    while (!level.empty()) {
+      count.resize(trails_);
+      for (const Climber& c : level) ++count[c.trail];
+      next.clear();
+      for (const Climber& c : level) {
+        const Donor& a = p_.donors_[c.anchor];
+        filings_.push_back(filingOf(c.trail, c.anchor, c.donor, kBlank));
+        if (a.outer == kNone) continue;
+        filings_.push_back(filingOf(c.trail, a.outer, c.donor, static_cast<uint32_t>(a.position)));
+        if (count[c.trail] == 1) {
+          alone_.emplace(c.trail, std::pair(c.donor, c.anchor));
+          continue;
+        }
+        auto [child, added] = trailChild_.try_emplace({c.trail, a.name}, trails_);
+        if (added) ++trails_;
+        next.push_back(Climber{child->second, c.donor, a.outer});
+      }
+      level.swap(next);
     }
   }
   Filing filingOf(uint32_t trail, size_t anchor, size_t d, uint32_t inner) const {
@@ -200,6 +221,11 @@ class Placement::Grants {
     uint32_t begin, end;
   };
 
+  // A bid on one donor alone, its class known.
+  struct Direct {
+    uint32_t bidder, donor, depth, rank, steps;
+  };
+
   void findBidders() {
     std::vector<size_t> open;  // the bidders around the node
     auto close = [&](size_t upTo) {
@@ -230,6 +256,10 @@ class Placement::Grants {
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
       addBids(b, trail, nodes_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
+      if (auto one = alone_.find(trail); one != alone_.end()) {
+        walkOn(b, one->second.first, one->second.second, n, steps);
+        return;
+      }
       auto child = trailChild_.find({trail, at.name});
       if (child == trailChild_.end()) return;
       trail = child->second;
@@ -266,6 +296,51 @@ class Placement::Grants {
                           static_cast<uint32_t>(from - order.begin()),
                           static_cast<uint32_t>(to - order.begin())});
     }
+  }
+
+  // Bidder `b` beside donor `d` alone, their anchors `anchor` and node `n` after `steps`: up as
+  // long as their names are the same, bidding on `d` alone at the anchor where they differ (and
+  // at the one above it, the value there renamed where it stood). How far a donor and a new value
+  // walk up together is kept for each pair met, so siblings walk their documents' way once.
+  void walkOn(size_t b, size_t d, size_t anchor, size_t n, uint32_t steps) {
+    const Top& top = topOf(anchor, n);
+    if (top.steps == 0) return;  // its bids at this anchor are made already
+    const Donor& a = p_.donors_[top.donor];
+    const Node& m = nodes_[top.node];
+    directBid(b, d, a.depth, rankOf(sharesOf(a, m), 0), steps + top.steps);
+    if (a.outer != kNone && m.up != kNone && a.position == m.position) {
+      const Donor& ao = p_.donors_[a.outer];
+      const Shares s = sharesOf(ao, nodes_[m.up]);
+      if (s <= kName) directBid(b, d, ao.depth, rankOf(s, 1), steps + top.steps + 1);
+    }
+  }
+  struct Top {
+    uint32_t steps;
+    size_t donor, node;
+  };
+  const Top& topOf(size_t anchor, size_t n) {
+    if (auto it = tops_.find({anchor, n}); it != tops_.end()) return it->second;
+    const Donor& a = p_.donors_[anchor];
+    const Node& m = nodes_[n];
+    Top top{0, anchor, n};
+    if (a.name == m.name && a.outer != kNone && m.up != kNone) {
+      top = topOf(a.outer, m.up);
+      ++top.steps;
+    }
+    return tops_.emplace(std::pair(anchor, n), top).first->second;
+  }
+  static Shares sharesOf(const Donor& a, const Node& m) {
+    const bool parent = a.parent == m.parent, name = a.name == m.name;
+    const bool place = a.position == m.position;
+    if (parent && name && place) return kPlaceAndName;
+    if (parent && place) return kPlace;
+    if (parent && name) return kParentAndName;
+    if (name) return kName;
+    return parent ? kParent : kNothing;
+  }
+  void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
+    direct_.push_back(
+        Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
   }
 
   // The shelves bid on, each with its bids best first.
@@ -321,9 +396,19 @@ class Placement::Grants {
     for (size_t s = 0; s < shelves_.size(); ++s) {
       if (bestOf(shelves_[s], cls, donor)) queue.emplace(cls, s);
     }
+    // A bid on a donor alone waits as a shelf of its own, after the others' numbers.
+    for (size_t i = 0; i < direct_.size(); ++i) {
+      const Direct& e = direct_[i];
+      queue.emplace(Class{e.depth, e.rank, e.steps, e.bidder, e.donor}, shelves_.size() + i);
+    }
     while (!queue.empty()) {
       const auto [waited, s] = queue.top();
       queue.pop();
+      if (s >= shelves_.size()) {
+        const Direct& e = direct_[s - shelves_.size()];
+        if (free(bidderTaken_, e.bidder) && free(donorTaken_, e.donor)) give(e.bidder, e.donor);
+        continue;
+      }
       if (!bestOf(shelves_[s], cls, donor)) continue;
       if (cls == waited) {
         give(std::get<3>(cls), donor);
@@ -382,6 +467,10 @@ class Placement::Grants {
   std::vector<Bidder> bidders_;
   std::vector<size_t> nodeOf_;  // each bidder's node
   std::vector<Bid> bids_;
+  // Trail nodes of one donor, with that donor and its anchor there.
+  std::unordered_map<uint32_t, std::pair<size_t, size_t>> alone_;
+  std::map<std::pair<size_t, size_t>, Top> tops_;
+  std::vector<Direct> direct_;
   std::vector<Shelf> shelves_;
   std::vector<Taken> donorTaken_, bidderTaken_;
 };
