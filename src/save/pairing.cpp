@@ -31,15 +31,19 @@
 // make millions). Donors are filed instead:
 //   - a trail is the names from a value up through the donors around it; the trails of the donors
 //     of one value make a tree (a trie whose root is the value's id);
-//   - a donor is filed once at each donor up from it, as that anchor, under the trail node of the
-//     names between them;
+//   - a donor is filed at itself and at the donors up from it, each as an anchor under the trail
+//     node of the names between them, as far up as another donor of its value has the same
+//     names: past that, it is alone on its trail;
 //   - a shelf is a trail node and what a rank asks of the anchor (its parent, name and place, as
 //     numbers); its donors stand in the order of their anchor's depth, then their own.
-// A new value walks up its own names along the trail tree and, at each step, bids on the few
-// shelves its anchors there would be in. A shelf's best pair is its first free donor with its
-// best free bidder, and shelves wait in a queue by that pair's class. Donors found taken are
-// stepped over for good; so are bidders. So the work is the donors' filings and the new values'
-// bids, each sorted once: none of it grows with the number of equal values on the other side.
+// A new value (a bidder) walks up its own names along the trail tree and, at each step, bids on
+// the few shelves its anchors there would be in. Where it meets a donor alone, it walks on up
+// beside that one donor and bids on it at the anchor they reach; how far a donor and a new
+// value walk up together is kept per pair of documents, so the members of one document walk
+// its way once. A shelf's best pair is its first free donor with its best free bidder, and
+// shelves wait in a queue by that pair's class. Donors found taken are stepped over for good;
+// so are bidders. So the work is the filings and the bids, each sorted once: none of it grows
+// with the number of equal values on the other side, nor with a lone document's depth.
 #include <algorithm>
 #include <iterator>
 #include <map>
