@@ -3,7 +3,8 @@
 // not the square (100x). Rows: an array of equal numbers renamed (every element equals every
 // other), an array of equal documents renamed, an array of distinct strings that share their
 // first 16 bytes renamed, an array of documents moved a level down while a copy of its text is
-// typed beside it, and a document 150 deep holding an array of equal numbers renamed. Then a
+// typed beside it, a document 150 deep holding an array of equal numbers renamed, and two such
+// documents in an array renamed (at 1,000 and 10,000 numbers each). Then a
 // document holding the number 1 at each of its levels removed while the edit types 100,000 new
 // members each 1, the document 1 and 100 levels deep: the deep one must cost within 2x the time
 // and memory of the flat one. Each row reports the peak of the heap during one plan (peak_MiB).
@@ -156,11 +157,26 @@ void BM_CopiesBesideARemovedDeepDocument(benchmark::State& state) {
   run(state, R"("a":)" + shown + kept, R"("a":)" + exact + kept, edited);
 }
 
+// Two equal documents 150 deep in an array, the array of equal numbers at the bottom of each.
+void BM_TwinDeepDocumentsRenamed(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto deep = [n](const std::string& value) {
+    std::string open, close;
+    for (int i = 0; i < 150; ++i) {
+      open += R"({"x":)";
+      close += '}';
+    }
+    const std::string one = open + array(n, [&](size_t) { return value; }) + close;
+    return "[" + one + "," + one + "]";
+  };
+  run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
+}
 BENCHMARK(BM_EqualNumbersRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualDocumentsRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsOfOnePrefixRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayMovedBesideACopy)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepDocumentRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwinDeepDocumentsRenamed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopiesBesideARemovedDeepDocument)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

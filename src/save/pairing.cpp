@@ -32,18 +32,18 @@
 //   - a trail is the names from a value up through the donors around it; the trails of the donors
 //     of one value make a tree (a trie whose root is the value's id);
 //   - a donor is filed at itself and at the donors up from it, each as an anchor under the trail
-//     node of the names between them, as far up as another donor of its value has the same
-//     names: past that, it is alone on its trail;
+//     node of the names between them, as far up as many donors of its value have the same
+//     names: past that, it is one of a few on its trail (or, past eight levels of many, stops);
 //   - a shelf is a trail node and what a rank asks of the anchor (its parent, name and place, as
 //     numbers); its donors stand in the order of their anchor's depth, then their own.
 // A new value (a bidder) walks up its own names along the trail tree and, at each step, bids on
-// the few shelves its anchors there would be in. Where it meets a donor alone, it walks on up
-// beside that one donor and bids on it at the anchor they reach; how far a donor and a new
-// value walk up together is kept per pair of documents, so the members of one document walk
-// its way once. A shelf's best pair is its first free donor with its best free bidder, and
-// shelves wait in a queue by that pair's class. Donors found taken are stepped over for good;
-// so are bidders. So the work is the filings and the bids, each sorted once: none of it grows
-// with the number of equal values on the other side, nor with a lone document's depth.
+// the few shelves its anchors there would be in. Where it meets a few donors, it walks on up
+// beside each and bids on it at the anchor they reach; how far a donor and a new value walk up
+// together is kept per pair of documents, so the members of one document walk its way once. A
+// shelf's best pair is its first free donor with its best free bidder, and shelves wait in a queue
+// by that pair's class. Donors found taken are stepped over for good; so are bidders. So the work
+// is the filings and the bids, each sorted once: none of it grows with the number of equal values
+// on the other side, nor with the depth of the documents.
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -112,10 +112,14 @@ class Placement::Grants {
   }
 
   // Files the donors of a value some new value has, a level at a time: those on one trail node go
-  // up a level together, each filed at its anchor there; a donor alone on its node stops there,
-  // and a new value reaching that node walks on up beside it alone (walkOn). So a donor is filed
-  // only as far up as another donor of its value shares its names, not at every level of a deep
-  // document.
+  // up a level together, each filed at its anchor there, until no more than kFew share their
+  // node; those few stop there, and a new value reaching that node walks on up beside each of
+  // them (walkOn). So a donor is filed only as far up as many donors of its value share its
+  // names. Many that share them past kSharedLevels levels stop there all the same (a document's
+  // contents follow it that far when it has many copies of the same names and values), so that
+  // filing costs at most that many levels a donor, however deep the documents.
+  static constexpr size_t kFew = 4;
+  static constexpr size_t kSharedLevels = 8;
   void fileDonors() {
     struct Climber {
       uint32_t trail;
@@ -130,7 +134,7 @@ class Placement::Grants {
       level.push_back(Climber{rootOf_[id], d, d});
     }
     std::vector<uint32_t> count;
-    while (!level.empty()) {
+    for (size_t levels = 1; !level.empty(); ++levels) {
       count.resize(trails_);
       for (const Climber& c : level) ++count[c.trail];
       next.clear();
@@ -139,10 +143,11 @@ class Placement::Grants {
         filings_.push_back(filingOf(c.trail, c.anchor, c.donor, kBlank));
         if (a.outer == kNone) continue;
         filings_.push_back(filingOf(c.trail, a.outer, c.donor, static_cast<uint32_t>(a.position)));
-        if (count[c.trail] == 1) {
-          alone_.emplace(c.trail, std::pair(c.donor, c.anchor));
+        if (count[c.trail] <= kFew) {
+          few_[c.trail].emplace_back(c.donor, c.anchor);
           continue;
         }
+        if (levels == kSharedLevels) continue;
         auto [child, added] = trailChild_.try_emplace({c.trail, a.name}, trails_);
         if (added) ++trails_;
         next.push_back(Climber{child->second, c.donor, a.outer});
@@ -225,7 +230,7 @@ class Placement::Grants {
     uint32_t begin, end;
   };
 
-  // A bid on one donor alone, its class known.
+  // A bid on one donor, its class known.
   struct Direct {
     uint32_t bidder, donor, depth, rank, steps;
   };
@@ -260,8 +265,8 @@ class Placement::Grants {
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
       addBids(b, trail, nodes_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
-      if (auto one = alone_.find(trail); one != alone_.end()) {
-        walkOn(b, one->second.first, one->second.second, n, steps);
+      if (auto few = few_.find(trail); few != few_.end()) {
+        for (auto [d, anchor] : few->second) walkOn(b, d, anchor, n, steps);
         return;
       }
       auto child = trailChild_.find({trail, at.name});
@@ -302,7 +307,7 @@ class Placement::Grants {
     }
   }
 
-  // Bidder `b` beside donor `d` alone, their anchors `anchor` and node `n` after `steps`: up as
+  // Bidder `b` beside donor `d`, their anchors `anchor` and node `n` after `steps`: up as
   // long as their names are the same, bidding on `d` alone at the anchor where they differ (and
   // at the one above it, the value there renamed where it stood). How far a donor and a new value
   // walk up together is kept for each pair met, so siblings walk their documents' way once.
@@ -400,7 +405,7 @@ class Placement::Grants {
     for (size_t s = 0; s < shelves_.size(); ++s) {
       if (bestOf(shelves_[s], cls, donor)) queue.emplace(cls, s);
     }
-    // A bid on a donor alone waits as a shelf of its own, after the others' numbers.
+    // A bid on one donor waits as a shelf of its own, after the others' numbers.
     for (size_t i = 0; i < direct_.size(); ++i) {
       const Direct& e = direct_[i];
       queue.emplace(Class{e.depth, e.rank, e.steps, e.bidder, e.donor}, shelves_.size() + i);
@@ -471,8 +476,8 @@ class Placement::Grants {
   std::vector<Bidder> bidders_;
   std::vector<size_t> nodeOf_;  // each bidder's node
   std::vector<Bid> bids_;
-  // Trail nodes of one donor, with that donor and its anchor there.
-  std::unordered_map<uint32_t, std::pair<size_t, size_t>> alone_;
+  // Trail nodes of a few donors, with those donors and their anchors there.
+  std::unordered_map<uint32_t, std::vector<std::pair<size_t, size_t>>> few_;
   std::map<std::pair<size_t, size_t>, Top> tops_;
   std::vector<Direct> direct_;
   std::vector<Shelf> shelves_;
