@@ -61,7 +61,9 @@ class Placement::Grants {
   explicit Grants(Placement& p) : p_(p) {}
 
   void run() {
-    for (const Claimant& c : p_.claimants_) collect(*c.edited, c.parent, c.name, c.position, kNone);
+    for (const Claimant& c : p_.claimants_) {
+      collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
+    }
     // Only the donors of a value some new value has are filed.
     for (const Node& n : nodes_) {
       if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
@@ -194,17 +196,17 @@ class Placement::Grants {
     nodes_.push_back(Node{&edited, parent, name, position, up, 0, 0});
     uint32_t id;
     if (isDocument(edited) || edited.is_array()) {
-      const uint32_t place = p_.placeOf(parent, name);
+      const uint32_t place = p_.foundPlace(parent, name);
       std::vector<uint32_t> inner;
       inner.reserve(edited.size());
       if (edited.is_array()) {
         for (size_t i = 0; i < edited.size(); ++i) {
-          inner.push_back(collect(edited[i], place, p_.indexName(i), i, node));
+          inner.push_back(collect(edited[i], place, p_.foundIndexName(i), i, node));
         }
       } else {
         size_t index = 0;
         for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-          inner.push_back(collect(*it, place, p_.nameOf(it.key()), index, node));
+          inner.push_back(collect(*it, place, p_.foundName(it.key()), index, node));
         }
       }
       id = p_.ids_.of(edited, inner);

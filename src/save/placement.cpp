@@ -103,14 +103,30 @@ void Placement::donateContents(const Json& opened, const Json& stored, uint32_t 
 Json Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
                        size_t position) {
   if (collecting_) {
-    claim(edited, placeOfPath(parent), nameOf(key), position);
+    claim(edited, placeOfPath(parent), &key, kNoName, position);
     return Json();
   }
   return build(edited);
 }
 
-void Placement::claim(const Json& edited, uint32_t parent, uint32_t name, size_t position) {
-  claimants_.push_back(Claimant{&edited, parent, name, position});
+void Placement::claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
+                      size_t position) {
+  claimants_.push_back(Claimant{&edited, key, parent, name, position});
+}
+
+uint32_t Placement::foundName(std::string_view name) const {
+  auto it = names_.find(name);
+  return it == names_.end() ? kNoName : it->second;
+}
+
+uint32_t Placement::foundIndexName(size_t index) const {
+  return index < indexNames_.size() ? indexNames_[index] : foundName(std::to_string(index));
+}
+
+uint32_t Placement::foundPlace(uint32_t parent, uint32_t name) const {
+  if (parent == kNoName || name == kNoName) return kNoName;
+  auto it = places_.find({parent, name});
+  return it == places_.end() ? kNoName : it->second;
 }
 
 Json Placement::build(const Json& edited) {
@@ -149,11 +165,10 @@ Json Placement::rebuildAt(const Json& opened, const Json& edited, const Json& st
       const Json* o = openedMembers.find(it.key());
       const Json* s = storedMembers.find(it.key());
       if (collecting_) {
-        const uint32_t name = nameOf(it.key());
         if (o && s) {
-          rebuildAt(*o, it.value(), *s, placeOf(place, name));
+          rebuildAt(*o, it.value(), *s, placeOf(place, nameOf(it.key())));
         } else {
-          claim(it.value(), place, name, kept);
+          claim(it.value(), place, &it.key(), kNoName, kept);
         }
       } else {
         appendMember(out, it.key(), o && s ? rebuildAt(*o, it.value(), *s, kTop) : build(*it));
@@ -261,7 +276,7 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
       value = rebuildAt(opened[k], edited[i], stored[k],
                         collecting_ ? placeOf(place, indexName(k)) : kTop);
     } else if (collecting_) {
-      claim(edited[i], place, indexName(i), i);
+      claim(edited[i], place, nullptr, indexName(i), i);
     } else {
       value = build(edited[i]);
     }

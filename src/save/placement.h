@@ -72,12 +72,16 @@ class Placement {
     uint32_t depth;  // 1 for a value taken away whole, one more for each donor around it
     uint32_t id;     // its value's (value_ids.h)
   };
-  // A new value the walk met (not those inside it).
+  // A new value the walk met (not those inside it). Its name is numbered once every donor is
+  // known (`key`, a name of the edited document), so that names no donor has are not kept.
   struct Claimant {
     const Json* edited;
+    const std::string* key;  // or nullptr, and `name` is an element's index's
     uint32_t parent, name;
     size_t position;
   };
+  // A name or place no donor has: equal to none.
+  static constexpr uint32_t kNoName = UINT32_MAX - 1;
   static constexpr size_t kNone = SIZE_MAX;
   class Grants;
 
@@ -89,7 +93,12 @@ class Placement {
   // The id of `opened`'s value.
   uint32_t donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
                   size_t position, size_t outer);
-  void claim(const Json& edited, uint32_t parent, uint32_t name, size_t position);
+  void claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
+             size_t position);
+  // The number a name or place has, or kNoName; nothing is added.
+  uint32_t foundName(std::string_view name) const;
+  uint32_t foundIndexName(size_t index) const;
+  uint32_t foundPlace(uint32_t parent, uint32_t name) const;
   Json build(const Json& edited);
   // `place` is the value's own (collecting only).
   Json rebuildAt(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
