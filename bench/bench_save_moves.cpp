@@ -3,11 +3,57 @@
 // not the square (100x). Rows: an array of equal numbers renamed (every element equals every
 // other), an array of equal documents renamed, an array of distinct strings that share their
 // first 16 bytes renamed, an array of documents moved a level down while a copy of its text is
-// typed beside it, and a document 150 deep holding an array of equal numbers renamed. (Wide
-// documents are bench_save's.)
+// typed beside it, a document 150 deep holding an array of equal numbers renamed, and two such
+// documents in an array renamed (at 1,000 and 10,000 numbers each). Then a
+// document holding the number 1 at each of its levels removed while the edit types 100,000 new
+// members each 1, the document 1 and 100 levels deep: the deep one must cost within 2x the time
+// and memory of the flat one. Each row reports the peak of the heap during one plan (peak_MiB).
+// (Wide documents are bench_save's.)
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// The heap's size now and at its peak, counted by every allocation of the process.
+namespace {
+std::atomic<size_t> liveBytes{0}, peakBytes{0};
+void* counted(void* p) {
+  if (!p) throw std::bad_alloc();
+  const size_t now = liveBytes += malloc_usable_size(p);
+  size_t peak = peakBytes.load(std::memory_order_relaxed);
+  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void uncounted(void* p) {
+  if (!p) return;
+  liveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(size_t n) {
+  return counted(std::malloc(n ? n : 1));
+}
+void* operator new[](size_t n) {
+  return counted(std::malloc(n ? n : 1));
+}
+void operator delete(void* p) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+  uncounted(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  uncounted(p);
+}
 
 #include "src/save/document_save.h"
 
@@ -33,16 +79,22 @@ void run(benchmark::State& state, const std::string& shown, const std::string& e
          const std::string& edited) {
   const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
   const std::string card = id + shown + "}", stored = id + exact + "}";
+  size_t peak = 0;
   for (auto _ : state) {
+    const size_t before = liveBytes.load();
+    peakBytes = before;
     SavePlan plan = planDocumentSave(card, edited, card, stored, stored);
+    peak = std::max(peak, peakBytes.load() - before);
     if (!plan.error.empty()) state.SkipWithError(plan.error.c_str());
     benchmark::DoNotOptimize(plan);
   }
   state.counters["values"] = static_cast<double>(state.range(0));
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
 }
 
 constexpr const char* kLong0 = R"({"$numberLong":"0"})";
 constexpr const char* kLong5 = R"({"$numberLong":"5"})";
+constexpr const char* kLong1 = R"({"$numberLong":"1"})";
 
 void BM_EqualNumbersRenamed(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
@@ -90,11 +142,42 @@ void BM_DeepDocumentRenamed(benchmark::State& state) {
   run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
 }
 
+// A document `levels` deep holding 1 at each level, removed, and 100,000 new members each 1.
+void BM_CopiesBesideARemovedDeepDocument(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  std::string shown = "1", exact = kLong1;
+  for (int i = 0; i < levels; ++i) {
+    shown = R"({"v":1,"x":)" + shown + "}";
+    exact = R"({"v":)" + std::string(kLong1) + R"(,"x":)" + exact + "}";
+  }
+  std::string edited = R"({"k":true)";
+  for (int i = 0; i < 100000; ++i) edited += ",\"c" + std::to_string(i) + "\":1";
+  edited += "}";
+  const std::string kept = R"(,"k":true)";
+  run(state, R"("a":)" + shown + kept, R"("a":)" + exact + kept, edited);
+}
+
+// Two equal documents 150 deep in an array, the array of equal numbers at the bottom of each.
+void BM_TwinDeepDocumentsRenamed(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto deep = [n](const std::string& value) {
+    std::string open, close;
+    for (int i = 0; i < 150; ++i) {
+      open += R"({"x":)";
+      close += '}';
+    }
+    const std::string one = open + array(n, [&](size_t) { return value; }) + close;
+    return "[" + one + "," + one + "]";
+  };
+  run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
+}
 BENCHMARK(BM_EqualNumbersRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualDocumentsRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsOfOnePrefixRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayMovedBesideACopy)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepDocumentRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwinDeepDocumentsRenamed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopiesBesideARemovedDeepDocument)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,230 +1,212 @@
 // Which new value each value taken away goes to (placement.h).
+//
+// An example. Stored {"d": {"k": binary 01 02, "s": "a"}, "x": 1}; the user renames d to e, edits
+// s, and types a copy c of k first:
+//   {"c": [1, 2], "x": 1, "e": {"k": [1, 2], "s": "b"}}
+// The donors (values taken away) are d and, inside it, d.k and d.s. The new values are c, e and,
+// inside e, e.k and e.s. A pair is a donor and a new value that are equal: (d.k, c) and
+// (d.k, e.k). From each pair we walk up both sides while the names are the same: (d.k, e.k) walks
+// up to (d, e), its anchor; (d.k, c) stays where it is, c's name being another. At the anchor we
+// look at how the new side stands to the donor: e stands where d stood among the members the
+// edit kept (a rename), c elsewhere. The pair's class orders the pairs:
+//   1. the anchor's depth among the donors: 1 for a value taken away whole (d), one more for each
+//      donor around it (d.k is 2), so a document's contents follow the document first;
+//   2. the anchor's rank: the same place and name, the same place (a rename), the same parent and
+//      name, the same name (a move to another level), then the same parent, then anything;
+//   3. the steps from the pair up to its anchor;
+// then the new value's order in the edited text and the donor's in the opened one. Pairs are
+// given best first while both sides are free (neither they nor a value around or inside them is
+// given yet): (d.k, e.k) has class (1, rename, 1), (d.k, c) has (2, anything, 0), so e.k takes
+// the binary and c is read from its text.
+//
+// One level may be renamed on the way: a document renamed inside one moved or renamed also
+// follows it, through an anchor one level up when the value right inside the anchor kept its
+// place among its siblings, when the anchor kept its place or its name. Such a pair ranks after
+// every plain pair whose anchor kept its place or name, so members moved together ({"p": 5,
+// "z": {"q": 5}} into {"w": {...}}) keep their own values rather than trade them through renames
+// that did not happen; and before the plain pairs whose anchor shares only its parent, or
+// nothing.
+//
+// No list of every pair is kept (equal values taken away and typed again by the thousand would
+// make millions). Donors are filed instead:
+//   - a trail is the names from a value up through the donors around it; the trails of the donors
+//     of one value make a tree (a trie whose root is the value's id);
+//   - a donor is filed at itself and at the donors up from it, each as an anchor under the trail
+//     node of the names between them, as far up as many donors of its value have the same
+//     names: past that, it is one of a few on its trail (or, past eight levels of many, stops);
+//   - a shelf is a trail node and what a rank asks of the anchor (its parent, name and place, as
+//     numbers); its donors stand in the order of their anchor's depth, then their own.
+// A new value (a bidder) walks up its own names along the trail tree and, at each step, bids on
+// the few shelves its anchors there would be in. Where it meets a few donors, it walks on up
+// beside each and bids on it at the anchor they reach; how far a donor and a new value walk up
+// together is kept per pair of documents, so the members of one document walk its way once. A
+// shelf's best pair is its first free donor with its best free bidder, and shelves wait in a queue
+// by that pair's class. Donors found taken are stepped over for good; so are bidders. So the work
+// is the filings and the bids, each sorted once: none of it grows with the number of equal values
+// on the other side, nor with the depth of the documents.
 #include <algorithm>
-#include <compare>
 #include <iterator>
 #include <map>
-#include <string_view>
+#include <queue>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "src/save/placement.h"
 
 namespace korvane::save {
 
-// Every new value (and every value inside one) whose value equals a donor's is a candidate. A
-// pair is ranked by where it is anchored: from the pair, up through the documents and arrays
-// around both while their names are the same, as far as both are new and taken away; there the
-// new value stands to the donor as a rename, a move and so on. Pairs are given out best first,
-// whatever the order of the text: those anchored at a value taken away whole first, then by the
-// anchor's rank, then the whole anchor before what is inside it, then in the order of the edited
-// text, then in the order the donors were met. So a document taken away is claimed where it went
-// before its members are, and its members follow it there (when its text changed) before any
-// copy elsewhere takes them. A pair is given only while both are free: neither it nor anything
-// around it or inside it is given already, so no stored value lands twice.
-//
-// No list of every pair is kept, nor is every pair looked at (equal values taken away and typed
-// again by the thousand would make millions): the donors of one value are filed by the names on
-// the way up to each anchor, and at each anchor by what a new value's rank asks of it (its
-// parent, name, place). A new value asks its own few files for the classes its pairs can have,
-// and at its turn takes the first donor still free in the file of that class.
 class Placement::Grants {
  public:
   explicit Grants(Placement& p) : p_(p) {}
 
   void run() {
-    for (const Claimant& c : p_.claimants_) collect(*c.edited, c.parent, c.key, c.position, kNone);
+    for (const Claimant& c : p_.claimants_) {
+      collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
+    }
     // Only the donors of a value some new value has are filed.
     for (const Node& n : nodes_) {
-      if (claimed_.size() <= n.id) claimed_.resize(n.id + 1);
-      claimed_[n.id] = true;
+      if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
+      wanted_[n.id] = true;
     }
-    for (size_t d = 0; d < p_.donors_.size(); ++d) {
-      if (p_.donors_[d].id < claimed_.size() && claimed_[p_.donors_[d].id]) file(d);
-    }
-    for (Shares s : kAllShares) {
-      std::vector<uint32_t>& order = orders_[s];
-      order.resize(records_.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return std::pair(keyOf(s, records_[a]), records_[a].donor) <
-               std::pair(keyOf(s, records_[b]), records_[b].donor);
-      });
-      next_[s].resize(order.size() + 1);
-      for (size_t i = 0; i < next_[s].size(); ++i) next_[s][i] = static_cast<uint32_t>(i);
-    }
-    for (uint32_t r : orders_[kNothing]) {
-      auto& depths = depthsAt_[records_[r].trie];
-      const uint32_t depth = records_[r].depth;
-      if (depths.empty() || depths.back() != depth) depths.push_back(depth);
-    }
-    findClaimants();
-    if (claimants_.empty()) return;
+    fileDonors();
+    for (Shares s : kAllShares) sortShelves(s);
+    findBidders();
+    if (bidders_.empty()) return;
     donorTaken_.resize(p_.donors_.size());
-    claimantTaken_.resize(claimants_.size());
-    // A free claimant and a free donor of a better class than the current one cannot be left:
-    // that class's turn would have given them. So a free donor in the file of a claimant's turn
-    // is of that very class.
-    std::sort(turns_.begin(), turns_.end(), [](const Turn& a, const Turn& b) {
-      return std::tie(a.cls, a.claimant) < std::tie(b.cls, b.claimant);
-    });
-    for (const Turn& turn : turns_) {
-      if (!free(claimantTaken_, turn.claimant)) continue;
-      if (size_t d = firstFree(turn.shares, turn.begin, turn.end); d != kNone) {
-        give(turn.claimant, d);
-      }
-    }
+    bidderTaken_.resize(bidders_.size());
+    openShelves();
+    giveBestFirst();
   }
 
  private:
-  static constexpr uint32_t kNoTrie = UINT32_MAX;
-  struct Taken {
-    bool inside = false;  // it, or a value around it, is given
-    bool holds = false;   // a value inside it is given
-  };
-  static bool free(const std::vector<Taken>& taken, size_t i) {
-    return !taken[i].inside && !taken[i].holds;
-  }
+  static constexpr uint32_t kNoTrail = UINT32_MAX;
+  static constexpr uint32_t kBlank = UINT32_MAX;
 
-  // The ranks, lower first: renamed in place (the same place among the same siblings), the same
-  // parent and name elsewhere among them, moved under its own name, a sibling, anywhere; and
-  // what a donor's anchor shares with the new value's for each.
+  // What an anchor shares with the new value's anchor, best first, and the rank of each.
   enum Shares : uint8_t { kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing };
   static constexpr Shares kAllShares[] = {kPlaceAndName, kPlace,  kParentAndName,
                                           kName,         kParent, kNothing};
-  static constexpr uint32_t kRankOf[] = {0, 2, 4, 5, 6, 7};
-  // How many donors up a donor is filed at most: deeper inside what was taken away, a value
-  // follows the document that many levels up, so that filing costs n however deep it is.
-  static constexpr size_t kFiledLevels = 8;
 
-  // A file: the donors of one value whose names up to the anchor are the same (a node of a trie
-  // of names, one for each value), their anchors as deep among the donors, sharing with a new
-  // value what `shares` says (the rest of the key is blank where it asks nothing). Names and
-  // parents are numbered, so that a key is small. A file may also hold those whose names are the
-  // same but for the value right inside the anchor, renamed where it stood (`inner`, its place
-  // among its siblings): a document renamed inside one that moved or was renamed itself.
-  struct FileKey {
-    uint32_t trie, depth;
-    uint32_t parent, name;
-    size_t position;
-    uint32_t inner;
-    auto operator<=>(const FileKey&) const = default;
+  // A donor filed at an anchor (itself or a donor around it), under the trail node of the names
+  // between them. `inner` is the place of the value right inside the anchor when that value was
+  // renamed where it stood, else kBlank. The anchor's parent, name, place and depth are copied,
+  // so that sorting and looking up read only the filings.
+  struct Filing {
+    uint32_t trail, parent, name, position, inner, depth, donor;
   };
-  static constexpr uint32_t kBlank = UINT32_MAX;
-  static FileKey keyOf(uint32_t trie, uint32_t depth, Shares shares, uint32_t parent, uint32_t name,
-                       size_t position, uint32_t inner) {
-    FileKey k{trie, depth, kBlank, kBlank, 0, inner};
+  // The shelf a filing is on for `shares`, its fields blank where the rank asks nothing.
+  struct ShelfKey {
+    uint32_t trail, parent, name, position, inner;
+    auto operator<=>(const ShelfKey&) const = default;
+  };
+  static ShelfKey keyOf(Shares shares, uint32_t trail, uint32_t parent, uint32_t name,
+                        uint32_t position, uint32_t inner) {
+    ShelfKey k{trail, kBlank, kBlank, kBlank, inner};
     if (shares != kName && shares != kNothing) k.parent = parent;
     if (shares == kPlaceAndName || shares == kParentAndName || shares == kName) k.name = name;
     if (shares == kPlaceAndName || shares == kPlace) k.position = position;
     return k;
   }
-  // A donor filed at an anchor (itself or a donor around it), under the trie node of the names
-  // between them; `inner` as in FileKey, else kBlank.
-  // What the keys ask of the anchor is kept with it, so that sorting and looking up read only
-  // the records.
-  struct Record {
-    uint32_t trie, depth, parent, name, position, inner, donor;
-  };
-  static FileKey keyOf(Shares shares, const Record& r) {
-    return keyOf(r.trie, r.depth, shares, r.parent, r.name, r.position, r.inner);
+  static auto orderOf(Shares shares, const Filing& f) {
+    return std::tuple(keyOf(shares, f.trail, f.parent, f.name, f.position, f.inner), f.depth,
+                      f.donor);
   }
-  Record recordOf(uint32_t trie, size_t anchor, size_t d, uint32_t inner) {
-    if (parentOf_[anchor] == kBlank) {
-      parentOf_[anchor] = numberOf(p_.donors_[anchor].parent, true);
-      nameOf_[anchor] = numberOf(p_.donors_[anchor].key, true);
+
+  // Files the donors of a value some new value has, a level at a time: those on one trail node go
+  // up a level together, each filed at its anchor there, until no more than kFew share their
+  // node; those few stop there, and a new value reaching that node walks on up beside each of
+  // them (walkOn). So a donor is filed only as far up as many donors of its value share its
+  // names. Many that share them past kSharedLevels levels stop there all the same (a document's
+  // contents follow it that far when it has many copies of the same names and values), so that
+  // filing costs at most that many levels a donor, however deep the documents.
+  static constexpr size_t kFew = 4;
+  static constexpr size_t kSharedLevels = 8;
+  void fileDonors() {
+    struct Climber {
+      uint32_t trail;
+      size_t donor, anchor;
+    };
+    std::vector<Climber> level, next;
+    for (size_t d = 0; d < p_.donors_.size(); ++d) {
+      const uint32_t id = p_.donors_[d].id;
+      if (id >= wanted_.size() || !wanted_[id]) continue;
+      if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrail);
+      if (rootOf_[id] == kNoTrail) rootOf_[id] = trails_++;
+      level.push_back(Climber{rootOf_[id], d, d});
     }
+    std::vector<uint32_t> count;
+    for (size_t levels = 1; !level.empty(); ++levels) {
+      count.resize(trails_);
+      for (const Climber& c : level) ++count[c.trail];
+      next.clear();
+      for (const Climber& c : level) {
+        const Donor& a = p_.donors_[c.anchor];
+        filings_.push_back(filingOf(c.trail, c.anchor, c.donor, kBlank));
+        if (a.outer == kNone) continue;
+        filings_.push_back(filingOf(c.trail, a.outer, c.donor, static_cast<uint32_t>(a.position)));
+        if (count[c.trail] <= kFew) {
+          few_[c.trail].emplace_back(c.donor, c.anchor);
+          continue;
+        }
+        if (levels == kSharedLevels) continue;
+        auto [child, added] = trailChild_.try_emplace({c.trail, a.name}, trails_);
+        if (added) ++trails_;
+        next.push_back(Climber{child->second, c.donor, a.outer});
+      }
+      level.swap(next);
+    }
+  }
+  Filing filingOf(uint32_t trail, size_t anchor, size_t d, uint32_t inner) const {
     const Donor& a = p_.donors_[anchor];
-    return Record{trie,
-                  a.depth,
-                  parentOf_[anchor],
-                  nameOf_[anchor],
+    return Filing{trail,
+                  a.parent,
+                  a.name,
                   static_cast<uint32_t>(a.position),
                   inner,
+                  a.depth,
                   static_cast<uint32_t>(d)};
   }
-  // The number of a name or parent; kBlank for one no donor has, when only looking.
-  uint32_t numberOf(std::string_view text, bool add) {
-    if (add) return names_.try_emplace(text, static_cast<uint32_t>(names_.size())).first->second;
-    auto it = names_.find(text);
-    return it == names_.end() ? kBlank : it->second;
-  }
 
-  // The first donor still free in the file at [begin, end) of the order of `shares`: those no
-  // longer free stay so, and are stepped over for good.
-  size_t firstFree(Shares shares, size_t begin, size_t end) {
-    std::vector<uint32_t>& next = next_[shares];
-    size_t i = find(next, begin);
-    while (i < end && !free(donorTaken_, records_[orders_[shares][i]].donor)) {
-      next[i] = static_cast<uint32_t>(i + 1);
-      i = find(next, i + 1);
-    }
-    return i < end ? records_[orders_[shares][i]].donor : kNone;
-  }
-  static size_t find(std::vector<uint32_t>& next, size_t i) {
-    size_t root = i;
-    while (next[root] != root) root = next[root];
-    while (next[i] != root) i = std::exchange(next[i], static_cast<uint32_t>(root));
-    return root;
-  }
-
-  // Files donor `d` at every anchor up the donors around it, as far as kFiledLevels.
-  void file(size_t d) {
-    if (parentOf_.empty()) {
-      parentOf_.resize(p_.donors_.size(), kBlank);
-      nameOf_.resize(p_.donors_.size(), kBlank);
-    }
-    const uint32_t id = p_.donors_[d].id;
-    if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrie);
-    if (rootOf_[id] == kNoTrie) rootOf_[id] = newTrie();
-    uint32_t trie = rootOf_[id];
-    for (size_t anchor = d, level = 0;; ++level) {
-      const Donor& a = p_.donors_[anchor];
-      records_.push_back(recordOf(trie, anchor, d, kBlank));
-      if (a.outer == kNone) break;
-      // The same, the value at `anchor` renamed where it stood.
-      records_.push_back(recordOf(trie, a.outer, d, static_cast<uint32_t>(a.position)));
-      if (level + 1 == kFiledLevels) break;
-      auto [child, added] = trieChild_.try_emplace({trie, a.key}, 0);
-      if (added) child->second = newTrie();
-      trie = child->second;
-      anchor = a.outer;
-    }
-  }
-  uint32_t newTrie() {
-    depthsAt_.emplace_back();
-    return static_cast<uint32_t>(depthsAt_.size() - 1);
+  // For each way of sharing, the filings in shelf order; and where to look from each, past
+  // those whose donors are known taken.
+  void sortShelves(Shares s) {
+    std::vector<uint32_t>& order = orders_[s];
+    order.resize(filings_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return orderOf(s, filings_[a]) < orderOf(s, filings_[b]);
+    });
+    next_[s].resize(order.size() + 1);
+    for (size_t i = 0; i < next_[s].size(); ++i) next_[s][i] = static_cast<uint32_t>(i);
   }
 
   // Every new value, in the order of the edited text, each followed by those inside it; what
   // each is inside, and its value's id. Depth is the edited text's, which the reader bounds.
   struct Node {
     const Json* edited;
-    std::string parent, key;
+    uint32_t parent, name;
     size_t position;
     size_t up;   // the new value it is inside, or kNone
     size_t end;  // one past the last node inside it
     uint32_t id;
-    // The numbers of its parent and name, once asked (kBlank: no donor has them).
-    uint32_t parentNumber = kUnasked, nameNumber = kUnasked;
   };
-  static constexpr uint32_t kUnasked = UINT32_MAX - 1;
-  uint32_t collect(const Json& edited, const std::string& parent, const std::string& key,
-                   size_t position, size_t up) {
+  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, size_t up) {
     const size_t node = nodes_.size();
-    nodes_.push_back(Node{&edited, parent, key, position, up, 0, 0});
+    nodes_.push_back(Node{&edited, parent, name, position, up, 0, 0});
     uint32_t id;
     if (isDocument(edited) || edited.is_array()) {
-      const std::string path = childPath(parent, key);
+      const uint32_t place = p_.foundPlace(parent, name);
       std::vector<uint32_t> inner;
       inner.reserve(edited.size());
       if (edited.is_array()) {
         for (size_t i = 0; i < edited.size(); ++i) {
-          inner.push_back(collect(edited[i], path, std::to_string(i), i, node));
+          inner.push_back(collect(edited[i], place, p_.foundIndexName(i), i, node));
         }
       } else {
         size_t index = 0;
         for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-          inner.push_back(collect(*it, path, it.key(), index, node));
+          inner.push_back(collect(*it, place, p_.foundName(it.key()), index, node));
         }
       }
       id = p_.ids_.of(edited, inner);
@@ -237,99 +219,239 @@ class Placement::Grants {
   }
 
   // A new value some donor equals, each followed by those inside it.
-  struct Seen {
+  struct Bidder {
     const Json* edited;
-    size_t end;    // one past the last claimant inside it
-    size_t outer;  // the claimant it is inside, or kNone
+    size_t end;    // one past the last bidder inside it
+    size_t outer;  // the bidder it is inside, or kNone
   };
-  // Lower first: the depth of the anchor among the donors (1, a value taken away whole), the
-  // anchor's rank, whether the value right inside the anchor was renamed, how far inside the
-  // anchor the pair stands.
-  struct Class {
-    uint32_t depth, rank, renamed, steps;
-    auto operator<=>(const Class&) const = default;
-  };
-  struct Turn {
-    Class cls;
-    size_t claimant;
+  // A bidder's claim on one shelf: [begin, end) of the order of `shares`.
+  struct Bid {
+    uint32_t renamed, steps;
+    uint32_t bidder;
     Shares shares;
-    size_t begin, end;  // its file in the order of `shares`
+    uint32_t begin, end;
   };
 
-  void findClaimants() {
-    std::vector<size_t> open;  // the claimants around the node
+  // A bid on one donor, its class known.
+  struct Direct {
+    uint32_t bidder, donor, depth, rank, steps;
+  };
+
+  void findBidders() {
+    std::vector<size_t> open;  // the bidders around the node
     auto close = [&](size_t upTo) {
       while (!open.empty() && nodes_[nodeOf_[open.back()]].end <= upTo) {
-        claimants_[open.back()].end = claimants_.size();
+        bidders_[open.back()].end = bidders_.size();
         open.pop_back();
       }
     };
     for (size_t n = 0; n < nodes_.size(); ++n) {
       close(n);
       const uint32_t id = nodes_[n].id;
-      if (id >= rootOf_.size() || rootOf_[id] == kNoTrie) continue;
-      const size_t self = claimants_.size();
-      claimants_.push_back(Seen{nodes_[n].edited, 0, open.empty() ? kNone : open.back()});
+      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail) continue;
+      const size_t self = bidders_.size();
+      bidders_.push_back(Bidder{nodes_[n].edited, 0, open.empty() ? kNone : open.back()});
       nodeOf_.push_back(n);
       open.push_back(self);
-      addTurns(self, n, rootOf_[id]);
+      addBids(self, n, rootOf_[id]);
     }
     close(SIZE_MAX);
   }
 
-  // The classes claimant `c` (node `n`) may have pairs of, each with its file: up the new values
-  // around it while some donor's names on the way are the same, at each anchor every depth and
-  // rank some donor there stands at.
-  void addTurns(size_t c, size_t n, uint32_t trie) {
+  // Bidder `b` (node `n`) walks up the new values around it while some donor's trail has the
+  // same names, bidding at each step on the shelves of the anchor there, and of the one above it
+  // with the value at the step renamed where it stood.
+  void addBids(size_t b, size_t n, uint32_t trail) {
     for (uint32_t steps = 0;; ++steps) {
-      Node& at = nodes_[n];
-      for (uint32_t depth : depthsAt_[trie]) {
-        addTurns(c, trie, depth, at, kBlank, Class{depth, 0, 0, steps});
-        // The value at `at` renamed where it stood, in the new value around it.
-        if (at.up != kNone) {
-          addTurns(c, trie, depth, nodes_[at.up], static_cast<uint32_t>(at.position),
-                   Class{depth, 0, 1, steps + 1});
-        }
-      }
+      const Node& at = nodes_[n];
+      addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
-      auto child = trieChild_.find({trie, at.key});
-      if (child == trieChild_.end()) return;
-      trie = child->second;
+      addBids(b, trail, nodes_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
+      if (auto few = few_.find(trail); few != few_.end()) {
+        for (auto [d, anchor] : few->second) walkOn(b, d, anchor, n, steps);
+        return;
+      }
+      auto child = trailChild_.find({trail, at.name});
+      if (child == trailChild_.end()) return;
+      trail = child->second;
       n = at.up;
     }
   }
-  // Those with `anchor` as the new value's anchor, one for each rank.
-  void addTurns(size_t c, uint32_t trie, uint32_t depth, Node& anchor, uint32_t inner, Class cls) {
-    if (anchor.parentNumber == kUnasked) {
-      anchor.parentNumber = numberOf(anchor.parent, false);
-      anchor.nameNumber = numberOf(anchor.key, false);
-    }
-    const uint32_t parent = anchor.parentNumber, name = anchor.nameNumber;
-    // Every other file is part of the one that asks nothing: none there, none anywhere. So it
+  void addBids(size_t b, uint32_t trail, const Node& anchor, uint32_t inner, uint32_t renamed,
+               uint32_t steps) {
+    // Every other shelf is part of the one that asks nothing: none there, none anywhere. So it
     // is asked first.
     for (Shares s : {kNothing, kPlaceAndName, kPlace, kParentAndName, kName, kParent}) {
-      const FileKey key = keyOf(trie, depth, s, parent, name, anchor.position, inner);
-      // A name or parent no donor has asks for a file none is in.
-      if ((key.parent == kBlank) != (s == kName || s == kNothing)) continue;
-      if (key.name == kBlank && (s == kPlaceAndName || s == kParentAndName || s == kName)) {
-        continue;
-      }
+      // A rename inside an anchor that shares only its parent, or nothing, says nothing of
+      // where the value went; yet the shelf that asks nothing must be looked at, as above.
+      const bool bids = !renamed || s <= kName;
+      const ShelfKey key = keyOf(s, trail, anchor.parent, anchor.name,
+                                 static_cast<uint32_t>(anchor.position), inner);
       const std::vector<uint32_t>& order = orders_[s];
-      auto below = [&](uint32_t r, const std::pair<FileKey, uint32_t>& probe) {
-        return std::pair(keyOf(s, records_[r]), records_[r].donor) < probe;
+      auto below = [&](uint32_t f, const ShelfKey& k) {
+        const Filing& g = filings_[f];
+        return keyOf(s, g.trail, g.parent, g.name, g.position, g.inner) < k;
       };
-      auto from = std::lower_bound(order.begin(), order.end(), std::pair(key, 0u), below);
-      auto to = std::lower_bound(from, order.end(), std::pair(key, UINT32_MAX), below);
+      auto above = [&](const ShelfKey& k, uint32_t f) {
+        const Filing& g = filings_[f];
+        return k < keyOf(s, g.trail, g.parent, g.name, g.position, g.inner);
+      };
+      auto from = std::lower_bound(order.begin(), order.end(), key, below);
+      auto to = std::upper_bound(from, order.end(), key, above);
       if (from == to) {
         if (s == kNothing) return;
         continue;
       }
-      cls.rank = kRankOf[s];
-      turns_.push_back(Turn{cls, c, s, static_cast<size_t>(from - order.begin()),
-                            static_cast<size_t>(to - order.begin())});
+      if (!bids) continue;
+      bids_.push_back(Bid{renamed, steps, static_cast<uint32_t>(b), s,
+                          static_cast<uint32_t>(from - order.begin()),
+                          static_cast<uint32_t>(to - order.begin())});
     }
   }
 
+  // Bidder `b` beside donor `d`, their anchors `anchor` and node `n` after `steps`: up as
+  // long as their names are the same, bidding on `d` alone at the anchor where they differ (and
+  // at the one above it, the value there renamed where it stood). How far a donor and a new value
+  // walk up together is kept for each pair met, so siblings walk their documents' way once.
+  void walkOn(size_t b, size_t d, size_t anchor, size_t n, uint32_t steps) {
+    const Top& top = topOf(anchor, n);
+    if (top.steps == 0) return;  // its bids at this anchor are made already
+    const Donor& a = p_.donors_[top.donor];
+    const Node& m = nodes_[top.node];
+    directBid(b, d, a.depth, rankOf(sharesOf(a, m), 0), steps + top.steps);
+    if (a.outer != kNone && m.up != kNone && a.position == m.position) {
+      const Donor& ao = p_.donors_[a.outer];
+      const Shares s = sharesOf(ao, nodes_[m.up]);
+      if (s <= kName) directBid(b, d, ao.depth, rankOf(s, 1), steps + top.steps + 1);
+    }
+  }
+  struct Top {
+    uint32_t steps;
+    size_t donor, node;
+  };
+  const Top& topOf(size_t anchor, size_t n) {
+    if (auto it = tops_.find({anchor, n}); it != tops_.end()) return it->second;
+    const Donor& a = p_.donors_[anchor];
+    const Node& m = nodes_[n];
+    Top top{0, anchor, n};
+    if (a.name == m.name && a.outer != kNone && m.up != kNone) {
+      top = topOf(a.outer, m.up);
+      ++top.steps;
+    }
+    return tops_.emplace(std::pair(anchor, n), top).first->second;
+  }
+  static Shares sharesOf(const Donor& a, const Node& m) {
+    const bool parent = a.parent == m.parent, name = a.name == m.name;
+    const bool place = a.position == m.position;
+    if (parent && name && place) return kPlaceAndName;
+    if (parent && place) return kPlace;
+    if (parent && name) return kParentAndName;
+    if (name) return kName;
+    return parent ? kParent : kNothing;
+  }
+  void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
+    direct_.push_back(
+        Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
+  }
+
+  // The shelves bid on, each with its bids best first.
+  struct Shelf {
+    Shares shares;
+    uint32_t begin, end;  // its filings in the order of `shares`
+    size_t bid, bidsEnd;  // its first bid not known to be of a taken bidder, and past its last
+  };
+  void openShelves() {
+    std::sort(bids_.begin(), bids_.end(), [](const Bid& a, const Bid& b) {
+      return std::tie(a.shares, a.begin, a.steps, a.bidder) <
+             std::tie(b.shares, b.begin, b.steps, b.bidder);
+    });
+    for (size_t i = 0; i < bids_.size();) {
+      size_t j = i;
+      while (j < bids_.size() && bids_[j].shares == bids_[i].shares &&
+             bids_[j].begin == bids_[i].begin) {
+        ++j;
+      }
+      shelves_.push_back(Shelf{bids_[i].shares, bids_[i].begin, bids_[i].end, i, j});
+      i = j;
+    }
+  }
+
+  // A pair's class, then its bidder's order and its donor's: lower first.
+  using Class = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>;
+  // A pair through a value renamed where it stood comes after every plain pair whose anchor
+  // kept its place or name, so that it never outranks members that moved under their own names,
+  // yet before those whose anchor shares only its parent, or nothing (it has no others).
+  static uint32_t rankOf(Shares shares, uint32_t renamed) {
+    return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
+  }
+  // The best free pair on `shelf`, if any: its class and donor.
+  bool bestOf(Shelf& shelf, Class& cls, size_t& donor) {
+    while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, bids_[shelf.bid].bidder)) ++shelf.bid;
+    if (shelf.bid == shelf.bidsEnd) return false;
+    const size_t i = firstFree(shelf.shares, shelf.begin, shelf.end);
+    if (i == shelf.end) return false;
+    const Filing& f = filings_[orders_[shelf.shares][i]];
+    const Bid& b = bids_[shelf.bid];
+    cls = Class{f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor};
+    donor = f.donor;
+    return true;
+  }
+
+  // Shelves wait by their best pair's class. Taking only takes, so a class a shelf waits by is
+  // never better than its best pair now: one whose class grew waits again by the new one.
+  void giveBestFirst() {
+    using Waiting = std::pair<Class, size_t>;
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
+    Class cls;
+    size_t donor;
+    for (size_t s = 0; s < shelves_.size(); ++s) {
+      if (bestOf(shelves_[s], cls, donor)) queue.emplace(cls, s);
+    }
+    // A bid on one donor waits as a shelf of its own, after the others' numbers.
+    for (size_t i = 0; i < direct_.size(); ++i) {
+      const Direct& e = direct_[i];
+      queue.emplace(Class{e.depth, e.rank, e.steps, e.bidder, e.donor}, shelves_.size() + i);
+    }
+    while (!queue.empty()) {
+      const auto [waited, s] = queue.top();
+      queue.pop();
+      if (s >= shelves_.size()) {
+        const Direct& e = direct_[s - shelves_.size()];
+        if (free(bidderTaken_, e.bidder) && free(donorTaken_, e.donor)) give(e.bidder, e.donor);
+        continue;
+      }
+      if (!bestOf(shelves_[s], cls, donor)) continue;
+      if (cls == waited) {
+        give(std::get<3>(cls), donor);
+        if (!bestOf(shelves_[s], cls, donor)) continue;
+      }
+      queue.emplace(cls, s);
+    }
+  }
+
+  struct Taken {
+    bool inside = false;  // it, or a value around it, is given
+    bool holds = false;   // a value inside it is given
+  };
+  static bool free(const std::vector<Taken>& taken, size_t i) {
+    return !taken[i].inside && !taken[i].holds;
+  }
+  // The first filing of a free donor at [begin, end) of the order of `shares`, or `end`.
+  size_t firstFree(Shares shares, size_t begin, size_t end) {
+    std::vector<uint32_t>& next = next_[shares];
+    size_t i = find(next, begin);
+    while (i < end && !free(donorTaken_, filings_[orders_[shares][i]].donor)) {
+      next[i] = static_cast<uint32_t>(i + 1);
+      i = find(next, i + 1);
+    }
+    return std::min(i, end);
+  }
+  static size_t find(std::vector<uint32_t>& next, size_t i) {
+    size_t root = i;
+    while (next[root] != root) root = next[root];
+    while (next[i] != root) i = std::exchange(next[i], static_cast<uint32_t>(root));
+    return root;
+  }
   template <class OuterOf>
   static void take(std::vector<Taken>& taken, size_t i, size_t end, OuterOf outerOf) {
     // Given ranges never overlap, so each value is marked once.
@@ -338,30 +460,30 @@ class Placement::Grants {
       taken[o].holds = true;
     }
   }
-  void give(size_t c, size_t d) {
+  void give(size_t b, size_t d) {
     take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
-    take(claimantTaken_, c, claimants_[c].end, [&](size_t i) { return claimants_[i].outer; });
-    p_.given_.emplace(claimants_[c].edited, p_.donors_[d].stored);
+    take(bidderTaken_, b, bidders_[b].end, [&](size_t i) { return bidders_[i].outer; });
+    p_.given_.emplace(bidders_[b].edited, p_.donors_[d].stored);
   }
 
   Placement& p_;
-  std::vector<bool> claimed_;  // by id: some new value has it
-  // The trie of names: its root for each value's id, the child of a node by a name, and the
-  // depths of the anchors filed at each node, in order.
+  std::vector<bool> wanted_;  // by id: some new value has it
+  // The trail tree: its root for each value's id, and the child of a node by a name.
   std::vector<uint32_t> rootOf_;
-  std::map<std::pair<uint32_t, std::string_view>, uint32_t> trieChild_;
-  std::vector<std::vector<uint32_t>> depthsAt_;
-  std::map<std::string_view, uint32_t> names_;
-  std::vector<uint32_t> parentOf_, nameOf_;  // each anchor's numbers
-  std::vector<Record> records_;
-  // For each way of sharing, the records in the order of their keys, then of their donors; and
-  // where to look from each, past those known taken.
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> trailChild_;
+  uint32_t trails_ = 0;
+  std::vector<Filing> filings_;
   std::vector<uint32_t> orders_[std::size(kAllShares)], next_[std::size(kAllShares)];
   std::vector<Node> nodes_;
-  std::vector<Seen> claimants_;
-  std::vector<size_t> nodeOf_;  // each claimant's node
-  std::vector<Turn> turns_;
-  std::vector<Taken> donorTaken_, claimantTaken_;
+  std::vector<Bidder> bidders_;
+  std::vector<size_t> nodeOf_;  // each bidder's node
+  std::vector<Bid> bids_;
+  // Trail nodes of a few donors, with those donors and their anchors there.
+  std::unordered_map<uint32_t, std::vector<std::pair<size_t, size_t>>> few_;
+  std::map<std::pair<size_t, size_t>, Top> tops_;
+  std::vector<Direct> direct_;
+  std::vector<Shelf> shelves_;
+  std::vector<Taken> donorTaken_, bidderTaken_;
 };
 
 void Placement::startBuilding() {
@@ -370,6 +492,9 @@ void Placement::startBuilding() {
   if (!donors_.empty() && !claimants_.empty()) Grants(*this).run();
   claimants_.clear();
   donors_.clear();
+  names_.clear();
+  indexNames_.clear();
+  places_.clear();
   ids_ = ValueIds();
 }
 

@@ -15,34 +15,65 @@ std::string childPath(const std::string& parent, const std::string& key) {
   return parent.empty() ? key : parent + "." + key;
 }
 
-void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
-                         const std::string& key, size_t position) {
-  if (collecting_ && stored) vanishedInside(opened, stored, parent, key, position, kNone);
+uint32_t Placement::nameOf(std::string_view name) {
+  auto it = names_.find(name);
+  if (it == names_.end()) {
+    it = names_.emplace(std::string(name), static_cast<uint32_t>(names_.size())).first;
+  }
+  return it->second;
 }
 
-uint32_t Placement::vanishedInside(const Json& opened, const Json* stored,
-                                   const std::string& parent, const std::string& key,
-                                   size_t position, size_t outer) {
+uint32_t Placement::indexName(size_t index) {
+  while (indexNames_.size() <= index)
+    indexNames_.push_back(nameOf(std::to_string(indexNames_.size())));
+  return indexNames_[index];
+}
+
+uint32_t Placement::placeOf(uint32_t parent, uint32_t name) {
+  return places_.try_emplace({parent, name}, static_cast<uint32_t>(places_.size() + 1))
+      .first->second;
+}
+
+uint32_t Placement::placeOfPath(std::string_view path) {
+  uint32_t place = kTop;
+  while (!path.empty()) {
+    const size_t dot = path.find('.');
+    place = placeOf(place, nameOf(path.substr(0, dot)));
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  }
+  return place;
+}
+
+void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
+                         const std::string& key, size_t position) {
+  if (collecting_ && stored) {
+    donate(opened, stored, placeOfPath(parent), nameOf(key), position, kNone);
+  }
+}
+
+uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
+                           size_t position, size_t outer) {
   const size_t self = donors_.size();
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
-  donors_.push_back(Donor{&opened, stored, parent, key, position, 0, outer, depth, 0});
+  donors_.push_back(Donor{&opened, stored, parent, name, position, 0, outer, depth, 0});
   // What it held goes with it, each value free to land anywhere on its own.
-  const std::string path = childPath(parent, key);
   std::vector<uint32_t> inner;
   uint32_t id;
   if (isDocument(opened) && isDocument(*stored)) {
+    const uint32_t place = placeOf(parent, name);
     MemberIndex storedMembers(*stored);
     inner.reserve(opened.size());
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
       const Json* s = storedMembers.find(it.key());
-      inner.push_back(s ? vanishedInside(*it, s, path, it.key(), index, self) : ids_.of(*it));
+      inner.push_back(s ? donate(*it, s, place, nameOf(it.key()), index, self) : ids_.of(*it));
     }
     id = ids_.of(opened, inner);
   } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
+    const uint32_t place = placeOf(parent, name);
     inner.reserve(opened.size());
     for (size_t i = 0; i < opened.size(); ++i) {
-      inner.push_back(vanishedInside(opened[i], &(*stored)[i], path, std::to_string(i), i, self));
+      inner.push_back(donate(opened[i], &(*stored)[i], place, indexName(i), i, self));
     }
     id = ids_.of(opened, inner);
   } else {
@@ -53,29 +84,65 @@ uint32_t Placement::vanishedInside(const Json& opened, const Json* stored,
   return id;
 }
 
+void Placement::donateContents(const Json& opened, const Json& stored, uint32_t place) {
+  if (isDocument(opened) && isDocument(stored)) {
+    MemberIndex storedMembers(stored);
+    size_t index = 0;
+    for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
+      if (const Json* s = storedMembers.find(it.key())) {
+        donate(*it, s, place, nameOf(it.key()), index, kNone);
+      }
+    }
+  } else if (opened.is_array() && stored.is_array() && opened.size() == stored.size()) {
+    for (size_t i = 0; i < opened.size(); ++i) {
+      donate(opened[i], &stored[i], place, indexName(i), i, kNone);
+    }
+  }
+}
+
 Json Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
                        size_t position) {
   if (collecting_) {
-    claimants_.push_back(Claimant{&edited, parent, key, position});
+    claim(edited, placeOfPath(parent), &key, kNoName, position);
     return Json();
   }
+  return build(edited);
+}
+
+void Placement::claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
+                      size_t position) {
+  claimants_.push_back(Claimant{&edited, key, parent, name, position});
+}
+
+uint32_t Placement::foundName(std::string_view name) const {
+  auto it = names_.find(name);
+  return it == names_.end() ? kNoName : it->second;
+}
+
+uint32_t Placement::foundIndexName(size_t index) const {
+  return index < indexNames_.size() ? indexNames_[index] : foundName(std::to_string(index));
+}
+
+uint32_t Placement::foundPlace(uint32_t parent, uint32_t name) const {
+  if (parent == kNoName || name == kNoName) return kNoName;
+  auto it = places_.find({parent, name});
+  return it == places_.end() ? kNoName : it->second;
+}
+
+Json Placement::build(const Json& edited) {
   if (!given_.empty()) {
     if (auto g = given_.find(&edited); g != given_.end()) return *g->second;
   }
-  const std::string path = childPath(parent, key);
   if (isDocument(edited)) {
     Json out = Json::object();
-    size_t index = 0;
-    for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-      appendMember(out, it.key(), placed(*it, path, it.key(), index));
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+      appendMember(out, it.key(), build(*it));
     }
     return out;
   }
   if (edited.is_array()) {
     Json out = Json::array();
-    for (size_t i = 0; i < edited.size(); ++i) {
-      out.push_back(placed(edited[i], path, std::to_string(i), i));
-    }
+    for (const Json& element : edited) out.push_back(build(element));
     return out;
   }
   return convert(edited, nullptr);
@@ -83,6 +150,11 @@ Json Placement::placed(const Json& edited, const std::string& parent, const std:
 
 Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored,
                         const std::string& path) {
+  return rebuildAt(opened, edited, stored, collecting_ ? placeOfPath(path) : kTop);
+}
+
+Json Placement::rebuildAt(const Json& opened, const Json& edited, const Json& stored,
+                          uint32_t place) {
   if (sameValue(opened, edited)) return collecting_ ? Json() : stored;
   if (isDocument(opened) && isDocument(edited) && isDocument(stored)) {
     Json out = Json::object();
@@ -92,9 +164,15 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
     for (auto it = edited.begin(); it != edited.end(); ++it) {
       const Json* o = openedMembers.find(it.key());
       const Json* s = storedMembers.find(it.key());
-      Json value = o && s ? rebuild(*o, it.value(), *s, childPath(path, it.key()))
-                          : placed(it.value(), path, it.key(), kept);
-      if (!collecting_) appendMember(out, it.key(), std::move(value));
+      if (collecting_) {
+        if (o && s) {
+          rebuildAt(*o, it.value(), *s, placeOf(place, nameOf(it.key())));
+        } else {
+          claim(it.value(), place, &it.key(), kNoName, kept);
+        }
+      } else {
+        appendMember(out, it.key(), o && s ? rebuildAt(*o, it.value(), *s, kTop) : build(*it));
+      }
       if (o) ++kept;
     }
     if (collecting_) {
@@ -103,7 +181,7 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
         if (editedMembers.contains(it.key())) {
           ++kept;
         } else if (const Json* s = storedMembers.find(it.key())) {
-          vanished(*it, s, path, it.key(), kept);
+          donate(*it, s, place, nameOf(it.key()), kept, kNone);
         }
       }
     }
@@ -111,18 +189,25 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
   }
   if (opened.is_array() && edited.is_array() && stored.is_array() &&
       opened.size() == stored.size()) {
-    return rebuildArray(opened, edited, stored, path);
+    return rebuildArray(opened, edited, stored, place);
   }
-  return collecting_ ? Json() : convert(edited, &stored);
+  // Replaced by a value of another kind: what the container held was taken away with it, and
+  // may have gone elsewhere.
+  if (collecting_) {
+    donateContents(opened, stored, place);
+    return Json();
+  }
+  return convert(edited, &stored);
 }
 
 Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json& stored,
-                             const std::string& path) {
+                             uint32_t place) {
   Json out = Json::array();
   if (edited.size() == opened.size()) {
     // Its length unchanged: each element is the one at its index, edited or not.
     for (size_t i = 0; i < edited.size(); ++i) {
-      Json value = rebuild(opened[i], edited[i], stored[i], childPath(path, std::to_string(i)));
+      Json value = rebuildAt(opened[i], edited[i], stored[i],
+                             collecting_ ? placeOf(place, indexName(i)) : kTop);
       if (!collecting_) out.push_back(std::move(value));
     }
     return out;
@@ -180,7 +265,7 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
     }
   }
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) vanished(opened[k], &stored[k], path, std::to_string(k), k);
+    if (!used[k] && collecting_) donate(opened[k], &stored[k], place, indexName(k), k, kNone);
   }
   for (size_t i = 0; i < edited.size(); ++i) {
     const auto [kind, k] = from[i];
@@ -188,9 +273,12 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
     if (kind == From::Kept) {
       if (!collecting_) value = stored[k];
     } else if (kind == From::Replaced) {
-      value = rebuild(opened[k], edited[i], stored[k], childPath(path, std::to_string(k)));
+      value = rebuildAt(opened[k], edited[i], stored[k],
+                        collecting_ ? placeOf(place, indexName(k)) : kTop);
+    } else if (collecting_) {
+      claim(edited[i], place, nullptr, indexName(i), i);
     } else {
-      value = placed(edited[i], path, std::to_string(i), i);
+      value = build(edited[i]);
     }
     if (!collecting_) out.push_back(std::move(value));
   }

@@ -11,16 +11,22 @@
 //    place stands to its old one: the same place among the same siblings (a rename: as many
 //    members the edit kept stand before both), then the same name (a move to another level),
 //    then the same parent, then the rest, each in the order of the edited text. A value inside
-//    it is ranked where its document went, by its own names inside it (up to eight levels), so
-//    it follows its document (when that document's text changed too) before any copy elsewhere
-//    takes it (pairing.cpp). Every other new value is what its own text reads as. A new
-//    document or array given no such value is matched member by member;
+//    it is ranked where its document went, by its own names inside it (at any depth, but past
+//    eight levels only where a few values taken away at most share its value and names), so it
+//    follows its document (when that document's text changed too) before any copy elsewhere
+//    takes it (pairing.cpp). What a document or array replaced by a value of another kind held
+//    is taken away too. Every other new value is what its own text reads as. A new document or
+//    array given no such value is matched member by member;
 //  - anything else follows the number rules (numbers.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/save/value_ids.h"
@@ -38,9 +44,9 @@ class Placement {
   // From collecting to building: the values collected are given out.
   void startBuilding();
 
-  // `opened` (stored as `stored`) stood at `key` of `parent`, at `position` (for a member, how
-  // many members the edit kept stand before it; for an element, its index), and the edit took
-  // it away.
+  // `opened` (stored as `stored`) stood at `key` of `parent` (a dotted path of names without
+  // dots), at `position` (for a member, how many members the edit kept stand before it; for an
+  // element, its index), and the edit took it away.
   void vanished(const Json& opened, const Json* stored, const std::string& parent,
                 const std::string& key, size_t position);
   // The canonical form of `edited`, standing at `key` of `parent`, at `position` (as above),
@@ -52,36 +58,61 @@ class Placement {
   Json rebuild(const Json& opened, const Json& edited, const Json& stored, const std::string& path);
 
  private:
+  // Places and names are numbered while collecting: a place is its parent's number and its
+  // name's, so no path is kept as text. Place 0 is the top level.
+  static constexpr uint32_t kTop = 0;
   // Values taken away in the order they were met, each followed by those inside it.
   struct Donor {
     const Json* opened;
     const Json* stored;
-    std::string parent, key;
+    uint32_t parent, name;  // its parent's place, its own name
     size_t position;
     size_t end = 0;  // one past the last donor inside it
     size_t outer;    // the donor it is inside, or kNone
     uint32_t depth;  // 1 for a value taken away whole, one more for each donor around it
     uint32_t id;     // its value's (value_ids.h)
   };
-  // A new value the walk met (not those inside it).
+  // A new value the walk met (not those inside it). Its name is numbered once every donor is
+  // known (`key`, a name of the edited document), so that names no donor has are not kept.
   struct Claimant {
     const Json* edited;
-    std::string parent, key;
+    const std::string* key;  // or nullptr, and `name` is an element's index's
+    uint32_t parent, name;
     size_t position;
   };
+  // A name or place no donor has: equal to none.
+  static constexpr uint32_t kNoName = UINT32_MAX - 1;
   static constexpr size_t kNone = SIZE_MAX;
   class Grants;
 
+  uint32_t nameOf(std::string_view name);
+  uint32_t indexName(size_t index);
+  uint32_t placeOf(uint32_t parent, uint32_t name);
+  uint32_t placeOfPath(std::string_view path);
+
   // The id of `opened`'s value.
-  uint32_t vanishedInside(const Json& opened, const Json* stored, const std::string& parent,
-                          const std::string& key, size_t position, size_t outer);
-  Json rebuildArray(const Json& opened, const Json& edited, const Json& stored,
-                    const std::string& path);
+  uint32_t donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
+                  size_t position, size_t outer);
+  void claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
+             size_t position);
+  // The number a name or place has, or kNoName; nothing is added.
+  uint32_t foundName(std::string_view name) const;
+  uint32_t foundIndexName(size_t index) const;
+  uint32_t foundPlace(uint32_t parent, uint32_t name) const;
+  Json build(const Json& edited);
+  // `place` is the value's own (collecting only).
+  Json rebuildAt(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
+  Json rebuildArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
+  // What a document or array replaced by a value of another kind held is taken away.
+  void donateContents(const Json& opened, const Json& stored, uint32_t place);
 
   bool collecting_;
   ValueIds ids_;
   std::vector<Donor> donors_;
   std::vector<Claimant> claimants_;
+  std::map<std::string, uint32_t, std::less<>> names_;
+  std::vector<uint32_t> indexNames_;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> places_;
   // The stored form each new value takes, by its node in the edited document.
   std::unordered_map<const Json*, const Json*> given_;
 };

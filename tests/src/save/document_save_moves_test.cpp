@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -240,6 +241,23 @@ TEST(DocumentSaveTest, AValueTakenAwayKeepsItsTypeInOnePlaceOnly) {
        R"("e2":5.0,"u2":{"$date":{"$numberLong":"-31536000000"}},"z2":"x"})",
        R"({"e":{"$numberDouble":"5.0"},"u":{"$date":{"$numberLong":"-31536000000"}},"z":"x",)"
        R"("e2":{"$numberDouble":"5.0"},"u2":{"$date":{"$numberLong":"-31536000000"}},"z2":"x"})"},
+      {"members moved together into a new document, the one holding a copy of the other after it",
+       R"({"p":{"$numberLong":"5"},"z":{"q":{"$numberInt":"5"}}})", R"({"w":{"p":5,"z":{"q":5}}})",
+       R"({"w":{"p":{"$numberLong":"5"},"z":{"q":{"$numberInt":"5"}}}})"},
+      {"members moved together into a new document, the one holding a copy of the other first",
+       R"({"z":{"q":{"$numberInt":"5"}},"p":{"$numberLong":"5"}})", R"({"w":{"z":{"q":5},"p":5}})",
+       R"({"w":{"z":{"q":{"$numberInt":"5"}},"p":{"$numberLong":"5"}}})"},
+      {"an array moved into a new document, an element's number typed just before it",
+       R"({"z":[{"$numberLong":"5"},false]})", R"({"w":{"x":5,"z":[5,false]}})",
+       R"({"w":{"x":{"$numberInt":"5"},"z":[{"$numberLong":"5"},false]}})"},
+      {"an array holding NaN moved into a new document, a null typed just before it",
+       R"({"z":[{"$numberDouble":"NaN"},false]})", R"({"w":{"x":null,"z":[null,false]}})",
+       R"({"w":{"x":null,"z":[{"$numberDouble":"NaN"},false]}})"},
+      {"an Int64 moved out of a document the edit made a number",
+       R"({"b":{"c":{"$numberLong":"5"}}})", R"({"b":1,"c":5})",
+       R"({"b":{"$numberInt":"1"},"c":{"$numberLong":"5"}})"},
+      {"a binary moved out of an array the edit made a text", R"({"b":[BIN,"s"],"o":{"x":true}})",
+       R"({"o":{"x":true},"b":"t","c":[1,2]})", R"({"o":{"x":true},"b":"t","c":BIN})"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -289,6 +307,9 @@ class DistinctValues {
   explicit DistinctValues(uint32_t seed) : random_(seed) {}
   size_t below(size_t n) { return random_() % n; }
   std::string name(const char* prefix) { return prefix + std::to_string(++count_); }
+  // Members of documents below the top named like operators ("$m3", no wrapper's key) now and
+  // then.
+  void nameWithDollars(bool on) { dollars_ = on; }
 
   Forms leaf(bool arrays = true) {
     const int c = ++count_;
@@ -319,7 +340,7 @@ class DistinctValues {
     Forms out{OJson::object(), OJson::object(), OJson::object()};
     for (size_t i = 0, n = least + below(3); i < n; ++i) {
       const Forms v = depth > 0 && below(10) < 3 ? document(depth - 1) : leaf();
-      const std::string key = name("m");
+      const std::string key = dollars_ && below(4) == 0 ? "$" + name("m") : name("m");
       out.stored[key] = v.stored;
       out.shown[key] = v.shown;
       out.read[key] = v.read;
@@ -330,39 +351,103 @@ class DistinctValues {
  private:
   std::mt19937 random_;
   int count_ = 0;
+  bool dollars_ = false;
 };
 
+// A value that shows as `v` does but is stored as another type (an Int32 for an Int64, an array
+// of Int32s for a binary), if `v` has one.
+std::optional<Forms> twinOf(const Forms& v) {
+  if (v.stored.is_object() && v.stored.contains("$numberLong")) {
+    return Forms{{{"$numberInt", v.stored["$numberLong"]}}, v.shown, v.read};
+  }
+  if (v.stored.is_object() && v.stored.contains("$numberInt")) {
+    return Forms{{{"$numberLong", v.stored["$numberInt"]}}, v.shown, v.read};
+  }
+  if (v.stored.is_object() && v.stored.contains("$binary")) return Forms{v.read, v.shown, v.read};
+  return std::nullopt;
+}
+
+// The values inside the document `d` that are no documents, at any depth.
+void leavesOf(const Forms& d, std::vector<Forms>& out) {
+  for (auto it = d.shown.begin(); it != d.shown.end(); ++it) {
+    const Forms v{d.stored[it.key()], *it, d.read[it.key()]};
+    if (it->is_object()) {
+      leavesOf(v, out);
+    } else {
+      out.push_back(v);
+    }
+  }
+}
+
+// `v` inside `levels` documents, each its one member "l".
+OJson wrapped(OJson v, size_t levels) {
+  for (size_t i = 0; i < levels; ++i) v = OJson{{"l", std::move(v)}};
+  return v;
+}
+
 // Seeded random documents holding every type the panel shows as another (an Int64 as a plain
-// number, a binary as its bytes), moved a level down or renamed, one of their members edited
-// or not, a document inside them renamed or not, with copies of their text or of their members'
-// typed at the top, in other documents and inside their new place, before or after: against a
-// model in which the document's unchanged members keep their stored types at its new place and
-// every copy and edit is what its own text reads as.
+// number, a binary as its bytes), some of their members named like operators, moved a level down,
+// renamed, or moved with the member x into a new document w, deep inside documents of one member
+// or not (past eight levels), one of their members edited or not, a document inside them renamed
+// or not, with copies of their text or of their members' typed at the top, in other documents,
+// inside their new place and beside it, before or after; x shows as a value inside them does; and
+// a member o replaced by a value of another kind while one of its values moves to the top. Against
+// a model in which the document's unchanged members and every moved value keep their stored types
+// at their new place, and every copy and edit is what its own text reads as.
 TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
     DistinctValues random(seed);
-    const char* const kept[] = {"p", "q", "x"};
-    std::vector<std::string> order = {"p", "d", "q", "x"};
+    random.nameWithDollars(seed % 3 == 0);
+    std::vector<std::string> order = {"p", "d", "q", "x", "o"};
     std::shuffle(order.begin(), order.end(), std::mt19937(seed));
     const Forms moved = random.document(2, 2);
+    // Where the document's members stand: `levels` documents down in d.
+    const size_t levels = random.below(3) == 0 ? 9 + random.below(3) : 0;
+    std::vector<Forms> leaves;
+    leavesOf(moved, leaves);
+    std::optional<Forms> twin;
+    for (size_t i = 0; i < leaves.size() && !twin; ++i) twin = twinOf(leaves[i]);
+    // Moved: 0 renamed where it stood (as many kept members before it), 1 into p or q under its
+    // own name, 2 with x into a new document w, each under its own name.
+    const size_t how = random.below(3);
+    const std::string into = random.below(2) ? "p" : "q";
+    std::string trail = how == 0   ? "renamed"
+                        : how == 1 ? "moved into " + into
+                                   : "moved with x into w";
+    if (levels) trail += ", " + std::to_string(levels) + " levels down";
+    if (twin) trail += ", x shows as a value inside it";
+    const bool replaceO = random.below(3) == 0;
     OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
     OJson typed = OJson::object(), expected = OJson::object();
-    size_t oldPlace = 0;  // how many kept members stand before it
+    Forms x = twin ? *twin : random.leaf(), o;
+    size_t oldPlace = 0, xOldPlace = 0;  // how many kept members stand before d, and x
     for (const std::string& key : order) {
-      const Forms v = key == "d" ? moved : key == "x" ? random.leaf() : random.document(1);
+      Forms v = key == "d"   ? Forms{wrapped(moved.stored, levels), {}, {}}
+                : key == "x" ? x
+                             : random.document(1);
+      if (key == "o" && random.below(2)) {
+        const Forms a = random.leaf(false), b = random.leaf(false);
+        v = {OJson::array({a.stored, b.stored}), OJson::array({a.shown, b.shown}),
+             OJson::array({a.read, b.read})};
+      }
+      stored[key] = v.stored;
+      if (key == "o") o = v;
+      if (key == "x") xOldPlace = typed.size();
       if (key == "d") {
         oldPlace = typed.size();
-      } else {
+      } else if (key == "o" && replaceO) {
+        // Replaced by a number or a text; one of its values moves to the top.
+        const bool number = random.below(2);
+        const int n = 1000 + static_cast<int>(random.below(1000));
+        typed[key] = number ? OJson(n) : OJson("t" + std::to_string(n));
+        expected[key] = number ? OJson{{"$numberInt", std::to_string(n)}} : typed[key];
+      } else if (key != "x" || how != 2) {
         typed[key] = v.shown;
         expected[key] = v.stored;
       }
-      stored[key] = v.stored;
     }
-    // Renamed where it stood (as many kept members before it), or moved into p or q under its
-    // own name.
-    const bool rename = random.below(2) == 0;
-    const std::string into = random.below(2) ? "p" : "q";
-    std::string trail = rename ? "renamed" : "moved into " + into;
+    std::vector<std::string> kept = {"p", "q", "o"};
+    if (how != 2) kept.push_back("x");
     OJson newText = moved.shown, newExpected = moved.stored;
     std::vector<std::string> unchanged;
     for (auto it = moved.shown.begin(); it != moved.shown.end(); ++it) {
@@ -395,7 +480,8 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
       break;
     }
     // Copies: of the whole text (when no member was edited) or of an unchanged member, each
-    // under a name of its own, at the top, in p, in q or inside the new place.
+    // under a name of its own, at the top, in p, in q, inside the new place or (with w) beside
+    // it.
     std::vector<std::tuple<size_t, std::string, Forms>> copies;
     for (size_t i = 0, n = random.below(4); i < n; ++i) {
       const bool whole = !edited && random.below(2) == 0;
@@ -404,36 +490,70 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
         const std::string key = unchanged[random.below(unchanged.size())];
         copy = {moved.stored[key], moved.shown[key], moved.read[key]};
       }
-      copies.emplace_back(random.below(4), random.name("c"), copy);
+      copies.emplace_back(random.below(how == 2 ? 5 : 4), random.name("c"), copy);
       trail += std::string(", a copy of ") + (whole ? "it" : "a member") + " in place " +
                std::to_string(std::get<0>(copies.back()));
     }
-    if (rename) {
-      insertAt(typed, oldPlace, "r", newText);
-      insertAt(expected, oldPlace, "r", newExpected);
-    } else {
+    if (how == 0) {
+      insertAt(typed, oldPlace, "r", wrapped(newText, levels));
+      insertAt(expected, oldPlace, "r", wrapped(newExpected, levels));
+    } else if (how == 1) {
       const size_t at = random.below(typed[into].size() + 1);
-      insertAt(typed[into], at, "d", newText);
-      insertAt(expected[into], at, "d", newExpected);
+      insertAt(typed[into], at, "d", wrapped(newText, levels));
+      insertAt(expected[into], at, "d", wrapped(newExpected, levels));
+    } else {
+      const bool xFirst = random.below(2);
+      typed["w"] = OJson::object();
+      expected["w"] = OJson::object();
+      insertAt(typed["w"], 0, "d", wrapped(newText, levels));
+      insertAt(expected["w"], 0, "d", wrapped(newExpected, levels));
+      insertAt(typed["w"], xFirst ? 0 : 1, "x", x.shown);
+      insertAt(expected["w"], xFirst ? 0 : 1, "x", x.stored);
     }
+    // At the place of d or (moved too) x among the kept members at the top, a new value would
+    // be a rename of it: new values at the top stand elsewhere.
+    auto keptBefore = [&](size_t index) {
+      size_t n = 0, i = 0;
+      for (auto it = typed.begin(); it != typed.end() && i < index; ++it, ++i) {
+        n += std::find(kept.begin(), kept.end(), it.key()) != kept.end();
+      }
+      return n;
+    };
+    auto elsewhereAtTop = [&](size_t at) {
+      while (keptBefore(at) == oldPlace || (how == 2 && keptBefore(at) == xOldPlace)) {
+        at = (at + 1) % (typed.size() + 1);
+      }
+      return at;
+    };
+    if (replaceO) {
+      // One of o's values, under a name of its own at the top.
+      const size_t pick = random.below(o.shown.size());
+      auto shown = o.shown.begin(), kept = o.stored.begin();
+      std::advance(shown, pick);
+      std::advance(kept, pick);
+      const std::string name = random.name("e");
+      const size_t at = elsewhereAtTop(random.below(typed.size() + 1));
+      insertAt(typed, at, name, *shown);
+      insertAt(expected, at, name, *kept);
+      trail += ", o replaced, its value " + std::to_string(pick) + " moved to the top as " + name;
+    }
+    // The document's members `levels` down in the new place.
+    auto bottom = [&](OJson& top) -> OJson& {
+      OJson* at = how == 0 ? &top["r"] : how == 1 ? &top[into]["d"] : &top["w"]["d"];
+      for (size_t i = 0; i < levels; ++i) at = &(*at)["l"];
+      return *at;
+    };
     auto place = [&](OJson& top, size_t where) -> OJson& {
       if (where == 0) return top;
       if (where == 1) return top["p"];
       if (where == 2) return top["q"];
-      return rename ? top["r"] : top[into]["d"];
-    };
-    // Before the document's place among the kept members at the top, a copy would be a rename.
-    auto keptBefore = [&](size_t index) {
-      size_t n = 0, i = 0;
-      for (auto it = typed.begin(); it != typed.end() && i < index; ++it, ++i) {
-        n += std::find(std::begin(kept), std::end(kept), it.key()) != std::end(kept);
-      }
-      return n;
+      if (where == 3) return bottom(top);
+      return top["w"];
     };
     for (const auto& [where, name, copy] : copies) {
       OJson& text = place(typed, where);
       size_t at = where == 3 && renamedInside ? text.size() : random.below(text.size() + 1);
-      while (where == 0 && keptBefore(at) == oldPlace) at = (at + 1) % (text.size() + 1);
+      if (where == 0) at = elsewhereAtTop(at);
       insertAt(text, at, name, copy.shown);
       insertAt(place(expected, where), at, name, copy.read);
     }

@@ -88,6 +88,20 @@ inline const MovedDocumentCase kMovedDocumentCases[] = {
      R"( "z": {"k": [1, 2], "n": 5}})",
      R"("c1":{"k":INTS,"n":I5},"x":true,"q":{"y":true,"d2":{"k":BIN,"n":L5}},)"
      R"("z":{"k":INTS,"n":I5})"},
+    {"renamed with a member edited ten levels down, a copy of those levels typed before it",
+     R"("x":true,"d":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":)"
+     R"({"k":BIN,"n":L5,"s":"t"}}}}}}}}}}})",
+     R"({"c": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": )"
+     R"({"k": [1, 2], "n": 5, "s": "w"}}}}}}}}}}},)"
+     R"( "x": true, "e": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": )"
+     R"({"k": [1, 2], "n": 5, "s": "u"}}}}}}}}}}}})",
+     R"("c":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"k":INTS,"n":I5,"s":"w"}}}}}}}}}}},"x":true,)"
+     R"("e":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"a":{"k":BIN,"n":L5,"s":"u"}}}}}}}}}}})"},
+    {"two members moved together into a new document, the first a number the second holds",
+     R"("p":L5,"z":{"q":I5,"k":BIN})", R"({"w": {"p": 5, "z": {"q": 5, "k": [1, 2]}}})",
+     R"("w":{"p":L5,"z":{"q":I5,"k":BIN}})"},
+    {"moved out of a document the edit replaced with a number", R"("b":{"c":L5,"k":BIN},"x":true)",
+     R"({"b": 1, "x": true, "c": 5, "k": [1, 2]})", R"("b":I1,"x":true,"c":L5,"k":BIN)"},
 };
 
 }  // namespace korvane::testing
