@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "bench/bench_qt_main.h"
 #include "bench/bench_text.h"
 #include "editor/vexa/widget.h"
@@ -91,28 +92,6 @@ std::string documentText(int document) {
     default:
       return minifiedText(15 << 20);
   }
-}
-
-// ---- memory ----
-
-// A /proc/self/status field in kB.
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  long kb = 0;
-  while (status >> name) {
-    if (name == field) {
-      status >> kb;
-      return kb;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
-// Restarts the peak resident size count (VmHWM) from the present size.
-void resetPeakRss() {
-  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // ---- painting ----
@@ -278,8 +257,8 @@ EditorOptions documentOptions(int document) {
 void BM_EditorLatency(benchmark::State& state, int document, int caret) {
   // What earlier rows freed goes back to the system first, so the row's own peak shows.
   malloc_trim(0);
-  const long rssBeforeKb = statusKb("VmRSS:");
-  resetPeakRss();
+  const long rssBeforeKb = bench::statusKb("VmRSS:");
+  bench::resetPeakRss();
   EditorOptions options = documentOptions(document);
   const double textMb = static_cast<double>(options.content.size()) / (1 << 20);
 
@@ -344,7 +323,8 @@ void BM_EditorLatency(benchmark::State& state, int document, int caret) {
   state.counters["echo_p99_ms"] = e.p99;
   state.counters["frame_ms"] = percentiles(frames).median;
   state.counters["open_ms"] = openMs;
-  state.counters["peak_rss_mb"] = static_cast<double>(statusKb("VmHWM:") - rssBeforeKb) / 1024;
+  state.counters["peak_rss_mb"] =
+      static_cast<double>(bench::statusKb("VmHWM:") - rssBeforeKb) / 1024;
   state.counters["text_mb"] = textMb;
 }
 

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "bench/bench_qt_main.h"
 #include "bench/bench_server.h"
 #include "editor/vexa/widget.h"
@@ -579,20 +580,6 @@ void BM_PlanWide(benchmark::State& state, WideCase c, std::string edit) {
 
 // ---- guarded plans ----
 
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  long kb = 0;
-  while (status >> name) {
-    if (name == field) {
-      status >> kb;
-      return kb;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
 // A document whose plan builds many guards, or guards with long paths: its stored texts, the
 // panel's text and an edit of one value in it.
 struct GuardedCase {
@@ -658,8 +645,8 @@ void BM_PlanGuarded(benchmark::State& state, std::function<GuardedCase()> make) 
   std::string error;
   for (auto _ : state) {
     malloc_trim(0);
-    const long before = statusKb("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = bench::statusKb("VmRSS:");
+    bench::resetPeakRss();
     const double start = bench::processCpuMs();
     try {
       SavePlan plan = planDocumentSave(c.document, c.edited, c.document, c.exact, c.exact);
@@ -668,7 +655,7 @@ void BM_PlanGuarded(benchmark::State& state, std::function<GuardedCase()> make) 
       error = "out of memory";
     }
     cpu.push_back(bench::processCpuMs() - start);
-    peak.push_back(static_cast<double>(statusKb("VmHWM:") - before) / 1024);
+    peak.push_back(static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024);
     if (!error.empty()) break;
   }
   if (!error.empty()) return state.SkipWithError(error.c_str());

@@ -421,7 +421,9 @@ TEST_F(SaveTransportsTest, StringsHoldingNulAreSavedAndDeletedAsTyped) {
 
       const bool stillOpen = panelOpen();
       runQuery(db, coll, R"({"k":"k"})");
-      if (stillOpen) ASSERT_NO_FATAL_FAILURE(click("Discard"));
+      if (stillOpen) {
+        ASSERT_NO_FATAL_FAILURE(click("Discard"));
+      }
       ASSERT_NO_FATAL_FAILURE(clickEdit());
       click("Delete Document");
       EXPECT_EQ(status(), "Document deleted");
