@@ -75,6 +75,7 @@ class Placement::Grants {
     if (bidders_.empty()) return;
     donorTaken_.resize(p_.donors_.size());
     bidderTaken_.resize(bidders_.size());
+    giveStayersFirst();
     openShelves();
     giveBestFirst();
   }
@@ -352,6 +353,147 @@ class Placement::Grants {
   void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
     direct_.push_back(
         Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
+  }
+
+  // Pairs whose anchor is a value taken away whole (depth 1) and whose new side kept its parent
+  // and its name or its place: the best classes there are, so they are given before any other.
+  // Their anchor's new side is one of few (at most one new value has the donor's parent and
+  // name; those at its place are the new values there), so each is found from the top down by
+  // the names below the anchor, whatever the depth and however many donors share the names.
+  //   - a path is the names (and whether each is an element's) from an anchor down to a value,
+  //     numbered in one tree shared by every anchor on both sides;
+  //   - a group is the donors taken away whole at one parent and name, or at one parent and
+  //     place; each new value takes as its own anchor the nearest value around it (or itself)
+  //     that stands at a group's parent and name or place;
+  //   - a stand is a rank, a group, a path and a value: its donors and its new values pair as
+  //     (1, rank, the path's length) whichever two they are, so its best pair is its first free
+  //     new value with its first free donor.
+  void giveStayersFirst() {
+    enum : uint8_t { kByName, kByPlace };
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPlace;  // group numbers
+    std::vector<uint32_t> wholeName, wholePlace;                        // each whole donor's
+    std::vector<Donor const*> nameDonor;  // the donor of each name group
+    for (const Donor& d : p_.donors_) {
+      if (d.outer != kNone) continue;
+      const uint32_t place = static_cast<uint32_t>(d.position);
+      auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
+      if (addedName) nameDonor.push_back(&d);
+      auto [g, addedPlace] = byPlace.try_emplace({d.parent, place}, uint32_t(byPlace.size()));
+      (void)addedPlace;
+      wholeName.push_back(n->second);
+      wholePlace.push_back(g->second);
+    }
+    if (wholeName.empty()) return;
+    // Paths: a donor's from the donor taken away whole around it.
+    std::map<std::tuple<uint32_t, uint32_t, bool>, uint32_t> pathChild;
+    std::vector<uint32_t> pathSteps = {0};
+    std::vector<uint32_t> donorPath(p_.donors_.size()), donorWhole(p_.donors_.size());
+    for (size_t i = 0, whole = 0; i < p_.donors_.size(); ++i) {
+      const Donor& d = p_.donors_[i];
+      if (d.outer == kNone) {
+        donorPath[i] = 0;
+        donorWhole[i] = static_cast<uint32_t>(whole++);
+        continue;
+      }
+      const uint32_t up = donorPath[d.outer];
+      auto [child, added] = pathChild.try_emplace(
+          {up, d.name, p_.donors_[d.outer].opened->is_array()}, uint32_t(pathSteps.size()));
+      if (added) pathSteps.push_back(pathSteps[up] + 1);
+      donorPath[i] = child->second;
+      donorWhole[i] = donorWhole[d.outer];
+    }
+    // A stand's key: how it ranks, its group, its path and its value's id.
+    struct Entry {
+      uint32_t rank, group, path, id;
+      uint32_t bidder;  // or kBlank for a donor's entry
+      uint32_t donor;
+      auto key() const { return std::tie(rank, group, path, id); }
+    };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < p_.donors_.size(); ++i) {
+      const Donor& d = p_.donors_[i];
+      if (d.id >= rootOf_.size() || rootOf_[d.id] == kNoTrail) continue;
+      const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
+      for (Shares s : {kPlaceAndName, kParentAndName}) {
+        entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
+      }
+      entries.push_back(Entry{kPlace, wholePlace[w], donorPath[i], d.id, kBlank, donor});
+    }
+    // New values: the anchor each takes and its path from there; only a bidder has entries.
+    std::vector<uint32_t> anchorOf(nodes_.size(), kBlank), nodePath(nodes_.size(), 0);
+    std::vector<uint32_t> bidderOf(nodes_.size(), kBlank);
+    for (size_t b = 0; b < bidders_.size(); ++b) bidderOf[nodeOf_[b]] = static_cast<uint32_t>(b);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      const Node& m = nodes_[i];
+      const bool stands = byName.count({m.parent, m.name}) ||
+                          byPlace.count({m.parent, static_cast<uint32_t>(m.position)});
+      if (stands) {
+        anchorOf[i] = static_cast<uint32_t>(i);
+      } else if (m.up != kNone && anchorOf[m.up] != kBlank) {
+        auto child = pathChild.find({nodePath[m.up], m.name, nodes_[m.up].edited->is_array()});
+        if (child == pathChild.end()) continue;
+        anchorOf[i] = anchorOf[m.up];
+        nodePath[i] = child->second;
+      }
+      if (anchorOf[i] == kBlank || bidderOf[i] == kBlank) continue;
+      const Node& a = nodes_[anchorOf[i]];
+      if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
+        const Shares s =
+            nameDonor[n->second]->position == a.position ? kPlaceAndName : kParentAndName;
+        entries.push_back(Entry{s, n->second, nodePath[i], m.id, bidderOf[i], 0});
+      }
+      if (auto g = byPlace.find({a.parent, static_cast<uint32_t>(a.position)});
+          g != byPlace.end()) {
+        entries.push_back(Entry{kPlace, g->second, nodePath[i], m.id, bidderOf[i], 0});
+      }
+    }
+    // Each stand's new values in the edited text's order, then its donors in the opened one's.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return std::tuple(a.key(), a.bidder == kBlank, a.bidder, a.donor) <
+             std::tuple(b.key(), b.bidder == kBlank, b.bidder, b.donor);
+    });
+    struct Stand {
+      uint32_t rank, steps;
+      size_t bidder, bidders, donor, donors;  // cursors and ends in `entries`
+    };
+    std::vector<Stand> stands;
+    for (size_t i = 0; i < entries.size();) {
+      size_t j = i, k;
+      while (j < entries.size() && entries[j].key() == entries[i].key() &&
+             entries[j].bidder != kBlank) {
+        ++j;
+      }
+      for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
+      }
+      if (i < j && j < k) {
+        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], i, j, j, k});
+      }
+      i = k;
+    }
+    auto best = [&](Stand& s, Class& cls) {
+      while (s.bidder < s.bidders && !free(bidderTaken_, entries[s.bidder].bidder)) ++s.bidder;
+      while (s.donor < s.donors && !free(donorTaken_, entries[s.donor].donor)) ++s.donor;
+      if (s.bidder == s.bidders || s.donor == s.donors) return false;
+      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.bidder].bidder,
+                  entries[s.donor].donor};
+      return true;
+    };
+    using Waiting = std::pair<Class, size_t>;
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
+    Class cls;
+    for (size_t s = 0; s < stands.size(); ++s) {
+      if (best(stands[s], cls)) queue.emplace(cls, s);
+    }
+    while (!queue.empty()) {
+      const auto [waited, s] = queue.top();
+      queue.pop();
+      if (!best(stands[s], cls)) continue;
+      if (cls == waited) {
+        give(std::get<3>(cls), std::get<4>(cls));
+        if (!best(stands[s], cls)) continue;
+      }
+      queue.emplace(cls, s);
+    }
   }
 
   // The shelves bid on, each with its bids best first.

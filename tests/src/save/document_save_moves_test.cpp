@@ -277,7 +277,7 @@ TEST(DocumentSaveTest, AMovedDocumentsMembersFollowIt) {
     SCOPED_TRACE(r.what);
     const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
     const OJson stored = OJson::parse(id + testing::movedDocumentText(r.stored) + "}");
-    EXPECT_EQ(canonicalUnordered(saved(stored, r.typed).dump()),
+    EXPECT_EQ(canonicalUnordered(saved(stored, testing::movedDocumentText(r.typed)).dump()),
               canonicalUnordered(id + testing::movedDocumentText(r.expected) + "}"));
   }
 }
