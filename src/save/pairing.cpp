@@ -69,13 +69,15 @@ class Placement::Grants {
       if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
       wanted_[n.id] = true;
     }
+    donorTaken_.resize(p_.donors_.size());
+    nodeTaken_.resize(nodes_.size());
+    giveStayersFirst();
+    // What is given already is neither filed nor bids.
     fileDonors();
     for (Shares s : kAllShares) sortShelves(s);
     findBidders();
     if (bidders_.empty()) return;
-    donorTaken_.resize(p_.donors_.size());
     bidderTaken_.resize(bidders_.size());
-    giveStayersFirst();
     openShelves();
     giveBestFirst();
   }
@@ -131,7 +133,7 @@ class Placement::Grants {
     std::vector<Climber> level, next;
     for (size_t d = 0; d < p_.donors_.size(); ++d) {
       const uint32_t id = p_.donors_[d].id;
-      if (id >= wanted_.size() || !wanted_[id]) continue;
+      if (id >= wanted_.size() || !wanted_[id] || !free(donorTaken_, d)) continue;
       if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrail);
       if (rootOf_[id] == kNoTrail) rootOf_[id] = trails_++;
       level.push_back(Climber{rootOf_[id], d, d});
@@ -249,7 +251,7 @@ class Placement::Grants {
     for (size_t n = 0; n < nodes_.size(); ++n) {
       close(n);
       const uint32_t id = nodes_[n].id;
-      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail) continue;
+      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(nodeTaken_, n)) continue;
       const size_t self = bidders_.size();
       bidders_.push_back(Bidder{nodes_[n].edited, 0, open.empty() ? kNone : open.back()});
       nodeOf_.push_back(n);
@@ -405,14 +407,14 @@ class Placement::Grants {
     // A stand's key: how it ranks, its group, its path and its value's id.
     struct Entry {
       uint32_t rank, group, path, id;
-      uint32_t bidder;  // or kBlank for a donor's entry
+      uint32_t node;  // or kBlank for a donor's entry
       uint32_t donor;
       auto key() const { return std::tie(rank, group, path, id); }
     };
     std::vector<Entry> entries;
     for (size_t i = 0; i < p_.donors_.size(); ++i) {
       const Donor& d = p_.donors_[i];
-      if (d.id >= rootOf_.size() || rootOf_[d.id] == kNoTrail) continue;
+      if (d.id >= wanted_.size() || !wanted_[d.id]) continue;
       const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
       for (Shares s : {kPlaceAndName, kParentAndName}) {
         entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
@@ -421,8 +423,6 @@ class Placement::Grants {
     }
     // New values: the anchor each takes and its path from there; only a bidder has entries.
     std::vector<uint32_t> anchorOf(nodes_.size(), kBlank), nodePath(nodes_.size(), 0);
-    std::vector<uint32_t> bidderOf(nodes_.size(), kBlank);
-    for (size_t b = 0; b < bidders_.size(); ++b) bidderOf[nodeOf_[b]] = static_cast<uint32_t>(b);
     for (size_t i = 0; i < nodes_.size(); ++i) {
       const Node& m = nodes_[i];
       const bool stands = byName.count({m.parent, m.name}) ||
@@ -435,32 +435,32 @@ class Placement::Grants {
         anchorOf[i] = anchorOf[m.up];
         nodePath[i] = child->second;
       }
-      if (anchorOf[i] == kBlank || bidderOf[i] == kBlank) continue;
+      if (anchorOf[i] == kBlank) continue;
       const Node& a = nodes_[anchorOf[i]];
       if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
         const Shares s =
             nameDonor[n->second]->position == a.position ? kPlaceAndName : kParentAndName;
-        entries.push_back(Entry{s, n->second, nodePath[i], m.id, bidderOf[i], 0});
+        entries.push_back(Entry{s, n->second, nodePath[i], m.id, uint32_t(i), 0});
       }
       if (auto g = byPlace.find({a.parent, static_cast<uint32_t>(a.position)});
           g != byPlace.end()) {
-        entries.push_back(Entry{kPlace, g->second, nodePath[i], m.id, bidderOf[i], 0});
+        entries.push_back(Entry{kPlace, g->second, nodePath[i], m.id, uint32_t(i), 0});
       }
     }
     // Each stand's new values in the edited text's order, then its donors in the opened one's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return std::tuple(a.key(), a.bidder == kBlank, a.bidder, a.donor) <
-             std::tuple(b.key(), b.bidder == kBlank, b.bidder, b.donor);
+      return std::tuple(a.key(), a.node == kBlank, a.node, a.donor) <
+             std::tuple(b.key(), b.node == kBlank, b.node, b.donor);
     });
     struct Stand {
       uint32_t rank, steps;
-      size_t bidder, bidders, donor, donors;  // cursors and ends in `entries`
+      size_t node, nodes, donor, donors;  // cursors and ends in `entries`
     };
     std::vector<Stand> stands;
     for (size_t i = 0; i < entries.size();) {
       size_t j = i, k;
       while (j < entries.size() && entries[j].key() == entries[i].key() &&
-             entries[j].bidder != kBlank) {
+             entries[j].node != kBlank) {
         ++j;
       }
       for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
@@ -471,10 +471,10 @@ class Placement::Grants {
       i = k;
     }
     auto best = [&](Stand& s, Class& cls) {
-      while (s.bidder < s.bidders && !free(bidderTaken_, entries[s.bidder].bidder)) ++s.bidder;
+      while (s.node < s.nodes && !free(nodeTaken_, entries[s.node].node)) ++s.node;
       while (s.donor < s.donors && !free(donorTaken_, entries[s.donor].donor)) ++s.donor;
-      if (s.bidder == s.bidders || s.donor == s.donors) return false;
-      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.bidder].bidder,
+      if (s.node == s.nodes || s.donor == s.donors) return false;
+      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].node,
                   entries[s.donor].donor};
       return true;
     };
@@ -489,7 +489,7 @@ class Placement::Grants {
       queue.pop();
       if (!best(stands[s], cls)) continue;
       if (cls == waited) {
-        give(std::get<3>(cls), std::get<4>(cls));
+        giveNode(std::get<3>(cls), std::get<4>(cls));
         if (!best(stands[s], cls)) continue;
       }
       queue.emplace(cls, s);
@@ -602,6 +602,11 @@ class Placement::Grants {
       taken[o].holds = true;
     }
   }
+  void giveNode(size_t n, size_t d) {
+    take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
+    take(nodeTaken_, n, nodes_[n].end, [&](size_t i) { return nodes_[i].up; });
+    p_.given_.emplace(nodes_[n].edited, p_.donors_[d].stored);
+  }
   void give(size_t b, size_t d) {
     take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
     take(bidderTaken_, b, bidders_[b].end, [&](size_t i) { return bidders_[i].outer; });
@@ -625,7 +630,7 @@ class Placement::Grants {
   std::map<std::pair<size_t, size_t>, Top> tops_;
   std::vector<Direct> direct_;
   std::vector<Shelf> shelves_;
-  std::vector<Taken> donorTaken_, bidderTaken_;
+  std::vector<Taken> donorTaken_, bidderTaken_, nodeTaken_;
 };
 
 void Placement::startBuilding() {
