@@ -27,8 +27,16 @@
 // that did not happen; and before the plain pairs whose anchor shares only its parent, or
 // nothing.
 //
+// The best pairs are found first, from the top down: those whose anchor is a value taken away
+// whole and whose new side kept its parent and its name or its place (d and e above: a rename
+// where it stood). Such an anchor has few new sides to look at (the new value with its parent and
+// name, the new values at its place), so the values below both are matched by their names from
+// the anchor down, at any depth: a path (the names from an anchor down) is numbered once in a
+// tree all anchors share, and the donors and new values of one anchor's group, path and value
+// pair with one another in text order. What they give is neither filed nor bids in what follows.
+//
 // No list of every pair is kept (equal values taken away and typed again by the thousand would
-// make millions). Donors are filed instead:
+// make millions). The other donors are filed instead:
 //   - a trail is the names from a value up through the donors around it; the trails of the donors
 //     of one value make a tree (a trie whose root is the value's id);
 //   - a donor is filed at itself and at the donors up from it, each as an anchor under the trail
@@ -43,7 +51,10 @@
 // shelf's best pair is its first free donor with its best free bidder, and shelves wait in a queue
 // by that pair's class. Donors found taken are stepped over for good; so are bidders. So the work
 // is the filings and the bids, each sorted once: none of it grows with the number of equal values
-// on the other side, nor with the depth of the documents.
+// on the other side, nor with the depth of the documents. What the filing still caps is the
+// anchors the top-down pass does not cover (a move to another parent, a value inside a donor, a
+// rename one level down): past eight levels, only where a few donors at most share the value and
+// the names.
 #include <algorithm>
 #include <iterator>
 #include <map>
