@@ -131,9 +131,11 @@ class Placement::Grants {
   // up a level together, each filed at its anchor there, until no more than kFew share their
   // node; those few stop there, and a new value reaching that node walks on up beside each of
   // them (walkOn). So a donor is filed only as far up as many donors of its value share its
-  // names. Many that share them past kSharedLevels levels stop there all the same (a document's
-  // contents follow it that far when it has many copies of the same names and values), so that
-  // filing costs at most that many levels a donor, however deep the documents.
+  // names. Many that share them past kSharedLevels levels stop there all the same (a document
+  // moved to another parent is followed that far when it has many copies of the same names and
+  // values; one that kept its parent was matched from the top down already), so that filing
+  // costs at most that many levels a donor, however deep the documents. Donors given already
+  // are not filed.
   static constexpr size_t kFew = 4;
   static constexpr size_t kSharedLevels = 8;
   void fileDonors() {
@@ -382,7 +384,6 @@ class Placement::Grants {
   //     (1, rank, the path's length) whichever two they are, so its best pair is its first free
   //     new value with its first free donor.
   void giveStayersFirst() {
-    enum : uint8_t { kByName, kByPlace };
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPlace;  // group numbers
     std::vector<uint32_t> wholeName, wholePlace;                        // each whole donor's
     std::vector<Donor const*> nameDonor;  // the donor of each name group
@@ -391,8 +392,7 @@ class Placement::Grants {
       const uint32_t place = static_cast<uint32_t>(d.position);
       auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
       if (addedName) nameDonor.push_back(&d);
-      auto [g, addedPlace] = byPlace.try_emplace({d.parent, place}, uint32_t(byPlace.size()));
-      (void)addedPlace;
+      const auto g = byPlace.try_emplace({d.parent, place}, uint32_t(byPlace.size())).first;
       wholeName.push_back(n->second);
       wholePlace.push_back(g->second);
     }
@@ -432,7 +432,7 @@ class Placement::Grants {
       }
       entries.push_back(Entry{kPlace, wholePlace[w], donorPath[i], d.id, kBlank, donor});
     }
-    // New values: the anchor each takes and its path from there; only a bidder has entries.
+    // New values: the anchor each takes and its path from there.
     std::vector<uint32_t> anchorOf(nodes_.size(), kBlank), nodePath(nodes_.size(), 0);
     for (size_t i = 0; i < nodes_.size(); ++i) {
       const Node& m = nodes_[i];
