@@ -7,7 +7,8 @@
 // documents in an array renamed (at 1,000 and 10,000 numbers each). Then a
 // document holding the number 1 at each of its levels removed while the edit types 100,000 new
 // members each 1, the document 1 and 100 levels deep: the deep one must cost within 2x the time
-// and memory of the flat one. Each row reports the peak of the heap during one plan (peak_MiB).
+// and memory of the flat one. Then equal documents 12 deep renamed, one edited at the bottom,
+// beside a copy typed first. Each row reports the peak of the heap during one plan (peak_MiB).
 // (Wide documents are bench_save's.)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -171,6 +172,26 @@ void BM_TwinDeepDocumentsRenamed(benchmark::State& state) {
   };
   run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
 }
+// `n` equal documents 12 deep in an array, each holding an Int64 at the bottom, renamed: the
+// first gains a member at the bottom, and a copy of the others is typed first.
+void BM_EqualDeepDocumentsRenamedOneEdited(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  auto deep = [](const std::string& bottom) {
+    std::string open, close;
+    for (int i = 0; i < 12; ++i) {
+      open += R"({"x":)";
+      close += '}';
+    }
+    return open + bottom + close;
+  };
+  auto of = [&](const std::string& value, bool edited) {
+    return array(n, [&](size_t i) {
+      return deep(R"({"k":)" + value + (edited && i == 0 ? R"(,"e":1})" : "}"));
+    });
+  };
+  run(state, R"("a":)" + of("5", false), R"("a":)" + of(kLong5, false),
+      R"({"c":)" + deep(R"({"k":5})") + R"(,"b":)" + of("5", true) + "}");
+}
 BENCHMARK(BM_EqualNumbersRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualDocumentsRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsOfOnePrefixRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -178,6 +199,10 @@ BENCHMARK(BM_ArrayMovedBesideACopy)->Arg(2000)->Arg(20000)->Unit(benchmark::kMil
 BENCHMARK(BM_DeepDocumentRenamed)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinDeepDocumentsRenamed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopiesBesideARemovedDeepDocument)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EqualDeepDocumentsRenamedOneEdited)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,8 +27,16 @@
 // that did not happen; and before the plain pairs whose anchor shares only its parent, or
 // nothing.
 //
+// The best pairs are found first, from the top down: those whose anchor is a value taken away
+// whole and whose new side kept its parent and its name or its place (d and e above: a rename
+// where it stood). Such an anchor has few new sides to look at (the new value with its parent and
+// name, the new values at its place), so the values below both are matched by their names from
+// the anchor down, at any depth: a path (the names from an anchor down) is numbered once in a
+// tree all anchors share, and the donors and new values of one anchor's group, path and value
+// pair with one another in text order. What they give is neither filed nor bids in what follows.
+//
 // No list of every pair is kept (equal values taken away and typed again by the thousand would
-// make millions). Donors are filed instead:
+// make millions). The other donors are filed instead:
 //   - a trail is the names from a value up through the donors around it; the trails of the donors
 //     of one value make a tree (a trie whose root is the value's id);
 //   - a donor is filed at itself and at the donors up from it, each as an anchor under the trail
@@ -43,7 +51,10 @@
 // shelf's best pair is its first free donor with its best free bidder, and shelves wait in a queue
 // by that pair's class. Donors found taken are stepped over for good; so are bidders. So the work
 // is the filings and the bids, each sorted once: none of it grows with the number of equal values
-// on the other side, nor with the depth of the documents.
+// on the other side, nor with the depth of the documents. What the filing still caps is the
+// anchors the top-down pass does not cover (a move to another parent, a value inside a donor, a
+// rename one level down): past eight levels, only where a few donors at most share the value and
+// the names.
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -69,11 +80,14 @@ class Placement::Grants {
       if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
       wanted_[n.id] = true;
     }
+    donorTaken_.resize(p_.donors_.size());
+    nodeTaken_.resize(nodes_.size());
+    giveStayersFirst();
+    // What is given already is neither filed nor bids.
     fileDonors();
     for (Shares s : kAllShares) sortShelves(s);
     findBidders();
     if (bidders_.empty()) return;
-    donorTaken_.resize(p_.donors_.size());
     bidderTaken_.resize(bidders_.size());
     openShelves();
     giveBestFirst();
@@ -117,9 +131,11 @@ class Placement::Grants {
   // up a level together, each filed at its anchor there, until no more than kFew share their
   // node; those few stop there, and a new value reaching that node walks on up beside each of
   // them (walkOn). So a donor is filed only as far up as many donors of its value share its
-  // names. Many that share them past kSharedLevels levels stop there all the same (a document's
-  // contents follow it that far when it has many copies of the same names and values), so that
-  // filing costs at most that many levels a donor, however deep the documents.
+  // names. Many that share them past kSharedLevels levels stop there all the same (a document
+  // moved to another parent is followed that far when it has many copies of the same names and
+  // values; one that kept its parent was matched from the top down already), so that filing
+  // costs at most that many levels a donor, however deep the documents. Donors given already
+  // are not filed.
   static constexpr size_t kFew = 4;
   static constexpr size_t kSharedLevels = 8;
   void fileDonors() {
@@ -130,7 +146,7 @@ class Placement::Grants {
     std::vector<Climber> level, next;
     for (size_t d = 0; d < p_.donors_.size(); ++d) {
       const uint32_t id = p_.donors_[d].id;
-      if (id >= wanted_.size() || !wanted_[id]) continue;
+      if (id >= wanted_.size() || !wanted_[id] || !free(donorTaken_, d)) continue;
       if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrail);
       if (rootOf_[id] == kNoTrail) rootOf_[id] = trails_++;
       level.push_back(Climber{rootOf_[id], d, d});
@@ -248,7 +264,7 @@ class Placement::Grants {
     for (size_t n = 0; n < nodes_.size(); ++n) {
       close(n);
       const uint32_t id = nodes_[n].id;
-      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail) continue;
+      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(nodeTaken_, n)) continue;
       const size_t self = bidders_.size();
       bidders_.push_back(Bidder{nodes_[n].edited, 0, open.empty() ? kNone : open.back()});
       nodeOf_.push_back(n);
@@ -352,6 +368,143 @@ class Placement::Grants {
   void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
     direct_.push_back(
         Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
+  }
+
+  // Pairs whose anchor is a value taken away whole (depth 1) and whose new side kept its parent
+  // and its name or its place: the best classes there are, so they are given before any other.
+  // Their anchor's new side is one of few (at most one new value has the donor's parent and
+  // name; those at its place are the new values there), so each is found from the top down by
+  // the names below the anchor, whatever the depth and however many donors share the names.
+  //   - a path is the names (and whether each is an element's) from an anchor down to a value,
+  //     numbered in one tree shared by every anchor on both sides;
+  //   - a group is the donors taken away whole at one parent and name, or at one parent and
+  //     place; each new value takes as its own anchor the nearest value around it (or itself)
+  //     that stands at a group's parent and name or place;
+  //   - a stand is a rank, a group, a path and a value: its donors and its new values pair as
+  //     (1, rank, the path's length) whichever two they are, so its best pair is its first free
+  //     new value with its first free donor.
+  void giveStayersFirst() {
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPlace;  // group numbers
+    std::vector<uint32_t> wholeName, wholePlace;                        // each whole donor's
+    std::vector<Donor const*> nameDonor;  // the donor of each name group
+    for (const Donor& d : p_.donors_) {
+      if (d.outer != kNone) continue;
+      const uint32_t place = static_cast<uint32_t>(d.position);
+      auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
+      if (addedName) nameDonor.push_back(&d);
+      const auto g = byPlace.try_emplace({d.parent, place}, uint32_t(byPlace.size())).first;
+      wholeName.push_back(n->second);
+      wholePlace.push_back(g->second);
+    }
+    if (wholeName.empty()) return;
+    // Paths: a donor's from the donor taken away whole around it.
+    std::map<std::tuple<uint32_t, uint32_t, bool>, uint32_t> pathChild;
+    std::vector<uint32_t> pathSteps = {0};
+    std::vector<uint32_t> donorPath(p_.donors_.size()), donorWhole(p_.donors_.size());
+    for (size_t i = 0, whole = 0; i < p_.donors_.size(); ++i) {
+      const Donor& d = p_.donors_[i];
+      if (d.outer == kNone) {
+        donorPath[i] = 0;
+        donorWhole[i] = static_cast<uint32_t>(whole++);
+        continue;
+      }
+      const uint32_t up = donorPath[d.outer];
+      auto [child, added] = pathChild.try_emplace(
+          {up, d.name, p_.donors_[d.outer].opened->is_array()}, uint32_t(pathSteps.size()));
+      if (added) pathSteps.push_back(pathSteps[up] + 1);
+      donorPath[i] = child->second;
+      donorWhole[i] = donorWhole[d.outer];
+    }
+    // A stand's key: how it ranks, its group, its path and its value's id.
+    struct Entry {
+      uint32_t rank, group, path, id;
+      uint32_t node;  // or kBlank for a donor's entry
+      uint32_t donor;
+      auto key() const { return std::tie(rank, group, path, id); }
+    };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < p_.donors_.size(); ++i) {
+      const Donor& d = p_.donors_[i];
+      if (d.id >= wanted_.size() || !wanted_[d.id]) continue;
+      const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
+      for (Shares s : {kPlaceAndName, kParentAndName}) {
+        entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
+      }
+      entries.push_back(Entry{kPlace, wholePlace[w], donorPath[i], d.id, kBlank, donor});
+    }
+    // New values: the anchor each takes and its path from there.
+    std::vector<uint32_t> anchorOf(nodes_.size(), kBlank), nodePath(nodes_.size(), 0);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      const Node& m = nodes_[i];
+      const bool stands = byName.count({m.parent, m.name}) ||
+                          byPlace.count({m.parent, static_cast<uint32_t>(m.position)});
+      if (stands) {
+        anchorOf[i] = static_cast<uint32_t>(i);
+      } else if (m.up != kNone && anchorOf[m.up] != kBlank) {
+        auto child = pathChild.find({nodePath[m.up], m.name, nodes_[m.up].edited->is_array()});
+        if (child == pathChild.end()) continue;
+        anchorOf[i] = anchorOf[m.up];
+        nodePath[i] = child->second;
+      }
+      if (anchorOf[i] == kBlank) continue;
+      const Node& a = nodes_[anchorOf[i]];
+      if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
+        const Shares s =
+            nameDonor[n->second]->position == a.position ? kPlaceAndName : kParentAndName;
+        entries.push_back(Entry{s, n->second, nodePath[i], m.id, uint32_t(i), 0});
+      }
+      if (auto g = byPlace.find({a.parent, static_cast<uint32_t>(a.position)});
+          g != byPlace.end()) {
+        entries.push_back(Entry{kPlace, g->second, nodePath[i], m.id, uint32_t(i), 0});
+      }
+    }
+    // Each stand's new values in the edited text's order, then its donors in the opened one's.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return std::tuple(a.key(), a.node == kBlank, a.node, a.donor) <
+             std::tuple(b.key(), b.node == kBlank, b.node, b.donor);
+    });
+    struct Stand {
+      uint32_t rank, steps;
+      size_t node, nodes, donor, donors;  // cursors and ends in `entries`
+    };
+    std::vector<Stand> stands;
+    for (size_t i = 0; i < entries.size();) {
+      size_t j = i, k;
+      while (j < entries.size() && entries[j].key() == entries[i].key() &&
+             entries[j].node != kBlank) {
+        ++j;
+      }
+      for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
+      }
+      if (i < j && j < k) {
+        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], i, j, j, k});
+      }
+      i = k;
+    }
+    auto best = [&](Stand& s, Class& cls) {
+      while (s.node < s.nodes && !free(nodeTaken_, entries[s.node].node)) ++s.node;
+      while (s.donor < s.donors && !free(donorTaken_, entries[s.donor].donor)) ++s.donor;
+      if (s.node == s.nodes || s.donor == s.donors) return false;
+      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].node,
+                  entries[s.donor].donor};
+      return true;
+    };
+    using Waiting = std::pair<Class, size_t>;
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
+    Class cls;
+    for (size_t s = 0; s < stands.size(); ++s) {
+      if (best(stands[s], cls)) queue.emplace(cls, s);
+    }
+    while (!queue.empty()) {
+      const auto [waited, s] = queue.top();
+      queue.pop();
+      if (!best(stands[s], cls)) continue;
+      if (cls == waited) {
+        giveNode(std::get<3>(cls), std::get<4>(cls));
+        if (!best(stands[s], cls)) continue;
+      }
+      queue.emplace(cls, s);
+    }
   }
 
   // The shelves bid on, each with its bids best first.
@@ -460,6 +613,11 @@ class Placement::Grants {
       taken[o].holds = true;
     }
   }
+  void giveNode(size_t n, size_t d) {
+    take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
+    take(nodeTaken_, n, nodes_[n].end, [&](size_t i) { return nodes_[i].up; });
+    p_.given_.emplace(nodes_[n].edited, p_.donors_[d].stored);
+  }
   void give(size_t b, size_t d) {
     take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
     take(bidderTaken_, b, bidders_[b].end, [&](size_t i) { return bidders_[i].outer; });
@@ -483,7 +641,7 @@ class Placement::Grants {
   std::map<std::pair<size_t, size_t>, Top> tops_;
   std::vector<Direct> direct_;
   std::vector<Shelf> shelves_;
-  std::vector<Taken> donorTaken_, bidderTaken_;
+  std::vector<Taken> donorTaken_, bidderTaken_, nodeTaken_;
 };
 
 void Placement::startBuilding() {

@@ -11,12 +11,15 @@
 //    place stands to its old one: the same place among the same siblings (a rename: as many
 //    members the edit kept stand before both), then the same name (a move to another level),
 //    then the same parent, then the rest, each in the order of the edited text. A value inside
-//    it is ranked where its document went, by its own names inside it (at any depth, but past
-//    eight levels only where a few values taken away at most share its value and names), so it
-//    follows its document (when that document's text changed too) before any copy elsewhere
-//    takes it (pairing.cpp). What a document or array replaced by a value of another kind held
-//    is taken away too. Every other new value is what its own text reads as. A new document or
-//    array given no such value is matched member by member;
+//    it is ranked where its document went, by its own names inside it, so it follows its
+//    document (when that document's text changed too) before any copy elsewhere takes it
+//    (pairing.cpp). It does at any depth when the document kept its parent and its name or its
+//    place (a rename where it stood, however many equal documents beside it); when it moved to
+//    another parent, or was itself inside a value taken away or renamed one level down, past
+//    eight levels only where a few values taken away at most share its value and names. What a
+//    document or array replaced by a value of another kind held is taken away too. Every other new
+//    value is what its own text reads as. A new document or array given no such value is matched
+//    member by member;
 //  - anything else follows the number rules (numbers.h).
 #pragma once
 

@@ -277,7 +277,7 @@ TEST(DocumentSaveTest, AMovedDocumentsMembersFollowIt) {
     SCOPED_TRACE(r.what);
     const std::string id = R"({"_id":{"$oid":"65a1b2c3d4e5f60718293a4b"},)";
     const OJson stored = OJson::parse(id + testing::movedDocumentText(r.stored) + "}");
-    EXPECT_EQ(canonicalUnordered(saved(stored, r.typed).dump()),
+    EXPECT_EQ(canonicalUnordered(saved(stored, testing::movedDocumentText(r.typed)).dump()),
               canonicalUnordered(id + testing::movedDocumentText(r.expected) + "}"));
   }
 }
@@ -556,6 +556,132 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
       if (where == 0) at = elsewhereAtTop(at);
       insertAt(text, at, name, copy.shown);
       insertAt(place(expected, where), at, name, copy.read);
+    }
+    expected["_id"] = stored["_id"];
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + trail + "\nstored " + stored.dump() +
+                 "\ntyped " + typed.dump());
+    EXPECT_EQ(canonicalUnordered(saved(stored, typed.dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
+// `stored` (which reads as `read` when typed) with every value the panel shows as another type
+// stored as that other type (an Int64 as an Int32 and back, a binary as the Int32s its bytes show
+// as): it shows the same.
+OJson twinned(const OJson& stored, const OJson& read) {
+  if (stored.is_array()) {
+    OJson out = OJson::array();
+    for (size_t i = 0; i < stored.size(); ++i) out.push_back(twinned(stored[i], read[i]));
+    return out;
+  }
+  if (!stored.is_object()) return stored;
+  if (stored.contains("$numberLong")) return {{"$numberInt", stored["$numberLong"]}};
+  if (stored.contains("$numberInt")) return {{"$numberLong", stored["$numberInt"]}};
+  if (stored.contains("$binary")) return read;
+  if (stored.contains("$numberDouble")) return stored;
+  OJson out = OJson::object();
+  for (auto it = stored.begin(); it != stored.end(); ++it) {
+    out[it.key()] = twinned(*it, read[it.key()]);
+  }
+  return out;
+}
+
+// Seeded random: five to seven members or elements, each holding the same document (or one that
+// shows the same, stored as other types) 9 to 12 levels deep, renamed together where they stood,
+// one or two of them edited at the bottom, while copies of the document, of its bottom or of a
+// value in it are typed before them. Each renamed one keeps the stored types of the one at its
+// place; every copy and edit is what its own text reads as.
+TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    DistinctValues random(seed);
+    random.nameWithDollars(seed % 3 == 0);
+    const Forms bottom = random.document(1, 2);
+    const size_t count = 5 + random.below(3), levels = 9 + random.below(4);
+    const bool inArray = random.below(2);
+    // Kept members between renamed ones give each its own place; without them, all stand at
+    // one place and are the same document.
+    const bool between = !inArray && random.below(2);
+    const bool twins = inArray || between;
+    std::string trail = std::to_string(count) + (inArray ? " elements" : " members") + ", " +
+                        std::to_string(levels) + " levels" + (between ? ", kept between" : "");
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    OJson typed = OJson::object(), expected = OJson::object();
+    const Forms p = random.document(1), x = random.leaf();
+    for (OJson* d : {&stored, &expected}) (*d)["p"] = p.stored;
+    typed["p"] = p.shown;
+    stored["x"] = expected["x"] = x.stored;
+    typed["x"] = x.shown;
+    std::vector<OJson> olds, news, wants;  // stored, typed and expected at each's bottom
+    for (size_t i = 0; i < count; ++i) {
+      const bool twin = twins && random.below(2);
+      const OJson old = twin ? twinned(bottom.stored, bottom.read) : bottom.stored;
+      olds.push_back(old);
+      news.push_back(bottom.shown);
+      wants.push_back(old);
+    }
+    // An edit gives a member at the bottom a new value, or adds one. A value replaced is taken
+    // away, free to go to a copy: copies hold none.
+    std::vector<std::string> replaced;
+    for (size_t e = 0, edits = 1 + random.below(2); e < edits; ++e) {
+      const size_t i = random.below(count);
+      const bool add = random.below(2);
+      auto member = bottom.shown.begin();
+      std::advance(member, random.below(bottom.shown.size()));
+      const std::string key = add ? random.name("a") : member.key();
+      const Forms v = random.leaf();
+      news[i][key] = v.shown;
+      wants[i][key] = v.read;
+      if (!add) replaced.push_back(key);
+      trail += ", " + std::to_string(i) + (add ? " gains " : "'s ") + key + (add ? "" : " edited");
+    }
+    if (inArray) {
+      stored["arr"] = typed["b"] = expected["b"] = OJson::array();
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      if (inArray) {
+        stored["arr"].push_back(wrapped(olds[i], levels));
+        typed["b"].push_back(wrapped(news[i], levels));
+        expected["b"].push_back(wrapped(wants[i], levels));
+        continue;
+      }
+      stored["m" + n] = wrapped(olds[i], levels);
+      typed["n" + n] = wrapped(news[i], levels);
+      expected["n" + n] = wrapped(wants[i], levels);
+      if (between) {
+        const Forms k = random.leaf();
+        stored["k" + n] = expected["k" + n] = k.stored;
+        typed["k" + n] = k.shown;
+      }
+    }
+    // Copies before them, at the top before p or in p: of the document or its bottom when no
+    // value there was replaced, else of a value no edit replaced.
+    std::vector<Forms> leaves;
+    for (auto it = bottom.shown.begin(); it != bottom.shown.end(); ++it) {
+      if (std::find(replaced.begin(), replaced.end(), it.key()) != replaced.end()) continue;
+      const Forms v{bottom.stored[it.key()], *it, bottom.read[it.key()]};
+      if (it->is_object()) {
+        leavesOf(v, leaves);
+      } else {
+        leaves.push_back(v);
+      }
+    }
+    for (size_t i = 0, n = 1 + random.below(3); i < n && !leaves.empty(); ++i) {
+      const size_t what = replaced.empty() ? random.below(3) : 2;
+      const Forms copy =
+          what == 0   ? Forms{{}, wrapped(bottom.shown, levels), wrapped(bottom.read, levels)}
+          : what == 1 ? bottom
+                      : leaves[random.below(leaves.size())];
+      const std::string name = random.name("c");
+      const bool inP = random.below(2);
+      const size_t at = inP ? random.below(typed["p"].size() + 1) : 0;
+      insertAt(inP ? typed["p"] : typed, at, name, copy.shown);
+      insertAt(inP ? expected["p"] : expected, at, name, copy.read);
+      trail += std::string(", a copy of ") +
+               (what == 0   ? "it"
+                : what == 1 ? "its bottom"
+                            : "a value") +
+               (inP ? " in p" : " first");
     }
     expected["_id"] = stored["_id"];
     SCOPED_TRACE("seed " + std::to_string(seed) + ": " + trail + "\nstored " + stored.dump() +

@@ -18,16 +18,21 @@ struct MovedDocumentCase {
 };
 
 // BIN, INTS, L5, I5 and I1 in a case's text as the canonical values they stand for: the binary
-// 01 02, the Int32 array [1, 2] that shows the same, an Int64 5, an Int32 5 and an Int32 1.
+// 01 02, the Int32 array [1, 2] that shows the same, an Int64 5, an Int32 5 and an Int32 1; A9
+// and Z9 open and close nine documents, each the one member "a" of the one around it.
 inline std::string movedDocumentText(std::string text) {
-  const std::pair<const char*, const char*> values[] = {
+  std::string open, close;
+  for (int i = 0; i < 9; ++i) open += R"({"a":)", close += "}";
+  const std::pair<const char*, std::string> values[] = {
+      {"A9", open},
+      {"Z9", close},
       {"BIN", R"({"$binary":{"base64":"AQI=","subType":"00"}})"},
       {"INTS", R"([{"$numberInt":"1"},{"$numberInt":"2"}])"},
       {"L5", R"({"$numberLong":"5"})"},
       {"I5", R"({"$numberInt":"5"})"},
       {"I1", R"({"$numberInt":"1"})"},
   };
-  for (auto [name, value] : values) {
+  for (const auto& [name, value] : values) {
     const std::string n = name;
     for (size_t at; (at = text.find(n)) != std::string::npos;) text.replace(at, n.size(), value);
   }
@@ -102,6 +107,28 @@ inline const MovedDocumentCase kMovedDocumentCases[] = {
      R"("w":{"p":L5,"z":{"q":I5,"k":BIN}})"},
     {"moved out of a document the edit replaced with a number", R"("b":{"c":L5,"k":BIN},"x":true)",
      R"({"b": 1, "x": true, "c": 5, "k": [1, 2]})", R"("b":I1,"x":true,"c":L5,"k":BIN)"},
+    {"an array of five equal documents ten levels deep renamed, one edited inside, a copy first",
+     R"("x":true,"arr":[A9{"k":BIN,"n":L5,"s":"t"}Z9,A9{"k":BIN,"n":L5,"s":"t"}Z9,)"
+     R"(A9{"k":BIN,"n":L5,"s":"t"}Z9,A9{"k":BIN,"n":L5,"s":"t"}Z9,A9{"k":BIN,"n":L5,"s":"t"}Z9])",
+     R"({"c": A9{"k": [1, 2], "n": 5, "s": "t"}Z9, "x": true, "b": [A9{"k": [1, 2], "n": 5, "s": "u"}Z9,)"
+     R"( A9{"k": [1, 2], "n": 5, "s": "t"}Z9, A9{"k": [1, 2], "n": 5, "s": "t"}Z9,)"
+     R"( A9{"k": [1, 2], "n": 5, "s": "t"}Z9, A9{"k": [1, 2], "n": 5, "s": "t"}Z9]})",
+     R"("c":A9{"k":INTS,"n":I5,"s":"t"}Z9,"x":true,"b":[A9{"k":BIN,"n":L5,"s":"u"}Z9,)"
+     R"(A9{"k":BIN,"n":L5,"s":"t"}Z9,A9{"k":BIN,"n":L5,"s":"t"}Z9,A9{"k":BIN,"n":L5,"s":"t"}Z9,)"
+     R"(A9{"k":BIN,"n":L5,"s":"t"}Z9])"},
+    {"six members holding one document ten levels deep, all renamed, one edited inside, a copy "
+     "first",
+     R"("x":true,"m1":A9{"k":BIN,"n":L5,"s":"t"}Z9,"m2":A9{"k":BIN,"n":L5,"s":"t"}Z9,)"
+     R"("m3":A9{"k":BIN,"n":L5,"s":"t"}Z9,"m4":A9{"k":BIN,"n":L5,"s":"t"}Z9,)"
+     R"("m5":A9{"k":BIN,"n":L5,"s":"t"}Z9,"m6":A9{"k":BIN,"n":L5,"s":"t"}Z9)",
+     R"({"c": A9{"k": [1, 2], "n": 5, "s": "t"}Z9, "x": true, "n1": A9{"k": [1, 2], "n": 5, "s": "t"}Z9,)"
+     R"( "n2": A9{"k": [1, 2], "n": 5, "s": "t"}Z9, "n3": A9{"k": [1, 2], "n": 5, "s": "u"}Z9,)"
+     R"( "n4": A9{"k": [1, 2], "n": 5, "s": "t"}Z9, "n5": A9{"k": [1, 2], "n": 5, "s": "t"}Z9,)"
+     R"( "n6": A9{"k": [1, 2], "n": 5, "s": "t"}Z9})",
+     R"("c":A9{"k":INTS,"n":I5,"s":"t"}Z9,"x":true,"n1":A9{"k":BIN,"n":L5,"s":"t"}Z9,)"
+     R"("n2":A9{"k":BIN,"n":L5,"s":"t"}Z9,"n3":A9{"k":BIN,"n":L5,"s":"u"}Z9,)"
+     R"("n4":A9{"k":BIN,"n":L5,"s":"t"}Z9,"n5":A9{"k":BIN,"n":L5,"s":"t"}Z9,)"
+     R"("n6":A9{"k":BIN,"n":L5,"s":"t"}Z9)"},
 };
 
 }  // namespace korvane::testing

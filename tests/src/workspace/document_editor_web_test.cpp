@@ -478,9 +478,9 @@ TEST_F(SaveTransportsTest, AMovedDocumentsMembersFollowIt) {
     size_t i = 0;
     for (const testing::MovedDocumentCase& r : testing::kMovedDocumentCases) {
       SCOPED_TRACE(r.what);
-      ASSERT_NO_FATAL_FAILURE(saveTyped(db, "m" + std::to_string(i++),
-                                        testing::movedDocumentText(r.stored), r.typed,
-                                        testing::movedDocumentText(r.expected), saved[t]));
+      ASSERT_NO_FATAL_FAILURE(saveTyped(
+          db, "m" + std::to_string(i++), testing::movedDocumentText(r.stored),
+          testing::movedDocumentText(r.typed), testing::movedDocumentText(r.expected), saved[t]));
     }
   });
   EXPECT_EQ(saved[Transport::Desktop], saved[Transport::Web]);
