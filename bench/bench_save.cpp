@@ -612,6 +612,26 @@ GuardedCase longNameCase(const std::string& row, size_t nameBytes, size_t count,
   return c;
 }
 
+// A member of a name of `nameBytes` holding a document of `count` numbers, every one edited.
+GuardedCase longNameDocumentCase(const std::string& row, size_t nameBytes, size_t count) {
+  nlohmann::ordered_json members = nlohmann::ordered_json::object();
+  for (size_t i = 0; i < count; ++i) {
+    members["k" + std::to_string(i)] = {{"$numberInt", std::to_string(i)}};
+  }
+  const std::string name(nameBytes, 'n');
+  nlohmann::ordered_json doc = {{"_id", {{"$numberInt", "1"}}}, {name, members}};
+  const std::string text = doc.dump();
+  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
+                                 static_cast<ssize_t>(text.size()), nullptr);
+  GuardedCase c{row, bson_json_from_document(b), bson_json_exact_from_document(b), ""};
+  bson_destroy(b);
+  nlohmann::ordered_json edited = nlohmann::ordered_json::parse(c.document);
+  edited.erase("_id");
+  for (auto& [key, value] : edited[name].items()) value = -1;
+  c.edited = edited.dump(2);
+  return c;
+}
+
 // `count` Int32 `depth` documents down, each name of `nameBytes`.
 GuardedCase deepCase(const std::string& row, size_t depth, size_t nameBytes, size_t count) {
   nlohmann::ordered_json numbers = nlohmann::ordered_json::array();
@@ -670,6 +690,8 @@ void registerGuarded() {
       {"name_1m_mixed", [] { return longNameCase("name_1m_mixed", 1u << 20, 1000, true); }},
       {"name_15m_int32", [] { return longNameCase("name_15m_int32", 15u << 20, 1000, false); }},
       {"name_15m_mixed", [] { return longNameCase("name_15m_mixed", 15u << 20, 1000, true); }},
+      {"name_1m_document_all",
+       [] { return longNameDocumentCase("name_1m_document_all", 1u << 20, 1000); }},
       {"deep_50x40_10000", [] { return deepCase("deep_50x40_10000", 50, 40, 10000); }},
       {"array_250000_int32", [] { return longNameCase("array_250000_int32", 1, 250000, false); }},
       {"array_250000_mixed", [] { return longNameCase("array_250000_mixed", 1, 250000, true); }},

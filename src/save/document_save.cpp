@@ -38,6 +38,9 @@ struct UpdateBuilder {
   // How many paths it sets and unsets, counted while collecting: the update's objects grow to
   // their size at once (growing copies every path, the model's names being const).
   size_t sets = 0, unsets = 0;
+  // The bytes of the paths set and unset so far, against what one statement holds.
+  size_t pathBytes = 0;
+  static constexpr size_t kPathBudget = size_t{16} << 20;
 
   void reserve(size_t setCount, size_t unsetCount) {
     set.get_ref<Json::object_t&>().reserve(setCount);
@@ -86,40 +89,67 @@ struct UpdateBuilder {
   void diff(const std::string& path, const Json& opened, const Json& edited, const Json& stored) {
     if (sameValue(opened, edited)) return;
     if (isDocument(opened) && isDocument(edited) && isDocument(stored) && allAddressable(opened) &&
-        allAddressable(edited)) {
-      members(path, opened, edited, stored);
+        allAddressable(edited) && members(path, opened, edited, stored)) {
       return;
     }
     replace(path, opened, edited, stored);
   }
 
-  // The members of the document at `path` (the top level at ""; its _id is not the edit's).
-  void members(const std::string& path, const Json& opened, const Json& edited,
+  // The members of the document at `path` (the top level at ""; its _id is not the edit's), set
+  // and unset one by one; false, with nothing done, when their paths, each repeating `path`,
+  // would pass what one statement holds: the document is then set whole, so a long name costs
+  // one path, not one for each member under it.
+  bool members(const std::string& path, const Json& opened, const Json& edited,
                const Json& stored) {
-    // A member's place among its siblings: how many members the edit kept stand before it.
-    size_t kept = 0;
     MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
+    const size_t prefix = path.empty() ? 0 : path.size() + 1;
+    size_t bytes = 0;
+    // Per edited member, its opened value, or null where it is new or left as it was.
+    std::vector<const Json*> changed;
+    std::vector<bool> isNew;
+    changed.reserve(edited.size());
+    isNew.reserve(edited.size());
     for (auto it = edited.begin(); it != edited.end(); ++it) {
       const Json* o = openedMembers.find(it.key());
-      const Json* s = storedMembers.find(it.key());
-      if (o && sameValue(*o, it.value())) {
-        // Left as it was: whatever the server holds now stays.
-      } else if (o && s) {
+      const bool same = o && sameValue(*o, it.value());
+      changed.push_back(same ? nullptr : o);
+      isNew.push_back(!o);
+      if (!same) bytes += prefix + it.key().size();
+    }
+    std::vector<bool> removed;
+    removed.reserve(opened.size());
+    for (auto it = opened.begin(); it != opened.end(); ++it) {
+      const bool gone = !(path.empty() && it.key() == "_id") && !editedMembers.contains(it.key());
+      removed.push_back(gone);
+      if (gone) bytes += prefix + it.key().size();
+    }
+    if (!path.empty() && pathBytes + bytes > kPathBudget) return false;
+    pathBytes += bytes;
+
+    // A member's place among its siblings: how many members the edit kept stand before it.
+    size_t kept = 0, i = 0;
+    for (auto it = edited.begin(); it != edited.end(); ++it, ++i) {
+      const Json* o = changed[i];
+      const Json* s = o ? storedMembers.find(it.key()) : nullptr;
+      if (o && s) {
         diff(childPath(path, it.key()), *o, it.value(), *s);
-      } else {
+      } else if (isNew[i] || o) {
         add(path, it.key(), kept, it.value());
       }
-      if (o) ++kept;
+      // Otherwise left as it was: whatever the server holds now stays.
+      if (!isNew[i]) ++kept;
     }
     kept = 0;
-    for (auto it = opened.begin(); it != opened.end(); ++it) {
+    i = 0;
+    for (auto it = opened.begin(); it != opened.end(); ++it, ++i) {
       if (path.empty() && it.key() == "_id") continue;
-      if (editedMembers.contains(it.key())) {
+      if (!removed[i]) {
         ++kept;
       } else {
         remove(path, it.key(), kept, *it, storedMembers.find(it.key()));
       }
     }
+    return true;
   }
 };
 

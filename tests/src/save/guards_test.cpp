@@ -231,5 +231,26 @@ TEST(SaveGuardsTest, LongPathsGiveUpTheChecksByPathNotTheValue) {
   EXPECT_EQ(guards.size(), 51u);
 }
 
+// Every member of a document under a long name edited: one path each would repeat the name a
+// thousand times, past what a statement holds (and memory the name chooses), so the document is
+// set whole at its one path, guarded as opened, and the statement fits.
+TEST(SaveGuardsTest, MembersUnderALongNameEditedTogetherAreSetWithTheirDocument) {
+  const std::string name(64 << 10, 'n');
+  Json members = Json::object();
+  for (int i = 0; i < 1000; ++i) members["k" + std::to_string(i)] = {{"$numberInt", "1"}};
+  const Json doc = {{"_id", {{"$numberInt", "1"}}}, {name, members}, {"b", true}};
+  const SavePlan plan = Stored(doc).plan([&](Json& d) {
+    for (auto& [key, value] : d[name].items()) value = 2;
+  });
+  ASSERT_EQ(plan.error, "");
+  EXPECT_LE(bsonLength(plan.update) + bsonLength(plan.guards), (size_t{16} << 20));
+  const Json update = Json::parse(plan.update);
+  ASSERT_EQ(update["$set"].size(), 1u);
+  const Json& set = update["$set"][name];
+  ASSERT_EQ(set.size(), 1000u);
+  EXPECT_EQ(set["k999"], (Json{{"$numberInt", "2"}}));
+  EXPECT_EQ(Json::parse(plan.guards)[name]["$eq"], members);
+}
+
 }  // namespace
 }  // namespace korvane
