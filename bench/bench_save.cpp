@@ -612,6 +612,16 @@ GuardedCase longNameCase(const std::string& row, size_t nameBytes, size_t count,
   return c;
 }
 
+// `doc` (canonical Extended JSON) as stored, its edited text left to fill.
+GuardedCase storedCase(const std::string& row, const nlohmann::ordered_json& doc) {
+  const std::string text = doc.dump();
+  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
+                                 static_cast<ssize_t>(text.size()), nullptr);
+  GuardedCase c{row, bson_json_from_document(b), bson_json_exact_from_document(b), ""};
+  bson_destroy(b);
+  return c;
+}
+
 // A member of a name of `nameBytes` holding a document of `count` numbers, every one edited.
 GuardedCase longNameDocumentCase(const std::string& row, size_t nameBytes, size_t count) {
   nlohmann::ordered_json members = nlohmann::ordered_json::object();
@@ -620,11 +630,7 @@ GuardedCase longNameDocumentCase(const std::string& row, size_t nameBytes, size_
   }
   const std::string name(nameBytes, 'n');
   nlohmann::ordered_json doc = {{"_id", {{"$numberInt", "1"}}}, {name, members}};
-  const std::string text = doc.dump();
-  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
-                                 static_cast<ssize_t>(text.size()), nullptr);
-  GuardedCase c{row, bson_json_from_document(b), bson_json_exact_from_document(b), ""};
-  bson_destroy(b);
+  GuardedCase c = storedCase(row, doc);
   nlohmann::ordered_json edited = nlohmann::ordered_json::parse(c.document);
   edited.erase("_id");
   for (auto& [key, value] : edited[name].items()) value = -1;
@@ -643,11 +649,7 @@ GuardedCase deepCase(const std::string& row, size_t depth, size_t nameBytes, siz
   }
   nlohmann::ordered_json doc = {{"_id", {{"$numberInt", "1"}}}};
   doc.update(value);
-  const std::string text = doc.dump();
-  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(text.data()),
-                                 static_cast<ssize_t>(text.size()), nullptr);
-  GuardedCase c{row, bson_json_from_document(b), bson_json_exact_from_document(b), ""};
-  bson_destroy(b);
+  GuardedCase c = storedCase(row, doc);
   nlohmann::ordered_json edited = nlohmann::ordered_json::parse(c.document);
   edited.erase("_id");
   nlohmann::ordered_json* at = &edited;

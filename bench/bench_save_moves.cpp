@@ -129,17 +129,20 @@ void BM_ArrayMovedBesideACopy(benchmark::State& state) {
       R"({"q":{"y":true,"d":)" + of("5") + R"(},"z":)" + of("5") + "}");
 }
 
+// An array of `n` copies of `value` 150 documents down.
+std::string deepArrayOf(size_t n, const std::string& value) {
+  std::string open, close;
+  for (int i = 0; i < 150; ++i) {
+    open += R"({"x":)";
+    close += '}';
+  }
+  return open + array(n, [&](size_t) { return value; }) + close;
+}
+
 // 150 documents deep, the array of equal numbers at the bottom.
 void BM_DeepDocumentRenamed(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  auto deep = [n](const std::string& value) {
-    std::string open, close;
-    for (int i = 0; i < 150; ++i) {
-      open += R"({"x":)";
-      close += '}';
-    }
-    return open + array(n, [&](size_t) { return value; }) + close;
-  };
+  auto deep = [n](const std::string& value) { return deepArrayOf(n, value); };
   run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
 }
 
@@ -162,12 +165,7 @@ void BM_CopiesBesideARemovedDeepDocument(benchmark::State& state) {
 void BM_TwinDeepDocumentsRenamed(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   auto deep = [n](const std::string& value) {
-    std::string open, close;
-    for (int i = 0; i < 150; ++i) {
-      open += R"({"x":)";
-      close += '}';
-    }
-    const std::string one = open + array(n, [&](size_t) { return value; }) + close;
+    const std::string one = deepArrayOf(n, value);
     return "[" + one + "," + one + "]";
   };
   run(state, R"("a":)" + deep("0"), R"("a":)" + deep(kLong0), R"({"b":)" + deep("0") + "}");
