@@ -695,6 +695,8 @@ void registerGuarded() {
       {"name_1m_document_all",
        [] { return longNameDocumentCase("name_1m_document_all", 1u << 20, 1000); }},
       {"deep_50x40_10000", [] { return deepCase("deep_50x40_10000", 50, 40, 10000); }},
+      {"deep_50x300k_10", [] { return deepCase("deep_50x300k_10", 50, 300u << 10, 10); }},
+      {"deep_95x160k_10", [] { return deepCase("deep_95x160k_10", 95, 160u << 10, 10); }},
       {"array_250000_int32", [] { return longNameCase("array_250000_int32", 1, 250000, false); }},
       {"array_250000_mixed", [] { return longNameCase("array_250000_mixed", 1, 250000, true); }},
   };
