@@ -489,22 +489,9 @@ class Placement::Grants {
                   entries[s.donor].donor};
       return true;
     };
-    using Waiting = std::pair<Class, size_t>;
-    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
-    Class cls;
-    for (size_t s = 0; s < stands.size(); ++s) {
-      if (best(stands[s], cls)) queue.emplace(cls, s);
-    }
-    while (!queue.empty()) {
-      const auto [waited, s] = queue.top();
-      queue.pop();
-      if (!best(stands[s], cls)) continue;
-      if (cls == waited) {
-        giveNode(std::get<3>(cls), std::get<4>(cls));
-        if (!best(stands[s], cls)) continue;
-      }
-      queue.emplace(cls, s);
-    }
+    serveBestFirst(
+        stands.size(), [&](size_t s, Class& cls) { return best(stands[s], cls); },
+        [&](const Class& cls) { giveNode(std::get<3>(cls), std::get<4>(cls)); });
   }
 
   // The shelves bid on, each with its bids best first.
@@ -537,8 +524,8 @@ class Placement::Grants {
   static uint32_t rankOf(Shares shares, uint32_t renamed) {
     return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
   }
-  // The best free pair on `shelf`, if any: its class and donor.
-  bool bestOf(Shelf& shelf, Class& cls, size_t& donor) {
+  // The best free pair on `shelf`, if any: its class.
+  bool bestOf(Shelf& shelf, Class& cls) {
     while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, bids_[shelf.bid].bidder)) ++shelf.bid;
     if (shelf.bid == shelf.bidsEnd) return false;
     const size_t i = firstFree(shelf.shares, shelf.begin, shelf.end);
@@ -546,40 +533,45 @@ class Placement::Grants {
     const Filing& f = filings_[orders_[shelf.shares][i]];
     const Bid& b = bids_[shelf.bid];
     cls = Class{f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor};
-    donor = f.donor;
     return true;
   }
 
-  // Shelves wait by their best pair's class. Taking only takes, so a class a shelf waits by is
-  // never better than its best pair now: one whose class grew waits again by the new one.
-  void giveBestFirst() {
+  // Groups of pairs (`groups` of them) wait by their best free pair's class, which `best(g, cls)`
+  // tells, and the best of all is given by `give(cls)`. Taking only takes, so a class a group
+  // waits by is never better than its best pair now: one whose class grew waits again by the new
+  // one.
+  template <class Best, class Give>
+  static void serveBestFirst(size_t groups, Best best, Give give) {
     using Waiting = std::pair<Class, size_t>;
     std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
     Class cls;
-    size_t donor;
-    for (size_t s = 0; s < shelves_.size(); ++s) {
-      if (bestOf(shelves_[s], cls, donor)) queue.emplace(cls, s);
-    }
-    // A bid on one donor waits as a shelf of its own, after the others' numbers.
-    for (size_t i = 0; i < direct_.size(); ++i) {
-      const Direct& e = direct_[i];
-      queue.emplace(Class{e.depth, e.rank, e.steps, e.bidder, e.donor}, shelves_.size() + i);
+    for (size_t g = 0; g < groups; ++g) {
+      if (best(g, cls)) queue.emplace(cls, g);
     }
     while (!queue.empty()) {
-      const auto [waited, s] = queue.top();
+      const auto [waited, g] = queue.top();
       queue.pop();
-      if (s >= shelves_.size()) {
-        const Direct& e = direct_[s - shelves_.size()];
-        if (free(bidderTaken_, e.bidder) && free(donorTaken_, e.donor)) give(e.bidder, e.donor);
-        continue;
-      }
-      if (!bestOf(shelves_[s], cls, donor)) continue;
+      if (!best(g, cls)) continue;
       if (cls == waited) {
-        give(std::get<3>(cls), donor);
-        if (!bestOf(shelves_[s], cls, donor)) continue;
+        give(cls);
+        if (!best(g, cls)) continue;
       }
-      queue.emplace(cls, s);
+      queue.emplace(cls, g);
     }
+  }
+
+  // Shelves wait by their best pair; a bid on one donor waits as a shelf of its own, after the
+  // others' numbers.
+  void giveBestFirst() {
+    serveBestFirst(
+        shelves_.size() + direct_.size(),
+        [&](size_t s, Class& cls) {
+          if (s < shelves_.size()) return bestOf(shelves_[s], cls);
+          const Direct& e = direct_[s - shelves_.size()];
+          cls = Class{e.depth, e.rank, e.steps, e.bidder, e.donor};
+          return free(bidderTaken_, e.bidder) && free(donorTaken_, e.donor);
+        },
+        [&](const Class& cls) { give(std::get<3>(cls), std::get<4>(cls)); });
   }
 
   struct Taken {
