@@ -5,6 +5,7 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/mongo.h"
+#include "src/save/bson_size.h"
 #include "src/save/guards.h"
 #include "src/save/json_members.h"
 #include "src/save/json_text.h"
@@ -58,14 +59,37 @@ struct UpdateBuilder {
     guardAbsent(guards, path);
     touched.push_back(path);
   }
-  void replace(const std::string& path, const Json& opened, const Json& edited,
-               const Json& stored) {
-    Json value = place.rebuild(opened, edited, stored, path);
+  void replace(const std::string& parent, const std::string& key, size_t position,
+               const Json& opened, const Json& edited, const Json& stored) {
+    Json value = place.rebuild(opened, edited, stored, parent, key, position);
     ++sets;
     if (place.collecting()) return;
-    appendMember(set, path, std::move(value));
+    std::string path = childPath(parent, key);
+    if (!setElements(path, value, opened, stored)) appendMember(set, path, std::move(value));
     values.add(path, stored);
-    touched.push_back(path);
+    touched.push_back(std::move(path));
+  }
+  // An array edited in place, its length kept, is set at the paths of its changed elements when
+  // they take fewer bytes than the whole: the statement keeps room for the array's own check,
+  // which stays at its path (an element's path also reaches its neighbours' members by that name).
+  bool setElements(const std::string& path, Json& value, const Json& opened, const Json& stored) {
+    if (!value.is_array() || !stored.is_array() || value.size() != stored.size() ||
+        opened.size() != stored.size()) {
+      return false;
+    }
+    std::vector<size_t> changed;
+    size_t bytes = 0;
+    const size_t whole = bsonMemberBytes(path.size(), bsonValueBytes(value));
+    for (size_t i = 0; i < value.size() && bytes < whole; ++i) {
+      if (value[i] == stored[i]) continue;
+      changed.push_back(i);
+      bytes += bsonMemberBytes(path.size() + 1 + indexKeyBytes(i), bsonValueBytes(value[i]));
+    }
+    if (bytes >= whole) return false;
+    for (size_t i : changed) {
+      appendMember(set, path + "." + std::to_string(i), std::move(value[i]));
+    }
+    return true;
   }
   // `opened`, the `position`-th member `key` of `parent`, is gone from the edited text; the
   // stored parent holds it as `stored`, when it still does.
@@ -84,15 +108,16 @@ struct UpdateBuilder {
     touched.push_back(path);
   }
 
-  // Records the change from `opened` to `edited` at `path`; `stored` is the canonical form
-  // of `opened`.
-  void diff(const std::string& path, const Json& opened, const Json& edited, const Json& stored) {
+  // Records the change from `opened` to `edited` at `key` of `parent`, the `position`-th
+  // member the edit kept there; `stored` is the canonical form of `opened`.
+  void diff(const std::string& parent, const std::string& key, size_t position, const Json& opened,
+            const Json& edited, const Json& stored) {
     if (sameValue(opened, edited)) return;
     if (isDocument(opened) && isDocument(edited) && isDocument(stored) && allAddressable(opened) &&
-        allAddressable(edited) && members(path, opened, edited, stored)) {
+        allAddressable(edited) && members(childPath(parent, key), opened, edited, stored)) {
       return;
     }
-    replace(path, opened, edited, stored);
+    replace(parent, key, position, opened, edited, stored);
   }
 
   // The members of the document at `path` (the top level at ""; its _id is not the edit's), set
@@ -132,7 +157,7 @@ struct UpdateBuilder {
       const Json* o = changed[i];
       const Json* s = o ? storedMembers.find(it.key()) : nullptr;
       if (o && s) {
-        diff(childPath(path, it.key()), *o, it.value(), *s);
+        diff(path, it.key(), kept, *o, it.value(), *s);
       } else if (isNew[i] || o) {
         add(path, it.key(), kept, it.value());
       }

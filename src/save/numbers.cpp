@@ -101,6 +101,10 @@ Json withoutLiterals(const Json& v) {
 
 }  // namespace
 
+bool readsAsBytes(const Json& v) {
+  return v.is_array() && bytesOf(v).has_value();
+}
+
 Json convert(const Json& v, const Json* stored) {
   if (isLiteral(v)) {
     if (numberKind(stored) != "$numberDecimal") return convert(Json(literalDouble(v)), stored);

@@ -13,4 +13,7 @@ namespace korvane::save {
 // no type keeps as typed.
 Json convert(const Json& v, const Json* stored);
 
+// Whether convert reads `v`, typed for a stored binary of subtype 0, as that binary's new bytes.
+bool readsAsBytes(const Json& v);
+
 }  // namespace korvane::save

@@ -84,22 +84,6 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
   return id;
 }
 
-void Placement::donateContents(const Json& opened, const Json& stored, uint32_t place) {
-  if (isDocument(opened) && isDocument(stored)) {
-    MemberIndex storedMembers(stored);
-    size_t index = 0;
-    for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
-      if (const Json* s = storedMembers.find(it.key())) {
-        donate(*it, s, place, nameOf(it.key()), index, kNone);
-      }
-    }
-  } else if (opened.is_array() && stored.is_array() && opened.size() == stored.size()) {
-    for (size_t i = 0; i < opened.size(); ++i) {
-      donate(opened[i], &stored[i], place, indexName(i), i, kNone);
-    }
-  }
-}
-
 Json Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
                        size_t position) {
   if (collecting_) {
@@ -149,13 +133,23 @@ Json Placement::build(const Json& edited) {
 }
 
 Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored,
-                        const std::string& path) {
-  return rebuildAt(opened, edited, stored, collecting_ ? placeOfPath(path) : kTop);
+                        const std::string& parent, const std::string& key, size_t position) {
+  if (!collecting_) return rebuildAt(opened, edited, stored, Where{});
+  return rebuildAt(opened, edited, stored, Where{placeOfPath(parent), nameOf(key), position});
 }
 
+namespace {
+
+bool isContainer(const Json& v) {
+  return v.is_array() || isDocument(v);
+}
+
+}  // namespace
+
 Json Placement::rebuildAt(const Json& opened, const Json& edited, const Json& stored,
-                          uint32_t place) {
+                          const Where& at) {
   if (sameValue(opened, edited)) return collecting_ ? Json() : stored;
+  const uint32_t place = collecting_ ? placeOf(at.parent, at.name) : kTop;
   if (isDocument(opened) && isDocument(edited) && isDocument(stored)) {
     Json out = Json::object();
     // A member's place among its siblings: how many members the edit kept stand before it.
@@ -166,12 +160,12 @@ Json Placement::rebuildAt(const Json& opened, const Json& edited, const Json& st
       const Json* s = storedMembers.find(it.key());
       if (collecting_) {
         if (o && s) {
-          rebuildAt(*o, it.value(), *s, placeOf(place, nameOf(it.key())));
+          rebuildAt(*o, it.value(), *s, Where{place, nameOf(it.key()), kept});
         } else {
           claim(it.value(), place, &it.key(), kNoName, kept);
         }
       } else {
-        appendMember(out, it.key(), o && s ? rebuildAt(*o, it.value(), *s, kTop) : build(*it));
+        appendMember(out, it.key(), o && s ? rebuildAt(*o, it.value(), *s, Where{}) : build(*it));
       }
       if (o) ++kept;
     }
@@ -191,27 +185,28 @@ Json Placement::rebuildAt(const Json& opened, const Json& edited, const Json& st
       opened.size() == stored.size()) {
     return rebuildArray(opened, edited, stored, place);
   }
-  // Replaced by a value of another kind: what the container held was taken away with it, and
-  // may have gone elsewhere.
+  // A number or text edited where it stood keeps its stored kind; so do the bytes of a binary
+  // shown as an array.
+  const bool bytes = isPlainBinary(&stored) && opened.is_array();
+  if (bytes
+          ? readsAsBytes(edited)
+          : isContainer(opened) == isContainer(edited) && opened.is_array() == edited.is_array()) {
+    return collecting_ ? Json() : convert(edited, &stored);
+  }
+  // Replaced by a value of another kind, or wrapped in a new document or array: the value was
+  // taken away with what it held, and may have gone elsewhere or into its replacement, whose
+  // contents are new values like any other.
   if (collecting_) {
-    donateContents(opened, stored, place);
+    donate(opened, &stored, at.parent, at.name, at.position, kNone);
+    if (isContainer(edited)) claim(edited, at.parent, nullptr, at.name, at.position);
     return Json();
   }
-  return convert(edited, &stored);
+  return isContainer(edited) ? build(edited) : convert(edited, &stored);
 }
 
 Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json& stored,
                              uint32_t place) {
   Json out = Json::array();
-  if (edited.size() == opened.size()) {
-    // Its length unchanged: each element is the one at its index, edited or not.
-    for (size_t i = 0; i < edited.size(); ++i) {
-      Json value = rebuildAt(opened[i], edited[i], stored[i],
-                             collecting_ ? placeOf(place, indexName(i)) : kTop);
-      if (!collecting_) out.push_back(std::move(value));
-    }
-    return out;
-  }
   // Elements the user kept (moved or not) come from the stored array; an element edited in
   // place is rebuilt from the one it replaced: the nearest unused one of its kind, else the one
   // at its index.
@@ -240,6 +235,15 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
     if (equal->second.empty()) unusedByValue.erase(equal);
     used[k] = true;
     from[i] = {From::Kept, k};
+  }
+  // Its length kept, an element edited where it stood is rebuilt from the one at its index.
+  if (edited.size() == opened.size()) {
+    for (size_t i = 0; i < edited.size(); ++i) {
+      if (from[i].first == From::New && !used[i]) {
+        used[i] = true;
+        from[i] = {From::Replaced, i};
+      }
+    }
   }
   std::map<Json::value_t, std::set<size_t>> unusedByKind;
   for (size_t k = 0; k < opened.size(); ++k) {
@@ -274,7 +278,7 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
       if (!collecting_) value = stored[k];
     } else if (kind == From::Replaced) {
       value = rebuildAt(opened[k], edited[i], stored[k],
-                        collecting_ ? placeOf(place, indexName(k)) : kTop);
+                        collecting_ ? Where{place, indexName(k), k} : Where{});
     } else if (collecting_) {
       claim(edited[i], place, nullptr, indexName(i), i);
     } else {

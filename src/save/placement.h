@@ -56,9 +56,10 @@ class Placement {
   // where the opened text had nothing. `edited` is the same node in both passes.
   Json placed(const Json& edited, const std::string& parent, const std::string& key,
               size_t position);
-  // `edited` in canonical form, standing at `path` in place of `opened`, which is stored as
-  // `stored`.
-  Json rebuild(const Json& opened, const Json& edited, const Json& stored, const std::string& path);
+  // `edited` in canonical form, standing at `key` of `parent`, at `position` (as above), in place
+  // of `opened`, which is stored as `stored`.
+  Json rebuild(const Json& opened, const Json& edited, const Json& stored,
+               const std::string& parent, const std::string& key, size_t position);
 
  private:
   // Places and names are numbered while collecting: a place is its parent's number and its
@@ -103,11 +104,13 @@ class Placement {
   uint32_t foundIndexName(size_t index) const;
   uint32_t foundPlace(uint32_t parent, uint32_t name) const;
   Json build(const Json& edited);
-  // `place` is the value's own (collecting only).
-  Json rebuildAt(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
+  // Where a value stands: its parent's place, its name, its position (collecting only).
+  struct Where {
+    uint32_t parent = kTop, name = 0;
+    size_t position = 0;
+  };
+  Json rebuildAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
   Json rebuildArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
-  // What a document or array replaced by a value of another kind held is taken away.
-  void donateContents(const Json& opened, const Json& stored, uint32_t place);
 
   bool collecting_;
   ValueIds ids_;

@@ -1,6 +1,6 @@
-// What a save means when values move: a renamed or moved value keeps its stored type, an array
-// of unchanged length keeps each position's type, and random edits of documents of every BSON
-// type store exactly the document they mean.
+// What a save means when values move: a renamed, moved, reordered or wrapped value keeps its
+// stored type, an element edited where it stood its position's kind, and random edits of documents
+// of every BSON type store exactly the document they mean.
 #include <bson/bson.h>
 #include <gtest/gtest.h>
 
@@ -43,15 +43,19 @@ struct Opened {
   }
 };
 
-// The stored document after `update`, applied as the server applies $set and $unset by path.
+// The stored document after `update`, applied as the server applies $set and $unset by path (a
+// number in the path an array's index).
 OJson applied(OJson doc, const std::string& update) {
   if (update.empty()) return doc;
   const OJson u = OJson::parse(update);
-  auto parentOf = [&doc](const std::string& path, std::string& last) -> OJson* {
+  auto step = [](OJson& at, const std::string& key) -> OJson& {
+    return at.is_array() ? at[std::stoul(key)] : at[key];
+  };
+  auto parentOf = [&](const std::string& path, std::string& last) -> OJson* {
     OJson* at = &doc;
     size_t from = 0;
     for (size_t dot; (dot = path.find('.', from)) != std::string::npos; from = dot + 1) {
-      at = &(*at)[path.substr(from, dot - from)];
+      at = &step(*at, path.substr(from, dot - from));
     }
     last = path.substr(from);
     return at;
@@ -59,7 +63,7 @@ OJson applied(OJson doc, const std::string& update) {
   if (u.contains("$set")) {
     for (auto it = u["$set"].begin(); it != u["$set"].end(); ++it) {
       std::string last;
-      (*parentOf(it.key(), last))[last] = *it;
+      step(*parentOf(it.key(), last), last) = *it;
     }
   }
   if (u.contains("$unset")) {
@@ -80,8 +84,9 @@ OJson saved(const OJson& stored, const std::string& edited, std::string* error =
   return applied(OJson::parse(o.exact), plan.update);
 }
 
-// A value the user left as it was keeps its stored type wherever its key now stands, and an
-// array whose length is unchanged keeps each index's type, however its values were edited.
+// A value the user left as it was keeps its stored type wherever it now stands: under another
+// key, at another place in its array, wrapped, or inside what replaced its container; a value
+// edited where it stood keeps its place's kind.
 TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
   struct Row {
     const char* what;
@@ -158,12 +163,50 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
          d["arr"] = {8, -1};
        },
        R"({"arr":[{"$numberInt":"8"},{"$numberLong":"-1"}]})"},
-      {"an array's elements swapped keep their places' types",
+      {"an array's elements swapped keep their own types, the one edited its place's",
        R"({"arr":[{"$numberInt":"1"},{"$numberLong":"2"},{"$numberDouble":"3.5"}]})",
        [](OJson& d) {
          d["arr"] = {2, 1, 4.5};
        },
-       R"({"arr":[{"$numberInt":"2"},{"$numberLong":"1"},{"$numberDouble":"4.5"}]})"},
+       R"({"arr":[{"$numberLong":"2"},{"$numberInt":"1"},{"$numberDouble":"4.5"}]})"},
+      {"an array sorted",
+       R"({"arr":[{"$numberLong":"9"},{"$numberInt":"3"},)"
+       R"({"$numberDouble":"2.5"},{"$numberInt":"7"}]})",
+       [](OJson& d) {
+         d["arr"] = {2.5, 3, 7, 9};
+       },
+       R"({"arr":[{"$numberDouble":"2.5"},{"$numberInt":"3"},{"$numberInt":"7"},)"
+       R"({"$numberLong":"9"}]})"},
+      {"documents of an array swapped",
+       R"({"y":[{"name":"first","qty":{"$numberLong":"5"}},{"name":"second","qty":{"$numberInt":"7"}}]})",
+       [](OJson& d) {
+         d["y"] = {d["y"][1], d["y"][0]};
+       },
+       R"({"y":[{"name":"second","qty":{"$numberInt":"7"}},{"name":"first","qty":{"$numberLong":"5"}}]})"},
+      {"an array rotated, one element edited where it now stands",
+       R"({"arr":[{"$numberLong":"1"},[{"$numberLong":"2"}],{"k":{"$numberDouble":"3.0"}},{"$numberInt":"4"}]})",
+       [](OJson& d) {
+         d["arr"] = {d["arr"][1], d["arr"][2], d["arr"][3], 8};
+       },
+       R"({"arr":[[{"$numberLong":"2"}],{"k":{"$numberDouble":"3.0"}},{"$numberInt":"4"},)"
+       R"({"$numberLong":"8"}]})"},
+      {"a value wrapped in a document under its own name", R"({"a":{"$numberLong":"5"}})",
+       [](OJson& d) {
+         d["a"] = {{"v", 5}};
+       },
+       R"({"a":{"v":{"$numberLong":"5"}}})"},
+      {"a value wrapped in an array", R"({"a":{"$binary":{"base64":"AQI=","subType":"00"}}})",
+       [](OJson& d) { d["a"] = OJson::array({d["a"]}); },
+       R"({"a":[{"$binary":{"base64":"AQI=","subType":"00"}}]})"},
+      {"a value moved into the array that replaced its document",
+       R"({"b":{"c":{"$numberLong":"5"}}})", [](OJson& d) { d["b"] = {5}; },
+       R"({"b":[{"$numberLong":"5"}]})"},
+      {"an array's elements moved into the document that replaced it",
+       R"({"b":[{"$numberLong":"5"},{"$numberDouble":"1.0"}]})",
+       [](OJson& d) {
+         d["b"] = {{"one", 1.0}, {"five", 5}};
+       },
+       R"({"b":{"one":{"$numberDouble":"1.0"},"five":{"$numberLong":"5"}}})"},
       {"arrays of documents and arrays in arrays",
        R"({"arr":[{"x":{"$numberLong":"1"}},[{"$numberInt":"1"},{"$numberLong":"2"}]]})",
        [](OJson& d) {

@@ -1010,5 +1010,68 @@ TEST(DocumentSaveTest, ObjectsThatOnlyLookLikeWrappersAreDocuments) {
   }
 }
 
+// An array edited in place, its length kept, is updated at its changed elements' paths, so
+// its own check (its $eq and length, and the types it lacks) keeps room beside the update even
+// for a million numbers; it is set whole once its length changes.
+TEST(DocumentSaveTest, AnArrayEditedInPlaceIsSetAtItsChangedElements) {
+  Json million = Json::array();
+  for (int i = 0; i < 1'000'000; ++i) million.push_back({{"$numberInt", std::to_string(i % 1000)}});
+  struct Row {
+    const char* what;
+    Json array;
+    std::function<void(Json&)> edit;
+    std::vector<std::string> set;  // the paths the update sets
+  };
+  const Row rows[] = {
+      {"one of a million Int32 edited", million, [](Json& a) { a[500'000] = -5; }, {"a.500000"}},
+      {"a number inside a document element, and another element",
+       Json::parse(R"([{"x":{"$numberLong":"1"},"y":"t"},{"$numberInt":"2"},{"$numberInt":"3"}])"),
+       [](Json& a) {
+         a[0]["x"] = 4;
+         a[2] = 9;
+       },
+       {"a.0", "a.2"}},
+      {"an element inserted",
+       Json::parse(R"([{"$numberInt":"1"},{"$numberInt":"2"}])"),
+       [](Json& a) { a.insert(a.begin(), 0); },
+       {"a"}},
+      {"a long text element edited",
+       Json::parse(R"(["short", "longer"])"),
+       [](Json& a) { a[1] = std::string(1000, 'x'); },
+       {"a.1"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    bson_t doc = BSON_INITIALIZER;
+    const std::string stored = Json{{"_id", 1}, {"a", r.array}}.dump();
+    bson_error_t err;
+    ASSERT_TRUE(bson_init_from_json(&doc, stored.data(), -1, &err)) << err.message;
+    const std::string card = bson_json_from_document(&doc);
+    const std::string exact = bson_json_exact_from_document(&doc);
+    bson_destroy(&doc);
+    Json edited = Json::parse(card);
+    edited.erase("_id");
+    r.edit(edited["a"]);
+    const SavePlan plan = planDocumentSave(card, edited.dump(), card, exact, exact);
+    ASSERT_EQ(plan.error, "");
+    const Json update = Json::parse(plan.update);
+    std::vector<std::string> paths;
+    for (auto it = update["$set"].begin(); it != update["$set"].end(); ++it) {
+      paths.push_back(it.key());
+    }
+    EXPECT_EQ(paths, r.set);
+    // The array keeps its own check at its own path, and no element path is guarded as a
+    // document's member.
+    const Json guards = Json::parse(plan.guards);
+    ASSERT_TRUE(guards.contains("a")) << plan.guards.substr(0, 300);
+    EXPECT_TRUE(guards["a"].contains("$eq"));
+    EXPECT_TRUE(guards["a"].contains("$size"));
+    if (r.array.size() == million.size()) {
+      EXPECT_TRUE(guards["a"].contains("$not")) << "the types it lacks";
+      EXPECT_EQ(update["$set"]["a.500000"], (Json{{"$numberInt", "-5"}}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane

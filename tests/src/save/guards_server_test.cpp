@@ -228,7 +228,8 @@ TEST_F(SaveGuardsServerTest, GuardsTakeTheOpenedValueAndNoLookalike) {
   EXPECT_GT(refused, 800u);
 }
 
-// Values whose checks by path cannot all go in one statement beside their update: an array of
+// Values whose checks by path cannot all go in one statement beside their update (each array set
+// whole, an element inserted): an array of
 // more Int32 than that, and 10,000 numbers 50 documents down under names of 40 bytes (each path
 // repeating every name). Their filters still take only the stored value: not another element's
 // other value, nor the same number of another type, nor the documents above made an array.
@@ -265,7 +266,9 @@ TEST_F(SaveGuardsServerTest, ValuesTooLargeForChecksByPathKeepTheirValueAndTypes
     bson_destroy(b);
     OJson edited = OJson::parse(card);
     edited.erase("_id");
-    edited[r.array / "5"] = -5;
+    // An element inserted: the array is set whole.
+    OJson& array = edited[r.array];
+    array.insert(array.begin() + 5, -5);
     const SavePlan plan = planDocumentSave(card, edited.dump(), card, exact, exact);
     ASSERT_EQ(plan.error, "");
     // No check by path of each element: they would not fit.

@@ -129,6 +129,17 @@ inline const MovedDocumentCase kMovedDocumentCases[] = {
      R"("n2":A9{"k":BIN,"n":L5,"s":"t"}Z9,"n3":A9{"k":BIN,"n":L5,"s":"u"}Z9,)"
      R"("n4":A9{"k":BIN,"n":L5,"s":"t"}Z9,"n5":A9{"k":BIN,"n":L5,"s":"t"}Z9,)"
      R"("n6":A9{"k":BIN,"n":L5,"s":"t"}Z9)"},
+    {"two documents of an array swapped",
+     R"("y":[{"name":"first","qty":L5},{"name":"second","qty":I5}])",
+     R"({"y": [{"name": "second", "qty": 5}, {"name": "first", "qty": 5}]})",
+     R"("y":[{"name":"second","qty":I5},{"name":"first","qty":L5}])"},
+    {"an array sorted, one element edited where it now stands", R"("s":[L5,BIN,I1,{"k":L5}])",
+     R"({"s": [1, 5, {"k": 5}, [1, 2, 3]]})",
+     R"("s":[I1,L5,{"k":L5},{"$binary":{"base64":"AQID","subType":"00"}}])"},
+    {"values wrapped under their own names", R"("a":L5,"b":BIN,"x":true)",
+     R"({"a": {"v": 5}, "b": [[1, 2]], "x": true})", R"("a":{"v":L5},"b":[BIN],"x":true)"},
+    {"a value moved into the array that replaced its document", R"("b":{"c":L5,"k":BIN})",
+     R"({"b": [5, [1, 2]]})", R"("b":[L5,BIN])"},
 };
 
 }  // namespace korvane::testing
