@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
-#include "platform/mongo/mongo.h"
+#include "platform/mongo/mongo_texts.h"
 #include "src/save/guards.h"
 #include "src/save/json_members.h"
 #include "src/save/json_text.h"
@@ -13,10 +13,7 @@
 #include "src/save/places.h"
 #include "src/save/values.h"
 
-namespace korvane {
-
-using save::Json;
-using namespace save;
+namespace korvane::save {
 
 namespace {
 
@@ -330,4 +327,4 @@ std::string guardedFilter(const std::string& idFilter, const SavePlan& plan) {
   return idFilter.substr(0, idFilter.size() - 1) + "," + plan.guards.substr(1);
 }
 
-}  // namespace korvane
+}  // namespace korvane::save
