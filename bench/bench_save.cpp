@@ -565,9 +565,10 @@ void BM_PlanWide(benchmark::State& state, WideCase c, std::string edit) {
   std::string error;
   for (auto _ : state) {
     const double start = bench::processCpuMs();
-    SaveDraft draft = draftDocumentSave(w.document, text);
+    save::SaveDraft draft = save::draftDocumentSave(w.document, text);
     const double drafted = bench::processCpuMs();
-    SavePlan plan = planDocumentSave(draft, w.stored.shown, w.stored.exact, w.stored.exact);
+    save::SavePlan plan =
+        save::planDocumentSave(draft, w.stored.shown, w.stored.exact, w.stored.exact);
     planCpu.push_back(bench::processCpuMs() - drafted);
     draftCpu.push_back(drafted - start);
     if (!plan.error.empty() || plan.update.empty()) error = plan.error.substr(0, 200);
@@ -671,7 +672,8 @@ void BM_PlanGuarded(benchmark::State& state, std::function<GuardedCase()> make) 
     bench::resetPeakRss();
     const double start = bench::processCpuMs();
     try {
-      SavePlan plan = planDocumentSave(c.document, c.edited, c.document, c.exact, c.exact);
+      save::SavePlan plan =
+          save::planDocumentSave(c.document, c.edited, c.document, c.exact, c.exact);
       if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;
     } catch (const std::bad_alloc&) {
       error = "out of memory";

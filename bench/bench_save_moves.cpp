@@ -84,7 +84,7 @@ void run(benchmark::State& state, const std::string& shown, const std::string& e
   for (auto _ : state) {
     const size_t before = liveBytes.load();
     peakBytes = before;
-    SavePlan plan = planDocumentSave(card, edited, card, stored, stored);
+    save::SavePlan plan = save::planDocumentSave(card, edited, card, stored, stored);
     peak = std::max(peak, peakBytes.load() - before);
     if (!plan.error.empty()) state.SkipWithError(plan.error.c_str());
     benchmark::DoNotOptimize(plan);

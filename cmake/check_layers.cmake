@@ -21,8 +21,10 @@ endif()
 #   editor/native       native-surface/src, editor/view_model, editor/core, platform, text
 #   editor/vexa         editor/native and all it sees
 #   src                 every layer
+#   src/save            platform/mongo (the document readers, no driver, no toolkit), text
+# A layer may see part of another: a folder inside it (platform/mongo).
 set(layers text platform editor/core editor/view_model native-surface/src editor/native
-    editor/vexa src)
+    editor/vexa src src/save)
 set(sees_text "")
 set(sees_platform text)
 set(sees_editor/core text)
@@ -30,10 +32,11 @@ set(sees_editor/view_model editor/core text)
 set(sees_native-surface/src platform text)
 set(sees_editor/native native-surface/src editor/view_model editor/core platform text)
 set(sees_editor/vexa editor/native ${sees_editor/native})
-set(sees_src editor/vexa ${sees_editor/vexa})
+set(sees_src src/save editor/vexa ${sees_editor/vexa})
+set(sees_src/save platform/mongo text)
 
 # Layers whose files see the standard library only (and the libraries granted below).
-set(standard_only text editor/core editor/view_model)
+set(standard_only text editor/core editor/view_model src/save)
 
 # Known exceptions, each "<including layer>|<included file>", to be removed with their cause.
 set(allowed_exceptions "")
@@ -43,14 +46,28 @@ set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|
 set(sqlite_header "^sqlite3")
 set(sqlite_files "^src/data/connection_store\\.(h|cpp)$")  # the one store of the application
 set(json_header "^(nlohmann/|simdjson\\.h$)")
-set(json_layers platform src)
+set(json_layers platform src src/save)
 set(pcre2_header "^pcre2")
 set(pcre2_layers editor/core editor/view_model)
 # C++ standard headers are lower-case names without an extension or a folder; the C library's
 # keep their ".h".
 set(standard_header "^([a-z_0-9]+|(assert|ctype|errno|fenv|float|inttypes|limits|locale|math|setjmp|signal|stdarg|stddef|stdint|stdio|stdlib|string|time|uchar|wchar|wctype)\\.h)$")
 
-# The layer whose folder holds `path` (relative to the repository), or "" for none.
+# Whether `path` is inside one of the folders listed in `folders`.
+function(inside_any path folders out)
+  set(found FALSE)
+  foreach(folder IN LISTS ${folders})
+    string(LENGTH "${folder}/" n)
+    string(SUBSTRING "${path}" 0 ${n} head)
+    if(head STREQUAL "${folder}/")
+      set(found TRUE)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The layer whose folder holds `path` (relative to the repository), or "" for none; the
+# innermost when layers nest (src/save inside src).
 function(layer_of path out)
   set(found "")
   foreach(layer IN LISTS layers)
@@ -68,6 +85,10 @@ foreach(layer IN LISTS layers)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/*.h"
        "${SOURCE_DIR}/${layer}/*.hpp" "${SOURCE_DIR}/${layer}/*.cpp" "${SOURCE_DIR}/${layer}/*.cc")
   foreach(file IN LISTS files)
+    layer_of("${file}" own_layer)
+    if(NOT own_layer STREQUAL layer)
+      continue()  # a layer nested in this one checks its own files
+    endif()
     get_filename_component(file_dir "${file}" DIRECTORY)
     file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
@@ -113,7 +134,8 @@ foreach(layer IN LISTS layers)
       if(NOT target STREQUAL "")
         # A project file: its layer must be this one or one this layer sees.
         layer_of("${target}" target_layer)
-        if(target_layer STREQUAL layer OR target_layer IN_LIST sees_${layer})
+        inside_any("${target}" sees_${layer} seen)
+        if(target_layer STREQUAL layer OR seen)
           continue()
         endif()
         if("${layer}|${target}" IN_LIST allowed_exceptions)

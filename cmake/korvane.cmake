@@ -1,15 +1,35 @@
-# korvane_library(<target> <dir>... [EXCLUDE <file>...])
-# A static library of every .cpp under the given folders. Folders still empty get a placeholder
-# so the target exists from the start and later work only adds files.
+# korvane_library(<target> <dir>... [SOURCES <file>...] [EXCLUDE <file or dir>...])
+# A static library of every .cpp under the given folders, or of the SOURCES named (a part of a
+# folder), less what EXCLUDE names: files, or folders whose every file belongs to another
+# library. Folders still empty get a placeholder so the target exists from the start and later
+# work only adds files.
 function(korvane_library target)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE" ${ARGN})
   set(sources)
-  foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
-    list(APPEND sources ${found})
-  endforeach()
+  if(ARG_SOURCES)
+    foreach(file IN LISTS ARG_SOURCES)
+      list(APPEND sources "${CMAKE_SOURCE_DIR}/${file}")
+    endforeach()
+  else()
+    foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+      list(APPEND sources ${found})
+    endforeach()
+  endif()
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/${ex}")
+    set(excluded "${CMAKE_SOURCE_DIR}/${ex}")
+    if(IS_DIRECTORY "${excluded}")
+      set(kept)
+      foreach(file IN LISTS sources)
+        cmake_path(IS_PREFIX excluded "${file}" NORMALIZE inside)
+        if(NOT inside)
+          list(APPEND kept "${file}")
+        endif()
+      endforeach()
+      set(sources ${kept})
+    else()
+      list(REMOVE_ITEM sources "${excluded}")
+    endif()
   endforeach()
   if(NOT sources)
     set(stub "${CMAKE_BINARY_DIR}/stubs/${target}.cpp")
@@ -52,12 +72,16 @@ function(korvane_layer_check)
   endif()
 endfunction()
 
-# korvane_tests(<target> <test dir> LIBS <lib>... [QT_MAIN] [ENV <var=value>...])
-# One GoogleTest program of every *_test.cpp under the folder; QT_MAIN gives it the main that
-# creates the QApplication.
+# korvane_tests(<target> <test dir> LIBS <lib>... [EXCLUDE <file>...] [QT_MAIN]
+#               [ENV <var=value>...])
+# One GoogleTest program of every *_test.cpp under the folder but those EXCLUDE names (absolute
+# paths: another program's tests); QT_MAIN gives it the main that creates the QApplication.
 function(korvane_tests target dir)
-  cmake_parse_arguments(ARG "QT_MAIN" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "" "LIBS;ENV;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp")
+  if(ARG_EXCLUDE AND sources)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   if(NOT sources)
     return()
   endif()

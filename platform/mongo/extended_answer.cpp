@@ -7,7 +7,7 @@
 
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/extended_json.h"
-#include "platform/mongo/mongo.h"
+#include "platform/mongo/mongo_texts.h"
 
 namespace korvane::platform {
 

@@ -17,6 +17,7 @@
 #include "platform/mongo/extended_json.h"
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/mongo_failure.h"
+#include "platform/mongo/mongo_reading.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/shared_library.h"
 
@@ -232,50 +233,19 @@ Promise<T> onClient(ClientPtr entry, Op op) {
   });
 }
 
-struct Bson {
-  bson_t doc = BSON_INITIALIZER;
-  ~Bson() { bson_destroy(&doc); }
-};
+using reading::Bson;
+using reading::EmptyFilter;
+using reading::parseObject;
 
-// Reads `text` as exactly one JSON object into `out`, by the Extended JSON rules
-// (extended_json.h). The operations read texts the program built around the user's (an update,
-// Save's guarded filter): they take the levels it adds; the filter field's own check does not.
-bool parseObject(const std::string& text, bson_t* out, std::string& error,
-                 int maxDepth = kJsonMaxDepth + kJsonWrapDepth) {
-  error = extended_json_read(text, out, maxDepth);
-  return error.empty();
-}
-
-// Why `update` must not be sent, or nullopt. The driver's own check is off (it refuses a NUL
-// inside a string, which the reader accepts, and its UTF-8 pass costs as much as the rest of a
-// large save), so what it stood for is checked here: an update is operators only, since the
-// server takes one without operators, the empty one too, as the whole new document.
+// The readings of mongo_reading.h as the operations' failures.
 std::optional<Failure> updateFailure(const bson_t* update) {
-  bson_iter_t it;
-  if (!bson_iter_init(&it, update) || !bson_iter_next(&it)) {
-    return Failure{"Update failed: update document is empty"};
-  }
-  do {
-    if (bson_iter_key(&it)[0] != '$') {
-      return Failure{"Invalid update JSON: the member " +
-                     jsonQuoted(std::string_view(bson_iter_key(&it), bson_iter_key_len(&it))) +
-                     " is not an update operator, whose names begin with \"$\""};
-    }
-  } while (bson_iter_next(&it));
+  if (auto fault = reading::updateFault(update)) return Failure{std::move(*fault)};
   return std::nullopt;
 }
 
-// Whether an operation takes the empty text as the empty filter or refuses it.
-enum class EmptyFilter { MatchesAll, Refused };
-
-// Reads an operation's filter into `out`; the failure it answers when the text is not one
-// JSON object.
-std::optional<Failure> readFilter(const std::string& filter, EmptyFilter empty, Bson& out,
-                                  int maxDepth = kJsonMaxDepth + kJsonWrapDepth) {
-  if (filter.empty() && empty == EmptyFilter::MatchesAll) return std::nullopt;
-  std::string parseError;
-  if (parseObject(filter, &out.doc, parseError, maxDepth)) return std::nullopt;
-  return Failure{"Invalid filter JSON: " + parseError};
+std::optional<Failure> readFilter(const std::string& filter, EmptyFilter empty, Bson& out) {
+  if (auto fault = reading::filterFault(filter, empty, out)) return Failure{std::move(*fault)};
+  return std::nullopt;
 }
 
 // The scoped libmongoc collection of one operation.
@@ -558,38 +528,6 @@ MongoHandle mongo_db_collection(MongoHandle db, const std::string& name) {
   auto [it, added] = r.collIndex.try_emplace({db, name}, r.nextColl);
   if (added) r.colls[r.nextColl++] = CollEntry{db, name, {}, 0};
   return it->second;
-}
-
-std::string mongo_filter_error(const std::string& filter) {
-  Bson query;
-  auto bad = readFilter(filter, EmptyFilter::MatchesAll, query, kJsonMaxDepth);
-  return bad ? bad->message : "";
-}
-
-std::string mongo_document_error(std::string_view text, PlainNumbers plain) {
-  Bson read;
-  return extended_json_read(text, &read.doc, kJsonMaxDepth, JsonRoot::Object, plain);
-}
-
-std::optional<std::string> mongo_repeated_name(std::string_view text) {
-  return extended_json_repeated_name(text);
-}
-
-bool mongo_is_wrapper(size_t count, std::string_view first, std::string_view second,
-                      bool regexHoldsObject) {
-  return extended_json_is_wrapper(count, first, second, regexHoldsObject);
-}
-
-std::string mongo_write_error(const std::string& filter, const std::string* update) {
-  if (update) {
-    Bson u;
-    std::string parseError;
-    if (!parseObject(*update, &u.doc, parseError)) return "Invalid update JSON: " + parseError;
-    if (auto bad = updateFailure(&u.doc)) return bad->message;
-  }
-  Bson f;
-  auto bad = readFilter(filter, EmptyFilter::Refused, f);
-  return bad ? bad->message : "";
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
-#include "platform/mongo/mongo.h"
+#include "platform/mongo/mongo_texts.h"
 #include "src/save/bson_size.h"
 #include "src/save/guards.h"
 #include "src/save/json_members.h"
@@ -14,10 +14,7 @@
 #include "src/save/places.h"
 #include "src/save/values.h"
 
-namespace korvane {
-
-using save::Json;
-using namespace save;
+namespace korvane::save {
 
 namespace {
 
@@ -355,4 +352,4 @@ std::string guardedFilter(const std::string& idFilter, const SavePlan& plan) {
   return idFilter.substr(0, idFilter.size() - 1) + "," + plan.guards.substr(1);
 }
 
-}  // namespace korvane
+}  // namespace korvane::save

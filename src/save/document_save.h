@@ -9,7 +9,7 @@
 
 #include "src/save/json_text.h"
 
-namespace korvane {
+namespace korvane::save {
 
 // Why a save was refused when the stored document no longer holds what was opened. The panel
 // keeps the old text, so the way to the document as it is now is part of it.
@@ -70,4 +70,4 @@ SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::strin
 // the update changes nothing once another client has changed what it would overwrite.
 std::string guardedFilter(const std::string& idFilter, const SavePlan& plan);
 
-}  // namespace korvane
+}  // namespace korvane::save

@@ -7,10 +7,10 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_text.h"
-#include "platform/mongo/mongo.h"
+#include "platform/mongo/mongo_texts.h"
 #include "src/save/json_members.h"
 
-namespace korvane {
+namespace korvane::save {
 
 using Json = nlohmann::ordered_json;
 
@@ -214,8 +214,6 @@ std::string writeJsonFast(const Json& value) {
   return out;
 }
 
-namespace save {
-
 namespace {
 
 // The JSON reader's own document builder, with each number the tokens mark taken as a literal
@@ -326,6 +324,4 @@ Json readJson(const std::string& text) {
   return parseJsonModel(text, false);
 }
 
-}  // namespace save
-
-}  // namespace korvane
+}  // namespace korvane::save

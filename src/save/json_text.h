@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace korvane {
+namespace korvane::save {
 
 // `text` read into the JSON model by the fast reader, exactly as the general JSON reader reads
 // it (member order, a repeated name's first place and last value, unsigned numbers without a
@@ -24,8 +24,6 @@ nlohmann::ordered_json parseJsonModel(const std::string& text, bool allowExcepti
 // a tenth of the CPU of a Save of a value of megabytes.
 std::string writeJsonFast(const nlohmann::ordered_json& value);
 
-namespace save {
-
 // Parses the editor's text, one JSON object; on failure `error` holds the status text. With
 // `literals`, every number that is not a 64-bit integer is kept as typed (the opened document
 // holds a Decimal128, which takes any number as written); without, a number no plain type keeps
@@ -37,6 +35,4 @@ std::optional<nlohmann::ordered_json> parseEdited(const std::string& text, bool 
 // deeper than the shown form); what nests deeper than the readers go reads as discarded.
 nlohmann::ordered_json readJson(const std::string& text);
 
-}  // namespace save
-
-}  // namespace korvane
+}  // namespace korvane::save

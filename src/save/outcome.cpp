@@ -2,15 +2,13 @@
 
 #include <optional>
 
-#include "platform/mongo/mongo.h"
+#include "platform/mongo/mongo_texts.h"
 #include "src/save/guards.h"
 #include "src/save/json_members.h"
 #include "src/save/json_text.h"
 #include "src/save/values.h"
 
-namespace korvane {
-
-using save::Json;
+namespace korvane::save {
 
 bool storedHoldsUpdate(const std::string& update, const std::string& storedExact) {
   const Json parsed = save::readJson(update);
@@ -39,4 +37,4 @@ bool storedHoldsUpdate(const std::string& update, const std::string& storedExact
   return true;
 }
 
-}  // namespace korvane
+}  // namespace korvane::save

@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace korvane {
+namespace korvane::save {
 
 // `update`: a plan's update ({"$set":{...},"$unset":{...}}); `storedExact`: the stored document
 // read after it, in canonical Extended JSON.
 bool storedHoldsUpdate(const std::string& update, const std::string& storedExact);
 
-}  // namespace korvane
+}  // namespace korvane::save

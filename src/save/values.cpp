@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/mongo/json_limits.h"
-#include "platform/mongo/mongo.h"
+#include "platform/mongo/mongo_texts.h"
 #include "src/save/json_members.h"
 
 namespace korvane::save {

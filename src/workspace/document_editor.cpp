@@ -142,11 +142,12 @@ constexpr const char* kNotApplied =
 
 // Reading and comparing a document of megabytes takes a good part of a second: it is done on a
 // worker while the window keeps painting (the wait takes no input, so nothing changes meanwhile).
-SavePlan planOnWorker(const std::function<SavePlan()>& work) {
+save::SavePlan planOnWorker(const std::function<save::SavePlan()>& work) {
   try {
-    return waitFor(runtime_async<SavePlan>([&]() -> Outcome<SavePlan> { return work(); }));
+    return waitFor(
+        runtime_async<save::SavePlan>([&]() -> Outcome<save::SavePlan> { return work(); }));
   } catch (const PromiseRejected& e) {
-    SavePlan failed;
+    save::SavePlan failed;
     failed.error = failureStatus("Save failed: ", e.reason());
     return failed;
   }
@@ -156,7 +157,7 @@ SavePlan planOnWorker(const std::function<SavePlan()>& work) {
 bool holdsOnWorker(const std::string& update, const std::string& storedExact) {
   try {
     return waitFor(runtime_async<bool>(
-        [&]() -> Outcome<bool> { return storedHoldsUpdate(update, storedExact); }));
+        [&]() -> Outcome<bool> { return save::storedHoldsUpdate(update, storedExact); }));
   } catch (const PromiseRejected&) {
     return false;
   }
@@ -169,10 +170,10 @@ void saveOpened(const std::shared_ptr<Session>& session) {
   std::string text = session->editor->content();
   // What can be told without the server (unreadable JSON, a changed _id) is told first; the
   // texts are read once for both steps.
-  SaveDraft draft;
-  SavePlan plan = planOnWorker([&] {
-    draft = draftDocumentSave(session->documentText, text);
-    SavePlan checked;
+  save::SaveDraft draft;
+  save::SavePlan plan = planOnWorker([&] {
+    draft = save::draftDocumentSave(session->documentText, text);
+    save::SavePlan checked;
     checked.error = draft.error;
     return checked;
   });
@@ -190,14 +191,15 @@ void saveOpened(const std::shared_ptr<Session>& session) {
     setStatus(kGone, true);
     return;
   }
-  plan = planOnWorker(
-      [&] { return planDocumentSave(draft, stored.shown, stored.exact, session->openedExact); });
+  plan = planOnWorker([&] {
+    return save::planDocumentSave(draft, stored.shown, stored.exact, session->openedExact);
+  });
   if (!plan.error.empty()) {
     setStatus(plan.error, true);
     return;
   }
   if (!plan.update.empty()) {
-    std::string filter = guardedFilter(*session->idFilter, plan);
+    std::string filter = save::guardedFilter(*session->idFilter, plan);
     const std::string& update = plan.update;
     WriteResult result = updateDocument(session->database, session->collection, filter, update);
     // A failure is on the status line already; the panel stays with the user's text.
@@ -217,7 +219,7 @@ void saveOpened(const std::shared_ptr<Session>& session) {
         return;
       }
       if (!holdsOnWorker(update, now.exact)) {
-        setStatus(now.exact != stored.exact ? kChangedOnServer : kNotApplied, true);
+        setStatus(now.exact != stored.exact ? save::kChangedOnServer : kNotApplied, true);
         return;
       }
     }

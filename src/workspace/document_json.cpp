@@ -147,7 +147,7 @@ std::string stripIdField(std::string_view text) {
 }
 
 std::optional<std::string> idFilterFromJson(const std::string& documentText) {
-  Json doc = parseJsonModel(documentText, false);
+  Json doc = save::parseJsonModel(documentText, false);
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("_id");
   if (it == doc.end() || it->is_discarded()) return std::nullopt;

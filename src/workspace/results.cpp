@@ -127,7 +127,7 @@ std::shared_ptr<const CardContent> cardContent(std::string_view element) {
   // through the JSON reader and writer would hold the window for most of a second.
   content->text = std::make_shared<const std::string>(
       isWrittenCompact(element) ? std::string(element)
-                                : parseJsonModel(std::string(element))
+                                : save::parseJsonModel(std::string(element))
                                       .dump(-1, ' ', false, Json::error_handler_t::replace));
   content->label = documentLabel(*content->text);
   for (const FieldView& field : topLevelFieldViews(*content->text)) {
@@ -293,7 +293,7 @@ void showReply(std::string reply, CheckedReply checked, bool array) {
   ui_widget_clear_children(s.resultsList);
 
   if (!array) {
-    Json parsed = parseJsonModel(reply, false);
+    Json parsed = save::parseJsonModel(reply, false);
     if (parsed.is_object()) {
       auto it = parsed.find("error");
       if (it != parsed.end() && truthy(*it)) {

@@ -66,6 +66,18 @@ set(refused
   "editor/vexa/planted.cpp|#include \"src/app_state.h\""
   # The one allowed surface include is allowed to the surface only.
   "platform/planted.cpp|#include \"editor/core/buffer/display_cells.h\""
+  # The save plan sees the platform's document readers and nothing of the program around it.
+  "src/save/planted.cpp|#include \"src/workspace/document_json.h\""
+  "src/save/planted.cpp|#include \"../workspace/document_json.h\""
+  "src/save/planted.cpp|#include \"src/app_state.h\""
+  "src/save/planted.cpp|#include \"editor/core/buffer/text_buffer.h\""
+  "src/save/planted.cpp|#include \"platform/ui/ui.h\""
+  "src/save/planted.cpp|#include \"platform/runtime/promise.h\""
+  "src/save/planted.cpp|#include \"platform/mongo/../ui/ui.h\""
+  "src/save/planted.cpp|#include <QString>"
+  "src/save/planted.cpp|#include <QtCore/QString>"
+  "src/save/planted.cpp|#include <bson/bson.h>"
+  "src/save/planted.cpp|#include <sys/mman.h>"
 )
 foreach(row IN LISTS refused)
   string(REPLACE "|" ";" parts "${row}")
@@ -88,6 +100,11 @@ set(accepted
   "src/data/planted.cpp|#include \"platform/runtime/runtime.h\""
   "src/planted.cpp|#include <nlohmann/json.hpp>"
   "editor/core/search/planted.cpp|#include <pcre2.h>"
+  "src/save/planted.cpp|#include \"values.h\""
+  "src/save/planted.cpp|#include \"platform/mongo/json_limits.h\""
+  "src/save/planted.cpp|#include \"text/utf8.h\""
+  "src/save/planted.cpp|#include <nlohmann/json.hpp>"
+  "src/workspace/planted.cpp|#include \"src/save/document_save.h\""
 )
 foreach(row IN LISTS accepted)
   string(REPLACE "|" ";" parts "${row}")

@@ -21,7 +21,7 @@
 #include "tests/src/save/moved_document_cases.h"
 #include "tests/src/workspace/random_edit_support.h"
 
-namespace korvane {
+namespace korvane::save {
 namespace {
 
 using testing::canonicalUnordered;
@@ -752,4 +752,4 @@ TEST(DocumentSaveTest, RandomEditsStoreTheDocumentTheyMean) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::save

@@ -16,7 +16,7 @@
 #include "tests/src/workspace/web_save_test_support.h"
 #include "tests/support/stored_regex.h"
 
-namespace korvane {
+namespace korvane::save {
 namespace {
 
 using Json = nlohmann::json;
@@ -565,4 +565,4 @@ TEST_F(SaveTransportsTest, StoredRegularExpressionsAreResentAsStored) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::save

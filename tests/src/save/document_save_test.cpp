@@ -17,12 +17,12 @@
 
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/json_limits.h"
-#include "platform/mongo/mongo.h"
+#include "platform/mongo/mongo_texts.h"
 #include "src/workspace/document_json.h"
 #include "src/workspace/document_scan.h"
 #include "tests/src/workspace/message_places.h"
 
-namespace korvane {
+namespace korvane::save {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -1074,4 +1074,4 @@ TEST(DocumentSaveTest, AnArrayEditedInPlaceIsSetAtItsChangedElements) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::save

@@ -21,7 +21,7 @@
 #include "tests/src/workspace/random_edit_support.h"
 #include "tests/support/mongo_test_server.h"
 
-namespace korvane {
+namespace korvane::save {
 namespace {
 
 using testing::OJson;
@@ -295,4 +295,4 @@ TEST_F(SaveGuardsServerTest, ValuesTooLargeForChecksByPathKeepTheirValueAndTypes
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::save

@@ -15,10 +15,8 @@
 #include "src/save/bson_size.h"
 #include "src/save/document_save.h"
 
-namespace korvane {
+namespace korvane::save {
 namespace {
-
-using save::Json;
 
 // The bytes of `text` (one object) as the program sends it, read by its own Extended JSON reader.
 size_t bsonLength(const std::string& text) {
@@ -99,7 +97,7 @@ TEST(SaveGuardsTest, SizesAreTheBytesOfTheValueAsBson) {
   for (const Json& value : oddValues()) {
     const Json doc = {{"v", value}};
     SCOPED_TRACE(doc.dump().substr(0, 200));
-    EXPECT_EQ(save::bsonValueBytes(doc), bsonLength(doc.dump()));
+    EXPECT_EQ(bsonValueBytes(doc), bsonLength(doc.dump()));
   }
 }
 
@@ -111,7 +109,7 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
   auto check = [](const std::vector<Json>& those, const Json* big) {
     Json set = {{"n", "new"}}, unset = Json::object();
     Json guards = {{"added", {{"$exists", false}}}};
-    save::ValueGuards guarding;
+    ValueGuards guarding;
     for (size_t i = 0; i < those.size(); ++i) {
       const std::string at = "a.b" + std::to_string(i);
       set[at] = Json{{"wrapped", those[i]}};
@@ -179,7 +177,7 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
     set["a"] = r.array;
     set["a"][1] = "changed";
     Json guards = Json::object();
-    save::ValueGuards guarding;
+    ValueGuards guarding;
     guarding.add("a", r.array);
     guarding.write(guards, set, Json::object(), true);
     ASSERT_EQ(guards.begin().key(), "a");
@@ -253,4 +251,4 @@ TEST(SaveGuardsTest, MembersUnderALongNameEditedTogetherAreSetWithTheirDocument)
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::save

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace korvane {
+namespace korvane::save {
 namespace {
 
 TEST(SaveOutcomeTest, TheStoredDocumentHoldsTheUpdateTypeByType) {
@@ -43,4 +43,4 @@ TEST(SaveOutcomeTest, TheStoredDocumentHoldsTheUpdateTypeByType) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::save

@@ -718,10 +718,10 @@ TEST_F(DocumentEditorTest, AChangeBetweenTheReadAndTheUpdateIsNeverOverwritten) 
     std::string card = Json::parse(read.shown).dump();
     Json edited = Json::parse(formatJson(stripIdField(card)));
     r.mine(edited);
-    SavePlan plan = planDocumentSave(card, edited.dump(), read.shown, read.exact);
+    save::SavePlan plan = save::planDocumentSave(card, edited.dump(), read.shown, read.exact);
     ASSERT_EQ(plan.error, "");
     waitFor(mongo_update_one(coll, id, r.theirs));
-    WriteResult result = updateDocument(db_, "items", guardedFilter(id, plan), plan.update);
+    WriteResult result = updateDocument(db_, "items", save::guardedFilter(id, plan), plan.update);
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(result.matched, r.matched);
     Json want = before;
