@@ -12,6 +12,10 @@
 // out, painted and settled), for its card in the results, and for Save's plan of an edit (read and
 // checked, and planned against the stored document), with the ratios asked of them at the end;
 // these are written in-process, not stored (the test server takes minutes over 200,000 members).
+// Then Save's plan of large documents (100,000 equal small documents, 10,000 equal chains 12 deep
+// and 400,000 different small documents, each moved to another parent, and an array of 100,000
+// Int32 with one element edited), each beside the reading of its two texts: CPU, and the peak
+// memory against the document's BSON and the edited text.
 // The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -34,6 +38,7 @@
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -711,6 +716,240 @@ void registerGuarded() {
   }
 }
 
+// ---- large plans beside their reading ----
+
+// A large document, its edited text, and what the plan's figures are measured against: the size
+// of its BSON and of the edited text.
+struct LargeCase {
+  std::string error;
+  std::string document, exact, edited;
+  size_t bsonBytes = 0;
+};
+
+double mib(size_t bytes) {
+  return static_cast<double>(bytes) / (1 << 20);
+}
+
+// {v: Int64, b: binary, d: date}, the same in every copy (`i` unused) or differing by `i`.
+void appendSmall(bson_t* parent, const char* key, size_t i, bool equal) {
+  static const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  bson_t item;
+  BSON_APPEND_DOCUMENT_BEGIN(parent, key, &item);
+  if (equal) {
+    BSON_APPEND_INT64(&item, "v", 1234567890123);
+    BSON_APPEND_BINARY(&item, "b", BSON_SUBTYPE_BINARY, bytes, sizeof bytes);
+    BSON_APPEND_DATE_TIME(&item, "d", 1700000000000);
+  } else {
+    BSON_APPEND_INT64(&item, "v", static_cast<int64_t>(i) * 1000003);
+    BSON_APPEND_DATE_TIME(&item, "d", 1700000000000 + static_cast<int64_t>(i) * 1000);
+  }
+  bson_append_document_end(parent, &item);
+}
+
+// Twelve documents down, the equal small document at the bottom.
+void appendChain(bson_t* parent, const char* key, size_t i) {
+  constexpr int levels = 12;
+  bson_t chain[levels];
+  bson_t* at = parent;
+  for (int d = 0; d < levels; ++d) {
+    BSON_APPEND_DOCUMENT_BEGIN(at, d == 0 ? key : "x", &chain[d]);
+    at = &chain[d];
+  }
+  appendSmall(at, "x", i, true);
+  for (int d = levels - 1; d >= 0; --d) {
+    bson_append_document_end(d ? &chain[d - 1] : parent, &chain[d]);
+  }
+}
+
+// The stored document {_id, "a": {"k0": item, ...}}, and the editor's text of it with "a" named
+// "b": every item is taken away and typed again under another parent.
+LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t)) {
+  bson_t doc = BSON_INITIALIZER, parent;
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4d");
+  BSON_APPEND_OID(&doc, "_id", &oid);
+  BSON_APPEND_DOCUMENT_BEGIN(&doc, "a", &parent);
+  std::string key;
+  for (size_t i = 0; i < count; ++i) {
+    key.assign(1, 'k').append(std::to_string(i));
+    item(&parent, key.c_str(), i);
+  }
+  bson_append_document_end(&doc, &parent);
+  LargeCase c;
+  c.document = bson_json_from_document(&doc);
+  c.exact = bson_json_exact_from_document(&doc);
+  c.bsonBytes = doc.len;
+  bson_destroy(&doc);
+  c.edited = formatJson(stripIdField(c.document));
+  const size_t at = c.edited.find("\"a\": {");
+  if (c.document.empty() || c.exact.empty() || at == std::string::npos) {
+    c.error = "the document could not be written";
+    return c;
+  }
+  c.edited[at + 1] = 'b';
+  return c;
+}
+
+// An array of `count` Int32, one element in the middle edited.
+LargeCase editedArrayCase(size_t count) {
+  GuardedCase g = longNameCase("", 1, count, false);
+  LargeCase c{"", g.document, g.exact, g.edited};
+  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(c.exact.data()),
+                                 static_cast<ssize_t>(c.exact.size()), nullptr);
+  if (!b) {
+    c.error = "the document could not be written";
+    return c;
+  }
+  c.bsonBytes = b->len;
+  bson_destroy(b);
+  return c;
+}
+
+// Made once for both rows of a case.
+const LargeCase& largeCase(const std::string& name) {
+  static std::map<std::string, LargeCase> cases;
+  if (auto it = cases.find(name); it != cases.end()) return it->second;
+  LargeCase c;
+  if (name == "moved_equal_small_100000") {
+    c = movedCase(100000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, true); });
+  } else if (name == "moved_equal_chains_10000") {
+    c = movedCase(10000, appendChain);
+  } else if (name == "moved_different_small_400000") {
+    c = movedCase(400000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, false); });
+  } else {
+    c = editedArrayCase(100000);
+  }
+  return cases.emplace(name, std::move(c)).first->second;
+}
+
+// By row name, the peak memory of a large case's rows and its budget, for the summary.
+struct LargeFigures {
+  double peakMb = -1, bsonMb = 0, textMb = 0, budgetMb = 0;
+};
+std::map<std::string, LargeFigures>& largeFigures() {
+  static std::map<std::string, LargeFigures> f;
+  return f;
+}
+
+// The sizes the memory is held to: 32 times the BSON and twice the edited text.
+void sizeCounters(benchmark::State& state, const std::string& row, const LargeCase& c,
+                  double peakMb) {
+  const double budget = 32 * mib(c.bsonBytes) + 2 * mib(c.edited.size());
+  largeFigures()[row] = {peakMb, mib(c.bsonBytes), mib(c.edited.size()), budget};
+  state.counters["peak_mb"] = peakMb;
+  state.counters["bson_mb"] = mib(c.bsonBytes);
+  state.counters["text_mb"] = mib(c.edited.size());
+  state.counters["budget_mb"] = budget;
+  state.counters["x_budget"] = peakMb / budget;
+}
+
+// CPU and the peak resident memory `body` adds over the process before it, each run's.
+template <class Body>
+void measured(Body body, std::vector<double>& cpu, std::vector<double>& peak) {
+  malloc_trim(0);
+  const long before = bench::statusKb("VmRSS:");
+  bench::resetPeakRss();
+  const double start = bench::processCpuMs();
+  body();
+  cpu.push_back(bench::processCpuMs() - start);
+  peak.push_back(static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024);
+}
+
+// The baseline: the two texts read as the draft reads them, the edited one by the editor's reader
+// and the opened one by the stored texts' reader.
+void BM_ReadTexts(benchmark::State& state, std::string name) {
+  const LargeCase& c = largeCase(name);
+  if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
+  const bool literals = c.document.find("$numberDecimal") != std::string::npos;
+  std::vector<double> cpu, peak;
+  std::string error;
+  for (auto _ : state) {
+    measured(
+        [&] {
+          std::optional<nlohmann::ordered_json> edited =
+              save::parseEdited(c.edited, literals, error);
+          nlohmann::ordered_json opened = save::readJson(c.document);
+          if (!edited || !opened.is_object()) error = "the texts: " + error;
+          benchmark::DoNotOptimize(opened);
+        },
+        cpu, peak);
+  }
+  if (!error.empty()) return state.SkipWithError(error.c_str());
+  sizeCounters(state, "read " + name, c, bench::median(peak));
+  recordFigure(state, "read " + name, cpu);
+}
+
+// Save's plan after its draft has read the two texts, against the stored document read just now;
+// the peak memory is the draft's and the plan's together, as both are held while it plans.
+void BM_PlanLarge(benchmark::State& state, std::string name) {
+  const LargeCase& c = largeCase(name);
+  if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
+  std::vector<double> draftCpu, cpu, peak, whole;
+  std::string error;
+  for (auto _ : state) {
+    double drafted = 0, planned = 0;
+    measured(
+        [&] {
+          const double start = bench::processCpuMs();
+          SaveDraft draft = draftDocumentSave(c.document, c.edited);
+          drafted = bench::processCpuMs();
+          SavePlan plan = planDocumentSave(draft, c.document, c.exact, c.exact);
+          planned = bench::processCpuMs();
+          draftCpu.push_back(drafted - start);
+          if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;
+        },
+        whole, peak);
+    cpu.push_back(planned - drafted);
+    if (!error.empty()) break;
+  }
+  if (!error.empty()) return state.SkipWithError(error.substr(0, 200).c_str());
+  sizeCounters(state, "plan " + name, c, bench::median(peak));
+  state.counters["draft_cpu_ms"] = bench::median(draftCpu);
+  recordFigure(state, "plan " + name, cpu);
+  if (auto read = figures().find("read " + name); read != figures().end() && read->second > 0) {
+    state.counters["read_cpu_ms"] = read->second;
+    state.counters["x_read"] = figures()["plan " + name] / read->second;
+  }
+}
+
+constexpr const char* kLargeCases[] = {"moved_equal_small_100000", "moved_equal_chains_10000",
+                                       "moved_different_small_400000",
+                                       "array_100000_int32_one_edited"};
+
+void registerLarge() {
+  for (const char* name : kLargeCases) {
+    benchmark::RegisterBenchmark((std::string("BM_ReadTexts/") + name).c_str(), BM_ReadTexts,
+                                 std::string(name))
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_PlanLarge/") + name).c_str(), BM_PlanLarge,
+                                 std::string(name))
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+// The large plans' figures: the plan's CPU over reading its two texts (asked: within some 10x),
+// and the peak memory of draft and plan over 32 times the BSON and twice the edited text (asked:
+// within 1x).
+void printLargeSummary() {
+  const auto& f = figures();
+  for (const char* name : kLargeCases) {
+    const auto plan = f.find(std::string("plan ") + name),
+               read = f.find(std::string("read ") + name);
+    const auto sizes = largeFigures().find(std::string("plan ") + name);
+    if (plan == f.end() || read == f.end() || sizes == largeFigures().end()) continue;
+    const LargeFigures& m = sizes->second;
+    std::printf(
+        "%-30s plan %9.1f ms / read %8.1f ms = %6.2fx; peak %8.1f MiB (BSON %.2f MiB, edited text "
+        "%.2f MiB) / %8.1f MiB = %5.2fx\n",
+        name, plan->second, read->second, plan->second / std::max(read->second, 1e-9), m.peakMb,
+        m.bsonMb, m.textMb, m.budgetMb, m.peakMb / m.budgetMb);
+  }
+}
+
 void registerWide() {
   for (Shape shape : {Shape::Plain, Shape::Colliding, Shape::Nested, Shape::Array}) {
     for (size_t size : {size_t{4000}, size_t{40000}, size_t{200000}}) {
@@ -784,8 +1023,10 @@ BENCHMARK(BM_DriverReplace)
 
 int main(int argc, char** argv) {
   registerGuarded();
+  registerLarge();
   registerWide();
   korvane::bench::runWithApplication(argc, argv, "bench_save");
   printWideSummary();
+  printLargeSummary();
   return 0;
 }
