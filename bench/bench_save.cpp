@@ -761,10 +761,10 @@ void appendChain(bson_t* parent, const char* key, size_t i) {
   }
 }
 
-// The stored document {_id, "a": {"k0": item, ...}}, and the editor's text of it with "a" named
-// "b": every item is taken away and typed again under another parent.
+// The stored document {_id, "a": {"k0": item, ...}, "q": {}}, and the editor's text of it with
+// "a" moved into "q": every item is taken away and typed again under another parent.
 LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t)) {
-  bson_t doc = BSON_INITIALIZER, parent;
+  bson_t doc = BSON_INITIALIZER, parent, q;
   bson_oid_t oid;
   bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4d");
   BSON_APPEND_OID(&doc, "_id", &oid);
@@ -775,18 +775,21 @@ LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t)) {
     item(&parent, key.c_str(), i);
   }
   bson_append_document_end(&doc, &parent);
+  BSON_APPEND_DOCUMENT_BEGIN(&doc, "q", &q);
+  bson_append_document_end(&doc, &q);
   LargeCase c;
   c.document = bson_json_from_document(&doc);
   c.exact = bson_json_exact_from_document(&doc);
   c.bsonBytes = doc.len;
   bson_destroy(&doc);
-  c.edited = formatJson(stripIdField(c.document));
-  const size_t at = c.edited.find("\"a\": {");
-  if (c.document.empty() || c.exact.empty() || at == std::string::npos) {
+  if (c.document.empty() || c.exact.empty()) {
     c.error = "the document could not be written";
     return c;
   }
-  c.edited[at + 1] = 'b';
+  nlohmann::ordered_json shown = nlohmann::ordered_json::parse(c.document);
+  nlohmann::ordered_json moved = nlohmann::ordered_json::object();
+  moved["q"]["a"] = std::move(shown["a"]);
+  c.edited = formatJson(moved.dump());
   return c;
 }
 
@@ -891,9 +894,9 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
     measured(
         [&] {
           const double start = bench::processCpuMs();
-          SaveDraft draft = draftDocumentSave(c.document, c.edited);
+          save::SaveDraft draft = save::draftDocumentSave(c.document, c.edited);
           drafted = bench::processCpuMs();
-          SavePlan plan = planDocumentSave(draft, c.document, c.exact, c.exact);
+          save::SavePlan plan = save::planDocumentSave(draft, c.document, c.exact, c.exact);
           planned = bench::processCpuMs();
           draftCpu.push_back(drafted - start);
           if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;

@@ -83,6 +83,7 @@ class Placement::Grants {
     donorTaken_.resize(p_.donors_.size());
     nodeTaken_.resize(nodes_.size());
     giveStayersFirst();
+    giveMovedWholeUnderTheirNames();
     // What is given already is neither filed nor bids.
     fileDonors();
     for (Shares s : kAllShares) sortShelves(s);
@@ -165,7 +166,7 @@ class Placement::Grants {
           few_[c.trail].emplace_back(c.donor, c.anchor);
           continue;
         }
-        if (levels == kSharedLevels) continue;
+
         auto [child, added] = trailChild_.try_emplace({c.trail, a.name}, trails_);
         if (added) ++trails_;
         next.push_back(Climber{child->second, c.donor, a.outer});
@@ -492,6 +493,37 @@ class Placement::Grants {
     serveBestFirst(
         stands.size(), [&](size_t s, Class& cls) { return best(stands[s], cls); },
         [&](const Class& cls) { giveNode(std::get<3>(cls), std::get<4>(cls)); });
+  }
+
+  // Next best after those: a value taken away whole and one equal to it under its own name in
+  // another parent, (1, name, 0 steps). Nothing but the pairs given above can come between, so
+  // they are given here, each new value in text order taking the first free donor of its name
+  // and value: a document moved whole costs the rest of the pairing nothing.
+  void giveMovedWholeUnderTheirNames() {
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> byNameAndValue;
+    for (size_t d = 0; d < p_.donors_.size(); ++d) {
+      const Donor& donor = p_.donors_[d];
+      if (donor.outer != kNone || !free(donorTaken_, d)) continue;
+      byNameAndValue[{donor.name, donor.id}].push_back(static_cast<uint32_t>(d));
+    }
+    if (byNameAndValue.empty()) return;
+    std::map<std::pair<uint32_t, uint32_t>, size_t> next;  // per group, its first donor maybe free
+    for (size_t n = 0; n < nodes_.size(); ++n) {
+      const Node& m = nodes_[n];
+      if (m.name == kNoName || !free(nodeTaken_, n)) continue;
+      auto group = byNameAndValue.find({m.name, m.id});
+      if (group == byNameAndValue.end()) continue;
+      size_t& at = next[group->first];
+      const std::vector<uint32_t>& donors = group->second;
+      while (at < donors.size() && !free(donorTaken_, donors[at])) ++at;
+      // Under the same parent it would be a rename or a stay, given above if at all.
+      for (size_t i = at; i < donors.size(); ++i) {
+        const uint32_t d = donors[i];
+        if (p_.donors_[d].parent == m.parent || !free(donorTaken_, d)) continue;
+        giveNode(n, d);
+        break;
+      }
+    }
   }
 
   // The shelves bid on, each with its bids best first.

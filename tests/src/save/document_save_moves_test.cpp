@@ -630,23 +630,32 @@ OJson twinned(const OJson& stored, const OJson& read) {
 }
 
 // Seeded random: five to seven members or elements, each holding the same document (or one that
-// shows the same, stored as other types) 9 to 12 levels deep, renamed together where they stood,
+// shows the same, stored as other types) 9 to 12 levels deep, renamed together where they stood
+// or moved together to another parent under their own names,
 // one or two of them edited at the bottom, while copies of the document, of its bottom or of a
 // value in it are typed before them. Each renamed one keeps the stored types of the one at its
-// place; every copy and edit is what its own text reads as.
+// place, each moved one those of the one of its name; every copy and edit is what its own text
+// reads as.
 TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     DistinctValues random(seed);
     random.nameWithDollars(seed % 3 == 0);
     const Forms bottom = random.document(1, 2);
     const size_t count = 5 + random.below(3), levels = 9 + random.below(4);
-    const bool inArray = random.below(2);
+    // Members of a document moved to another parent under their own names, elements of an
+    // array renamed, or members renamed where they stood.
+    const size_t how = random.below(3);
+    const bool moved = how == 0, inArray = how == 1;
     // Kept members between renamed ones give each its own place; without them, all stand at
     // one place and are the same document.
-    const bool between = !inArray && random.below(2);
-    const bool twins = inArray || between;
-    std::string trail = std::to_string(count) + (inArray ? " elements" : " members") + ", " +
-                        std::to_string(levels) + " levels" + (between ? ", kept between" : "");
+    const bool between = how == 2 && random.below(2);
+    const bool twins = moved || inArray || between;
+    std::string trail = std::to_string(count) +
+                        (moved     ? " members moved to another parent"
+                         : inArray ? " elements"
+                                   : " members") +
+                        ", " + std::to_string(levels) + " levels" +
+                        (between ? ", kept between" : "");
     OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
     OJson typed = OJson::object(), expected = OJson::object();
     const Forms p = random.document(1), x = random.leaf();
@@ -680,8 +689,19 @@ TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
     if (inArray) {
       stored["arr"] = typed["b"] = expected["b"] = OJson::array();
     }
+    if (moved) {
+      // Both documents stay: only their members move.
+      stored["eq"] = typed["eq"] = expected["eq"] = {{"keep", true}};
+      stored["q"] = typed["q"] = expected["q"] = {{"y", true}};
+    }
     for (size_t i = 0; i < count; ++i) {
       const std::string n = std::to_string(i);
+      if (moved) {
+        stored["eq"]["p" + n] = wrapped(olds[i], levels);
+        typed["q"]["p" + n] = wrapped(news[i], levels);
+        expected["q"]["p" + n] = wrapped(wants[i], levels);
+        continue;
+      }
       if (inArray) {
         stored["arr"].push_back(wrapped(olds[i], levels));
         typed["b"].push_back(wrapped(news[i], levels));
