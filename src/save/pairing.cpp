@@ -11,7 +11,8 @@
 // edit kept (a rename), c elsewhere. The pair's class orders the pairs:
 //   1. the anchor's depth among the donors: 1 for a value taken away whole (d), one more for each
 //      donor around it (d.k is 2), so a document's contents follow the document first;
-//   2. the anchor's rank: the same place and name, the same place (a rename), the same parent and
+//   2. the anchor's rank: the same position and name, the same position (a rename), the same parent
+//   and
 //      name, the same name (a move to another level), then the same parent, then anything;
 //   3. the steps from the pair up to its anchor;
 // then the new value's order in the edited text and the donor's in the opened one. Pairs are
@@ -21,16 +22,16 @@
 //
 // One level may be renamed on the way: a document renamed inside one moved or renamed also
 // follows it, through an anchor one level up when the value right inside the anchor kept its
-// place among its siblings, when the anchor kept its place or its name. Such a pair ranks after
-// every plain pair whose anchor kept its place or name, so members moved together ({"p": 5,
-// "z": {"q": 5}} into {"w": {...}}) keep their own values rather than trade them through renames
+// position among its siblings, when the anchor kept its position or its name. Such a pair ranks
+// after every plain pair whose anchor kept its position or name, so members moved together ({"p":
+// 5, "z": {"q": 5}} into {"w": {...}}) keep their own values rather than trade them through renames
 // that did not happen; and before the plain pairs whose anchor shares only its parent, or
 // nothing.
 //
 // The best pairs are found first, from the top down: those whose anchor is a value taken away
-// whole and whose new side kept its parent and its name or its place (d and e above: a rename
+// whole and whose new side kept its parent and its name or its position (d and e above: a rename
 // where it stood). Such an anchor has few new sides to look at (the new value with its parent and
-// name, the new values at its place), so the values below both are matched by their names from
+// name, the new values at its position), so the values below both are matched by their names from
 // the anchor down, at any depth: a path (the names from an anchor down) is numbered once in a
 // tree all anchors share, and the donors and new values of one anchor's group, path and value
 // pair with one another in text order. What they give is neither filed nor bids in what follows.
@@ -41,8 +42,8 @@
 //     of one value make a tree (a trie whose root is the value's id);
 //   - a donor is filed at itself and at the donors up from it, each as an anchor under the trail
 //     node of the names between them, as far up as many donors of its value have the same
-//     names: past that, it is one of a few on its trail (or, past eight levels of many, stops);
-//   - a shelf is a trail node and what a rank asks of the anchor (its parent, name and place, as
+//     names: past that, it is one of a few on its trail;
+//   - a shelf is a trail node and what a rank asks of the anchor (its parent, name and position, as
 //     numbers); its donors stand in the order of their anchor's depth, then their own.
 // A new value (a bidder) walks up its own names along the trail tree and, at each step, bids on
 // the few shelves its anchors there would be in. Where it meets a few donors, it walks on up
@@ -51,10 +52,12 @@
 // shelf's best pair is its first free donor with its best free bidder, and shelves wait in a queue
 // by that pair's class. Donors found taken are stepped over for good; so are bidders. So the work
 // is the filings and the bids, each sorted once: none of it grows with the number of equal values
-// on the other side, nor with the depth of the documents. What the filing still caps is the
-// anchors the top-down pass does not cover (a move to another parent, a value inside a donor, a
-// rename one level down): past eight levels, only where a few donors at most share the value and
-// the names.
+// on the other side. Many equal documents moved together climb as deep as they share their
+// names, so a filing costs a donor at most its depth, which the reader bounds.
+//
+// Between the top-down pass and the filings, a value taken away whole and a new value equal to
+// it under its own name in another parent pair at once: their class comes right after those of
+// the top-down pass, so a document moved whole costs the filings nothing.
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -72,16 +75,16 @@ class Placement::Grants {
   explicit Grants(Placement& p) : p_(p) {}
 
   void run() {
-    for (const Claimant& c : p_.claimants_) {
+    for (const Placed& c : p_.placed_) {
       collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
     }
     // Only the donors of a value some new value has are filed.
-    for (const Node& n : nodes_) {
+    for (const NewValue& n : newValues_) {
       if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
       wanted_[n.id] = true;
     }
     donorTaken_.resize(p_.donors_.size());
-    nodeTaken_.resize(nodes_.size());
+    newValueTaken_.resize(newValues_.size());
     giveStayersFirst();
     giveMovedWholeUnderTheirNames();
     // What is given already is neither filed nor bids.
@@ -99,13 +102,13 @@ class Placement::Grants {
   static constexpr uint32_t kBlank = UINT32_MAX;
 
   // What an anchor shares with the new value's anchor, best first, and the rank of each.
-  enum Shares : uint8_t { kPlaceAndName, kPlace, kParentAndName, kName, kParent, kNothing };
-  static constexpr Shares kAllShares[] = {kPlaceAndName, kPlace,  kParentAndName,
-                                          kName,         kParent, kNothing};
+  enum Shares : uint8_t { kPositionAndName, kPosition, kParentAndName, kName, kParent, kNothing };
+  static constexpr Shares kAllShares[] = {kPositionAndName, kPosition, kParentAndName, kName,
+                                          kParent,          kNothing};
 
   // A donor filed at an anchor (itself or a donor around it), under the trail node of the names
-  // between them. `inner` is the place of the value right inside the anchor when that value was
-  // renamed where it stood, else kBlank. The anchor's parent, name, place and depth are copied,
+  // between them. `inner` is the position of the value right inside the anchor when that value was
+  // renamed where it stood, else kBlank. The anchor's parent, name, position and depth are copied,
   // so that sorting and looking up read only the filings.
   struct Filing {
     uint32_t trail, parent, name, position, inner, depth, donor;
@@ -119,8 +122,8 @@ class Placement::Grants {
                         uint32_t position, uint32_t inner) {
     ShelfKey k{trail, kBlank, kBlank, kBlank, inner};
     if (shares != kName && shares != kNothing) k.parent = parent;
-    if (shares == kPlaceAndName || shares == kParentAndName || shares == kName) k.name = name;
-    if (shares == kPlaceAndName || shares == kPlace) k.position = position;
+    if (shares == kPositionAndName || shares == kParentAndName || shares == kName) k.name = name;
+    if (shares == kPositionAndName || shares == kPosition) k.position = position;
     return k;
   }
   static auto orderOf(Shares shares, const Filing& f) {
@@ -132,13 +135,9 @@ class Placement::Grants {
   // up a level together, each filed at its anchor there, until no more than kFew share their
   // node; those few stop there, and a new value reaching that node walks on up beside each of
   // them (walkOn). So a donor is filed only as far up as many donors of its value share its
-  // names. Many that share them past kSharedLevels levels stop there all the same (a document
-  // moved to another parent is followed that far when it has many copies of the same names and
-  // values; one that kept its parent was matched from the top down already), so that filing
-  // costs at most that many levels a donor, however deep the documents. Donors given already
-  // are not filed.
+  // names, however deep: equal documents moved together each find their own. Donors given
+  // already are not filed.
   static constexpr size_t kFew = 4;
-  static constexpr size_t kSharedLevels = 8;
   void fileDonors() {
     struct Climber {
       uint32_t trail;
@@ -200,7 +199,7 @@ class Placement::Grants {
 
   // Every new value, in the order of the edited text, each followed by those inside it; what
   // each is inside, and its value's id. Depth is the edited text's, which the reader bounds.
-  struct Node {
+  struct NewValue {
     const Json* edited;
     uint32_t parent, name;
     size_t position;
@@ -209,8 +208,8 @@ class Placement::Grants {
     uint32_t id;
   };
   uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, size_t up) {
-    const size_t node = nodes_.size();
-    nodes_.push_back(Node{&edited, parent, name, position, up, 0, 0});
+    const size_t node = newValues_.size();
+    newValues_.push_back(NewValue{&edited, parent, name, position, up, 0, 0});
     uint32_t id;
     if (isDocument(edited) || edited.is_array()) {
       const uint32_t place = p_.foundPlace(parent, name);
@@ -230,8 +229,8 @@ class Placement::Grants {
     } else {
       id = p_.ids_.of(edited);
     }
-    nodes_[node].id = id;
-    nodes_[node].end = nodes_.size();
+    newValues_[node].id = id;
+    newValues_[node].end = newValues_.size();
     return id;
   }
 
@@ -257,18 +256,18 @@ class Placement::Grants {
   void findBidders() {
     std::vector<size_t> open;  // the bidders around the node
     auto close = [&](size_t upTo) {
-      while (!open.empty() && nodes_[nodeOf_[open.back()]].end <= upTo) {
+      while (!open.empty() && newValues_[newValueOf_[open.back()]].end <= upTo) {
         bidders_[open.back()].end = bidders_.size();
         open.pop_back();
       }
     };
-    for (size_t n = 0; n < nodes_.size(); ++n) {
+    for (size_t n = 0; n < newValues_.size(); ++n) {
       close(n);
-      const uint32_t id = nodes_[n].id;
-      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(nodeTaken_, n)) continue;
+      const uint32_t id = newValues_[n].id;
+      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(newValueTaken_, n)) continue;
       const size_t self = bidders_.size();
-      bidders_.push_back(Bidder{nodes_[n].edited, 0, open.empty() ? kNone : open.back()});
-      nodeOf_.push_back(n);
+      bidders_.push_back(Bidder{newValues_[n].edited, 0, open.empty() ? kNone : open.back()});
+      newValueOf_.push_back(n);
       open.push_back(self);
       addBids(self, n, rootOf_[id]);
     }
@@ -280,10 +279,10 @@ class Placement::Grants {
   // with the value at the step renamed where it stood.
   void addBids(size_t b, size_t n, uint32_t trail) {
     for (uint32_t steps = 0;; ++steps) {
-      const Node& at = nodes_[n];
+      const NewValue& at = newValues_[n];
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
-      addBids(b, trail, nodes_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
+      addBids(b, trail, newValues_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
       if (auto few = few_.find(trail); few != few_.end()) {
         for (auto [d, anchor] : few->second) walkOn(b, d, anchor, n, steps);
         return;
@@ -294,11 +293,11 @@ class Placement::Grants {
       n = at.up;
     }
   }
-  void addBids(size_t b, uint32_t trail, const Node& anchor, uint32_t inner, uint32_t renamed,
+  void addBids(size_t b, uint32_t trail, const NewValue& anchor, uint32_t inner, uint32_t renamed,
                uint32_t steps) {
     // Every other shelf is part of the one that asks nothing: none there, none anywhere. So it
     // is asked first.
-    for (Shares s : {kNothing, kPlaceAndName, kPlace, kParentAndName, kName, kParent}) {
+    for (Shares s : {kNothing, kPositionAndName, kPosition, kParentAndName, kName, kParent}) {
       // A rename inside an anchor that shares only its parent, or nothing, says nothing of
       // where the value went; yet the shelf that asks nothing must be looked at, as above.
       const bool bids = !renamed || s <= kName;
@@ -334,11 +333,11 @@ class Placement::Grants {
     const Top& top = topOf(anchor, n);
     if (top.steps == 0) return;  // its bids at this anchor are made already
     const Donor& a = p_.donors_[top.donor];
-    const Node& m = nodes_[top.node];
+    const NewValue& m = newValues_[top.node];
     directBid(b, d, a.depth, rankOf(sharesOf(a, m), 0), steps + top.steps);
     if (a.outer != kNone && m.up != kNone && a.position == m.position) {
       const Donor& ao = p_.donors_[a.outer];
-      const Shares s = sharesOf(ao, nodes_[m.up]);
+      const Shares s = sharesOf(ao, newValues_[m.up]);
       if (s <= kName) directBid(b, d, ao.depth, rankOf(s, 1), steps + top.steps + 1);
     }
   }
@@ -349,7 +348,7 @@ class Placement::Grants {
   const Top& topOf(size_t anchor, size_t n) {
     if (auto it = tops_.find({anchor, n}); it != tops_.end()) return it->second;
     const Donor& a = p_.donors_[anchor];
-    const Node& m = nodes_[n];
+    const NewValue& m = newValues_[n];
     Top top{0, anchor, n};
     if (a.name == m.name && a.outer != kNone && m.up != kNone) {
       top = topOf(a.outer, m.up);
@@ -357,11 +356,11 @@ class Placement::Grants {
     }
     return tops_.emplace(std::pair(anchor, n), top).first->second;
   }
-  static Shares sharesOf(const Donor& a, const Node& m) {
+  static Shares sharesOf(const Donor& a, const NewValue& m) {
     const bool parent = a.parent == m.parent, name = a.name == m.name;
-    const bool place = a.position == m.position;
-    if (parent && name && place) return kPlaceAndName;
-    if (parent && place) return kPlace;
+    const bool position = a.position == m.position;
+    if (parent && name && position) return kPositionAndName;
+    if (parent && position) return kPosition;
     if (parent && name) return kParentAndName;
     if (name) return kName;
     return parent ? kParent : kNothing;
@@ -372,30 +371,31 @@ class Placement::Grants {
   }
 
   // Pairs whose anchor is a value taken away whole (depth 1) and whose new side kept its parent
-  // and its name or its place: the best classes there are, so they are given before any other.
+  // and its name or its position: the best classes there are, so they are given before any other.
   // Their anchor's new side is one of few (at most one new value has the donor's parent and
   // name; those at its place are the new values there), so each is found from the top down by
   // the names below the anchor, whatever the depth and however many donors share the names.
   //   - a path is the names (and whether each is an element's) from an anchor down to a value,
   //     numbered in one tree shared by every anchor on both sides;
   //   - a group is the donors taken away whole at one parent and name, or at one parent and
-  //     place; each new value takes as its own anchor the nearest value around it (or itself)
-  //     that stands at a group's parent and name or place;
+  //     position; each new value takes as its own anchor the nearest value around it (or itself)
+  //     that stands at a group's parent and name or position;
   //   - a stand is a rank, a group, a path and a value: its donors and its new values pair as
   //     (1, rank, the path's length) whichever two they are, so its best pair is its first free
   //     new value with its first free donor.
   void giveStayersFirst() {
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPlace;  // group numbers
-    std::vector<uint32_t> wholeName, wholePlace;                        // each whole donor's
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPosition;  // group numbers
+    std::vector<uint32_t> wholeName, wholePosition;                        // each whole donor's
     std::vector<Donor const*> nameDonor;  // the donor of each name group
     for (const Donor& d : p_.donors_) {
       if (d.outer != kNone) continue;
-      const uint32_t place = static_cast<uint32_t>(d.position);
+      const uint32_t position = static_cast<uint32_t>(d.position);
       auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
       if (addedName) nameDonor.push_back(&d);
-      const auto g = byPlace.try_emplace({d.parent, place}, uint32_t(byPlace.size())).first;
+      const auto g =
+          byPosition.try_emplace({d.parent, position}, uint32_t(byPosition.size())).first;
       wholeName.push_back(n->second);
-      wholePlace.push_back(g->second);
+      wholePosition.push_back(g->second);
     }
     if (wholeName.empty()) return;
     // Paths: a donor's from the donor taken away whole around it.
@@ -428,35 +428,35 @@ class Placement::Grants {
       const Donor& d = p_.donors_[i];
       if (d.id >= wanted_.size() || !wanted_[d.id]) continue;
       const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
-      for (Shares s : {kPlaceAndName, kParentAndName}) {
+      for (Shares s : {kPositionAndName, kParentAndName}) {
         entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
       }
-      entries.push_back(Entry{kPlace, wholePlace[w], donorPath[i], d.id, kBlank, donor});
+      entries.push_back(Entry{kPosition, wholePosition[w], donorPath[i], d.id, kBlank, donor});
     }
     // New values: the anchor each takes and its path from there.
-    std::vector<uint32_t> anchorOf(nodes_.size(), kBlank), nodePath(nodes_.size(), 0);
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-      const Node& m = nodes_[i];
+    std::vector<uint32_t> anchorOf(newValues_.size(), kBlank), nodePath(newValues_.size(), 0);
+    for (size_t i = 0; i < newValues_.size(); ++i) {
+      const NewValue& m = newValues_[i];
       const bool stands = byName.count({m.parent, m.name}) ||
-                          byPlace.count({m.parent, static_cast<uint32_t>(m.position)});
+                          byPosition.count({m.parent, static_cast<uint32_t>(m.position)});
       if (stands) {
         anchorOf[i] = static_cast<uint32_t>(i);
       } else if (m.up != kNone && anchorOf[m.up] != kBlank) {
-        auto child = pathChild.find({nodePath[m.up], m.name, nodes_[m.up].edited->is_array()});
+        auto child = pathChild.find({nodePath[m.up], m.name, newValues_[m.up].edited->is_array()});
         if (child == pathChild.end()) continue;
         anchorOf[i] = anchorOf[m.up];
         nodePath[i] = child->second;
       }
       if (anchorOf[i] == kBlank) continue;
-      const Node& a = nodes_[anchorOf[i]];
+      const NewValue& a = newValues_[anchorOf[i]];
       if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
         const Shares s =
-            nameDonor[n->second]->position == a.position ? kPlaceAndName : kParentAndName;
+            nameDonor[n->second]->position == a.position ? kPositionAndName : kParentAndName;
         entries.push_back(Entry{s, n->second, nodePath[i], m.id, uint32_t(i), 0});
       }
-      if (auto g = byPlace.find({a.parent, static_cast<uint32_t>(a.position)});
-          g != byPlace.end()) {
-        entries.push_back(Entry{kPlace, g->second, nodePath[i], m.id, uint32_t(i), 0});
+      if (auto g = byPosition.find({a.parent, static_cast<uint32_t>(a.position)});
+          g != byPosition.end()) {
+        entries.push_back(Entry{kPosition, g->second, nodePath[i], m.id, uint32_t(i), 0});
       }
     }
     // Each stand's new values in the edited text's order, then its donors in the opened one's.
@@ -483,7 +483,7 @@ class Placement::Grants {
       i = k;
     }
     auto best = [&](Stand& s, Class& cls) {
-      while (s.node < s.nodes && !free(nodeTaken_, entries[s.node].node)) ++s.node;
+      while (s.node < s.nodes && !free(newValueTaken_, entries[s.node].node)) ++s.node;
       while (s.donor < s.donors && !free(donorTaken_, entries[s.donor].donor)) ++s.donor;
       if (s.node == s.nodes || s.donor == s.donors) return false;
       cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].node,
@@ -492,7 +492,7 @@ class Placement::Grants {
     };
     serveBestFirst(
         stands.size(), [&](size_t s, Class& cls) { return best(stands[s], cls); },
-        [&](const Class& cls) { giveNode(std::get<3>(cls), std::get<4>(cls)); });
+        [&](const Class& cls) { giveNewValue(cls.newValue, cls.donor); });
   }
 
   // Next best after those: a value taken away whole and one equal to it under its own name in
@@ -508,9 +508,9 @@ class Placement::Grants {
     }
     if (byNameAndValue.empty()) return;
     std::map<std::pair<uint32_t, uint32_t>, size_t> next;  // per group, its first donor maybe free
-    for (size_t n = 0; n < nodes_.size(); ++n) {
-      const Node& m = nodes_[n];
-      if (m.name == kNoName || !free(nodeTaken_, n)) continue;
+    for (size_t n = 0; n < newValues_.size(); ++n) {
+      const NewValue& m = newValues_[n];
+      if (m.name == kNoName || !free(newValueTaken_, n)) continue;
       auto group = byNameAndValue.find({m.name, m.id});
       if (group == byNameAndValue.end()) continue;
       size_t& at = next[group->first];
@@ -520,7 +520,7 @@ class Placement::Grants {
       for (size_t i = at; i < donors.size(); ++i) {
         const uint32_t d = donors[i];
         if (p_.donors_[d].parent == m.parent || !free(donorTaken_, d)) continue;
-        giveNode(n, d);
+        giveNewValue(n, d);
         break;
       }
     }
@@ -549,9 +549,13 @@ class Placement::Grants {
   }
 
   // A pair's class, then its bidder's order and its donor's: lower first.
-  using Class = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>;
+  struct Class {
+    uint32_t depth, rank, steps;
+    uint32_t newValue, donor;  // a bidder, or (from the top down) a new value
+    auto operator<=>(const Class&) const = default;
+  };
   // A pair through a value renamed where it stood comes after every plain pair whose anchor
-  // kept its place or name, so that it never outranks members that moved under their own names,
+  // kept its position or name, so that it never outranks members that moved under their own names,
   // yet before those whose anchor shares only its parent, or nothing (it has no others).
   static uint32_t rankOf(Shares shares, uint32_t renamed) {
     return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
@@ -603,7 +607,7 @@ class Placement::Grants {
           cls = Class{e.depth, e.rank, e.steps, e.bidder, e.donor};
           return free(bidderTaken_, e.bidder) && free(donorTaken_, e.donor);
         },
-        [&](const Class& cls) { give(std::get<3>(cls), std::get<4>(cls)); });
+        [&](const Class& cls) { give(cls.newValue, cls.donor); });
   }
 
   struct Taken {
@@ -637,10 +641,10 @@ class Placement::Grants {
       taken[o].holds = true;
     }
   }
-  void giveNode(size_t n, size_t d) {
+  void giveNewValue(size_t n, size_t d) {
     take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
-    take(nodeTaken_, n, nodes_[n].end, [&](size_t i) { return nodes_[i].up; });
-    p_.given_.emplace(nodes_[n].edited, p_.donors_[d].stored);
+    take(newValueTaken_, n, newValues_[n].end, [&](size_t i) { return newValues_[i].up; });
+    p_.given_.emplace(newValues_[n].edited, p_.donors_[d].stored);
   }
   void give(size_t b, size_t d) {
     take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
@@ -656,23 +660,23 @@ class Placement::Grants {
   uint32_t trails_ = 0;
   std::vector<Filing> filings_;
   std::vector<uint32_t> orders_[std::size(kAllShares)], next_[std::size(kAllShares)];
-  std::vector<Node> nodes_;
+  std::vector<NewValue> newValues_;
   std::vector<Bidder> bidders_;
-  std::vector<size_t> nodeOf_;  // each bidder's node
+  std::vector<size_t> newValueOf_;  // each bidder's node
   std::vector<Bid> bids_;
   // Trail nodes of a few donors, with those donors and their anchors there.
   std::unordered_map<uint32_t, std::vector<std::pair<size_t, size_t>>> few_;
   std::map<std::pair<size_t, size_t>, Top> tops_;
   std::vector<Direct> direct_;
   std::vector<Shelf> shelves_;
-  std::vector<Taken> donorTaken_, bidderTaken_, nodeTaken_;
+  std::vector<Taken> donorTaken_, bidderTaken_, newValueTaken_;
 };
 
 void Placement::startBuilding() {
   collecting_ = false;
   // Nothing taken away: every new value is what its text reads as, and nothing is searched.
-  if (!donors_.empty() && !claimants_.empty()) Grants(*this).run();
-  claimants_.clear();
+  if (!donors_.empty() && !placed_.empty()) Grants(*this).run();
+  placed_.clear();
   donors_.clear();
   names_.clear();
   indexNames_.clear();

@@ -95,7 +95,7 @@ Json Placement::placed(const Json& edited, const std::string& parent, const std:
 
 void Placement::claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
                       size_t position) {
-  claimants_.push_back(Claimant{&edited, key, parent, name, position});
+  placed_.push_back(Placed{&edited, key, parent, name, position});
 }
 
 uint32_t Placement::foundName(std::string_view name) const {

@@ -1,8 +1,6 @@
 // Edited values in canonical Extended JSON, built from the stored document so that every value
 // the user left as it was keeps its stored type:
 //  - a value whose text is unchanged at its place is the stored value;
-//  - an array whose length is unchanged is rebuilt element by element, each from the element
-//    that stood at its index;
 //  - a value at a place the opened text did not have (an added or renamed member, an element an
 //    array gained) takes the stored form of a value the edit took away (a removed or renamed
 //    member, an element gone from its array, anything inside them) when their texts are the
@@ -13,13 +11,15 @@
 //    then the same parent, then the rest, each in the order of the edited text. A value inside
 //    it is ranked where its document went, by its own names inside it, so it follows its
 //    document (when that document's text changed too) before any copy elsewhere takes it
-//    (pairing.cpp). It does at any depth when the document kept its parent and its name or its
-//    place (a rename where it stood, however many equal documents beside it); when it moved to
-//    another parent, or was itself inside a value taken away or renamed one level down, past
-//    eight levels only where a few values taken away at most share its value and names. What a
-//    document or array replaced by a value of another kind held is taken away too. Every other new
-//    value is what its own text reads as. A new document or array given no such value is matched
+//    (pairing.cpp), at any depth, however many equal documents beside it. A value replaced by
+//    one of another kind, or wrapped in a new document or array, is taken away with what it
+//    held, and its replacement's contents are new values like any other. Every other new value
+//    is what its own text reads as. A new document or array given no such value is matched
 //    member by member;
+//  - an element of an array keeps its stored form wherever it now stands in it when its text is
+//    unchanged (a reorder or a sort is a move); one edited where it stood is rebuilt from the
+//    element at its index when the array's length is kept, else from the nearest unused one of
+//    its kind;
 //  - anything else follows the number rules (numbers.h).
 #pragma once
 
@@ -78,7 +78,7 @@ class Placement {
   };
   // A new value the walk met (not those inside it). Its name is numbered once every donor is
   // known (`key`, a name of the edited document), so that names no donor has are not kept.
-  struct Claimant {
+  struct Placed {
     const Json* edited;
     const std::string* key;  // or nullptr, and `name` is an element's index's
     uint32_t parent, name;
@@ -115,7 +115,7 @@ class Placement {
   bool collecting_;
   ValueIds ids_;
   std::vector<Donor> donors_;
-  std::vector<Claimant> claimants_;
+  std::vector<Placed> placed_;
   std::map<std::string, uint32_t, std::less<>> names_;
   std::vector<uint32_t> indexNames_;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> places_;
