@@ -15,11 +15,6 @@ namespace korvane::save {
 
 namespace {
 
-// What one update statement (its filter and its update together) may hold: the server's
-// document limit of 16 MiB; the 16 KiB more the driver allows a statement are left to the _id
-// filter and the statement's own fields.
-constexpr size_t kStatementBudget = size_t{16} << 20;
-
 // The $type alias of a value in canonical Extended JSON.
 std::string typeAlias(const Json& v) {
   if (v.is_string()) return "string";
@@ -233,13 +228,15 @@ void ValueGuards::add(std::string path, Json&& stored) {
   add(std::move(path), owned_.back());
 }
 
-size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen) {
+size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen,
+                          const Json* id) {
   // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
-  // and the guards already there (of absent members and of parents).
-  size_t total =
+  // and the filter, {"_id": ...} and the guards already there (of absent members and of
+  // parents), framed as the driver sends them. Every guard added is a member of the filter.
+  size_t total = bsonStatementBytes(
+      (id ? bsonMemberBytes(3, bsonValueBytes(*id)) : 0) + bsonValueBytes(guards),
       bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
-                        (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))) +
-      bsonValueBytes(guards);
+                        (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))));
   for (Value& v : values_) {
     Json shape = ownGuardShape(*v.stored);
     const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
@@ -256,13 +253,13 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
                 v.innerBytes += bsonMemberBytes(pathBytes, bytes);
                 ++v.innerCount;
                 // Past the limit already: the value's guards go by steps, or the server refuses.
-                return v.innerBytes <= kStatementBudget;
+                return v.innerBytes <= kStatementLimit;
               });
     // The compact check stands in for those by path once they are given up.
     total += bsonMemberBytes(v.path.size(), own) + v.innerBytes;
   }
 
-  if (loosen && total > kStatementBudget) {
+  if (loosen && total > kStatementLimit) {
     // By steps, value by value, the largest first: the typed checks by path inside, then those of
     // a whole array, then the value's own $eq.
     std::vector<Value*> order;
@@ -276,7 +273,7 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
       std::stable_sort(order.begin(), order.end(),
                        [&](const Value* a, const Value* b) { return saved(*a) > saved(*b); });
       for (Value* v : order) {
-        if (total <= kStatementBudget || saved(*v) == 0) return;
+        if (total <= kStatementLimit || saved(*v) == 0) return;
         total -= saved(*v);
         v->level = to;
       }
@@ -324,7 +321,7 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
                 appendMember(guards, path, std::move(inner));
                 // Without a stand-in for what is given up, a statement past the limit is left to
                 // the server to refuse; guards past that are not made.
-                return bytes <= kStatementBudget;
+                return bytes <= kStatementLimit;
               });
   }
   values_.clear();

@@ -29,6 +29,20 @@ size_t bsonLength(const std::string& text) {
   return length;
 }
 
+// The update statement the driver sends for `filter` and `update`, {"q": ..., "u": ...}, as BSON.
+size_t statementLength(const std::string& filter, const std::string& update) {
+  bson_t q = BSON_INITIALIZER, u = BSON_INITIALIZER, statement = BSON_INITIALIZER;
+  EXPECT_EQ(platform::extended_json_read(filter, &q), "") << filter.substr(0, 300);
+  EXPECT_EQ(platform::extended_json_read(update, &u), "") << update.substr(0, 300);
+  BSON_APPEND_DOCUMENT(&statement, "q", &q);
+  BSON_APPEND_DOCUMENT(&statement, "u", &u);
+  const size_t length = statement.len;
+  bson_destroy(&statement);
+  bson_destroy(&u);
+  bson_destroy(&q);
+  return length;
+}
+
 // A stored document (canonical Extended JSON) as the panel has it: its card, and its exact form.
 struct Stored {
   std::string card, exact;
@@ -125,8 +139,8 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
     }
     const size_t counted = guarding.write(guards, set, unset, true);
     Json update = {{"$set", set}, {"$unset", unset}};
-    EXPECT_EQ(counted, bsonLength(guards.dump()) + bsonLength(update.dump()));
-    EXPECT_LE(counted, size_t{16} << 20);
+    EXPECT_EQ(counted, statementLength(guards.dump(), update.dump()));
+    EXPECT_LE(counted, save::kStatementLimit);
     return guards;
   };
   for (const Json& value : values) {
@@ -137,6 +151,68 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
   const Json guards = check(values, &big);
   EXPECT_TRUE(guards["big"].contains("$eq"));
   EXPECT_TRUE(guards["big"].contains("$not"));
+}
+
+// The statement is held to what the driver sends, to the byte, the _id filter and the statement's
+// own frame included: with a string _id one byte shorter than the length at which an array's
+// checks by path no longer fit, the statement is the limit exactly; one byte longer, they are
+// given up and it fits.
+TEST(SaveGuardsTest, TheStatementFitsWhatTheDriverSendsToTheByte) {
+  const Json array = numbers(1000, "$numberInt");
+  Json set = {{"a", array}};
+  set["a"][3] = "changed";
+  const Json update = {{"$set", set}};
+  struct Written {
+    Json guards;
+    size_t counted;
+  };
+  auto write = [&](size_t idLength) {
+    Written w{Json::object(), 0};
+    save::ValueGuards guarding;
+    guarding.add("a", array);
+    const Json id = std::string(idLength, 'i');
+    w.counted = guarding.write(w.guards, set, Json::object(), true, &id);
+    return w;
+  };
+  // The longest _id beside which every element keeps its check.
+  size_t fits = 0, fails = save::kStatementLimit;
+  while (fails - fits > 1) {
+    const size_t mid = (fits + fails) / 2;
+    (write(mid).guards.size() > 1 ? fits : fails) = mid;
+  }
+  for (size_t length : {fits, fits + 1}) {
+    SCOPED_TRACE(length);
+    const Written w = write(length);
+    Json filter = {{"_id", std::string(length, 'i')}};
+    filter.update(w.guards);
+    const size_t sent = statementLength(filter.dump(), update.dump());
+    EXPECT_EQ(w.counted, sent);
+    if (length == fits) {
+      EXPECT_EQ(sent, save::kStatementLimit);
+      EXPECT_EQ(w.guards.size(), 1 + array.size());
+    } else {
+      EXPECT_LE(sent, save::kStatementLimit);
+      EXPECT_TRUE(w.guards["a"].contains("$not")) << "the compact check stands in";
+    }
+  }
+}
+
+// A save planned beside a long string _id: its statement as sent fits, the array keeping its
+// value, its length and the compact check.
+TEST(SaveGuardsTest, APlannedStatementCountsTheIdFilter) {
+  const Json id = std::string(20'000, 'i');
+  const SavePlan plan =
+      Stored(Json{{"_id", id}, {"a", numbers(201'299, "$numberInt")}}).plan([](Json& d) {
+        d["a"].insert(d["a"].begin() + 1, 7);
+      });
+  ASSERT_EQ(plan.error, "");
+  EXPECT_LE(statementLength(guardedFilter(Json{{"_id", id}}.dump(), plan), plan.update),
+            save::kStatementLimit);
+  const Json guards = Json::parse(plan.guards);
+  ASSERT_TRUE(guards.contains("a"));
+  EXPECT_TRUE(guards["a"].contains("$eq") && guards["a"].contains("$size") &&
+              guards["a"].contains("$not"))
+      << plan.guards.substr(0, 300);
 }
 
 // An array edited at one element, by how many elements it holds and what they are: per element
@@ -170,6 +246,11 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
         {"$not", {{"$elemMatch", {{"$exists", true}, {"$type", {"double"}}}}}}},
        false},
       {"200,000 short strings", std::move(strings), {{"$size", {{"$numberInt", "200000"}}}}, false},
+      // Its $eq beside the new array passes 16 MiB, not what the driver allows a statement.
+      {"708,600 Int32",
+       numbers(708'600, "$numberInt"),
+       {{"$size", {{"$numberInt", "708600"}}}, {"$not", noOther}},
+       false},
       {"800,000 Int32", numbers(800'000, "$numberInt"), Json(), false},
   };
   for (const Row& r : rows) {
@@ -243,7 +324,8 @@ TEST(SaveGuardsTest, MembersUnderALongNameEditedTogetherAreSetWithTheirDocument)
     for (auto& [key, value] : d[name].items()) value = 2;
   });
   ASSERT_EQ(plan.error, "");
-  EXPECT_LE(bsonLength(plan.update) + bsonLength(plan.guards), (size_t{16} << 20));
+  EXPECT_LE(statementLength(guardedFilter(R"({"_id":{"$numberInt":"1"}})", plan), plan.update),
+            save::kStatementLimit);
   const Json update = Json::parse(plan.update);
   ASSERT_EQ(update["$set"].size(), 1u);
   const Json& set = update["$set"][name];
