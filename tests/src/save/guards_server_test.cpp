@@ -291,5 +291,28 @@ TEST_F(SaveGuardsServerTest, ValuesTooLargeForChecksByPathKeepTheirValueAndTypes
   }
 }
 
+// A stored undefined that the edit replaces: the server takes its guard, which holds it and not
+// the null another client may leave in its place.
+TEST_F(SaveGuardsServerTest, AStoredUndefinedIsGuardedInAFormTheServerTakes) {
+  const OJson doc = {{"_id", 1}, {"u", {{"$undefined", true}}}, {"k", 1}};
+  if (!store(doc)) GTEST_SKIP() << "the test server does not store undefined";
+  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.dump().data()), -1, nullptr);
+  ASSERT_NE(b, nullptr);
+  const std::string card = platform::bson_json_from_document(b);
+  const std::string exact = platform::bson_json_exact_from_document(b);
+  bson_destroy(b);
+  OJson edited = OJson::parse(card);
+  edited.erase("_id");
+  edited["u"] = 5;
+  const SavePlan plan = planDocumentSave(card, edited.dump(), card, exact, exact);
+  ASSERT_EQ(plan.error, "");
+  const std::string filter = guardedFilter(R"({"_id":1})", plan);
+  EXPECT_TRUE(matches(filter)) << filter;
+  OJson other = doc;
+  other["u"] = nullptr;
+  ASSERT_TRUE(store(other));
+  EXPECT_FALSE(matches(filter)) << filter;
+}
+
 }  // namespace
 }  // namespace korvane
