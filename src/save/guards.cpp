@@ -146,15 +146,20 @@ size_t innerGuardBytes(const Json& v, bool byPlace, const Reached& reached) {
       (parts.notArray ? bsonMemberBytes(4, kNoArrayBytes) : 0));
 }
 
-// Members by name, sorted: a document's own, or those of an array's element documents; false,
-// with `budget` spent, when they pass what is left of it.
+bool allDigits(std::string_view key) {
+  return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Members by name, sorted: a document's own, or those of an array's element documents (only
+// those named like an index, with `indexLike`); false, with `budget` spent, when they pass what
+// is left of it.
 using NameIndex = std::vector<std::pair<std::string_view, const Json*>>;
-bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
+bool membersByName(const Json& v, NameIndex& index, size_t& budget, bool indexLike = false) {
   auto take = [&](const Json& doc) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       if (budget == 0) return false;
       --budget;
-      index.emplace_back(it.key(), &*it);
+      if (!indexLike || allDigits(it.key())) index.emplace_back(it.key(), &*it);
     }
     return true;
   };
@@ -175,10 +180,11 @@ bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
 // The index a path component stands for on an array, when it is all digits (leading zeros too:
 // counting more as reached only loosens).
 std::optional<size_t> indexOf(std::string_view key) {
-  if (key.empty() || key.size() > 18) return std::nullopt;
+  if (!allDigits(key)) return std::nullopt;
   size_t index = 0;
   for (char c : key) {
-    if (c < '0' || c > '9') return std::nullopt;
+    // Past any array's length.
+    if (index > (SIZE_MAX - 9) / 10) return SIZE_MAX;
     index = index * 10 + static_cast<size_t>(c - '0');
   }
   return index;
@@ -263,9 +269,9 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
       if (!parent.indexed) {
         parent.indexed = true;
         // Each array is the parent of the places walked once: its own index costs what the walk
-        // does.
+        // does, and holds only what an index path can name.
         size_t unbounded = SIZE_MAX;
-        if (parentArray) membersByName(*parent.value, parent.own, unbounded);
+        if (parentArray) membersByName(*parent.value, parent.own, unbounded, true);
         parent.ofOthers.resize(parent.othersCount);
         for (size_t i = 0; i < parent.othersCount && !parent.unknown; ++i) {
           const Json& o = *others[parent.othersBegin + i];

@@ -483,6 +483,22 @@ TEST(SaveGuardsTest, AStoredUndefinedIsHeldByItsType) {
   EXPECT_EQ(list["$eq"], (Json{undefined, {{"$numberInt", "1"}}}));
 }
 
+// A regular expression inside a code's scope keeps its options as stored, in their order: the
+// guard of the array holding the code takes the stored code, and the update sends it unchanged.
+TEST(SaveGuardsTest, ARegularExpressionInACodesScopeKeepsItsStoredOptions) {
+  const Json code = {
+      {"$code", "f(re)"},
+      {"$scope", {{"re", {{"$regularExpression", {{"pattern", "^a"}, {"options", "mi"}}}}}}}};
+  const Stored stored(Json{{"_id", {{"$numberInt", "1"}}}, {"a", {code, {{"$numberInt", "1"}}}}});
+  EXPECT_EQ(Json::parse(stored.exact)["a"][0], code);
+  const SavePlan plan = stored.plan([](Json& d) { d["a"].push_back(2); });
+  ASSERT_EQ(plan.error, "");
+  EXPECT_EQ(Json::parse(plan.guards)["a"]["$eq"][0], code) << plan.guards;
+  const Json update = Json::parse(plan.update);
+  ASSERT_TRUE(update["$set"].contains("a")) << plan.update;
+  EXPECT_EQ(update["$set"]["a"][0], code);
+}
+
 // An array edited at one element, by how many elements it holds and what they are: per element
 // typed checks while they fit; then one check on the whole array that holds no number of another
 // type, beside $eq and $size; its presence only once $eq beside the new array cannot fit.
