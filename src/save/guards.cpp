@@ -327,30 +327,26 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
 constexpr const char* kNumberTypes[] = {"int", "long", "double"};
 
 // One check of a whole array that none of its elements is a number of a type it holds no number
-// of (with `numbers`), or an array when it holds none (with `arrays`): {"$elemMatch": {"$exists":
-// true, "$type": [...]}}, to go under "$not" ($exists comes first: libbson reads an object that
-// opens with "$type" as a legacy binary). It sees the array's own elements only, whatever their
-// members are named. Null when there is nothing such to check.
-Json compactCheck(const Json& array, bool numbers = true, bool arrays = false) {
+// of: {"$elemMatch": {"$exists": true, "$type": [...]}}, to go under "$not" ($exists comes first:
+// libbson reads an object that opens with "$type" as a legacy binary). It sees the array's own
+// elements only, whatever their members are named. Null when it holds no number, or numbers of
+// every such type.
+Json compactCheck(const Json& array) {
   bool held[std::size(kNumberTypes)] = {};
-  bool anyNumber = false, anyArray = false;
+  bool numbers = false;
   for (const Json& element : array) {
-    anyArray = anyArray || element.is_array();
     const std::string kind = numberKind(&element);
     if (kind.empty()) continue;
-    anyNumber = true;
+    numbers = true;
     const std::string alias = typeAlias(element);
     for (size_t i = 0; i < std::size(kNumberTypes); ++i)
       held[i] = held[i] || alias == kNumberTypes[i];
   }
   Json types = Json::array();
-  if (numbers && anyNumber) {
-    for (size_t i = 0; i < std::size(kNumberTypes); ++i) {
-      if (!held[i]) types.push_back(kNumberTypes[i]);
-    }
+  for (size_t i = 0; i < std::size(kNumberTypes); ++i) {
+    if (!held[i]) types.push_back(kNumberTypes[i]);
   }
-  if (arrays && !anyArray) types.push_back("array");
-  if (types.empty()) return Json();
+  if (!numbers || types.empty()) return Json();
   Json match = Json::object();
   match["$exists"] = true;
   match["$type"] = std::move(types);
@@ -396,12 +392,11 @@ struct ValueGuards::Value {
   // What each step saves: the bytes of the guards inside it (and how many there are), those the
   // compact check adds to its own guard, those its own guard has over {"$exists": true}.
   size_t innerBytes = 0, innerCount = 0, compactBytes = 0, eqBytes = 0;
-  // Where an element's check by path would also see another value its path reaches (a member
-  // named like its index), the compact check sees the element instead, beside those by path:
-  // for its number type, or for its not being an array; and its bytes.
-  bool typesLost = false, arraysLost = false;
+  // Where a number element's type checked by its path would be met by another value the path
+  // reaches (a member named like its index), the compact check sees the element instead, beside
+  // the checks by path; and its bytes.
+  bool typesLost = false;
   size_t fullCompactBytes = 0;
-  Json fullCompact() const { return compactCheck(*stored, typesLost, arraysLost); }
 };
 
 ValueGuards::ValueGuards() = default;
@@ -438,10 +433,8 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
     walkInner(*v.stored, v.path.size(), nullptr,
               [&](const Json& value, size_t pathBytes, bool byPlace, const std::string&,
                   const Reached& reached, bool direct) {
-                if (direct && elements) {
-                  const InnerParts parts = innerParts(value, byPlace, reached);
-                  v.typesLost = v.typesLost || (!numberKind(&value).empty() && !parts.type);
-                  v.arraysLost = v.arraysLost || (!value.is_array() && !parts.notArray);
+                if (direct && elements && !v.typesLost && !numberKind(&value).empty()) {
+                  v.typesLost = !innerParts(value, byPlace, reached).type;
                 }
                 const size_t bytes = innerGuardBytes(value, byPlace, reached);
                 if (bytes == 0) return true;
@@ -450,8 +443,8 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
                 // Past the limit already: the value's guards go by steps, or the server refuses.
                 return v.innerBytes <= kStatementLimit;
               });
-    if (v.typesLost || v.arraysLost) {
-      Json check = v.fullCompact();
+    if (v.typesLost) {
+      Json check = compactCheck(*v.stored);
       if (!check.is_null()) v.fullCompactBytes = bsonMemberBytes(4, bsonValueBytes(check));
     }
     // The compact check stands in for those by path once they are given up.
@@ -509,7 +502,7 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
       if (v.level == Level::Compact) {
         guard["$not"] = compactCheck(*v.stored);
       } else if (v.level == Level::Full && v.fullCompactBytes > 0) {
-        guard["$not"] = v.fullCompact();
+        guard["$not"] = compactCheck(*v.stored);
       }
     }
     // Every path is new (a value's places are distinct, and no touched path lies inside
