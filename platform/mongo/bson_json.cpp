@@ -790,6 +790,14 @@ bool childAt(const bson_iter_t* it, bson_t* child) {
   return data && bson_init_static(child, data, len);
 }
 
+// The scope of the code with scope at `it`, over the parent's bytes.
+bool scopeAt(const bson_iter_t* it, bson_t* scope) {
+  uint32_t len = 0, scopeLen = 0;
+  const uint8_t* data = nullptr;
+  bson_iter_codewscope(it, &len, &scopeLen, &data);
+  return data && bson_init_static(scope, data, scopeLen);
+}
+
 // Whether libbson writes these regular-expression options as they are: it keeps only the ones
 // it knows, each once, in order, and a server may store others.
 bool libbsonKeepsOptions(const char* options) {
@@ -818,6 +826,10 @@ bool holdsOptionsLibbsonDrops(const bson_t* doc, int depth) {
     } else if (type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) {
       bson_t child;
       if (childAt(&it, &child) && holdsOptionsLibbsonDrops(&child, depth + 1)) return true;
+    } else if (type == BSON_TYPE_CODEWSCOPE) {
+      // A scope is a document like any other: libbson writes its values the same way.
+      bson_t scope;
+      if (scopeAt(&it, &scope) && holdsOptionsLibbsonDrops(&scope, depth + 2)) return true;
     }
   }
   return false;
@@ -862,6 +874,20 @@ bool writeExact(BsonJsonWriter& writer, const bson_t* doc, bool asArray, int dep
       } else if (!writeExact(writer, &child, type == BSON_TYPE_ARRAY, depth + 1, everyLevel)) {
         return false;
       }
+    } else if (type == BSON_TYPE_CODEWSCOPE && everyLevel) {
+      uint32_t scopeLen = 0;
+      const uint8_t* scopeData = nullptr;
+      const char* code = bson_iter_codewscope(&it, &len, &scopeLen, &scopeData);
+      bson_t scope;
+      if (!code || !bson_utf8_validate(code, len, true) || !scopeData ||
+          !bson_init_static(&scope, scopeData, scopeLen)) {
+        return false;
+      }
+      writer.text("{\"$code\":");
+      writer.string(code, len);
+      writer.text(",\"$scope\":");
+      if (!writeExact(writer, &scope, false, depth + 2, everyLevel)) return false;
+      writer.text("}");
     } else if (type == BSON_TYPE_REGEX && everyLevel) {
       const char* options = nullptr;
       const char* pattern = bson_iter_regex(&it, &options);

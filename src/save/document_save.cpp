@@ -320,7 +320,10 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     }
   }
   // Without a fresh read nothing stands in for a loosened guard.
-  builder.values.write(builder.guards, builder.set, builder.unset, freshRead);
+  // The _id filter goes to the server beside the guards, in the stored value's form.
+  auto id = stored.find("_id");
+  builder.values.write(builder.guards, builder.set, builder.unset, freshRead,
+                       id != stored.end() ? &*id : nullptr);
   Json update = Json::object();
   if (!builder.set.empty()) update["$set"] = std::move(builder.set);
   if (!builder.unset.empty()) update["$unset"] = std::move(builder.unset);

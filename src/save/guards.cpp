@@ -1,6 +1,7 @@
 #include "src/save/guards.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -14,11 +15,6 @@
 namespace korvane::save {
 
 namespace {
-
-// What one update statement (its filter and its update together) may hold: the server's
-// document limit of 16 MiB; the 16 KiB more the driver allows a statement are left to the _id
-// filter and the statement's own fields.
-constexpr size_t kStatementBudget = size_t{16} << 20;
 
 // The $type alias of a value in canonical Extended JSON.
 std::string typeAlias(const Json& v) {
@@ -50,16 +46,6 @@ std::string typeAlias(const Json& v) {
   return "object";
 }
 
-// A guard that the value at a path is still `stored`, type included: $eq alone takes 5, 5.0
-// and Int64 5 for one another, and null for a missing member. $eq comes first: a filter whose
-// object opens with $type is read as a legacy binary wrapper.
-Json typedGuard(const Json& stored) {
-  Json guard = Json::object();
-  guard["$eq"] = stored;
-  guard["$type"] = typeAlias(stored);
-  return guard;
-}
-
 // {"$type": 4}, the array type by its number: a reader of legacy Extended JSON (libbson) takes
 // a lone "$type" with a string such as "array" for a binary's subtype. A path whose value is an
 // array stands for each of its elements too, so "no array there" is what makes it one value.
@@ -79,11 +65,56 @@ constexpr size_t kNotArrayBytes = bsonDocumentBytes(bsonMemberBytes(4, kNoArrayB
 constexpr size_t kSizeBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
 constexpr size_t kExistsBytes = bsonDocumentBytes(bsonMemberBytes(7, 1));
 
-// The bytes of typedGuard(v) (with "no array" when `byPlace`), `v` of `valueBytes`.
-size_t typedGuardBytes(const Json& v, size_t valueBytes, bool byPlace) {
-  return bsonDocumentBytes(bsonMemberBytes(3, valueBytes) +
-                           bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) +
-                           (byPlace ? bsonMemberBytes(4, kNoArrayBytes) : 0));
+// What a dotted path inside a guarded value reaches in the stored value besides the place it is
+// made for. The query language takes a component on an array for the element at that index when
+// it is a number and, in every element that is a document, for its member of that name (and so
+// on down from each), so "a.0" also reaches a[1]["0"]. A check that another value it reaches
+// would meet, or fail, is no check of that place; the test is judged from the stored value.
+struct Reached {
+  // Too many to tell, or past what the walk spends on telling them: anything may be there.
+  bool unknown = false;
+  const Json* const* others = nullptr;
+  size_t count = 0;
+
+  // Whether a "no array" check fails on the stored value: an array is also reached.
+  bool holdsArray() const {
+    if (unknown) return true;
+    for (size_t i = 0; i < count; ++i) {
+      if (others[i]->is_array()) return true;
+    }
+    return false;
+  }
+  // Whether $type of `v`'s type would be met by another value (an array's elements count).
+  bool holdsTypeOf(const Json& v) const {
+    if (unknown) return true;
+    for (size_t i = 0; i < count; ++i) {
+      const Json& o = *others[i];
+      if (o.is_array() || o.type() != v.type()) continue;
+      if (!o.is_object() || (isWrapper(o) && isWrapper(v) && o.begin().key() == v.begin().key()))
+        return true;
+    }
+    return holdsArray();
+  }
+};
+
+// The parts of the guard a place inside a guarded value gets, given what its path reaches.
+struct InnerParts {
+  bool size = false, eq = false, type = false, notArray = false;
+};
+InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached) {
+  InnerParts parts;
+  // The path reaches the place itself: an array of that length is there, whatever else is.
+  if (v.is_array() && byPlace) {
+    parts.size = true;
+    return parts;
+  }
+  parts.notArray = byPlace && !reached.holdsArray();
+  if (comparedAcrossTypes(v)) {
+    parts.type = !reached.holdsTypeOf(v);
+    // Alone, $eq tells nothing the value's own $eq does not.
+    parts.eq = parts.type || parts.notArray;
+  }
+  return parts;
 }
 
 // The guard a place inside a guarded value gets, and its size; none (null) where $eq on the
@@ -92,26 +123,77 @@ size_t typedGuardBytes(const Json& v, size_t valueBytes, bool byPlace) {
 // (and strings) by value whatever their type: each one gets its type by its own dotted path. An
 // array's elements are guarded by place too: $eq on an array path also takes an array that holds
 // the value as one of its elements, which has an array where the value has none (or another
-// length), so each element is told it is no array (or its length).
-Json innerGuard(const Json& v, bool byPlace) {
-  if (v.is_array() && byPlace) return Json{{"$size", {{"$numberInt", std::to_string(v.size())}}}};
-  if (comparedAcrossTypes(v)) {
-    Json guard = typedGuard(v);
-    if (byPlace) guard["$not"] = noArray();
-    return guard;
-  }
-  if (byPlace) return Json{{"$not", noArray()}};
-  return Json();
+// length), so each element is told it is no array (or its length). Each only where what else the
+// path reaches neither meets nor fails it.
+Json innerGuard(const Json& v, bool byPlace, const Reached& reached) {
+  const InnerParts parts = innerParts(v, byPlace, reached);
+  if (parts.size) return Json{{"$size", {{"$numberInt", std::to_string(v.size())}}}};
+  if (!parts.eq && !parts.notArray) return Json();
+  // $eq comes first: a filter whose object opens with $type is read as a legacy binary wrapper.
+  Json guard = Json::object();
+  if (parts.eq) guard["$eq"] = v;
+  if (parts.type) guard["$type"] = typeAlias(v);
+  if (parts.notArray) guard["$not"] = noArray();
+  return guard;
 }
-size_t innerGuardBytes(const Json& v, bool byPlace) {
-  if (v.is_array() && byPlace) return kSizeBytes;
-  if (comparedAcrossTypes(v)) return typedGuardBytes(v, bsonValueBytes(v), byPlace);
-  return byPlace ? kNotArrayBytes : 0;
+size_t innerGuardBytes(const Json& v, bool byPlace, const Reached& reached) {
+  const InnerParts parts = innerParts(v, byPlace, reached);
+  if (parts.size) return kSizeBytes;
+  if (!parts.eq && !parts.notArray) return 0;
+  return bsonDocumentBytes(
+      (parts.eq ? bsonMemberBytes(3, bsonValueBytes(v)) : 0) +
+      (parts.type ? bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) : 0) +
+      (parts.notArray ? bsonMemberBytes(4, kNoArrayBytes) : 0));
+}
+
+bool allDigits(std::string_view key) {
+  return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Members by name, sorted: a document's own, or those of an array's element documents (only
+// those named like an index, with `indexLike`); false, with `budget` spent, when they pass what
+// is left of it.
+using NameIndex = std::vector<std::pair<std::string_view, const Json*>>;
+bool membersByName(const Json& v, NameIndex& index, size_t& budget, bool indexLike = false) {
+  auto take = [&](const Json& doc) {
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      if (budget == 0) return false;
+      --budget;
+      if (!indexLike || allDigits(it.key())) index.emplace_back(it.key(), &*it);
+    }
+    return true;
+  };
+  if (v.is_array()) {
+    for (const Json& element : v) {
+      if (budget == 0) return false;
+      --budget;
+      if (isDocument(element) && !take(element)) return false;
+    }
+  } else if (isDocument(v) && !take(v)) {
+    return false;
+  }
+  std::sort(index.begin(), index.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
+}
+
+// The index a path component stands for on an array, when it is all digits (leading zeros too:
+// counting more as reached only loosens).
+std::optional<size_t> indexOf(std::string_view key) {
+  if (!allDigits(key)) return std::nullopt;
+  size_t index = 0;
+  for (char c : key) {
+    // Past any array's length.
+    if (index > (SIZE_MAX - 9) / 10) return SIZE_MAX;
+    index = index * 10 + static_cast<size_t>(c - '0');
+  }
+  return index;
 }
 
 // The places inside `stored` that get a guard of their own, in order: `visit(value, pathBytes,
-// byPlace, path)` for each, `path` built only when `withPaths` (from `root`, the value's own).
-// A walk with its own stack: as deep as the value, not the call stack.
+// byPlace, path, reached, direct)` for each, `path` built only when `root` is given (the value's
+// own), `direct` for an element of `stored` itself. A walk with its own stack: as deep as the
+// value, not the call stack.
 template <class Visit>
 void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Visit&& visit) {
   if (!(stored.is_array() || isDocument(stored))) return;
@@ -124,10 +206,30 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
     size_t index;
     // An element of the guarded array, or of an array element of it.
     bool byPlace;
+    size_t depth;
   };
+  // What each place on the way down to the one visited reaches besides itself: a stack, as the
+  // walk goes depth first. The names inside those values are indexed once a child asks.
+  struct Frame {
+    const Json* value;
+    size_t othersBegin, othersCount;
+    bool unknown;
+    bool indexed = false;
+    NameIndex own;
+    std::vector<NameIndex> ofOthers;
+  };
+  // Past these, a place counts as reaching anything: what a crafted value holds cannot make the
+  // walk look through more than a small multiple of its own size.
+  constexpr size_t kMaxOthers = 8;
+  size_t indexBudget = size_t{1} << 16;
+  std::vector<Frame> frames;
+  std::vector<const Json*> others;
+  frames.push_back(Frame{&stored, 0, 0, false, false, {}, {}});
+
   std::vector<Place> pending;
   std::string path = root ? *root : std::string();
-  auto pushChildren = [&](const Json& value, size_t pathBytes, bool byPlace) {
+  std::string indexKey;
+  auto pushChildren = [&](const Json& value, size_t pathBytes, bool byPlace, size_t depth) {
     const size_t first = pending.size();
     const bool elements = value.is_array();
     size_t index = 0;
@@ -136,12 +238,13 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
       // A member whose name a path cannot hold: what it holds is compared by value only.
       if (name && !addressable(*name)) continue;
       const size_t key = name ? name->size() : indexKeyBytes(index);
-      pending.push_back({&*it, pathBytes + 1 + key, pathBytes, name, index, elements && byPlace});
+      pending.push_back(
+          {&*it, pathBytes + 1 + key, pathBytes, name, index, elements && byPlace, depth});
     }
     // Taken from the back: in order of the value's own members.
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   };
-  pushChildren(stored, rootBytes, stored.is_array());
+  pushChildren(stored, rootBytes, stored.is_array(), 1);
   while (!pending.empty()) {
     const Place at = pending.back();
     pending.pop_back();
@@ -156,9 +259,66 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
         path += std::to_string(at.index);
       }
     }
-    if (!visit(*at.value, at.pathBytes, at.byPlace, path)) return;
+    frames.resize(at.depth);
+    Frame& parent = frames.back();
+    others.resize(parent.othersBegin + parent.othersCount);
+    const size_t begin = others.size();
+    bool unknown = parent.unknown;
+    const bool parentArray = parent.value->is_array();
+    if (!unknown && (parentArray || parent.othersCount > 0)) {
+      if (!parent.indexed) {
+        parent.indexed = true;
+        // Each array is the parent of the places walked once: its own index costs what the walk
+        // does, and holds only what an index path can name.
+        size_t unbounded = SIZE_MAX;
+        if (parentArray) membersByName(*parent.value, parent.own, unbounded, true);
+        parent.ofOthers.resize(parent.othersCount);
+        for (size_t i = 0; i < parent.othersCount && !parent.unknown; ++i) {
+          const Json& o = *others[parent.othersBegin + i];
+          if (!membersByName(o, parent.ofOthers[i], indexBudget)) parent.unknown = true;
+        }
+        unknown = parent.unknown;
+      }
+    }
+    if (!unknown && (!parent.own.empty() || parent.othersCount > 0)) {
+      std::string_view key;
+      if (at.name) {
+        key = *at.name;
+      } else {
+        indexKey = std::to_string(at.index);
+        key = indexKey;
+      }
+      auto reach = [&](const Json* v) {
+        if (others.size() - begin == kMaxOthers) {
+          unknown = true;
+        } else {
+          others.push_back(v);
+        }
+      };
+      auto named = [&](const NameIndex& index) {
+        auto [from, to] = std::equal_range(
+            index.begin(), index.end(), std::pair<std::string_view, const Json*>(key, nullptr),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (; from != to && !unknown; ++from) reach(from->second);
+      };
+      // The parent's element documents' members of this name (the element's own included).
+      if (parentArray) named(parent.own);
+      const std::optional<size_t> asIndex = indexOf(key);
+      for (size_t i = 0; i < parent.ofOthers.size() && !unknown; ++i) {
+        const Json& o = *others[parent.othersBegin + i];
+        if (o.is_array() && asIndex && *asIndex < o.size()) reach(&o[*asIndex]);
+        if (!unknown) named(parent.ofOthers[i]);
+      }
+    }
+    // Spent as the walk goes: a small multiple of the places walked.
+    indexBudget += 4;
+    const size_t count = unknown ? 0 : others.size() - begin;
+    if (unknown) others.resize(begin);
+    const Reached reached{unknown, others.data() + begin, count};
+    if (!visit(*at.value, at.pathBytes, at.byPlace, path, reached, at.depth == 1)) return;
     if (at.value->is_array() || isDocument(*at.value)) {
-      pushChildren(*at.value, at.pathBytes, at.byPlace);
+      frames.push_back(Frame{at.value, begin, count, unknown, false, {}, {}});
+      pushChildren(*at.value, at.pathBytes, at.byPlace, at.depth + 1);
     }
   }
 }
@@ -168,8 +328,9 @@ constexpr const char* kNumberTypes[] = {"int", "long", "double"};
 
 // One check of a whole array that none of its elements is a number of a type it holds no number
 // of: {"$elemMatch": {"$exists": true, "$type": [...]}}, to go under "$not" ($exists comes first:
-// libbson reads an object that opens with "$type" as a legacy binary). Null when it holds no
-// number, or numbers of every such type.
+// libbson reads an object that opens with "$type" as a legacy binary). It sees the array's own
+// elements only, whatever their members are named. Null when it holds no number, or numbers of
+// every such type.
 Json compactCheck(const Json& array) {
   bool held[std::size(kNumberTypes)] = {};
   bool numbers = false;
@@ -192,8 +353,20 @@ Json compactCheck(const Json& array) {
   return Json{{"$elemMatch", std::move(match)}};
 }
 
+bool isUndefined(const Json& v) {
+  return isWrapper(v) && v.begin().key() == "$undefined";
+}
+
 // The value's own guard with its $eq left null: its type, no array holding it, an array's length.
+// Undefined has no $eq (a server refuses to compare with it), nor needs one: its type holds the
+// only value it has.
 Json ownGuardShape(const Json& stored) {
+  if (isUndefined(stored)) {
+    Json guard = Json::object();
+    guard["$not"] = noArray();
+    guard["$type"] = "undefined";
+    return guard;
+  }
   if (stored.is_array()) {
     Json guard = Json::object();
     guard["$eq"] = nullptr;
@@ -219,6 +392,11 @@ struct ValueGuards::Value {
   // What each step saves: the bytes of the guards inside it (and how many there are), those the
   // compact check adds to its own guard, those its own guard has over {"$exists": true}.
   size_t innerBytes = 0, innerCount = 0, compactBytes = 0, eqBytes = 0;
+  // Where a number element's type checked by its path would be met by another value the path
+  // reaches (a member named like its index), the compact check sees the element instead, beside
+  // the checks by path; and its bytes.
+  bool typesLost = false;
+  size_t fullCompactBytes = 0;
 };
 
 ValueGuards::ValueGuards() = default;
@@ -233,13 +411,15 @@ void ValueGuards::add(std::string path, Json&& stored) {
   add(std::move(path), owned_.back());
 }
 
-size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen) {
+size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen,
+                          const Json* id) {
   // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
-  // and the guards already there (of absent members and of parents).
-  size_t total =
+  // and the filter, {"_id": ...} and the guards already there (of absent members and of
+  // parents), framed as the driver sends them. Every guard added is a member of the filter.
+  size_t total = bsonStatementBytes(
+      (id ? bsonMemberBytes(3, bsonValueBytes(*id)) : 0) + bsonValueBytes(guards),
       bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
-                        (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))) +
-      bsonValueBytes(guards);
+                        (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))));
   for (Value& v : values_) {
     Json shape = ownGuardShape(*v.stored);
     const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
@@ -249,41 +429,53 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
       if (!check.is_null()) v.compactBytes = bsonMemberBytes(4, bsonValueBytes(check));
     }
     // Summed without a path: one is made only for a guard that is kept.
+    const bool elements = v.stored->is_array();
     walkInner(*v.stored, v.path.size(), nullptr,
-              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string&) {
-                const size_t bytes = innerGuardBytes(value, byPlace);
+              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string&,
+                  const Reached& reached, bool direct) {
+                if (direct && elements && !v.typesLost && !numberKind(&value).empty()) {
+                  v.typesLost = !innerParts(value, byPlace, reached).type;
+                }
+                const size_t bytes = innerGuardBytes(value, byPlace, reached);
                 if (bytes == 0) return true;
                 v.innerBytes += bsonMemberBytes(pathBytes, bytes);
                 ++v.innerCount;
                 // Past the limit already: the value's guards go by steps, or the server refuses.
-                return v.innerBytes <= kStatementBudget;
+                return v.innerBytes <= kStatementLimit;
               });
+    if (v.typesLost) {
+      Json check = compactCheck(*v.stored);
+      if (!check.is_null()) v.fullCompactBytes = bsonMemberBytes(4, bsonValueBytes(check));
+    }
     // The compact check stands in for those by path once they are given up.
-    total += bsonMemberBytes(v.path.size(), own) + v.innerBytes;
+    total += bsonMemberBytes(v.path.size(), own) + v.innerBytes + v.fullCompactBytes;
   }
 
-  if (loosen && total > kStatementBudget) {
+  if (loosen && total > kStatementLimit) {
     // By steps, value by value, the largest first: the typed checks by path inside, then those of
     // a whole array, then the value's own $eq.
     std::vector<Value*> order;
     for (Value& v : values_) order.push_back(&v);
     // What a value's guards beyond its own hold now: those by path, or the compact check.
     auto extra = [](const Value& v) {
-      return v.level == Level::Full ? v.innerBytes : v.level == Level::Compact ? v.compactBytes : 0;
+      return v.level == Level::Full      ? v.innerBytes + v.fullCompactBytes
+             : v.level == Level::Compact ? v.compactBytes
+                                         : 0;
     };
     // Takes each value whose step to `to` saves bytes (`saved`), the most first, until it fits.
     auto step = [&](Level to, const std::function<size_t(const Value&)>& saved) {
       std::stable_sort(order.begin(), order.end(),
                        [&](const Value* a, const Value* b) { return saved(*a) > saved(*b); });
       for (Value* v : order) {
-        if (total <= kStatementBudget || saved(*v) == 0) return;
+        if (total <= kStatementLimit || saved(*v) == 0) return;
         total -= saved(*v);
         v->level = to;
       }
     };
     step(Level::Compact, [&](const Value& v) {
-      return v.level == Level::Full && v.compactBytes > 0 && v.innerBytes > v.compactBytes
-                 ? v.innerBytes - v.compactBytes
+      const size_t full = v.innerBytes + v.fullCompactBytes;
+      return v.level == Level::Full && v.compactBytes > 0 && full > v.compactBytes
+                 ? full - v.compactBytes
                  : 0;
     });
     step(Level::Own, [&](const Value& v) { return v.level < Level::Own ? extra(v) : 0; });
@@ -306,8 +498,10 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
       guard = Json{{"$exists", true}};
     } else {
       guard = ownGuardShape(*v.stored);
-      guard["$eq"] = *v.stored;
+      if (guard.contains("$eq")) guard["$eq"] = *v.stored;
       if (v.level == Level::Compact) {
+        guard["$not"] = compactCheck(*v.stored);
+      } else if (v.level == Level::Full && v.fullCompactBytes > 0) {
         guard["$not"] = compactCheck(*v.stored);
       }
     }
@@ -317,14 +511,15 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
     if (v.level != Level::Full) continue;
     size_t bytes = 0;
     walkInner(*v.stored, root.size(), &root,
-              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string& path) {
-                Json inner = innerGuard(value, byPlace);
+              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string& path,
+                  const Reached& reached, bool) {
+                Json inner = innerGuard(value, byPlace, reached);
                 if (inner.is_null()) return true;
                 bytes += bsonMemberBytes(pathBytes, bsonValueBytes(inner));
                 appendMember(guards, path, std::move(inner));
                 // Without a stand-in for what is given up, a statement past the limit is left to
                 // the server to refuse; guards past that are not made.
-                return bytes <= kStatementBudget;
+                return bytes <= kStatementLimit;
               });
   }
   values_.clear();

@@ -252,7 +252,8 @@ TEST(BsonJsonTest, DocumentsBeyondTheDepthLimitAreRefused) {
 }
 
 // The exact form keeps a regular expression's options as stored, letters libbson does not know
-// and their order included, at any depth and in a document of any size; so does the client's.
+// and their order included, at any depth (a code's scope too) and in a document of any size; so
+// does the client's.
 TEST(BsonJsonTest, RegularExpressionsKeepTheirStoredOptions) {
   for (size_t padding : {size_t{0}, size_t{100000}}) {
     SCOPED_TRACE(padding);
@@ -266,6 +267,11 @@ TEST(BsonJsonTest, RegularExpressionsKeepTheirStoredOptions) {
     bson_append_document_end(&arr, &inner);
     appendStoredRegex(&arr, "1", "d", "i");
     bson_append_array_end(&doc, &arr);
+    // A code's scope holds values as a document does.
+    bson_t scope = BSON_INITIALIZER;
+    appendStoredRegex(&scope, "re", "e", "mi");
+    BSON_APPEND_CODE_WITH_SCOPE(&doc, "code", "f(re)", &scope);
+    bson_destroy(&scope);
     const nlohmann::json exact = nlohmann::json::parse(bson_json_exact_from_document(&doc));
     const nlohmann::json client = nlohmann::json::parse(bson_json_from_document(&doc));
     for (const nlohmann::json& written : {exact, client}) {
@@ -273,6 +279,8 @@ TEST(BsonJsonTest, RegularExpressionsKeepTheirStoredOptions) {
       EXPECT_EQ(written["list"][0]["s"]["$regularExpression"]["pattern"], "b\"c");
       EXPECT_EQ(written["list"][0]["s"]["$regularExpression"]["options"], "xi");
       EXPECT_EQ(written["list"][1]["$regularExpression"]["options"], "i");
+      EXPECT_EQ(written["code"]["$code"], "f(re)");
+      EXPECT_EQ(written["code"]["$scope"]["re"]["$regularExpression"]["options"], "mi");
     }
     EXPECT_EQ(exact["pad"], std::string(padding, 'p'));
     bson_destroy(&doc);

@@ -294,5 +294,55 @@ TEST_F(SaveGuardsServerTest, ValuesTooLargeForChecksByPathKeepTheirValueAndTypes
   }
 }
 
+// Arrays whose element documents hold members named like an index: the server takes the guards
+// (the check of the whole array among them) and they take the document as stored.
+TEST_F(SaveGuardsServerTest, GuardsBesideMembersNamedLikeIndexesAreTaken) {
+  const std::vector<OJson> docs = {
+      OJson::parse(R"({"_id":1,"a":[{"0":[1]},{"0":2}]})"),
+      OJson::parse(R"({"_id":2,"a":[5,{"0":5}]})"),
+      OJson::parse(R"({"_id":3,"a":[{"0":[5]},5]})"),
+  };
+  for (const OJson& doc : docs) {
+    SCOPED_TRACE(doc.dump());
+    ASSERT_TRUE(store(doc));
+    bson_t* b =
+        bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.dump().data()), -1, nullptr);
+    ASSERT_NE(b, nullptr);
+    const std::string card = platform::bson_json_from_document(b);
+    const std::string exact = platform::bson_json_exact_from_document(b);
+    bson_destroy(b);
+    OJson edited = OJson::parse(card);
+    edited.erase("_id");
+    edited["a"].push_back(9);
+    const SavePlan plan = planDocumentSave(card, edited.dump(), card, exact, exact);
+    ASSERT_EQ(plan.error, "");
+    const std::string filter = guardedFilter(OJson{{"_id", doc["_id"]}}.dump(), plan);
+    EXPECT_TRUE(matches(filter)) << filter;
+  }
+}
+
+// A stored undefined that the edit replaces: the server takes its guard, which holds it and not
+// the null another client may leave in its place.
+TEST_F(SaveGuardsServerTest, AStoredUndefinedIsGuardedInAFormTheServerTakes) {
+  const OJson doc = {{"_id", 1}, {"u", {{"$undefined", true}}}, {"k", 1}};
+  if (!store(doc)) GTEST_SKIP() << "the test server does not store undefined";
+  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.dump().data()), -1, nullptr);
+  ASSERT_NE(b, nullptr);
+  const std::string card = platform::bson_json_from_document(b);
+  const std::string exact = platform::bson_json_exact_from_document(b);
+  bson_destroy(b);
+  OJson edited = OJson::parse(card);
+  edited.erase("_id");
+  edited["u"] = 5;
+  const SavePlan plan = planDocumentSave(card, edited.dump(), card, exact, exact);
+  ASSERT_EQ(plan.error, "");
+  const std::string filter = guardedFilter(R"({"_id":1})", plan);
+  EXPECT_TRUE(matches(filter)) << filter;
+  OJson other = doc;
+  other["u"] = nullptr;
+  ASSERT_TRUE(store(other));
+  EXPECT_FALSE(matches(filter)) << filter;
+}
+
 }  // namespace
 }  // namespace korvane::save

@@ -5,8 +5,10 @@
 #include <bson/bson.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,20 @@ size_t bsonLength(const std::string& text) {
   EXPECT_EQ(platform::extended_json_read(text, &b), "") << text.substr(0, 300);
   const size_t length = b.len;
   bson_destroy(&b);
+  return length;
+}
+
+// The update statement the driver sends for `filter` and `update`, {"q": ..., "u": ...}, as BSON.
+size_t statementLength(const std::string& filter, const std::string& update) {
+  bson_t q = BSON_INITIALIZER, u = BSON_INITIALIZER, statement = BSON_INITIALIZER;
+  EXPECT_EQ(platform::extended_json_read(filter, &q), "") << filter.substr(0, 300);
+  EXPECT_EQ(platform::extended_json_read(update, &u), "") << update.substr(0, 300);
+  BSON_APPEND_DOCUMENT(&statement, "q", &q);
+  BSON_APPEND_DOCUMENT(&statement, "u", &u);
+  const size_t length = statement.len;
+  bson_destroy(&statement);
+  bson_destroy(&u);
+  bson_destroy(&q);
   return length;
 }
 
@@ -123,8 +139,8 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
     }
     const size_t counted = guarding.write(guards, set, unset, true);
     Json update = {{"$set", set}, {"$unset", unset}};
-    EXPECT_EQ(counted, bsonLength(guards.dump()) + bsonLength(update.dump()));
-    EXPECT_LE(counted, size_t{16} << 20);
+    EXPECT_EQ(counted, statementLength(guards.dump(), update.dump()));
+    EXPECT_LE(counted, save::kStatementLimit);
     return guards;
   };
   for (const Json& value : values) {
@@ -135,6 +151,350 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
   const Json guards = check(values, &big);
   EXPECT_TRUE(guards["big"].contains("$eq"));
   EXPECT_TRUE(guards["big"].contains("$not"));
+}
+
+// The statement is held to what the driver sends, to the byte, the _id filter and the statement's
+// own frame included: with a string _id one byte shorter than the length at which an array's
+// checks by path no longer fit, the statement is the limit exactly; one byte longer, they are
+// given up and it fits.
+TEST(SaveGuardsTest, TheStatementFitsWhatTheDriverSendsToTheByte) {
+  const Json array = numbers(1000, "$numberInt");
+  Json set = {{"a", array}};
+  set["a"][3] = "changed";
+  const Json update = {{"$set", set}};
+  struct Written {
+    Json guards;
+    size_t counted;
+  };
+  auto write = [&](size_t idLength) {
+    Written w{Json::object(), 0};
+    save::ValueGuards guarding;
+    guarding.add("a", array);
+    const Json id = std::string(idLength, 'i');
+    w.counted = guarding.write(w.guards, set, Json::object(), true, &id);
+    return w;
+  };
+  // The longest _id beside which every element keeps its check.
+  size_t fits = 0, fails = save::kStatementLimit;
+  while (fails - fits > 1) {
+    const size_t mid = (fits + fails) / 2;
+    (write(mid).guards.size() > 1 ? fits : fails) = mid;
+  }
+  for (size_t length : {fits, fits + 1}) {
+    SCOPED_TRACE(length);
+    const Written w = write(length);
+    Json filter = {{"_id", std::string(length, 'i')}};
+    filter.update(w.guards);
+    const size_t sent = statementLength(filter.dump(), update.dump());
+    EXPECT_EQ(w.counted, sent);
+    if (length == fits) {
+      EXPECT_EQ(sent, save::kStatementLimit);
+      EXPECT_EQ(w.guards.size(), 1 + array.size());
+    } else {
+      EXPECT_LE(sent, save::kStatementLimit);
+      EXPECT_TRUE(w.guards["a"].contains("$not")) << "the compact check stands in";
+    }
+  }
+}
+
+// A save planned beside a long string _id: its statement as sent fits, the array keeping its
+// value, its length and the compact check.
+TEST(SaveGuardsTest, APlannedStatementCountsTheIdFilter) {
+  const Json id = std::string(20'000, 'i');
+  const SavePlan plan =
+      Stored(Json{{"_id", id}, {"a", numbers(201'299, "$numberInt")}}).plan([](Json& d) {
+        d["a"].insert(d["a"].begin() + 1, 7);
+      });
+  ASSERT_EQ(plan.error, "");
+  EXPECT_LE(statementLength(guardedFilter(Json{{"_id", id}}.dump(), plan), plan.update),
+            save::kStatementLimit);
+  const Json guards = Json::parse(plan.guards);
+  ASSERT_TRUE(guards.contains("a"));
+  EXPECT_TRUE(guards["a"].contains("$eq") && guards["a"].contains("$size") &&
+              guards["a"].contains("$not"))
+      << plan.guards.substr(0, 300);
+}
+
+// How the query language meets a filter (MongoDB's rules for the operators the guards use). A
+// dotted path resolves, on a document, to its member of that name; on an array, to the element
+// at that index when the component is a number and, for every element that is a document, to
+// its member of that name. At the end, $eq and $type look at each value reached and, for an
+// array reached, at each of its elements; $size and $elemMatch at the arrays reached.
+namespace query {
+
+using Values = std::vector<const Json*>;
+
+void resolve(const Json& v, const std::vector<std::string>& parts, size_t i, Values& out) {
+  if (i == parts.size()) {
+    out.push_back(&v);
+    return;
+  }
+  const std::string& part = parts[i];
+  if (save::isDocument(v)) {
+    if (auto it = v.find(part); it != v.end()) resolve(*it, parts, i + 1, out);
+    return;
+  }
+  if (!v.is_array()) return;
+  const bool digits = !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && std::stoul(part) < v.size()) resolve(v[std::stoul(part)], parts, i + 1, out);
+  for (const Json& element : v) {
+    if (!save::isDocument(element)) continue;
+    if (auto it = element.find(part); it != element.end()) resolve(*it, parts, i + 1, out);
+  }
+}
+
+std::string alias(const Json& v) {
+  if (v.is_string()) return "string";
+  if (v.is_array()) return "array";
+  if (v.is_boolean()) return "bool";
+  if (v.is_null()) return "null";
+  if (save::isDocument(v)) return "object";
+  const std::string& key = v.begin().key();
+  if (key == "$numberInt") return "int";
+  if (key == "$numberLong") return "long";
+  if (key == "$numberDouble") return "double";
+  if (key == "$undefined") return "undefined";
+  return key;
+}
+
+std::optional<double> number(const Json& v) {
+  const std::string kind = save::numberKind(&v);
+  if (kind.empty() || kind == "$numberDecimal") return std::nullopt;
+  return std::stod(v.begin().value().get<std::string>());
+}
+
+// $eq's equality: numbers by value whatever their type, documents member by member in order.
+bool equal(const Json& a, const Json& b) {
+  if (auto x = number(a), y = number(b); x && y) return *x == *y;
+  if (a.is_array() && b.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!equal(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (save::isDocument(a) && save::isDocument(b)) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      if (x.key() != y.key() || !equal(*x, *y)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+bool typeIn(const Json& v, const Json& types) {
+  if (types.is_array()) {
+    for (const Json& t : types) {
+      if (typeIn(v, t)) return true;
+    }
+    return false;
+  }
+  if (types.is_object()) return v.is_array() && types == Json{{"$numberInt", "4"}};
+  return alias(v) == types.get<std::string>();
+}
+
+bool matches(const Values& reached, const Json& ops, bool expand);
+
+bool matches(const Values& reached, const std::string& op, const Json& operand, bool expand) {
+  Values candidates = reached;
+  if (expand) {
+    for (const Json* v : reached) {
+      if (v->is_array()) {
+        for (const Json& e : *v) candidates.push_back(&e);
+      }
+    }
+  }
+  auto any = [&](const Values& values, auto&& meets) {
+    return std::any_of(values.begin(), values.end(), [&](const Json* v) { return meets(*v); });
+  };
+  if (op == "$eq") return any(candidates, [&](const Json& v) { return equal(v, operand); });
+  if (op == "$type") return any(candidates, [&](const Json& v) { return typeIn(v, operand); });
+  if (op == "$exists") return reached.empty() != operand.get<bool>();
+  if (op == "$not") return !matches(reached, operand, expand);
+  if (op == "$size") {
+    const size_t n = std::stoul(operand.begin().value().get<std::string>());
+    return any(reached, [&](const Json& v) { return v.is_array() && v.size() == n; });
+  }
+  if (op == "$elemMatch") {
+    return any(reached, [&](const Json& v) {
+      return v.is_array() && std::any_of(v.begin(), v.end(), [&](const Json& e) {
+               return matches(Values{&e}, operand, false);
+             });
+    });
+  }
+  ADD_FAILURE() << "no rule for " << op;
+  return false;
+}
+
+bool matches(const Values& reached, const Json& ops, bool expand) {
+  for (auto it = ops.begin(); it != ops.end(); ++it) {
+    if (!matches(reached, it.key(), it.value(), expand)) return false;
+  }
+  return true;
+}
+
+bool filterMatches(const Json& filter, const Json& doc) {
+  for (auto it = filter.begin(); it != filter.end(); ++it) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : it.key() + ".") {
+      if (c == '.') {
+        parts.push_back(std::move(part));
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    Values reached;
+    resolve(doc, parts, 0, reached);
+    if (!matches(reached, it.value(), true)) return false;
+  }
+  return true;
+}
+
+}  // namespace query
+
+// The evaluator's own rules, on the kind of filter they are for.
+TEST(SaveGuardsTest, TheQueryRulesOfTheseTestsReachWhatTheServerReaches) {
+  const Json doc = Json::parse(R"({"a":[{"0":[1]},{"0":2},3]})");
+  query::Values reached;
+  query::resolve(doc, {"a", "0"}, 0, reached);
+  ASSERT_EQ(reached.size(), 3u);
+  EXPECT_EQ(*reached[0], doc["a"][0]);
+  EXPECT_EQ(*reached[1], Json::array({1}));
+  EXPECT_EQ(*reached[2], 2);
+  EXPECT_TRUE(query::filterMatches(Json::parse(R"({"a.0":{"$type":{"$numberInt":"4"}}})"), doc));
+  EXPECT_TRUE(query::filterMatches(Json::parse(R"({"a.0":{"$eq":1}})"), doc));
+  EXPECT_FALSE(query::filterMatches(Json::parse(R"({"a":{"$size":{"$numberInt":"2"}}})"), doc));
+}
+
+// A path by index through an array whose element documents hold members named like the index
+// reaches those members too: the guards still take the document as opened, and still see a change
+// of type alone wherever what a path reaches, or the check of the whole array, can tell it.
+TEST(SaveGuardsTest, AnIndexPathAlsoReachesMembersNamedLikeTheIndex) {
+  const Json int5 = {{"$numberInt", "5"}}, long5 = {{"$numberLong", "5"}},
+             double5 = {{"$numberDouble", "5.0"}}, int7 = {{"$numberInt", "7"}},
+             long7 = {{"$numberLong", "7"}}, int1 = {{"$numberInt", "1"}},
+             long1 = {{"$numberLong", "1"}}, int2 = {{"$numberInt", "2"}};
+  using Pointer = Json::json_pointer;
+  struct Row {
+    const char* what;
+    Json a;
+    std::function<void(Json&)> edit;
+    // Changes of type alone another client may make, each to be seen.
+    std::vector<std::pair<std::string, Json>> seen;
+  };
+  const Row rows[] = {
+      {"an array where the element is a document",
+       {{{"0", {int1}}}, {{"0", int2}}},
+       [](Json& a) { a[1]["0"] = 3; },
+       {{"/a/0/0/0", long1}}},
+      {"an equal number named like the index beside it",
+       {int5, {{"0", int5}}},
+       [](Json& a) { a.push_back(9); },
+       {{"/a/0", long5}, {"/a/0", double5}, {"/a/1/0", long5}}},
+      {"an equal number of another type named like the index",
+       {{{"1", long7}}, int7},
+       [](Json& a) { a.push_back(9); },
+       {{"/a/1", long7}, {"/a/0/1", int7}}},
+      {"an array named like the index of a number",
+       {{{"0", {int5}}}, int5},
+       [](Json& a) { a.push_back(9); },
+       {{"/a/1", long5}}},
+      {"names like indexes two levels down",
+       {{{"0", {{{"0", int5}}, int5}}}, {{"1", int5}}},
+       [](Json& a) { a.push_back(9); },
+       {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const Json doc = {{"_id", int1}, {"a", r.a}};
+    const SavePlan plan = Stored(doc).plan([&](Json& d) { r.edit(d["a"]); });
+    ASSERT_EQ(plan.error, "");
+    const Json filter = Json::parse(plan.guards);
+    EXPECT_TRUE(query::filterMatches(filter, doc)) << plan.guards;
+    for (const auto& [at, value] : r.seen) {
+      Json other = doc;
+      other[Pointer(at)] = value;
+      EXPECT_FALSE(query::filterMatches(filter, other)) << at << " as " << value << "\n"
+                                                        << plan.guards;
+    }
+    // The statement counted is still the one built.
+    Json set = {{"a", r.a}};
+    r.edit(set["a"]);
+    Json guards = Json::object();
+    save::ValueGuards guarding;
+    guarding.add("a", r.a);
+    const size_t counted = guarding.write(guards, set, Json::object(), true);
+    EXPECT_EQ(counted, statementLength(guards.dump(), Json{{"$set", set}}.dump()));
+    EXPECT_TRUE(query::filterMatches(guards, doc)) << guards.dump();
+  }
+}
+
+// Whether `guards` anywhere compare with undefined, which a server refuses.
+bool comparesWithUndefined(const Json& guards) {
+  std::vector<const Json*> pending{&guards};
+  while (!pending.empty()) {
+    const Json* v = pending.back();
+    pending.pop_back();
+    if (!v->is_object()) continue;
+    if (auto eq = v->find("$eq"); eq != v->end() && *eq == Json{{"$undefined", true}}) return true;
+    for (const Json& member : *v) pending.push_back(&member);
+  }
+  return false;
+}
+
+// A stored undefined that the edit sets or removes is held by its type, the one value it has;
+// inside a value, that value's $eq holds it (a server refuses only an operand that is undefined).
+TEST(SaveGuardsTest, AStoredUndefinedIsHeldByItsType) {
+  const Json undefined = {{"$undefined", true}};
+  const Json noArray = {{"$type", {{"$numberInt", "4"}}}};
+  const Stored stored(Json{{"_id", {{"$numberInt", "1"}}},
+                           {"u", undefined},
+                           {"list", {undefined, {{"$numberInt", "1"}}}},
+                           {"doc", {{"x", undefined}}}});
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> edit;
+    const char* path;
+    Json guard;
+  };
+  const Row rows[] = {
+      {"set", [](Json& d) { d["u"] = 5; }, "u", {{"$not", noArray}, {"$type", "undefined"}}},
+      {"removed", [](Json& d) { d.erase("u"); }, "u", {{"$not", noArray}, {"$type", "undefined"}}},
+      {"beside an element edited", [](Json& d) { d["list"][1] = 2; }, "list", Json()},
+      {"in a document set whole", [](Json& d) { d["doc"] = Json::array({1}); }, "doc", Json()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const SavePlan plan = stored.plan(r.edit);
+    ASSERT_EQ(plan.error, "");
+    const Json guards = Json::parse(plan.guards);
+    EXPECT_FALSE(comparesWithUndefined(guards)) << plan.guards;
+    ASSERT_TRUE(guards.contains(r.path)) << plan.guards;
+    if (!r.guard.is_null()) {
+      EXPECT_EQ(guards[r.path], r.guard);
+    }
+  }
+  const Json list = Json::parse(stored.plan(rows[2].edit).guards)["list"];
+  EXPECT_EQ(list["$eq"], (Json{undefined, {{"$numberInt", "1"}}}));
+}
+
+// A regular expression inside a code's scope keeps its options as stored, in their order: the
+// guard of the array holding the code takes the stored code, and the update sends it unchanged.
+TEST(SaveGuardsTest, ARegularExpressionInACodesScopeKeepsItsStoredOptions) {
+  const Json code = {
+      {"$code", "f(re)"},
+      {"$scope", {{"re", {{"$regularExpression", {{"pattern", "^a"}, {"options", "mi"}}}}}}}};
+  const Stored stored(Json{{"_id", {{"$numberInt", "1"}}}, {"a", {code, {{"$numberInt", "1"}}}}});
+  EXPECT_EQ(Json::parse(stored.exact)["a"][0], code);
+  const SavePlan plan = stored.plan([](Json& d) { d["a"].push_back(2); });
+  ASSERT_EQ(plan.error, "");
+  EXPECT_EQ(Json::parse(plan.guards)["a"]["$eq"][0], code) << plan.guards;
+  const Json update = Json::parse(plan.update);
+  ASSERT_TRUE(update["$set"].contains("a")) << plan.update;
+  EXPECT_EQ(update["$set"]["a"][0], code);
 }
 
 // An array edited at one element, by how many elements it holds and what they are: per element
@@ -168,6 +528,11 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
         {"$not", {{"$elemMatch", {{"$exists", true}, {"$type", {"double"}}}}}}},
        false},
       {"200,000 short strings", std::move(strings), {{"$size", {{"$numberInt", "200000"}}}}, false},
+      // Its $eq beside the new array passes 16 MiB, not what the driver allows a statement.
+      {"708,600 Int32",
+       numbers(708'600, "$numberInt"),
+       {{"$size", {{"$numberInt", "708600"}}}, {"$not", noOther}},
+       false},
       {"800,000 Int32", numbers(800'000, "$numberInt"), Json(), false},
   };
   for (const Row& r : rows) {
@@ -241,7 +606,8 @@ TEST(SaveGuardsTest, MembersUnderALongNameEditedTogetherAreSetWithTheirDocument)
     for (auto& [key, value] : d[name].items()) value = 2;
   });
   ASSERT_EQ(plan.error, "");
-  EXPECT_LE(bsonLength(plan.update) + bsonLength(plan.guards), (size_t{16} << 20));
+  EXPECT_LE(statementLength(guardedFilter(R"({"_id":{"$numberInt":"1"}})", plan), plan.update),
+            save::kStatementLimit);
   const Json update = Json::parse(plan.update);
   ASSERT_EQ(update["$set"].size(), 1u);
   const Json& set = update["$set"][name];

@@ -583,5 +583,33 @@ TEST_F(SaveTransportsTest, EveryKindOfIdIsSavedAndDeleted) {
   });
 }
 
+// A statement near the limit beside a long _id: the update, its checks and the _id filter fit
+// what the driver sends on both transports, and the save goes through.
+TEST_F(SaveTransportsTest, ASaveBesideALongIdFitsTheStatement) {
+  REQUIRE_TEST_MONGO();
+  constexpr int kCount = 201'299;
+  const std::string id(20'000, 'i');
+  std::string stored = R"({"_id":")" + id + R"(","a":[)";
+  std::string typed = R"({"a":[0,7)";
+  for (int i = 0; i < kCount; ++i) {
+    stored += (i ? "," : "") + std::to_string(i);
+    if (i > 0) typed += "," + std::to_string(i);
+  }
+  stored += "]}";
+  typed += "]}";
+  onBothTransports([&](Transport, const std::string& db) {
+    insert(db, "c", stored);
+    runQuery(db, "c", "{}");
+    ASSERT_NO_FATAL_FAILURE(clickEdit());
+    documentEditorWidget()->setContent(typed);
+    click("Save Changes");
+    EXPECT_EQ(status(), "Document saved");
+    const Json now = storedIn(db, "c", "{}");
+    ASSERT_EQ(now["a"].size(), kCount + 1u);
+    EXPECT_EQ(now["a"][1], Json::parse(R"({"$numberInt":"7"})"));
+    EXPECT_EQ(now["a"][kCount], Json::parse(R"({"$numberInt":"201298"})"));
+  });
+}
+
 }  // namespace
 }  // namespace korvane
