@@ -150,16 +150,50 @@ bool allDigits(std::string_view key) {
   return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Members by name, sorted: a document's own, or those of an array's element documents (only
-// those named like an index, with `indexLike`); false, with `budget` spent, when they pass what
-// is left of it.
+// The members of an array's element documents named as a path names one of its indexes, by
+// that index: what "a.i" reaches beside a[i]. Counted into place, no sort.
+struct IndexNamed {
+  // Where each index's members start in `members`; empty when there are none.
+  std::vector<size_t> starts;
+  std::vector<const Json*> members;
+
+  void build(const Json& array) {
+    std::vector<std::pair<size_t, const Json*>> found;
+    for (const Json& element : array) {
+      if (!isDocument(element)) continue;
+      for (auto it = element.begin(); it != element.end(); ++it) {
+        const std::string& name = it.key();
+        // Only the form an index takes in a path: no leading zero.
+        if (!allDigits(name) || (name.size() > 1 && name[0] == '0') || name.size() > 18) continue;
+        const size_t index = std::stoull(name);
+        if (index < array.size()) found.emplace_back(index, &*it);
+      }
+    }
+    if (found.empty()) return;
+    starts.assign(array.size() + 1, 0);
+    for (const auto& [index, member] : found) ++starts[index + 1];
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    members.resize(found.size());
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (const auto& [index, member] : found) members[next[index]++] = member;
+  }
+  bool empty() const { return starts.empty(); }
+  template <class Reach>
+  void each(size_t index, Reach&& reach) const {
+    if (starts.empty()) return;
+    for (size_t i = starts[index]; i < starts[index + 1]; ++i) reach(members[i]);
+  }
+};
+
+// Members by name, sorted: a document's own, or those of an array's element documents; false,
+// with `budget` spent, when they pass what is left of it.
 using NameIndex = std::vector<std::pair<std::string_view, const Json*>>;
-bool membersByName(const Json& v, NameIndex& index, size_t& budget, bool indexLike = false) {
+bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
   auto take = [&](const Json& doc) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       if (budget == 0) return false;
       --budget;
-      if (!indexLike || allDigits(it.key())) index.emplace_back(it.key(), &*it);
+      index.emplace_back(it.key(), &*it);
     }
     return true;
   };
@@ -215,7 +249,7 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
     size_t othersBegin, othersCount;
     bool unknown;
     bool indexed = false;
-    NameIndex own;
+    IndexNamed own;
     std::vector<NameIndex> ofOthers;
   };
   // Past these, a place counts as reaching anything: what a crafted value holds cannot make the
@@ -269,9 +303,8 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
       if (!parent.indexed) {
         parent.indexed = true;
         // Each array is the parent of the places walked once: its own index costs what the walk
-        // does, and holds only what an index path can name.
-        size_t unbounded = SIZE_MAX;
-        if (parentArray) membersByName(*parent.value, parent.own, unbounded, true);
+        // does.
+        if (parentArray) parent.own.build(*parent.value);
         parent.ofOthers.resize(parent.othersCount);
         for (size_t i = 0; i < parent.othersCount && !parent.unknown; ++i) {
           const Json& o = *others[parent.othersBegin + i];
@@ -281,13 +314,6 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
       }
     }
     if (!unknown && (!parent.own.empty() || parent.othersCount > 0)) {
-      std::string_view key;
-      if (at.name) {
-        key = *at.name;
-      } else {
-        indexKey = std::to_string(at.index);
-        key = indexKey;
-      }
       auto reach = [&](const Json* v) {
         if (others.size() - begin == kMaxOthers) {
           unknown = true;
@@ -295,19 +321,31 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
           others.push_back(v);
         }
       };
-      auto named = [&](const NameIndex& index) {
-        auto [from, to] = std::equal_range(
-            index.begin(), index.end(), std::pair<std::string_view, const Json*>(key, nullptr),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (; from != to && !unknown; ++from) reach(from->second);
-      };
-      // The parent's element documents' members of this name (the element's own included).
-      if (parentArray) named(parent.own);
-      const std::optional<size_t> asIndex = indexOf(key);
-      for (size_t i = 0; i < parent.ofOthers.size() && !unknown; ++i) {
-        const Json& o = *others[parent.othersBegin + i];
-        if (o.is_array() && asIndex && *asIndex < o.size()) reach(&o[*asIndex]);
-        if (!unknown) named(parent.ofOthers[i]);
+      // The parent's element documents' members named by this index (the element's own
+      // included).
+      if (parentArray) {
+        parent.own.each(at.index, [&](const Json* member) {
+          if (!unknown) reach(member);
+        });
+      }
+      if (parent.othersCount > 0) {
+        std::string_view key;
+        if (at.name) {
+          key = *at.name;
+        } else {
+          indexKey = std::to_string(at.index);
+          key = indexKey;
+        }
+        const std::optional<size_t> asIndex = indexOf(key);
+        for (size_t i = 0; i < parent.ofOthers.size() && !unknown; ++i) {
+          const Json& o = *others[parent.othersBegin + i];
+          if (o.is_array() && asIndex && *asIndex < o.size()) reach(&o[*asIndex]);
+          auto [from, to] =
+              std::equal_range(parent.ofOthers[i].begin(), parent.ofOthers[i].end(),
+                               std::pair<std::string_view, const Json*>(key, nullptr),
+                               [](const auto& a, const auto& b) { return a.first < b.first; });
+          for (; from != to && !unknown; ++from) reach(from->second);
+        }
       }
     }
     // Spent as the walk goes: a small multiple of the places walked.
