@@ -761,9 +761,26 @@ void appendChain(bson_t* parent, const char* key, size_t i) {
   }
 }
 
+// 150 documents down, each level an equal Int64 beside the next: every level's value and
+// every document below it equal across the chains, and their names the same all the way up.
+void appendLongChain(bson_t* parent, const char* key, size_t) {
+  constexpr int levels = 150;
+  bson_t chain[levels];
+  bson_t* at = parent;
+  for (int d = 0; d < levels; ++d) {
+    BSON_APPEND_DOCUMENT_BEGIN(at, d == 0 ? key : "x", &chain[d]);
+    at = &chain[d];
+    BSON_APPEND_INT64(at, "v", 7);
+  }
+  for (int d = levels - 1; d >= 0; --d) {
+    bson_append_document_end(d ? &chain[d - 1] : parent, &chain[d]);
+  }
+}
+
 // The stored document {_id, "a": {"k0": item, ...}, "q": {}}, and the editor's text of it with
-// "a" moved into "q": every item is taken away and typed again under another parent.
-LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t)) {
+// "a" moved into "q" (as `as`): every item is taken away and typed again under another parent.
+LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t),
+                    const char* as = "a") {
   bson_t doc = BSON_INITIALIZER, parent, q;
   bson_oid_t oid;
   bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4d");
@@ -788,7 +805,7 @@ LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t)) {
   }
   nlohmann::ordered_json shown = nlohmann::ordered_json::parse(c.document);
   nlohmann::ordered_json moved = nlohmann::ordered_json::object();
-  moved["q"]["a"] = std::move(shown["a"]);
+  moved["q"][as] = std::move(shown["a"]);
   c.edited = formatJson(moved.dump());
   return c;
 }
@@ -817,6 +834,8 @@ const LargeCase& largeCase(const std::string& name) {
     c = movedCase(100000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, true); });
   } else if (name == "moved_equal_chains_10000") {
     c = movedCase(10000, appendChain);
+  } else if (name == "moved_renamed_long_chains_500") {
+    c = movedCase(500, appendLongChain, "r");
   } else if (name == "moved_different_small_400000") {
     c = movedCase(400000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, false); });
   } else {
@@ -915,9 +934,9 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
   }
 }
 
-constexpr const char* kLargeCases[] = {"moved_equal_small_100000", "moved_equal_chains_10000",
-                                       "moved_different_small_400000",
-                                       "array_100000_int32_one_edited"};
+constexpr const char* kLargeCases[] = {
+    "moved_equal_small_100000", "moved_equal_chains_10000", "moved_renamed_long_chains_500",
+    "moved_different_small_400000", "array_100000_int32_one_edited"};
 
 void registerLarge() {
   for (const char* name : kLargeCases) {

@@ -85,6 +85,7 @@ class Placement::Grants {
     }
     donorTaken_.resize(p_.donors_.size());
     newValueTaken_.resize(newValues_.size());
+    budget_ = std::max(kWorkPerValue * (p_.donors_.size() + newValues_.size()), kLeastWork);
     giveStayersFirst();
     giveMovedWholeUnderTheirNames();
     // What is given already is neither filed nor bids.
@@ -126,10 +127,6 @@ class Placement::Grants {
     if (shares == kPositionAndName || shares == kPosition) k.position = position;
     return k;
   }
-  static auto orderOf(Shares shares, const Filing& f) {
-    return std::tuple(keyOf(shares, f.trail, f.parent, f.name, f.position, f.inner), f.depth,
-                      f.donor);
-  }
 
   // Files the donors of a value some new value has, a level at a time: those on one trail node go
   // up a level together, each filed at its anchor there, until no more than kFew share their
@@ -138,6 +135,13 @@ class Placement::Grants {
   // names, however deep: equal documents moved together each find their own. Donors given
   // already are not filed.
   static constexpr size_t kFew = 4;
+  // What the filings and the bids may cost together: so many steps a value, and never less than
+  // enough for any ordinary document to be followed as deep as it goes. Only chains of equal
+  // values under equal names, deeper than that and copied many times over, meet it: their
+  // deepest values are then what their text reads as, rather than costing the square of their
+  // depth.
+  static constexpr size_t kWorkPerValue = 16;
+  static constexpr size_t kLeastWork = size_t{1} << 21;
   void fileDonors() {
     struct Climber {
       uint32_t trail;
@@ -158,6 +162,7 @@ class Placement::Grants {
       next.clear();
       for (const Climber& c : level) {
         const Donor& a = p_.donors_[c.anchor];
+        work_ += 2;
         filings_.push_back(filingOf(c.trail, c.anchor, c.donor, kBlank));
         if (a.outer == kNone) continue;
         filings_.push_back(filingOf(c.trail, a.outer, c.donor, static_cast<uint32_t>(a.position)));
@@ -165,7 +170,8 @@ class Placement::Grants {
           few_[c.trail].emplace_back(c.donor, c.anchor);
           continue;
         }
-
+        // Past the work a document may ask of the filings, what is filed stays where it is.
+        if (work_ >= budget_) continue;
         auto [child, added] = trailChild_.try_emplace({c.trail, a.name}, trails_);
         if (added) ++trails_;
         next.push_back(Climber{child->second, c.donor, a.outer});
@@ -187,12 +193,22 @@ class Placement::Grants {
   // For each way of sharing, the filings in shelf order; and where to look from each, past
   // those whose donors are known taken.
   void sortShelves(Shares s) {
+    // Sorted with their keys beside them: a sort that looks each key up anew waits on memory.
+    struct Keyed {
+      ShelfKey key;
+      uint32_t depth, donor, filing;
+      auto operator<=>(const Keyed&) const = default;
+    };
+    std::vector<Keyed> keyed(filings_.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+      const Filing& f = filings_[i];
+      keyed[i] = Keyed{keyOf(s, f.trail, f.parent, f.name, f.position, f.inner), f.depth, f.donor,
+                       static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
     std::vector<uint32_t>& order = orders_[s];
-    order.resize(filings_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return orderOf(s, filings_[a]) < orderOf(s, filings_[b]);
-    });
+    order.resize(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].filing;
     next_[s].resize(order.size() + 1);
     for (size_t i = 0; i < next_[s].size(); ++i) next_[s][i] = static_cast<uint32_t>(i);
   }
@@ -278,7 +294,8 @@ class Placement::Grants {
   // same names, bidding at each step on the shelves of the anchor there, and of the one above it
   // with the value at the step renamed where it stood.
   void addBids(size_t b, size_t n, uint32_t trail) {
-    for (uint32_t steps = 0;; ++steps) {
+    // Each step looks at two anchors' shelves, by each way of sharing.
+    for (uint32_t steps = 0; work_ < budget_; ++steps, work_ += 2 * std::size(kAllShares)) {
       const NewValue& at = newValues_[n];
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
@@ -658,6 +675,7 @@ class Placement::Grants {
   std::vector<uint32_t> rootOf_;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> trailChild_;
   uint32_t trails_ = 0;
+  size_t budget_ = 0, work_ = 0;
   std::vector<Filing> filings_;
   std::vector<uint32_t> orders_[std::size(kAllShares)], next_[std::size(kAllShares)];
   std::vector<NewValue> newValues_;
