@@ -746,35 +746,31 @@ void appendSmall(bson_t* parent, const char* key, size_t i, bool equal) {
   bson_append_document_end(parent, &item);
 }
 
-// Twelve documents down, the equal small document at the bottom.
-void appendChain(bson_t* parent, const char* key, size_t i) {
-  constexpr int levels = 12;
-  bson_t chain[levels];
+// `levels` documents down, each the member "x" of the one above, each holding an equal Int64
+// "v" when `valued`: the documents at each level, and their values, equal across the chains.
+void appendNested(bson_t* parent, const char* key, int levels, bool valued) {
+  std::vector<bson_t> chain(static_cast<size_t>(levels));
   bson_t* at = parent;
   for (int d = 0; d < levels; ++d) {
     BSON_APPEND_DOCUMENT_BEGIN(at, d == 0 ? key : "x", &chain[d]);
     at = &chain[d];
+    if (valued) BSON_APPEND_INT64(at, "v", 7);
   }
-  appendSmall(at, "x", i, true);
+  if (!valued) appendSmall(at, "x", 0, true);
   for (int d = levels - 1; d >= 0; --d) {
     bson_append_document_end(d ? &chain[d - 1] : parent, &chain[d]);
   }
 }
 
-// 150 documents down, each level an equal Int64 beside the next: every level's value and
-// every document below it equal across the chains, and their names the same all the way up.
+// Twelve documents down, the equal small document at the bottom.
+void appendChain(bson_t* parent, const char* key, size_t) {
+  appendNested(parent, key, 12, false);
+}
+
+// 150 documents down, each level an equal Int64 beside the next, the names the same all the way
+// up.
 void appendLongChain(bson_t* parent, const char* key, size_t) {
-  constexpr int levels = 150;
-  bson_t chain[levels];
-  bson_t* at = parent;
-  for (int d = 0; d < levels; ++d) {
-    BSON_APPEND_DOCUMENT_BEGIN(at, d == 0 ? key : "x", &chain[d]);
-    at = &chain[d];
-    BSON_APPEND_INT64(at, "v", 7);
-  }
-  for (int d = levels - 1; d >= 0; --d) {
-    bson_append_document_end(d ? &chain[d - 1] : parent, &chain[d]);
-  }
+  appendNested(parent, key, 150, true);
 }
 
 // The stored document {_id, "a": {"k0": item, ...}, "q": {}}, and the editor's text of it with
@@ -836,6 +832,9 @@ const LargeCase& largeCase(const std::string& name) {
     c = movedCase(10000, appendChain);
   } else if (name == "moved_renamed_long_chains_500") {
     c = movedCase(500, appendLongChain, "r");
+  } else if (name == "moved_renamed_different_small_100000") {
+    c = movedCase(
+        100000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, false); }, "r");
   } else if (name == "moved_different_small_400000") {
     c = movedCase(400000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, false); });
   } else {
@@ -935,8 +934,9 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
 }
 
 constexpr const char* kLargeCases[] = {
-    "moved_equal_small_100000", "moved_equal_chains_10000", "moved_renamed_long_chains_500",
-    "moved_different_small_400000", "array_100000_int32_one_edited"};
+    "moved_equal_small_100000",      "moved_equal_chains_10000",
+    "moved_renamed_long_chains_500", "moved_renamed_different_small_100000",
+    "moved_different_small_400000",  "array_100000_int32_one_edited"};
 
 void registerLarge() {
   for (const char* name : kLargeCases) {

@@ -18,91 +18,42 @@ namespace korvane::save {
 
 namespace {
 
-struct UpdateBuilder {
-  explicit UpdateBuilder(Placement& placement) : place(placement) {}
+// One change the update makes: a member added, a value set in place of another, or a member
+// removed, at `path`.
+struct Change {
+  enum Kind { Add, Replace, Remove } kind;
+  std::string path;
+  const Json* opened;  // Replace and Remove
+  const Json* edited;  // Add and Replace
+  const Json* stored;  // Replace, and Remove when the stored parent still holds it
+};
+
+// Walks the opened, edited and stored documents once, for the changes the update makes, and
+// tells the placement what each takes away or places.
+struct ChangeFinder {
+  explicit ChangeFinder(Placement& placement) : place(placement) {}
 
   Placement& place;
-  Json set = Json::object();
-  Json unset = Json::object();
-  // Per path the update sets or unsets, the value it had when opened (or that it had none): the
-  // update applies only while each is still so, so a change made elsewhere meanwhile is never
-  // overwritten. Nothing else is guarded: what the update leaves alone may change meanwhile.
-  Json guards = Json::object();
-  // The guards of the values it sets in place of others or unsets, written into `guards` once the
-  // update is whole.
-  ValueGuards values;
-  // The paths the update sets or unsets.
-  std::vector<std::string> touched;
-  // How many paths it sets and unsets, counted while collecting: the update's objects grow to
-  // their size at once (growing copies every path, the model's names being const).
-  size_t sets = 0, unsets = 0;
+  std::vector<Change> changes;
   // The bytes of the paths set and unset so far, against what one statement holds.
   size_t pathBytes = 0;
   static constexpr size_t kPathBudget = size_t{16} << 20;
 
-  void reserve(size_t setCount, size_t unsetCount) {
-    set.get_ref<Json::object_t&>().reserve(setCount);
-    unset.get_ref<Json::object_t&>().reserve(unsetCount);
-    guards.get_ref<Json::object_t&>().reserve(setCount + unsetCount);
-    touched.reserve(setCount + unsetCount);
-  }
-
   void add(const std::string& parent, const std::string& key, size_t position, const Json& edited) {
-    Json value = place.placed(edited, parent, key, position);
-    ++sets;
-    if (place.collecting()) return;
-    const std::string path = childPath(parent, key);
-    appendMember(set, path, std::move(value));
-    guardAbsent(guards, path);
-    touched.push_back(path);
+    place.placed(edited, parent, key, position);
+    changes.push_back(Change{Change::Add, childPath(parent, key), nullptr, &edited, nullptr});
   }
   void replace(const std::string& parent, const std::string& key, size_t position,
                const Json& opened, const Json& edited, const Json& stored) {
-    Json value = place.rebuild(opened, edited, stored, parent, key, position);
-    ++sets;
-    if (place.collecting()) return;
-    std::string path = childPath(parent, key);
-    if (!setElements(path, value, opened, stored)) appendMember(set, path, std::move(value));
-    values.add(path, stored);
-    touched.push_back(std::move(path));
-  }
-  // An array edited in place, its length kept, is set at the paths of its changed elements when
-  // they take fewer bytes than the whole: the statement keeps room for the array's own check,
-  // which stays at its path (an element's path also reaches its neighbours' members by that name).
-  bool setElements(const std::string& path, Json& value, const Json& opened, const Json& stored) {
-    if (!value.is_array() || !stored.is_array() || value.size() != stored.size() ||
-        opened.size() != stored.size()) {
-      return false;
-    }
-    std::vector<size_t> changed;
-    size_t bytes = 0;
-    const size_t whole = bsonMemberBytes(path.size(), bsonValueBytes(value));
-    for (size_t i = 0; i < value.size() && bytes < whole; ++i) {
-      if (value[i] == stored[i]) continue;
-      changed.push_back(i);
-      bytes += bsonMemberBytes(path.size() + 1 + indexKeyBytes(i), bsonValueBytes(value[i]));
-    }
-    if (bytes >= whole) return false;
-    for (size_t i : changed) {
-      appendMember(set, path + "." + std::to_string(i), std::move(value[i]));
-    }
-    return true;
+    place.replaced(opened, edited, stored, parent, key, position);
+    changes.push_back(Change{Change::Replace, childPath(parent, key), &opened, &edited, &stored});
   }
   // `opened`, the `position`-th member `key` of `parent`, is gone from the edited text; the
   // stored parent holds it as `stored`, when it still does.
   void remove(const std::string& parent, const std::string& key, size_t position,
               const Json& opened, const Json* stored) {
     place.vanished(opened, stored, parent, key, position);
-    ++unsets;
-    if (place.collecting()) return;
-    const std::string path = childPath(parent, key);
-    appendMember(unset, path, "");
-    if (stored) {
-      values.add(path, *stored);
-    } else {
-      values.add(path, convert(opened, nullptr));
-    }
-    touched.push_back(path);
+    changes.push_back(Change{Change::Remove, childPath(parent, key), &opened, nullptr, stored});
   }
 
   // Records the change from `opened` to `edited` at `key` of `parent`, the `position`-th
@@ -170,6 +121,79 @@ struct UpdateBuilder {
       } else {
         remove(path, it.key(), kept, *it, storedMembers.find(it.key()));
       }
+    }
+    return true;
+  }
+};
+
+// The update and its guards, built from the changes once the placement has paired what they
+// took away.
+struct UpdateBuilder {
+  Json set = Json::object();
+  Json unset = Json::object();
+  // Per path the update sets or unsets, the value it had when opened (or that it had none): the
+  // update applies only while each is still so, so a change made elsewhere meanwhile is never
+  // overwritten. Nothing else is guarded: what the update leaves alone may change meanwhile.
+  Json guards = Json::object();
+  // The guards of the values it sets in place of others or unsets, written into `guards` once the
+  // update is whole.
+  ValueGuards values;
+  // The paths the update sets or unsets.
+  std::vector<std::string> touched;
+
+  void build(Placement& place, std::vector<Change>& changes) {
+    // The update's objects grow to their size at once (growing copies every path, the model's
+    // names being const).
+    set.get_ref<Json::object_t&>().reserve(changes.size());
+    unset.get_ref<Json::object_t&>().reserve(changes.size());
+    guards.get_ref<Json::object_t&>().reserve(changes.size());
+    touched.reserve(changes.size());
+    for (Change& c : changes) {
+      switch (c.kind) {
+        case Change::Add:
+          appendMember(set, c.path, place.build(*c.edited));
+          guardAbsent(guards, c.path);
+          break;
+        case Change::Replace: {
+          Json value = place.rebuild(*c.opened, *c.edited, *c.stored);
+          if (!setElements(c.path, value, *c.opened, *c.stored)) {
+            appendMember(set, c.path, std::move(value));
+          }
+          values.add(c.path, *c.stored);
+          break;
+        }
+        case Change::Remove:
+          appendMember(unset, c.path, "");
+          if (c.stored) {
+            values.add(c.path, *c.stored);
+          } else {
+            values.add(c.path, convert(*c.opened, nullptr));
+          }
+          break;
+      }
+      touched.push_back(std::move(c.path));
+    }
+  }
+
+  // An array edited in place, its length kept, is set at the paths of its changed elements when
+  // they take fewer bytes than the whole: the statement keeps room for the array's own check,
+  // which stays at its path (an element's path also reaches its neighbours' members by that name).
+  bool setElements(const std::string& path, Json& value, const Json& opened, const Json& stored) {
+    if (!value.is_array() || !stored.is_array() || value.size() != stored.size() ||
+        opened.size() != stored.size()) {
+      return false;
+    }
+    std::vector<size_t> changed;
+    size_t bytes = 0;
+    const size_t whole = bsonMemberBytes(path.size(), bsonValueBytes(value));
+    for (size_t i = 0; i < value.size() && bytes < whole; ++i) {
+      if (value[i] == stored[i]) continue;
+      changed.push_back(i);
+      bytes += bsonMemberBytes(path.size() + 1 + indexKeyBytes(i), bsonValueBytes(value[i]));
+    }
+    if (bytes >= whole) return false;
+    for (size_t i : changed) {
+      appendMember(set, path + "." + std::to_string(i), std::move(value[i]));
     }
     return true;
   }
@@ -286,15 +310,16 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
 
   // First what the edit took away, wherever it stood; then the update, in which a value moved
   // elsewhere keeps its stored form.
-  Placement placement(true);
-  UpdateBuilder builder(placement);
+  Placement placement;
+  std::vector<Change> changes;
   {
-    UpdateBuilder collecting(placement);
-    collecting.members("", opened, edited, stored);
-    builder.reserve(collecting.sets, collecting.unsets);
+    ChangeFinder finder(placement);
+    finder.members("", opened, edited, stored);
+    changes = std::move(finder.changes);
   }
-  placement.startBuilding();
-  builder.members("", opened, edited, stored);
+  placement.pair();
+  UpdateBuilder builder;
+  builder.build(placement, changes);
   if (builder.set.empty() && builder.unset.empty()) return plan;
   // Every path is set, unset or guarded once: the members of one object have distinct names, a
   // member is either added or removed, and no touched path lies inside another.

@@ -294,8 +294,7 @@ class Placement::Grants {
   // same names, bidding at each step on the shelves of the anchor there, and of the one above it
   // with the value at the step renamed where it stood.
   void addBids(size_t b, size_t n, uint32_t trail) {
-    // Each step looks at two anchors' shelves, by each way of sharing.
-    for (uint32_t steps = 0; work_ < budget_; ++steps, work_ += 2 * std::size(kAllShares)) {
+    for (uint32_t steps = 0; work_ < budget_; ++steps, ++work_) {
       const NewValue& at = newValues_[n];
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
@@ -690,8 +689,7 @@ class Placement::Grants {
   std::vector<Taken> donorTaken_, bidderTaken_, newValueTaken_;
 };
 
-void Placement::startBuilding() {
-  collecting_ = false;
+void Placement::pair() {
   // Nothing taken away: every new value is what its text reads as, and nothing is searched.
   if (!donors_.empty() && !placed_.empty()) Grants(*this).run();
   placed_.clear();

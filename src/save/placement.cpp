@@ -46,9 +46,7 @@ uint32_t Placement::placeOfPath(std::string_view path) {
 
 void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
                          const std::string& key, size_t position) {
-  if (collecting_ && stored) {
-    donate(opened, stored, placeOfPath(parent), nameOf(key), position, kNone);
-  }
+  if (stored) donate(opened, stored, placeOfPath(parent), nameOf(key), position, kNone);
 }
 
 uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
@@ -84,13 +82,9 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
   return id;
 }
 
-Json Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
+void Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
                        size_t position) {
-  if (collecting_) {
-    claim(edited, placeOfPath(parent), &key, kNoName, position);
-    return Json();
-  }
-  return build(edited);
+  claim(edited, placeOfPath(parent), &key, kNoName, position);
 }
 
 void Placement::claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
@@ -132,10 +126,9 @@ Json Placement::build(const Json& edited) {
   return convert(edited, nullptr);
 }
 
-Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored,
-                        const std::string& parent, const std::string& key, size_t position) {
-  if (!collecting_) return rebuildAt(opened, edited, stored, Where{});
-  return rebuildAt(opened, edited, stored, Where{placeOfPath(parent), nameOf(key), position});
+void Placement::replaced(const Json& opened, const Json& edited, const Json& stored,
+                         const std::string& parent, const std::string& key, size_t position) {
+  collectAt(opened, edited, stored, Where{placeOfPath(parent), nameOf(key), position});
 }
 
 namespace {
@@ -144,32 +137,50 @@ bool isContainer(const Json& v) {
   return v.is_array() || isDocument(v);
 }
 
+// How `edited` stands to `opened` (stored as `stored`), both at one place.
+enum class Change { None, Members, Elements, InPlace, Replaced };
+Change changeOf(const Json& opened, const Json& edited, const Json& stored) {
+  if (sameValue(opened, edited)) return Change::None;
+  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) return Change::Members;
+  if (opened.is_array() && edited.is_array() && stored.is_array() &&
+      opened.size() == stored.size()) {
+    return Change::Elements;
+  }
+  // A number or text edited where it stood keeps its stored kind; so do the bytes of a binary
+  // shown as an array.
+  const bool bytes = isPlainBinary(&stored) && opened.is_array();
+  if (bytes
+          ? readsAsBytes(edited)
+          : isContainer(opened) == isContainer(edited) && opened.is_array() == edited.is_array()) {
+    return Change::InPlace;
+  }
+  // Replaced by a value of another kind, or wrapped in a new document or array.
+  return Change::Replaced;
+}
+
 }  // namespace
 
-Json Placement::rebuildAt(const Json& opened, const Json& edited, const Json& stored,
+void Placement::collectAt(const Json& opened, const Json& edited, const Json& stored,
                           const Where& at) {
-  if (sameValue(opened, edited)) return collecting_ ? Json() : stored;
-  const uint32_t place = collecting_ ? placeOf(at.parent, at.name) : kTop;
-  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) {
-    Json out = Json::object();
-    // A member's place among its siblings: how many members the edit kept stand before it.
-    size_t kept = 0;
-    MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
-    for (auto it = edited.begin(); it != edited.end(); ++it) {
-      const Json* o = openedMembers.find(it.key());
-      const Json* s = storedMembers.find(it.key());
-      if (collecting_) {
+  switch (changeOf(opened, edited, stored)) {
+    case Change::None:
+    case Change::InPlace:
+      return;
+    case Change::Members: {
+      const uint32_t place = placeOf(at.parent, at.name);
+      // A member's position among its siblings: how many members the edit kept stand before it.
+      size_t kept = 0;
+      MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
+      for (auto it = edited.begin(); it != edited.end(); ++it) {
+        const Json* o = openedMembers.find(it.key());
+        const Json* s = storedMembers.find(it.key());
         if (o && s) {
-          rebuildAt(*o, it.value(), *s, Where{place, nameOf(it.key()), kept});
+          collectAt(*o, it.value(), *s, Where{place, nameOf(it.key()), kept});
         } else {
           claim(it.value(), place, &it.key(), kNoName, kept);
         }
-      } else {
-        appendMember(out, it.key(), o && s ? rebuildAt(*o, it.value(), *s, Where{}) : build(*it));
+        if (o) ++kept;
       }
-      if (o) ++kept;
-    }
-    if (collecting_) {
       kept = 0;
       for (auto it = opened.begin(); it != opened.end(); ++it) {
         if (editedMembers.contains(it.key())) {
@@ -178,41 +189,65 @@ Json Placement::rebuildAt(const Json& opened, const Json& edited, const Json& st
           donate(*it, s, place, nameOf(it.key()), kept, kNone);
         }
       }
+      return;
     }
-    return out;
+    case Change::Elements:
+      collectArray(opened, edited, stored, placeOf(at.parent, at.name));
+      return;
+    case Change::Replaced:
+      // Taken away with what it held, it may have gone elsewhere or into its replacement, whose
+      // contents are new values like any other.
+      donate(opened, &stored, at.parent, at.name, at.position, kNone);
+      if (isContainer(edited)) claim(edited, at.parent, nullptr, at.name, at.position);
+      return;
   }
-  if (opened.is_array() && edited.is_array() && stored.is_array() &&
-      opened.size() == stored.size()) {
-    return rebuildArray(opened, edited, stored, place);
-  }
-  // A number or text edited where it stood keeps its stored kind; so do the bytes of a binary
-  // shown as an array.
-  const bool bytes = isPlainBinary(&stored) && opened.is_array();
-  if (bytes
-          ? readsAsBytes(edited)
-          : isContainer(opened) == isContainer(edited) && opened.is_array() == edited.is_array()) {
-    return collecting_ ? Json() : convert(edited, &stored);
-  }
-  // Replaced by a value of another kind, or wrapped in a new document or array: the value was
-  // taken away with what it held, and may have gone elsewhere or into its replacement, whose
-  // contents are new values like any other.
-  if (collecting_) {
-    donate(opened, &stored, at.parent, at.name, at.position, kNone);
-    if (isContainer(edited)) claim(edited, at.parent, nullptr, at.name, at.position);
-    return Json();
-  }
-  return isContainer(edited) ? build(edited) : convert(edited, &stored);
 }
 
-Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json& stored,
+Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored) {
+  switch (changeOf(opened, edited, stored)) {
+    case Change::None:
+      return stored;
+    case Change::InPlace:
+      return convert(edited, &stored);
+    case Change::Members: {
+      Json out = Json::object();
+      MemberIndex openedMembers(opened), storedMembers(stored);
+      for (auto it = edited.begin(); it != edited.end(); ++it) {
+        const Json* o = openedMembers.find(it.key());
+        const Json* s = storedMembers.find(it.key());
+        appendMember(out, it.key(), o && s ? rebuild(*o, it.value(), *s) : build(*it));
+      }
+      return out;
+    }
+    case Change::Elements: {
+      Json out = Json::array();
+      const std::vector<Source>& from = sources_.at(&edited);
+      for (size_t i = 0; i < edited.size(); ++i) {
+        const auto [kind, k] = from[i];
+        if (kind == From::Kept) {
+          out.push_back(stored[k]);
+        } else if (kind == From::Replaced) {
+          out.push_back(rebuild(opened[k], edited[i], stored[k]));
+        } else {
+          out.push_back(build(edited[i]));
+        }
+      }
+      return out;
+    }
+    case Change::Replaced:
+      return isContainer(edited) ? build(edited) : convert(edited, &stored);
+  }
+  return Json();
+}
+
+void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
                              uint32_t place) {
-  Json out = Json::array();
   // Elements the user kept (moved or not) come from the stored array; an element edited in
-  // place is rebuilt from the one it replaced: the nearest unused one of its kind, else the one
-  // at its index.
-  enum class From { Kept, Replaced, New };
+  // place is rebuilt from the one it replaced: the one at its index when the length is kept,
+  // else the nearest unused one of its kind.
   std::vector<bool> used(opened.size(), false);
-  std::vector<std::pair<From, size_t>> from(edited.size(), {From::New, 0});
+  std::vector<Source>& from = sources_[&edited];
+  from.assign(edited.size(), {From::New, 0});
   for (size_t i = 0; i < edited.size(); ++i) {
     if (i < opened.size() && sameValue(opened[i], edited[i])) {
       used[i] = true;
@@ -269,24 +304,16 @@ Json Placement::rebuildArray(const Json& opened, const Json& edited, const Json&
     }
   }
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k] && collecting_) donate(opened[k], &stored[k], place, indexName(k), k, kNone);
+    if (!used[k]) donate(opened[k], &stored[k], place, indexName(k), k, kNone);
   }
   for (size_t i = 0; i < edited.size(); ++i) {
     const auto [kind, k] = from[i];
-    Json value;
-    if (kind == From::Kept) {
-      if (!collecting_) value = stored[k];
-    } else if (kind == From::Replaced) {
-      value = rebuildAt(opened[k], edited[i], stored[k],
-                        collecting_ ? Where{place, indexName(k), k} : Where{});
-    } else if (collecting_) {
+    if (kind == From::Replaced) {
+      collectAt(opened[k], edited[i], stored[k], Where{place, indexName(k), k});
+    } else if (kind == From::New) {
       claim(edited[i], place, nullptr, indexName(i), i);
-    } else {
-      value = build(edited[i]);
     }
-    if (!collecting_) out.push_back(std::move(value));
   }
-  return out;
 }
 
 }  // namespace korvane::save

@@ -39,27 +39,31 @@ namespace korvane::save {
 
 class Placement {
  public:
-  // A placement is used twice over the same edit: first collecting (it notes the values the edit
-  // took away and the new values, and builds nothing), then building, when each value taken
-  // away has been given to the one new value that takes its stored form.
-  explicit Placement(bool collecting) : collecting_(collecting) {}
-  bool collecting() const { return collecting_; }
-  // From collecting to building: the values collected are given out.
-  void startBuilding();
+  // A placement first collects, as the walk over the edit meets them, the values the edit took
+  // away and the new values (vanished, placed, replaced); pair() then gives each value taken away
+  // to the one new value that takes its stored form; then the new values are built (build,
+  // rebuild), each from the nodes the walk met.
 
   // `opened` (stored as `stored`) stood at `key` of `parent` (a dotted path of names without
   // dots), at `position` (for a member, how many members the edit kept stand before it; for an
   // element, its index), and the edit took it away.
   void vanished(const Json& opened, const Json* stored, const std::string& parent,
                 const std::string& key, size_t position);
-  // The canonical form of `edited`, standing at `key` of `parent`, at `position` (as above),
-  // where the opened text had nothing. `edited` is the same node in both passes.
-  Json placed(const Json& edited, const std::string& parent, const std::string& key,
+  // `edited` stands at `key` of `parent`, at `position` (as above), where the opened text had
+  // nothing.
+  void placed(const Json& edited, const std::string& parent, const std::string& key,
               size_t position);
-  // `edited` in canonical form, standing at `key` of `parent`, at `position` (as above), in place
-  // of `opened`, which is stored as `stored`.
-  Json rebuild(const Json& opened, const Json& edited, const Json& stored,
-               const std::string& parent, const std::string& key, size_t position);
+  // `edited` stands at `key` of `parent`, at `position` (as above), in place of `opened`, which
+  // is stored as `stored`.
+  void replaced(const Json& opened, const Json& edited, const Json& stored,
+                const std::string& parent, const std::string& key, size_t position);
+
+  // What was collected is given out.
+  void pair();
+
+  // The canonical form of a value placed, or of one replaced (with what it replaced).
+  Json build(const Json& edited);
+  Json rebuild(const Json& opened, const Json& edited, const Json& stored);
 
  private:
   // Places and names are numbered while collecting: a place is its parent's number and its
@@ -103,16 +107,14 @@ class Placement {
   uint32_t foundName(std::string_view name) const;
   uint32_t foundIndexName(size_t index) const;
   uint32_t foundPlace(uint32_t parent, uint32_t name) const;
-  Json build(const Json& edited);
-  // Where a value stands: its parent's place, its name, its position (collecting only).
+  // Where a value stands: its parent's place, its name, its position.
   struct Where {
     uint32_t parent = kTop, name = 0;
     size_t position = 0;
   };
-  Json rebuildAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
-  Json rebuildArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
+  void collectAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
+  void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
 
-  bool collecting_;
   ValueIds ids_;
   std::vector<Donor> donors_;
   std::vector<Placed> placed_;
@@ -121,6 +123,11 @@ class Placement {
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> places_;
   // The stored form each new value takes, by its node in the edited document.
   std::unordered_map<const Json*, const Json*> given_;
+  // Where each element of an array edited in place comes from, by the array's node in the
+  // edited document: an element kept (moved or not), the one it replaced, or none (a new value).
+  enum class From { Kept, Replaced, New };
+  using Source = std::pair<From, size_t>;
+  std::unordered_map<const Json*, std::vector<Source>> sources_;
 };
 
 // `parent` and `key` as one dotted path.

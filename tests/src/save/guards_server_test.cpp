@@ -87,6 +87,19 @@ class SaveGuardsServerTest : public ::testing::Test {
   std::string db_;
 };
 
+// The panel's two texts of a stored document: its card and its exact form (empty when the
+// document cannot be written as BSON).
+struct Texts {
+  std::string card, exact;
+};
+Texts textsOf(const OJson& doc) {
+  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.dump().data()), -1, nullptr);
+  if (!b) return {};
+  Texts t{platform::bson_json_from_document(b), platform::bson_json_exact_from_document(b)};
+  bson_destroy(b);
+  return t;
+}
+
 // The other numeric types that hold `number` (canonical) exactly, in canonical form.
 std::vector<OJson> sameNumberRetyped(const OJson& number) {
   const std::string& kind = number.begin().key();
@@ -179,12 +192,8 @@ TEST_F(SaveGuardsServerTest, GuardsTakeTheOpenedValueAndNoLookalike) {
   size_t refused = 0;
   for (const OJson& doc : docs) {
     ASSERT_TRUE(store(doc)) << doc.dump();
-    bson_t* b =
-        bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.dump().data()), -1, nullptr);
-    ASSERT_NE(b, nullptr);
-    const std::string card = platform::bson_json_from_document(b);
-    const std::string exact = platform::bson_json_exact_from_document(b);
-    bson_destroy(b);
+    const auto [card, exact] = textsOf(doc);
+    ASSERT_FALSE(card.empty());
     const OJson shown = OJson::parse(card);
     const std::string id = OJson{{"_id", doc["_id"]}}.dump();
     // The places edited: (pointer in the stored form, the edit of the shown text).
@@ -258,12 +267,8 @@ TEST_F(SaveGuardsServerTest, ValuesTooLargeForChecksByPathKeepTheirValueAndTypes
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     ASSERT_TRUE(store(r.doc));
-    bson_t* b =
-        bson_new_from_json(reinterpret_cast<const uint8_t*>(r.doc.dump().data()), -1, nullptr);
-    ASSERT_NE(b, nullptr);
-    const std::string card = platform::bson_json_from_document(b);
-    const std::string exact = platform::bson_json_exact_from_document(b);
-    bson_destroy(b);
+    const auto [card, exact] = textsOf(r.doc);
+    ASSERT_FALSE(card.empty());
     OJson edited = OJson::parse(card);
     edited.erase("_id");
     // An element inserted: the array is set whole.
@@ -305,12 +310,8 @@ TEST_F(SaveGuardsServerTest, GuardsBesideMembersNamedLikeIndexesAreTaken) {
   for (const OJson& doc : docs) {
     SCOPED_TRACE(doc.dump());
     ASSERT_TRUE(store(doc));
-    bson_t* b =
-        bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.dump().data()), -1, nullptr);
-    ASSERT_NE(b, nullptr);
-    const std::string card = platform::bson_json_from_document(b);
-    const std::string exact = platform::bson_json_exact_from_document(b);
-    bson_destroy(b);
+    const auto [card, exact] = textsOf(doc);
+    ASSERT_FALSE(card.empty());
     OJson edited = OJson::parse(card);
     edited.erase("_id");
     edited["a"].push_back(9);
@@ -326,11 +327,8 @@ TEST_F(SaveGuardsServerTest, GuardsBesideMembersNamedLikeIndexesAreTaken) {
 TEST_F(SaveGuardsServerTest, AStoredUndefinedIsGuardedInAFormTheServerTakes) {
   const OJson doc = {{"_id", 1}, {"u", {{"$undefined", true}}}, {"k", 1}};
   if (!store(doc)) GTEST_SKIP() << "the test server does not store undefined";
-  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(doc.dump().data()), -1, nullptr);
-  ASSERT_NE(b, nullptr);
-  const std::string card = platform::bson_json_from_document(b);
-  const std::string exact = platform::bson_json_exact_from_document(b);
-  bson_destroy(b);
+  const auto [card, exact] = textsOf(doc);
+  ASSERT_FALSE(card.empty());
   OJson edited = OJson::parse(card);
   edited.erase("_id");
   edited["u"] = 5;
