@@ -749,7 +749,8 @@ void appendSmall(bson_t* parent, const char* key, size_t i, bool equal) {
 // `levels` documents down, each the member "x" of the one above, each holding an equal Int64
 // "v" when `valued`: the documents at each level, and their values, equal across the chains.
 void appendNested(bson_t* parent, const char* key, int levels, bool valued) {
-  std::vector<bson_t> chain(static_cast<size_t>(levels));
+  // bson_t is over-aligned, which new[] keeps and a vector's allocator does not.
+  auto chain = std::make_unique<bson_t[]>(static_cast<size_t>(levels));
   bson_t* at = parent;
   for (int d = 0; d < levels; ++d) {
     BSON_APPEND_DOCUMENT_BEGIN(at, d == 0 ? key : "x", &chain[d]);

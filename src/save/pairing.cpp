@@ -55,6 +55,9 @@
 // on the other side. Many equal documents moved together climb as deep as they share their
 // names, so a filing costs a donor at most its depth, which the reader bounds.
 //
+// The three passes are three parts: TopDown, then Grants::giveMovedWholeUnderTheirNames, then
+// Shelves; Grants holds what they share (the new values, what is taken, how pairs are served).
+//
 // Between the top-down pass and the filings, a value taken away whole and a new value equal to
 // it under its own name in another parent pair at once: their class comes right after those of
 // the top-down pass, so a document moved whole costs the filings nothing.
@@ -73,21 +76,302 @@ namespace korvane::save {
 class Placement::Grants {
  public:
   explicit Grants(Placement& p) : p_(p) {}
+  void run();
+
+ private:
+  static constexpr uint32_t kNoTrail = UINT32_MAX;
+  static constexpr uint32_t kBlank = UINT32_MAX;
+
+  // What an anchor shares with the new value's anchor, best first, and the rank of each.
+  enum Shares : uint8_t { kPositionAndName, kPosition, kParentAndName, kName, kParent, kNothing };
+  static constexpr Shares kAllShares[] = {kPositionAndName, kPosition, kParentAndName, kName,
+                                          kParent,          kNothing};
+
+  // Every new value, in the order of the edited text, each followed by those inside it; what
+  // each is inside, and its value's id. Depth is the edited text's, which the reader bounds.
+  struct NewValue {
+    const Json* edited;
+    uint32_t parent, name;
+    size_t position;
+    size_t up;   // the new value it is inside, or kNone
+    size_t end;  // one past the last node inside it
+    uint32_t id;
+  };
+  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, size_t up) {
+    const size_t node = newValues_.size();
+    newValues_.push_back(NewValue{&edited, parent, name, position, up, 0, 0});
+    uint32_t id;
+    if (isDocument(edited) || edited.is_array()) {
+      const uint32_t place = p_.foundPlace(parent, name);
+      std::vector<uint32_t> inner;
+      inner.reserve(edited.size());
+      if (edited.is_array()) {
+        for (size_t i = 0; i < edited.size(); ++i) {
+          inner.push_back(collect(edited[i], place, p_.foundIndexName(i), i, node));
+        }
+      } else {
+        size_t index = 0;
+        for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
+          inner.push_back(collect(*it, place, p_.foundName(it.key()), index, node));
+        }
+      }
+      id = p_.ids_.of(edited, inner);
+    } else {
+      id = p_.ids_.of(edited);
+    }
+    newValues_[node].id = id;
+    newValues_[node].end = newValues_.size();
+    return id;
+  }
+
+  static Shares sharesOf(const Donor& a, const NewValue& m) {
+    const bool parent = a.parent == m.parent, name = a.name == m.name;
+    const bool position = a.position == m.position;
+    if (parent && name && position) return kPositionAndName;
+    if (parent && position) return kPosition;
+    if (parent && name) return kParentAndName;
+    if (name) return kName;
+    return parent ? kParent : kNothing;
+  }
+  // A pair's class, then its bidder's order and its donor's: lower first.
+  struct Class {
+    uint32_t depth, rank, steps;
+    uint32_t newValue, donor;  // a bidder, or (from the top down) a new value
+    auto operator<=>(const Class&) const = default;
+  };
+  // A pair through a value renamed where it stood comes after every plain pair whose anchor
+  // kept its position or name, so that it never outranks members that moved under their own names,
+  // yet before those whose anchor shares only its parent, or nothing (it has no others).
+  static uint32_t rankOf(Shares shares, uint32_t renamed) {
+    return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
+  }
+  // Groups of pairs (`groups` of them) wait by their best free pair's class, which `best(g, cls)`
+  // tells, and the best of all is given by `give(cls)`. Taking only takes, so a class a group
+  // waits by is never better than its best pair now: one whose class grew waits again by the new
+  // one.
+  template <class Best, class Give>
+  static void serveBestFirst(size_t groups, Best best, Give give) {
+    using Waiting = std::pair<Class, size_t>;
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
+    Class cls;
+    for (size_t g = 0; g < groups; ++g) {
+      if (best(g, cls)) queue.emplace(cls, g);
+    }
+    while (!queue.empty()) {
+      const auto [waited, g] = queue.top();
+      queue.pop();
+      if (!best(g, cls)) continue;
+      if (cls == waited) {
+        give(cls);
+        if (!best(g, cls)) continue;
+      }
+      queue.emplace(cls, g);
+    }
+  }
+
+  struct Taken {
+    bool inside = false;  // it, or a value around it, is given
+    bool holds = false;   // a value inside it is given
+  };
+  static bool free(const std::vector<Taken>& taken, size_t i) {
+    return !taken[i].inside && !taken[i].holds;
+  }
+  template <class OuterOf>
+  static void take(std::vector<Taken>& taken, size_t i, size_t end, OuterOf outerOf) {
+    // Given ranges never overlap, so each value is marked once.
+    for (size_t k = i; k < end; ++k) taken[k].inside = true;
+    for (size_t o = outerOf(i); o != kNone && !taken[o].holds; o = outerOf(o)) {
+      taken[o].holds = true;
+    }
+  }
+  void giveNewValue(size_t n, size_t d) {
+    take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
+    take(newValueTaken_, n, newValues_[n].end, [&](size_t i) { return newValues_[i].up; });
+    p_.given_.emplace(newValues_[n].edited, p_.donors_[d].stored);
+  }
+  // Next best after those: a value taken away whole and one equal to it under its own name in
+  // another parent, (1, name, 0 steps). Nothing but the pairs given above can come between, so
+  // they are given here, each new value in text order taking the first free donor of its name
+  // and value: a document moved whole costs the rest of the pairing nothing.
+  void giveMovedWholeUnderTheirNames() {
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> byNameAndValue;
+    for (size_t d = 0; d < p_.donors_.size(); ++d) {
+      const Donor& donor = p_.donors_[d];
+      if (donor.outer != kNone || !free(donorTaken_, d)) continue;
+      byNameAndValue[{donor.name, donor.id}].push_back(static_cast<uint32_t>(d));
+    }
+    if (byNameAndValue.empty()) return;
+    std::map<std::pair<uint32_t, uint32_t>, size_t> next;  // per group, its first donor maybe free
+    for (size_t n = 0; n < newValues_.size(); ++n) {
+      const NewValue& m = newValues_[n];
+      if (m.name == kNoName || !free(newValueTaken_, n)) continue;
+      auto group = byNameAndValue.find({m.name, m.id});
+      if (group == byNameAndValue.end()) continue;
+      size_t& at = next[group->first];
+      const std::vector<uint32_t>& donors = group->second;
+      while (at < donors.size() && !free(donorTaken_, donors[at])) ++at;
+      // Under the same parent it would be a rename or a stay, given above if at all.
+      for (size_t i = at; i < donors.size(); ++i) {
+        const uint32_t d = donors[i];
+        if (p_.donors_[d].parent == m.parent || !free(donorTaken_, d)) continue;
+        giveNewValue(n, d);
+        break;
+      }
+    }
+  }
+
+  class TopDown;
+  class Shelves;
+
+  Placement& p_;
+  std::vector<bool> wanted_;  // by id: some new value has it
+  std::vector<NewValue> newValues_;
+  std::vector<Taken> donorTaken_, newValueTaken_;
+};
+
+// Pairs whose anchor is a value taken away whole (depth 1) and whose new side kept its parent
+// and its name or its position: the best classes there are, so they are given before any other.
+// Their anchor's new side is one of few (at most one new value has the donor's parent and
+// name; those at its place are the new values there), so each is found from the top down by
+// the names below the anchor, whatever the depth and however many donors share the names.
+//   - a path is the names (and whether each is an element's) from an anchor down to a value,
+//     numbered in one tree shared by every anchor on both sides;
+//   - a group is the donors taken away whole at one parent and name, or at one parent and
+//     position; each new value takes as its own anchor the nearest value around it (or itself)
+//     that stands at a group's parent and name or position;
+//   - a stand is a rank, a group, a path and a value: its donors and its new values pair as
+//     (1, rank, the path's length) whichever two they are, so its best pair is its first free
+//     new value with its first free donor.
+class Placement::Grants::TopDown {
+ public:
+  explicit TopDown(Grants& g) : g_(g) {}
 
   void run() {
-    for (const Placed& c : p_.placed_) {
-      collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPosition;  // group numbers
+    std::vector<uint32_t> wholeName, wholePosition;                        // each whole donor's
+    std::vector<Donor const*> nameDonor;  // the donor of each name group
+    for (const Donor& d : g_.p_.donors_) {
+      if (d.outer != kNone) continue;
+      const uint32_t position = static_cast<uint32_t>(d.position);
+      auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
+      if (addedName) nameDonor.push_back(&d);
+      const auto g =
+          byPosition.try_emplace({d.parent, position}, uint32_t(byPosition.size())).first;
+      wholeName.push_back(n->second);
+      wholePosition.push_back(g->second);
     }
-    // Only the donors of a value some new value has are filed.
-    for (const NewValue& n : newValues_) {
-      if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
-      wanted_[n.id] = true;
+    if (wholeName.empty()) return;
+    // Paths: a donor's from the donor taken away whole around it.
+    std::map<std::tuple<uint32_t, uint32_t, bool>, uint32_t> pathChild;
+    std::vector<uint32_t> pathSteps = {0};
+    std::vector<uint32_t> donorPath(g_.p_.donors_.size()), donorWhole(g_.p_.donors_.size());
+    for (size_t i = 0, whole = 0; i < g_.p_.donors_.size(); ++i) {
+      const Donor& d = g_.p_.donors_[i];
+      if (d.outer == kNone) {
+        donorPath[i] = 0;
+        donorWhole[i] = static_cast<uint32_t>(whole++);
+        continue;
+      }
+      const uint32_t up = donorPath[d.outer];
+      auto [child, added] = pathChild.try_emplace(
+          {up, d.name, g_.p_.donors_[d.outer].opened->is_array()}, uint32_t(pathSteps.size()));
+      if (added) pathSteps.push_back(pathSteps[up] + 1);
+      donorPath[i] = child->second;
+      donorWhole[i] = donorWhole[d.outer];
     }
-    donorTaken_.resize(p_.donors_.size());
-    newValueTaken_.resize(newValues_.size());
-    budget_ = std::max(kWorkPerValue * (p_.donors_.size() + newValues_.size()), kLeastWork);
-    giveStayersFirst();
-    giveMovedWholeUnderTheirNames();
+    // A stand's key: how it ranks, its group, its path and its value's id.
+    struct Entry {
+      uint32_t rank, group, path, id;
+      uint32_t node;  // or kBlank for a donor's entry
+      uint32_t donor;
+      auto key() const { return std::tie(rank, group, path, id); }
+    };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < g_.p_.donors_.size(); ++i) {
+      const Donor& d = g_.p_.donors_[i];
+      if (d.id >= g_.wanted_.size() || !g_.wanted_[d.id]) continue;
+      const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
+      for (Shares s : {kPositionAndName, kParentAndName}) {
+        entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
+      }
+      entries.push_back(Entry{kPosition, wholePosition[w], donorPath[i], d.id, kBlank, donor});
+    }
+    // New values: the anchor each takes and its path from there.
+    std::vector<uint32_t> anchorOf(g_.newValues_.size(), kBlank), nodePath(g_.newValues_.size(), 0);
+    for (size_t i = 0; i < g_.newValues_.size(); ++i) {
+      const NewValue& m = g_.newValues_[i];
+      const bool stands = byName.count({m.parent, m.name}) ||
+                          byPosition.count({m.parent, static_cast<uint32_t>(m.position)});
+      if (stands) {
+        anchorOf[i] = static_cast<uint32_t>(i);
+      } else if (m.up != kNone && anchorOf[m.up] != kBlank) {
+        auto child =
+            pathChild.find({nodePath[m.up], m.name, g_.newValues_[m.up].edited->is_array()});
+        if (child == pathChild.end()) continue;
+        anchorOf[i] = anchorOf[m.up];
+        nodePath[i] = child->second;
+      }
+      if (anchorOf[i] == kBlank) continue;
+      const NewValue& a = g_.newValues_[anchorOf[i]];
+      if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
+        const Shares s =
+            nameDonor[n->second]->position == a.position ? kPositionAndName : kParentAndName;
+        entries.push_back(Entry{s, n->second, nodePath[i], m.id, uint32_t(i), 0});
+      }
+      if (auto g = byPosition.find({a.parent, static_cast<uint32_t>(a.position)});
+          g != byPosition.end()) {
+        entries.push_back(Entry{kPosition, g->second, nodePath[i], m.id, uint32_t(i), 0});
+      }
+    }
+    // Each stand's new values in the edited text's order, then its donors in the opened one's.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return std::tuple(a.key(), a.node == kBlank, a.node, a.donor) <
+             std::tuple(b.key(), b.node == kBlank, b.node, b.donor);
+    });
+    struct Stand {
+      uint32_t rank, steps;
+      size_t node, nodes, donor, donors;  // cursors and ends in `entries`
+    };
+    std::vector<Stand> stands;
+    for (size_t i = 0; i < entries.size();) {
+      size_t j = i, k;
+      while (j < entries.size() && entries[j].key() == entries[i].key() &&
+             entries[j].node != kBlank) {
+        ++j;
+      }
+      for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
+      }
+      if (i < j && j < k) {
+        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], i, j, j, k});
+      }
+      i = k;
+    }
+    auto best = [&](Stand& s, Class& cls) {
+      while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].node)) ++s.node;
+      while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].donor)) ++s.donor;
+      if (s.node == s.nodes || s.donor == s.donors) return false;
+      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].node,
+                  entries[s.donor].donor};
+      return true;
+    };
+    serveBestFirst(
+        stands.size(), [&](size_t s, Class& cls) { return best(stands[s], cls); },
+        [&](const Class& cls) { g_.giveNewValue(cls.newValue, cls.donor); });
+  }
+
+ private:
+  Grants& g_;
+};
+
+// The filings, the bids and the shelves (see the note at the top).
+class Placement::Grants::Shelves {
+ public:
+  explicit Shelves(Grants& g)
+      : g_(g),
+        budget_(std::max(kWorkPerValue * (g.p_.donors_.size() + g.newValues_.size()), kLeastWork)) {
+  }
+
+  void run() {
     // What is given already is neither filed nor bids.
     fileDonors();
     for (Shares s : kAllShares) sortShelves(s);
@@ -99,14 +383,6 @@ class Placement::Grants {
   }
 
  private:
-  static constexpr uint32_t kNoTrail = UINT32_MAX;
-  static constexpr uint32_t kBlank = UINT32_MAX;
-
-  // What an anchor shares with the new value's anchor, best first, and the rank of each.
-  enum Shares : uint8_t { kPositionAndName, kPosition, kParentAndName, kName, kParent, kNothing };
-  static constexpr Shares kAllShares[] = {kPositionAndName, kPosition, kParentAndName, kName,
-                                          kParent,          kNothing};
-
   // A donor filed at an anchor (itself or a donor around it), under the trail node of the names
   // between them. `inner` is the position of the value right inside the anchor when that value was
   // renamed where it stood, else kBlank. The anchor's parent, name, position and depth are copied,
@@ -148,9 +424,9 @@ class Placement::Grants {
       size_t donor, anchor;
     };
     std::vector<Climber> level, next;
-    for (size_t d = 0; d < p_.donors_.size(); ++d) {
-      const uint32_t id = p_.donors_[d].id;
-      if (id >= wanted_.size() || !wanted_[id] || !free(donorTaken_, d)) continue;
+    for (size_t d = 0; d < g_.p_.donors_.size(); ++d) {
+      const uint32_t id = g_.p_.donors_[d].id;
+      if (id >= g_.wanted_.size() || !g_.wanted_[id] || !free(g_.donorTaken_, d)) continue;
       if (rootOf_.size() <= id) rootOf_.resize(id + 1, kNoTrail);
       if (rootOf_[id] == kNoTrail) rootOf_[id] = trails_++;
       level.push_back(Climber{rootOf_[id], d, d});
@@ -161,7 +437,7 @@ class Placement::Grants {
       for (const Climber& c : level) ++count[c.trail];
       next.clear();
       for (const Climber& c : level) {
-        const Donor& a = p_.donors_[c.anchor];
+        const Donor& a = g_.p_.donors_[c.anchor];
         work_ += 2;
         filings_.push_back(filingOf(c.trail, c.anchor, c.donor, kBlank));
         if (a.outer == kNone) continue;
@@ -180,7 +456,7 @@ class Placement::Grants {
     }
   }
   Filing filingOf(uint32_t trail, size_t anchor, size_t d, uint32_t inner) const {
-    const Donor& a = p_.donors_[anchor];
+    const Donor& a = g_.p_.donors_[anchor];
     return Filing{trail,
                   a.parent,
                   a.name,
@@ -213,43 +489,6 @@ class Placement::Grants {
     for (size_t i = 0; i < next_[s].size(); ++i) next_[s][i] = static_cast<uint32_t>(i);
   }
 
-  // Every new value, in the order of the edited text, each followed by those inside it; what
-  // each is inside, and its value's id. Depth is the edited text's, which the reader bounds.
-  struct NewValue {
-    const Json* edited;
-    uint32_t parent, name;
-    size_t position;
-    size_t up;   // the new value it is inside, or kNone
-    size_t end;  // one past the last node inside it
-    uint32_t id;
-  };
-  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, size_t up) {
-    const size_t node = newValues_.size();
-    newValues_.push_back(NewValue{&edited, parent, name, position, up, 0, 0});
-    uint32_t id;
-    if (isDocument(edited) || edited.is_array()) {
-      const uint32_t place = p_.foundPlace(parent, name);
-      std::vector<uint32_t> inner;
-      inner.reserve(edited.size());
-      if (edited.is_array()) {
-        for (size_t i = 0; i < edited.size(); ++i) {
-          inner.push_back(collect(edited[i], place, p_.foundIndexName(i), i, node));
-        }
-      } else {
-        size_t index = 0;
-        for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-          inner.push_back(collect(*it, place, p_.foundName(it.key()), index, node));
-        }
-      }
-      id = p_.ids_.of(edited, inner);
-    } else {
-      id = p_.ids_.of(edited);
-    }
-    newValues_[node].id = id;
-    newValues_[node].end = newValues_.size();
-    return id;
-  }
-
   // A new value some donor equals, each followed by those inside it.
   struct Bidder {
     const Json* edited;
@@ -272,17 +511,17 @@ class Placement::Grants {
   void findBidders() {
     std::vector<size_t> open;  // the bidders around the node
     auto close = [&](size_t upTo) {
-      while (!open.empty() && newValues_[newValueOf_[open.back()]].end <= upTo) {
+      while (!open.empty() && g_.newValues_[newValueOf_[open.back()]].end <= upTo) {
         bidders_[open.back()].end = bidders_.size();
         open.pop_back();
       }
     };
-    for (size_t n = 0; n < newValues_.size(); ++n) {
+    for (size_t n = 0; n < g_.newValues_.size(); ++n) {
       close(n);
-      const uint32_t id = newValues_[n].id;
-      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(newValueTaken_, n)) continue;
+      const uint32_t id = g_.newValues_[n].id;
+      if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(g_.newValueTaken_, n)) continue;
       const size_t self = bidders_.size();
-      bidders_.push_back(Bidder{newValues_[n].edited, 0, open.empty() ? kNone : open.back()});
+      bidders_.push_back(Bidder{g_.newValues_[n].edited, 0, open.empty() ? kNone : open.back()});
       newValueOf_.push_back(n);
       open.push_back(self);
       addBids(self, n, rootOf_[id]);
@@ -295,10 +534,10 @@ class Placement::Grants {
   // with the value at the step renamed where it stood.
   void addBids(size_t b, size_t n, uint32_t trail) {
     for (uint32_t steps = 0; work_ < budget_; ++steps, ++work_) {
-      const NewValue& at = newValues_[n];
+      const NewValue& at = g_.newValues_[n];
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
-      addBids(b, trail, newValues_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
+      addBids(b, trail, g_.newValues_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
       if (auto few = few_.find(trail); few != few_.end()) {
         for (auto [d, anchor] : few->second) walkOn(b, d, anchor, n, steps);
         return;
@@ -348,12 +587,12 @@ class Placement::Grants {
   void walkOn(size_t b, size_t d, size_t anchor, size_t n, uint32_t steps) {
     const Top& top = topOf(anchor, n);
     if (top.steps == 0) return;  // its bids at this anchor are made already
-    const Donor& a = p_.donors_[top.donor];
-    const NewValue& m = newValues_[top.node];
+    const Donor& a = g_.p_.donors_[top.donor];
+    const NewValue& m = g_.newValues_[top.node];
     directBid(b, d, a.depth, rankOf(sharesOf(a, m), 0), steps + top.steps);
     if (a.outer != kNone && m.up != kNone && a.position == m.position) {
-      const Donor& ao = p_.donors_[a.outer];
-      const Shares s = sharesOf(ao, newValues_[m.up]);
+      const Donor& ao = g_.p_.donors_[a.outer];
+      const Shares s = sharesOf(ao, g_.newValues_[m.up]);
       if (s <= kName) directBid(b, d, ao.depth, rankOf(s, 1), steps + top.steps + 1);
     }
   }
@@ -363,8 +602,8 @@ class Placement::Grants {
   };
   const Top& topOf(size_t anchor, size_t n) {
     if (auto it = tops_.find({anchor, n}); it != tops_.end()) return it->second;
-    const Donor& a = p_.donors_[anchor];
-    const NewValue& m = newValues_[n];
+    const Donor& a = g_.p_.donors_[anchor];
+    const NewValue& m = g_.newValues_[n];
     Top top{0, anchor, n};
     if (a.name == m.name && a.outer != kNone && m.up != kNone) {
       top = topOf(a.outer, m.up);
@@ -372,174 +611,9 @@ class Placement::Grants {
     }
     return tops_.emplace(std::pair(anchor, n), top).first->second;
   }
-  static Shares sharesOf(const Donor& a, const NewValue& m) {
-    const bool parent = a.parent == m.parent, name = a.name == m.name;
-    const bool position = a.position == m.position;
-    if (parent && name && position) return kPositionAndName;
-    if (parent && position) return kPosition;
-    if (parent && name) return kParentAndName;
-    if (name) return kName;
-    return parent ? kParent : kNothing;
-  }
   void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
     direct_.push_back(
         Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
-  }
-
-  // Pairs whose anchor is a value taken away whole (depth 1) and whose new side kept its parent
-  // and its name or its position: the best classes there are, so they are given before any other.
-  // Their anchor's new side is one of few (at most one new value has the donor's parent and
-  // name; those at its place are the new values there), so each is found from the top down by
-  // the names below the anchor, whatever the depth and however many donors share the names.
-  //   - a path is the names (and whether each is an element's) from an anchor down to a value,
-  //     numbered in one tree shared by every anchor on both sides;
-  //   - a group is the donors taken away whole at one parent and name, or at one parent and
-  //     position; each new value takes as its own anchor the nearest value around it (or itself)
-  //     that stands at a group's parent and name or position;
-  //   - a stand is a rank, a group, a path and a value: its donors and its new values pair as
-  //     (1, rank, the path's length) whichever two they are, so its best pair is its first free
-  //     new value with its first free donor.
-  void giveStayersFirst() {
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPosition;  // group numbers
-    std::vector<uint32_t> wholeName, wholePosition;                        // each whole donor's
-    std::vector<Donor const*> nameDonor;  // the donor of each name group
-    for (const Donor& d : p_.donors_) {
-      if (d.outer != kNone) continue;
-      const uint32_t position = static_cast<uint32_t>(d.position);
-      auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
-      if (addedName) nameDonor.push_back(&d);
-      const auto g =
-          byPosition.try_emplace({d.parent, position}, uint32_t(byPosition.size())).first;
-      wholeName.push_back(n->second);
-      wholePosition.push_back(g->second);
-    }
-    if (wholeName.empty()) return;
-    // Paths: a donor's from the donor taken away whole around it.
-    std::map<std::tuple<uint32_t, uint32_t, bool>, uint32_t> pathChild;
-    std::vector<uint32_t> pathSteps = {0};
-    std::vector<uint32_t> donorPath(p_.donors_.size()), donorWhole(p_.donors_.size());
-    for (size_t i = 0, whole = 0; i < p_.donors_.size(); ++i) {
-      const Donor& d = p_.donors_[i];
-      if (d.outer == kNone) {
-        donorPath[i] = 0;
-        donorWhole[i] = static_cast<uint32_t>(whole++);
-        continue;
-      }
-      const uint32_t up = donorPath[d.outer];
-      auto [child, added] = pathChild.try_emplace(
-          {up, d.name, p_.donors_[d.outer].opened->is_array()}, uint32_t(pathSteps.size()));
-      if (added) pathSteps.push_back(pathSteps[up] + 1);
-      donorPath[i] = child->second;
-      donorWhole[i] = donorWhole[d.outer];
-    }
-    // A stand's key: how it ranks, its group, its path and its value's id.
-    struct Entry {
-      uint32_t rank, group, path, id;
-      uint32_t node;  // or kBlank for a donor's entry
-      uint32_t donor;
-      auto key() const { return std::tie(rank, group, path, id); }
-    };
-    std::vector<Entry> entries;
-    for (size_t i = 0; i < p_.donors_.size(); ++i) {
-      const Donor& d = p_.donors_[i];
-      if (d.id >= wanted_.size() || !wanted_[d.id]) continue;
-      const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
-      for (Shares s : {kPositionAndName, kParentAndName}) {
-        entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
-      }
-      entries.push_back(Entry{kPosition, wholePosition[w], donorPath[i], d.id, kBlank, donor});
-    }
-    // New values: the anchor each takes and its path from there.
-    std::vector<uint32_t> anchorOf(newValues_.size(), kBlank), nodePath(newValues_.size(), 0);
-    for (size_t i = 0; i < newValues_.size(); ++i) {
-      const NewValue& m = newValues_[i];
-      const bool stands = byName.count({m.parent, m.name}) ||
-                          byPosition.count({m.parent, static_cast<uint32_t>(m.position)});
-      if (stands) {
-        anchorOf[i] = static_cast<uint32_t>(i);
-      } else if (m.up != kNone && anchorOf[m.up] != kBlank) {
-        auto child = pathChild.find({nodePath[m.up], m.name, newValues_[m.up].edited->is_array()});
-        if (child == pathChild.end()) continue;
-        anchorOf[i] = anchorOf[m.up];
-        nodePath[i] = child->second;
-      }
-      if (anchorOf[i] == kBlank) continue;
-      const NewValue& a = newValues_[anchorOf[i]];
-      if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
-        const Shares s =
-            nameDonor[n->second]->position == a.position ? kPositionAndName : kParentAndName;
-        entries.push_back(Entry{s, n->second, nodePath[i], m.id, uint32_t(i), 0});
-      }
-      if (auto g = byPosition.find({a.parent, static_cast<uint32_t>(a.position)});
-          g != byPosition.end()) {
-        entries.push_back(Entry{kPosition, g->second, nodePath[i], m.id, uint32_t(i), 0});
-      }
-    }
-    // Each stand's new values in the edited text's order, then its donors in the opened one's.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return std::tuple(a.key(), a.node == kBlank, a.node, a.donor) <
-             std::tuple(b.key(), b.node == kBlank, b.node, b.donor);
-    });
-    struct Stand {
-      uint32_t rank, steps;
-      size_t node, nodes, donor, donors;  // cursors and ends in `entries`
-    };
-    std::vector<Stand> stands;
-    for (size_t i = 0; i < entries.size();) {
-      size_t j = i, k;
-      while (j < entries.size() && entries[j].key() == entries[i].key() &&
-             entries[j].node != kBlank) {
-        ++j;
-      }
-      for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
-      }
-      if (i < j && j < k) {
-        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], i, j, j, k});
-      }
-      i = k;
-    }
-    auto best = [&](Stand& s, Class& cls) {
-      while (s.node < s.nodes && !free(newValueTaken_, entries[s.node].node)) ++s.node;
-      while (s.donor < s.donors && !free(donorTaken_, entries[s.donor].donor)) ++s.donor;
-      if (s.node == s.nodes || s.donor == s.donors) return false;
-      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].node,
-                  entries[s.donor].donor};
-      return true;
-    };
-    serveBestFirst(
-        stands.size(), [&](size_t s, Class& cls) { return best(stands[s], cls); },
-        [&](const Class& cls) { giveNewValue(cls.newValue, cls.donor); });
-  }
-
-  // Next best after those: a value taken away whole and one equal to it under its own name in
-  // another parent, (1, name, 0 steps). Nothing but the pairs given above can come between, so
-  // they are given here, each new value in text order taking the first free donor of its name
-  // and value: a document moved whole costs the rest of the pairing nothing.
-  void giveMovedWholeUnderTheirNames() {
-    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> byNameAndValue;
-    for (size_t d = 0; d < p_.donors_.size(); ++d) {
-      const Donor& donor = p_.donors_[d];
-      if (donor.outer != kNone || !free(donorTaken_, d)) continue;
-      byNameAndValue[{donor.name, donor.id}].push_back(static_cast<uint32_t>(d));
-    }
-    if (byNameAndValue.empty()) return;
-    std::map<std::pair<uint32_t, uint32_t>, size_t> next;  // per group, its first donor maybe free
-    for (size_t n = 0; n < newValues_.size(); ++n) {
-      const NewValue& m = newValues_[n];
-      if (m.name == kNoName || !free(newValueTaken_, n)) continue;
-      auto group = byNameAndValue.find({m.name, m.id});
-      if (group == byNameAndValue.end()) continue;
-      size_t& at = next[group->first];
-      const std::vector<uint32_t>& donors = group->second;
-      while (at < donors.size() && !free(donorTaken_, donors[at])) ++at;
-      // Under the same parent it would be a rename or a stay, given above if at all.
-      for (size_t i = at; i < donors.size(); ++i) {
-        const uint32_t d = donors[i];
-        if (p_.donors_[d].parent == m.parent || !free(donorTaken_, d)) continue;
-        giveNewValue(n, d);
-        break;
-      }
-    }
   }
 
   // The shelves bid on, each with its bids best first.
@@ -564,18 +638,6 @@ class Placement::Grants {
     }
   }
 
-  // A pair's class, then its bidder's order and its donor's: lower first.
-  struct Class {
-    uint32_t depth, rank, steps;
-    uint32_t newValue, donor;  // a bidder, or (from the top down) a new value
-    auto operator<=>(const Class&) const = default;
-  };
-  // A pair through a value renamed where it stood comes after every plain pair whose anchor
-  // kept its position or name, so that it never outranks members that moved under their own names,
-  // yet before those whose anchor shares only its parent, or nothing (it has no others).
-  static uint32_t rankOf(Shares shares, uint32_t renamed) {
-    return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
-  }
   // The best free pair on `shelf`, if any: its class.
   bool bestOf(Shelf& shelf, Class& cls) {
     while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, bids_[shelf.bid].bidder)) ++shelf.bid;
@@ -588,30 +650,6 @@ class Placement::Grants {
     return true;
   }
 
-  // Groups of pairs (`groups` of them) wait by their best free pair's class, which `best(g, cls)`
-  // tells, and the best of all is given by `give(cls)`. Taking only takes, so a class a group
-  // waits by is never better than its best pair now: one whose class grew waits again by the new
-  // one.
-  template <class Best, class Give>
-  static void serveBestFirst(size_t groups, Best best, Give give) {
-    using Waiting = std::pair<Class, size_t>;
-    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
-    Class cls;
-    for (size_t g = 0; g < groups; ++g) {
-      if (best(g, cls)) queue.emplace(cls, g);
-    }
-    while (!queue.empty()) {
-      const auto [waited, g] = queue.top();
-      queue.pop();
-      if (!best(g, cls)) continue;
-      if (cls == waited) {
-        give(cls);
-        if (!best(g, cls)) continue;
-      }
-      queue.emplace(cls, g);
-    }
-  }
-
   // Shelves wait by their best pair; a bid on one donor waits as a shelf of its own, after the
   // others' numbers.
   void giveBestFirst() {
@@ -621,23 +659,16 @@ class Placement::Grants {
           if (s < shelves_.size()) return bestOf(shelves_[s], cls);
           const Direct& e = direct_[s - shelves_.size()];
           cls = Class{e.depth, e.rank, e.steps, e.bidder, e.donor};
-          return free(bidderTaken_, e.bidder) && free(donorTaken_, e.donor);
+          return free(bidderTaken_, e.bidder) && free(g_.donorTaken_, e.donor);
         },
         [&](const Class& cls) { give(cls.newValue, cls.donor); });
   }
 
-  struct Taken {
-    bool inside = false;  // it, or a value around it, is given
-    bool holds = false;   // a value inside it is given
-  };
-  static bool free(const std::vector<Taken>& taken, size_t i) {
-    return !taken[i].inside && !taken[i].holds;
-  }
   // The first filing of a free donor at [begin, end) of the order of `shares`, or `end`.
   size_t firstFree(Shares shares, size_t begin, size_t end) {
     std::vector<uint32_t>& next = next_[shares];
     size_t i = find(next, begin);
-    while (i < end && !free(donorTaken_, filings_[orders_[shares][i]].donor)) {
+    while (i < end && !free(g_.donorTaken_, filings_[orders_[shares][i]].donor)) {
       next[i] = static_cast<uint32_t>(i + 1);
       i = find(next, i + 1);
     }
@@ -649,27 +680,13 @@ class Placement::Grants {
     while (next[i] != root) i = std::exchange(next[i], static_cast<uint32_t>(root));
     return root;
   }
-  template <class OuterOf>
-  static void take(std::vector<Taken>& taken, size_t i, size_t end, OuterOf outerOf) {
-    // Given ranges never overlap, so each value is marked once.
-    for (size_t k = i; k < end; ++k) taken[k].inside = true;
-    for (size_t o = outerOf(i); o != kNone && !taken[o].holds; o = outerOf(o)) {
-      taken[o].holds = true;
-    }
-  }
-  void giveNewValue(size_t n, size_t d) {
-    take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
-    take(newValueTaken_, n, newValues_[n].end, [&](size_t i) { return newValues_[i].up; });
-    p_.given_.emplace(newValues_[n].edited, p_.donors_[d].stored);
-  }
   void give(size_t b, size_t d) {
-    take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
+    take(g_.donorTaken_, d, g_.p_.donors_[d].end, [&](size_t i) { return g_.p_.donors_[i].outer; });
     take(bidderTaken_, b, bidders_[b].end, [&](size_t i) { return bidders_[i].outer; });
-    p_.given_.emplace(bidders_[b].edited, p_.donors_[d].stored);
+    g_.p_.given_.emplace(bidders_[b].edited, g_.p_.donors_[d].stored);
   }
 
-  Placement& p_;
-  std::vector<bool> wanted_;  // by id: some new value has it
+  Grants& g_;
   // The trail tree: its root for each value's id, and the child of a node by a name.
   std::vector<uint32_t> rootOf_;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> trailChild_;
@@ -677,17 +694,32 @@ class Placement::Grants {
   size_t budget_ = 0, work_ = 0;
   std::vector<Filing> filings_;
   std::vector<uint32_t> orders_[std::size(kAllShares)], next_[std::size(kAllShares)];
-  std::vector<NewValue> newValues_;
   std::vector<Bidder> bidders_;
-  std::vector<size_t> newValueOf_;  // each bidder's node
+  std::vector<size_t> newValueOf_;  // each bidder's new value
   std::vector<Bid> bids_;
   // Trail nodes of a few donors, with those donors and their anchors there.
   std::unordered_map<uint32_t, std::vector<std::pair<size_t, size_t>>> few_;
   std::map<std::pair<size_t, size_t>, Top> tops_;
   std::vector<Direct> direct_;
   std::vector<Shelf> shelves_;
-  std::vector<Taken> donorTaken_, bidderTaken_, newValueTaken_;
+  std::vector<Taken> bidderTaken_;
 };
+
+void Placement::Grants::run() {
+  for (const Placed& c : p_.placed_) {
+    collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
+  }
+  // Only the donors of a value some new value has are filed.
+  for (const NewValue& n : newValues_) {
+    if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
+    wanted_[n.id] = true;
+  }
+  donorTaken_.resize(p_.donors_.size());
+  newValueTaken_.resize(newValues_.size());
+  TopDown(*this).run();
+  giveMovedWholeUnderTheirNames();
+  Shelves(*this).run();
+}
 
 void Placement::pair() {
   // Nothing taken away: every new value is what its text reads as, and nothing is searched.

@@ -294,7 +294,9 @@ TEST_F(SaveGuardsServerTest, ValuesTooLargeForChecksByPathKeepTheirValueAndTypes
     if (r.array.parent_pointer() != Pointer()) {
       OJson other = r.doc;
       other[r.array.parent_pointer()] = OJson::array({r.doc[r.array.parent_pointer()]});
-      if (store(other)) EXPECT_FALSE(matches(filter)) << "its document made an array";
+      if (store(other)) {
+        EXPECT_FALSE(matches(filter)) << "its document made an array";
+      }
     }
   }
 }
