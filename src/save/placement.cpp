@@ -240,6 +240,19 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
   return Json();
 }
 
+template <class Seen>
+uint32_t Placement::idsInside(const Json& v, Seen& seen) {
+  std::vector<uint32_t> inner;
+  if (v.is_object() || v.is_array()) {
+    inner.reserve(v.size());
+    for (const Json& member : v) {
+      inner.push_back(idsInside(member, seen));
+      seen(inner.back());
+    }
+  }
+  return ids_.of(v, inner);
+}
+
 void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
                              uint32_t place) {
   // Elements the user kept (moved or not) come from the stored array; an element edited in
@@ -271,10 +284,25 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
     used[k] = true;
     from[i] = {From::Kept, k};
   }
+  // An element wrapped in a new array or document among the elements moved into it: neither it
+  // nor what holds it was edited in place, and the pairing finds it there.
+  std::vector<bool> moved(opened.size(), false), wraps(edited.size(), false);
+  if (!unusedByValue.empty()) {
+    for (size_t i = 0; i < edited.size(); ++i) {
+      if (from[i].first != From::New || !isContainer(edited[i])) continue;
+      auto seen = [&](uint32_t id) {
+        auto equal = unusedByValue.find(id);
+        if (equal == unusedByValue.end()) return;
+        wraps[i] = true;
+        for (size_t k : equal->second) moved[k] = true;
+      };
+      for (const Json& inner : edited[i]) seen(idsInside(inner, seen));
+    }
+  }
   // Its length kept, an element edited where it stood is rebuilt from the one at its index.
   if (edited.size() == opened.size()) {
     for (size_t i = 0; i < edited.size(); ++i) {
-      if (from[i].first == From::New && !used[i]) {
+      if (from[i].first == From::New && !used[i] && !moved[i] && !wraps[i]) {
         used[i] = true;
         from[i] = {From::Replaced, i};
       }
@@ -282,10 +310,10 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   }
   std::map<Json::value_t, std::set<size_t>> unusedByKind;
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) unusedByKind[kindOf(opened[k])].insert(k);
+    if (!used[k] && !moved[k]) unusedByKind[kindOf(opened[k])].insert(k);
   }
   for (size_t i = 0; i < edited.size(); ++i) {
-    if (from[i].first != From::New) continue;
+    if (from[i].first != From::New || wraps[i]) continue;
     long best = -1;
     if (auto kind = unusedByKind.find(kindOf(edited[i])); kind != unusedByKind.end()) {
       const std::set<size_t>& places = kind->second;
@@ -295,7 +323,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
         best = static_cast<long>(*std::prev(after));
       }
     }
-    if (best < 0 && i < opened.size() && !used[i]) best = static_cast<long>(i);
+    if (best < 0 && i < opened.size() && !used[i] && !moved[i]) best = static_cast<long>(i);
     if (best >= 0) {
       const size_t k = static_cast<size_t>(best);
       used[k] = true;

@@ -754,6 +754,75 @@ TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
   }
 }
 
+// Seeded random arrays of values that show as other types (an Int64 as a plain number, a binary as
+// its bytes), of documents and of arrays, a few documents down or not, reordered (reversed,
+// rotated, two swapped, shuffled or sorted by their text) and some of their elements wrapped in a
+// new array or document: every element keeps its own stored type wherever it now stands.
+TEST(DocumentSaveTest, ReorderedArraysAgainstAModel) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    DistinctValues random(seed);
+    std::vector<Forms> elements;
+    for (size_t i = 0, n = 2 + random.below(6); i < n; ++i) {
+      elements.push_back(random.below(4) == 0 ? random.document(1) : random.leaf());
+    }
+    std::vector<size_t> order(elements.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t how = random.below(5);
+    std::string trail = std::to_string(elements.size()) + " elements";
+    if (how == 0) {
+      std::reverse(order.begin(), order.end());
+      trail += ", reversed";
+    } else if (how == 1) {
+      std::rotate(order.begin(), order.begin() + 1 + random.below(order.size() - 1), order.end());
+      trail += ", rotated";
+    } else if (how == 2) {
+      const size_t a = random.below(order.size()),
+                   b = (a + 1 + random.below(order.size() - 1)) % order.size();
+      std::swap(order[a], order[b]);
+      trail += ", two swapped";
+    } else if (how == 3) {
+      std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+      trail += ", shuffled";
+    } else {
+      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return elements[a].shown.dump() < elements[b].shown.dump();
+      });
+      trail += ", sorted";
+    }
+    OJson storedArray = OJson::array(), typedArray = OJson::array(), want = OJson::array();
+    for (const Forms& e : elements) storedArray.push_back(e.stored);
+    for (size_t i = 0; i < order.size(); ++i) {
+      const Forms& e = elements[order[i]];
+      OJson t = e.shown, w = e.stored;
+      if (random.below(5) == 0) {
+        const bool inArray = random.below(2);
+        t = inArray ? OJson::array({t}) : OJson{{"w", t}};
+        w = inArray ? OJson::array({w}) : OJson{{"w", w}};
+        trail += ", " + std::to_string(i) + " wrapped";
+      }
+      typedArray.push_back(t);
+      want.push_back(w);
+    }
+    // The array a few documents down, beside a member left as it was.
+    const size_t levels = random.below(3);
+    const Forms kept = random.leaf();
+    auto place = [&](OJson array, const OJson& keptForm) {
+      OJson at = {{"k", keptForm}, {"arr", std::move(array)}};
+      for (size_t l = 0; l < levels; ++l) at = OJson{{"n", std::move(at)}};
+      return at;
+    };
+    OJson stored = place(storedArray, kept.stored);
+    stored["_id"] = {{"$oid", "65a1b2c3d4e5f60718293a4b"}};
+    OJson expected = place(want, kept.stored);
+    expected["_id"] = stored["_id"];
+    const OJson typed = place(typedArray, kept.shown);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + trail + "\nstored " + stored.dump() +
+                 "\ntyped " + typed.dump());
+    EXPECT_EQ(canonicalUnordered(saved(stored, typed.dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
 // Seeded random documents of every BSON type (NaN, -0, infinities, Decimal128, min and max keys,
 // arrays in arrays included) and random edits of their text, several at once: the stored
 // document after the save is the one the edit means, type by type.
