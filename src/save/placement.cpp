@@ -284,25 +284,24 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
     used[k] = true;
     from[i] = {From::Kept, k};
   }
-  // An element wrapped in a new array or document among the elements moved into it: neither it
-  // nor what holds it was edited in place, and the pairing finds it there.
-  std::vector<bool> moved(opened.size(), false), wraps(edited.size(), false);
+  // An element now inside another one (wrapped in a new array or document, or moved into one)
+  // was not edited where it stood: it rebuilds none, and the pairing finds it there.
+  std::vector<bool> moved(opened.size(), false);
   if (!unusedByValue.empty()) {
+    auto seen = [&](uint32_t id) {
+      if (auto equal = unusedByValue.find(id); equal != unusedByValue.end()) {
+        for (size_t k : equal->second) moved[k] = true;
+      }
+    };
     for (size_t i = 0; i < edited.size(); ++i) {
       if (from[i].first != From::New || !isContainer(edited[i])) continue;
-      auto seen = [&](uint32_t id) {
-        auto equal = unusedByValue.find(id);
-        if (equal == unusedByValue.end()) return;
-        wraps[i] = true;
-        for (size_t k : equal->second) moved[k] = true;
-      };
       for (const Json& inner : edited[i]) seen(idsInside(inner, seen));
     }
   }
   // Its length kept, an element edited where it stood is rebuilt from the one at its index.
   if (edited.size() == opened.size()) {
     for (size_t i = 0; i < edited.size(); ++i) {
-      if (from[i].first == From::New && !used[i] && !moved[i] && !wraps[i]) {
+      if (from[i].first == From::New && !used[i] && !moved[i]) {
         used[i] = true;
         from[i] = {From::Replaced, i};
       }
@@ -313,7 +312,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
     if (!used[k] && !moved[k]) unusedByKind[kindOf(opened[k])].insert(k);
   }
   for (size_t i = 0; i < edited.size(); ++i) {
-    if (from[i].first != From::New || wraps[i]) continue;
+    if (from[i].first != From::New) continue;
     long best = -1;
     if (auto kind = unusedByKind.find(kindOf(edited[i])); kind != unusedByKind.end()) {
       const std::set<size_t>& places = kind->second;

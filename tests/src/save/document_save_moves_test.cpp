@@ -190,6 +190,12 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
        },
        R"({"arr":[[{"$numberLong":"2"}],{"k":{"$numberDouble":"3.0"}},{"$numberInt":"4"},)"
        R"({"$numberLong":"8"}]})"},
+      {"an element deleted whose value a document element holds, a number in that one edited",
+       R"({"arr":[{"x":{"$numberLong":"1"},"z":{"$numberLong":"5"}},{"$numberInt":"1"}]})",
+       [](OJson& d) {
+         d["arr"] = OJson::array({{{"x", 1}, {"z", 6}}});
+       },
+       R"({"arr":[{"x":{"$numberLong":"1"},"z":{"$numberLong":"6"}}]})"},
       {"a value wrapped in a document under its own name", R"({"a":{"$numberLong":"5"}})",
        [](OJson& d) {
          d["a"] = {{"v", 5}};
