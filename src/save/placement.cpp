@@ -288,9 +288,11 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   // was not edited where it stood: it rebuilds none, and the pairing finds it there.
   std::vector<bool> moved(opened.size(), false);
   if (!unusedByValue.empty()) {
+    // Each group of equal ones is marked once, however often it is met.
     auto seen = [&](uint32_t id) {
       if (auto equal = unusedByValue.find(id); equal != unusedByValue.end()) {
         for (size_t k : equal->second) moved[k] = true;
+        unusedByValue.erase(equal);
       }
     };
     for (size_t i = 0; i < edited.size(); ++i) {
