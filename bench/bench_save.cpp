@@ -55,6 +55,7 @@
 #include "src/db_operations.h"
 #include "src/kit/navigation.h"
 #include "src/save/document_save.h"
+#include "src/save/json_text.h"
 #include "src/startup.h"
 #include "src/workspace/document_editor.h"
 #include "src/workspace/document_json.h"
@@ -746,6 +747,10 @@ void appendSmall(bson_t* parent, const char* key, size_t i, bool equal) {
   bson_append_document_end(parent, &item);
 }
 
+void appendDifferentSmall(bson_t* parent, const char* key, size_t i) {
+  appendSmall(parent, key, i, false);
+}
+
 // `levels` documents down, each the member "x" of the one above, each holding an equal Int64
 // "v" when `valued`: the documents at each level, and their values, equal across the chains.
 void appendNested(bson_t* parent, const char* key, int levels, bool valued) {
@@ -800,7 +805,9 @@ LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t),
     c.error = "the document could not be written";
     return c;
   }
-  nlohmann::ordered_json shown = nlohmann::ordered_json::parse(c.document);
+  // The program's own reader: the model's parse finds each of 100,000 names by walking the
+  // object.
+  nlohmann::ordered_json shown = save::readJson(c.document);
   nlohmann::ordered_json moved = nlohmann::ordered_json::object();
   moved["q"][as] = std::move(shown["a"]);
   c.edited = formatJson(moved.dump());
@@ -834,10 +841,9 @@ const LargeCase& largeCase(const std::string& name) {
   } else if (name == "moved_renamed_long_chains_500") {
     c = movedCase(500, appendLongChain, "r");
   } else if (name == "moved_renamed_different_small_100000") {
-    c = movedCase(
-        100000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, false); }, "r");
+    c = movedCase(100000, appendDifferentSmall, "r");
   } else if (name == "moved_different_small_400000") {
-    c = movedCase(400000, [](bson_t* p, const char* k, size_t i) { appendSmall(p, k, i, false); });
+    c = movedCase(400000, appendDifferentSmall);
   } else {
     c = editedArrayCase(100000);
   }

@@ -43,10 +43,10 @@ struct ChangeFinder {
     place.placed(edited, parent, key, position);
     changes.push_back(Change{Change::Add, childPath(parent, key), nullptr, &edited, nullptr});
   }
-  void replace(const std::string& parent, const std::string& key, size_t position,
+  void replace(std::string path, const std::string& parent, const std::string& key, size_t position,
                const Json& opened, const Json& edited, const Json& stored) {
     place.replaced(opened, edited, stored, parent, key, position);
-    changes.push_back(Change{Change::Replace, childPath(parent, key), &opened, &edited, &stored});
+    changes.push_back(Change{Change::Replace, std::move(path), &opened, &edited, &stored});
   }
   // `opened`, the `position`-th member `key` of `parent`, is gone from the edited text; the
   // stored parent holds it as `stored`, when it still does.
@@ -61,11 +61,12 @@ struct ChangeFinder {
   void diff(const std::string& parent, const std::string& key, size_t position, const Json& opened,
             const Json& edited, const Json& stored) {
     if (sameValue(opened, edited)) return;
+    std::string path = childPath(parent, key);
     if (isDocument(opened) && isDocument(edited) && isDocument(stored) && allAddressable(opened) &&
-        allAddressable(edited) && members(childPath(parent, key), opened, edited, stored)) {
+        allAddressable(edited) && members(path, opened, edited, stored)) {
       return;
     }
-    replace(parent, key, position, opened, edited, stored);
+    replace(std::move(path), parent, key, position, opened, edited, stored);
   }
 
   // The members of the document at `path` (the top level at ""; its _id is not the edit's), set

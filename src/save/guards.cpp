@@ -150,6 +150,19 @@ bool allDigits(std::string_view key) {
   return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The index a path component stands for on an array, when it is all digits (leading zeros too:
+// counting more as reached only loosens).
+std::optional<size_t> indexOf(std::string_view key) {
+  if (!allDigits(key)) return std::nullopt;
+  size_t index = 0;
+  for (char c : key) {
+    // Past any array's length.
+    if (index > (SIZE_MAX - 9) / 10) return SIZE_MAX;
+    index = index * 10 + static_cast<size_t>(c - '0');
+  }
+  return index;
+}
+
 // The members of an array's element documents named as a path names one of its indexes, by
 // that index: what "a.i" reaches beside a[i]. Counted into place, no sort.
 struct IndexNamed {
@@ -164,9 +177,9 @@ struct IndexNamed {
       for (auto it = element.begin(); it != element.end(); ++it) {
         const std::string& name = it.key();
         // Only the form an index takes in a path: no leading zero.
-        if (!allDigits(name) || (name.size() > 1 && name[0] == '0') || name.size() > 18) continue;
-        const size_t index = std::stoull(name);
-        if (index < array.size()) found.emplace_back(index, &*it);
+        if (name.size() > 1 && name[0] == '0') continue;
+        const std::optional<size_t> index = indexOf(name);
+        if (index && *index < array.size()) found.emplace_back(*index, &*it);
       }
     }
     if (found.empty()) return;
@@ -209,19 +222,6 @@ bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
   std::sort(index.begin(), index.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   return true;
-}
-
-// The index a path component stands for on an array, when it is all digits (leading zeros too:
-// counting more as reached only loosens).
-std::optional<size_t> indexOf(std::string_view key) {
-  if (!allDigits(key)) return std::nullopt;
-  size_t index = 0;
-  for (char c : key) {
-    // Past any array's length.
-    if (index > (SIZE_MAX - 9) / 10) return SIZE_MAX;
-    index = index * 10 + static_cast<size_t>(c - '0');
-  }
-  return index;
 }
 
 // The places inside `stored` that get a guard of their own, in order: `visit(value, pathBytes,

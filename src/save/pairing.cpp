@@ -194,21 +194,25 @@ class Placement::Grants {
   // they are given here, each new value in text order taking the first free donor of its name
   // and value: a document moved whole costs the rest of the pairing nothing.
   void giveMovedWholeUnderTheirNames() {
-    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> byNameAndValue;
+    // Per name and value, its donors in order and the first that may still be free.
+    struct Group {
+      std::vector<uint32_t> donors;
+      size_t at = 0;
+    };
+    std::map<std::pair<uint32_t, uint32_t>, Group> byNameAndValue;
     for (size_t d = 0; d < p_.donors_.size(); ++d) {
       const Donor& donor = p_.donors_[d];
       if (donor.outer != kNone || !free(donorTaken_, d)) continue;
-      byNameAndValue[{donor.name, donor.id}].push_back(static_cast<uint32_t>(d));
+      byNameAndValue[{donor.name, donor.id}].donors.push_back(static_cast<uint32_t>(d));
     }
     if (byNameAndValue.empty()) return;
-    std::map<std::pair<uint32_t, uint32_t>, size_t> next;  // per group, its first donor maybe free
     for (size_t n = 0; n < newValues_.size(); ++n) {
       const NewValue& m = newValues_[n];
       if (m.name == kNoName || !free(newValueTaken_, n)) continue;
       auto group = byNameAndValue.find({m.name, m.id});
       if (group == byNameAndValue.end()) continue;
-      size_t& at = next[group->first];
-      const std::vector<uint32_t>& donors = group->second;
+      const std::vector<uint32_t>& donors = group->second.donors;
+      size_t& at = group->second.at;
       while (at < donors.size() && !free(donorTaken_, donors[at])) ++at;
       // Under the same parent it would be a rename or a stay, given above if at all.
       for (size_t i = at; i < donors.size(); ++i) {

@@ -138,13 +138,13 @@ bool isContainer(const Json& v) {
 }
 
 // How `edited` stands to `opened` (stored as `stored`), both at one place.
-enum class Change { None, Members, Elements, InPlace, Replaced };
-Change changeOf(const Json& opened, const Json& edited, const Json& stored) {
-  if (sameValue(opened, edited)) return Change::None;
-  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) return Change::Members;
+enum class EditKind { None, Members, Elements, InPlace, Replaced };
+EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored) {
+  if (sameValue(opened, edited)) return EditKind::None;
+  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) return EditKind::Members;
   if (opened.is_array() && edited.is_array() && stored.is_array() &&
       opened.size() == stored.size()) {
-    return Change::Elements;
+    return EditKind::Elements;
   }
   // A number or text edited where it stood keeps its stored kind; so do the bytes of a binary
   // shown as an array.
@@ -152,21 +152,21 @@ Change changeOf(const Json& opened, const Json& edited, const Json& stored) {
   if (bytes
           ? readsAsBytes(edited)
           : isContainer(opened) == isContainer(edited) && opened.is_array() == edited.is_array()) {
-    return Change::InPlace;
+    return EditKind::InPlace;
   }
   // Replaced by a value of another kind, or wrapped in a new document or array.
-  return Change::Replaced;
+  return EditKind::Replaced;
 }
 
 }  // namespace
 
 void Placement::collectAt(const Json& opened, const Json& edited, const Json& stored,
                           const Where& at) {
-  switch (changeOf(opened, edited, stored)) {
-    case Change::None:
-    case Change::InPlace:
+  switch (editKindOf(opened, edited, stored)) {
+    case EditKind::None:
+    case EditKind::InPlace:
       return;
-    case Change::Members: {
+    case EditKind::Members: {
       const uint32_t place = placeOf(at.parent, at.name);
       // A member's position among its siblings: how many members the edit kept stand before it.
       size_t kept = 0;
@@ -191,10 +191,10 @@ void Placement::collectAt(const Json& opened, const Json& edited, const Json& st
       }
       return;
     }
-    case Change::Elements:
+    case EditKind::Elements:
       collectArray(opened, edited, stored, placeOf(at.parent, at.name));
       return;
-    case Change::Replaced:
+    case EditKind::Replaced:
       // Taken away with what it held, it may have gone elsewhere or into its replacement, whose
       // contents are new values like any other.
       donate(opened, &stored, at.parent, at.name, at.position, kNone);
@@ -204,12 +204,12 @@ void Placement::collectAt(const Json& opened, const Json& edited, const Json& st
 }
 
 Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored) {
-  switch (changeOf(opened, edited, stored)) {
-    case Change::None:
+  switch (editKindOf(opened, edited, stored)) {
+    case EditKind::None:
       return stored;
-    case Change::InPlace:
+    case EditKind::InPlace:
       return convert(edited, &stored);
-    case Change::Members: {
+    case EditKind::Members: {
       Json out = Json::object();
       MemberIndex openedMembers(opened), storedMembers(stored);
       for (auto it = edited.begin(); it != edited.end(); ++it) {
@@ -219,7 +219,7 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
       }
       return out;
     }
-    case Change::Elements: {
+    case EditKind::Elements: {
       Json out = Json::array();
       const std::vector<Source>& from = sources_.at(&edited);
       for (size_t i = 0; i < edited.size(); ++i) {
@@ -234,23 +234,10 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
       }
       return out;
     }
-    case Change::Replaced:
+    case EditKind::Replaced:
       return isContainer(edited) ? build(edited) : convert(edited, &stored);
   }
   return Json();
-}
-
-template <class Seen>
-uint32_t Placement::idsInside(const Json& v, Seen& seen) {
-  std::vector<uint32_t> inner;
-  if (v.is_object() || v.is_array()) {
-    inner.reserve(v.size());
-    for (const Json& member : v) {
-      inner.push_back(idsInside(member, seen));
-      seen(inner.back());
-    }
-  }
-  return ids_.of(v, inner);
 }
 
 void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
@@ -297,7 +284,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
     };
     for (size_t i = 0; i < edited.size(); ++i) {
       if (from[i].first != From::New || !isContainer(edited[i])) continue;
-      for (const Json& inner : edited[i]) seen(idsInside(inner, seen));
+      for (const Json& inner : edited[i]) seen(ids_.ofEach(inner, seen));
     }
   }
   // Its length kept, an element edited where it stood is rebuilt from the one at its index.

@@ -114,9 +114,6 @@ class Placement {
   };
   void collectAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
   void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
-  // The id of `v`, each value's inside it told to `seen` on the way.
-  template <class Seen>
-  uint32_t idsInside(const Json& v, Seen& seen);
 
   ValueIds ids_;
   std::vector<Donor> donors_;
