@@ -156,9 +156,8 @@ struct UpdateBuilder {
           guardAbsent(guards, c.path);
           break;
         case Change::Replace: {
-          Json value = place.rebuild(*c.opened, *c.edited, *c.stored);
-          if (!setElements(c.path, value, *c.opened, *c.stored)) {
-            appendMember(set, c.path, std::move(value));
+          if (!setElements(place, c)) {
+            appendMember(set, c.path, place.rebuild(*c.opened, *c.edited, *c.stored));
           }
           values.add(c.path, *c.stored);
           break;
@@ -179,23 +178,48 @@ struct UpdateBuilder {
   // An array edited in place, its length kept, is set at the paths of its changed elements when
   // they take fewer bytes than the whole: the statement keeps room for the array's own check,
   // which stays at its path (an element's path also reaches its neighbours' members by that name).
-  bool setElements(const std::string& path, Json& value, const Json& opened, const Json& stored) {
-    if (!value.is_array() || !stored.is_array() || value.size() != stored.size() ||
-        opened.size() != stored.size()) {
+  // Each element is made once, and only a changed one is held.
+  bool setElements(Placement& place, const Change& c) {
+    const Json &opened = *c.opened, &edited = *c.edited, &stored = *c.stored;
+    if (!place.rebuildsElements(opened, edited, stored) || edited.size() != stored.size()) {
       return false;
     }
-    std::vector<size_t> changed;
-    size_t bytes = 0;
-    const size_t whole = bsonMemberBytes(path.size(), bsonValueBytes(value));
-    for (size_t i = 0; i < value.size() && bytes < whole; ++i) {
-      if (value[i] == stored[i]) continue;
-      changed.push_back(i);
-      bytes += bsonMemberBytes(path.size() + 1 + indexKeyBytes(i), bsonValueBytes(value[i]));
+    struct Element {
+      size_t index;
+      const Json* kept;
+      Json built;
+    };
+    std::vector<Element> changed;
+    size_t bytes = 0, members = 0;
+    for (size_t i = 0; i < edited.size(); ++i) {
+      const Json* kept = nullptr;
+      Json built = place.rebuildElement(opened, edited, stored, i, kept);
+      const Json& value = kept ? *kept : built;
+      const size_t valueBytes = bsonValueBytes(value);
+      members += bsonMemberBytes(indexKeyBytes(i), valueBytes);
+      if (kept == &stored[i] || value == stored[i]) continue;
+      bytes += bsonMemberBytes(c.path.size() + 1 + indexKeyBytes(i), valueBytes);
+      changed.push_back(Element{i, kept, std::move(built)});
     }
-    if (bytes >= whole) return false;
-    for (size_t i : changed) {
-      appendMember(set, path + "." + std::to_string(i), std::move(value[i]));
+    auto take = [](Element& e) { return e.kept ? *e.kept : std::move(e.built); };
+    if (bytes < bsonMemberBytes(c.path.size(), bsonDocumentBytes(members))) {
+      for (Element& e : changed) {
+        appendMember(set, c.path + "." + std::to_string(e.index), take(e));
+      }
+      return true;
     }
+    // Whole: an element not changed is the stored one.
+    Json whole = Json::array();
+    whole.get_ref<Json::array_t&>().reserve(edited.size());
+    size_t next = 0;
+    for (size_t i = 0; i < edited.size(); ++i) {
+      if (next < changed.size() && changed[next].index == i) {
+        whole.push_back(take(changed[next++]));
+      } else {
+        whole.push_back(stored[i]);
+      }
+    }
+    appendMember(set, c.path, std::move(whole));
     return true;
   }
 };
@@ -311,16 +335,19 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
 
   // First what the edit took away, wherever it stood; then the update, in which a value moved
   // elsewhere keeps its stored form.
-  Placement placement;
-  std::vector<Change> changes;
-  {
-    ChangeFinder finder(placement);
-    finder.members("", opened, edited, stored);
-    changes = std::move(finder.changes);
-  }
-  placement.pair();
   UpdateBuilder builder;
-  builder.build(placement, changes);
+  {
+    Placement placement;
+    std::vector<Change> changes;
+    {
+      ChangeFinder finder(placement);
+      finder.members("", opened, edited, stored);
+      changes = std::move(finder.changes);
+    }
+    placement.pair();
+    builder.build(placement, changes);
+    // What the pairing held goes before the guards and the update are written.
+  }
   if (builder.set.empty() && builder.unset.empty()) return plan;
   // Every path is set, unset or guarded once: the members of one object have distinct names, a
   // member is either added or removed, and no touched path lies inside another.
@@ -348,13 +375,27 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   // Without a fresh read nothing stands in for a loosened guard.
   // The _id filter goes to the server beside the guards, in the stored value's form.
   auto id = stored.find("_id");
-  builder.values.write(builder.guards, builder.set, builder.unset, freshRead,
-                       id != stored.end() ? &*id : nullptr);
-  Json update = Json::object();
-  if (!builder.set.empty()) update["$set"] = std::move(builder.set);
-  if (!builder.unset.empty()) update["$unset"] = std::move(builder.unset);
-  plan.update = writeJsonFast(update);
-  plan.guards = writeJsonFast(builder.guards);
+  plan.guards = builder.values
+                    .write(builder.guards, builder.set, builder.unset, freshRead,
+                           id != stored.end() ? &*id : nullptr)
+                    .text;
+  // The guards hold the stored values they checked no more: each model goes before the update's
+  // text is made.
+  stored = Json();
+  builder.guards = Json();
+  std::string& update = plan.update;
+  update = "{";
+  if (!builder.set.empty()) {
+    update += R"("$set":)";
+    appendJson(update, builder.set);
+    builder.set = Json();
+  }
+  if (!builder.unset.empty()) {
+    if (update.size() > 1) update += ',';
+    update += R"("$unset":)";
+    appendJson(update, builder.unset);
+  }
+  update += '}';
   return plan;
 }
 

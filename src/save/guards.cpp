@@ -11,6 +11,7 @@
 
 #include "src/save/bson_size.h"
 #include "src/save/json_members.h"
+#include "src/save/json_text.h"
 
 namespace korvane::save {
 
@@ -52,6 +53,7 @@ std::string typeAlias(const Json& v) {
 Json noArray() {
   return Json{{"$type", {{"$numberInt", "4"}}}};
 }
+constexpr const char* kNoArrayText = R"({"$type":{"$numberInt":"4"}})";
 
 // A value that $eq compares with values of other types: a number (5, 5.0, Int64 5), a string (a
 // symbol alike).
@@ -117,33 +119,48 @@ InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached) {
   return parts;
 }
 
-// The guard a place inside a guarded value gets, and its size; none (null) where $eq on the
-// value already tells it apart.
+// The guard a place inside a guarded value gets, written by `appendInnerGuard`, and its size as
+// BSON; none (`any()` false) where $eq on the value already tells it apart.
 // $eq compares documents member by member in order and arrays element by element, but numbers
 // (and strings) by value whatever their type: each one gets its type by its own dotted path. An
 // array's elements are guarded by place too: $eq on an array path also takes an array that holds
 // the value as one of its elements, which has an array where the value has none (or another
 // length), so each element is told it is no array (or its length). Each only where what else the
 // path reaches neither meets nor fails it.
-Json innerGuard(const Json& v, bool byPlace, const Reached& reached) {
-  const InnerParts parts = innerParts(v, byPlace, reached);
-  if (parts.size) return Json{{"$size", {{"$numberInt", std::to_string(v.size())}}}};
-  if (!parts.eq && !parts.notArray) return Json();
-  // $eq comes first: a filter whose object opens with $type is read as a legacy binary wrapper.
-  Json guard = Json::object();
-  if (parts.eq) guard["$eq"] = v;
-  if (parts.type) guard["$type"] = typeAlias(v);
-  if (parts.notArray) guard["$not"] = noArray();
-  return guard;
+bool any(const InnerParts& parts) {
+  return parts.size || parts.eq || parts.notArray;
 }
-size_t innerGuardBytes(const Json& v, bool byPlace, const Reached& reached) {
-  const InnerParts parts = innerParts(v, byPlace, reached);
+size_t innerGuardBytes(const Json& v, const InnerParts& parts) {
   if (parts.size) return kSizeBytes;
-  if (!parts.eq && !parts.notArray) return 0;
   return bsonDocumentBytes(
       (parts.eq ? bsonMemberBytes(3, bsonValueBytes(v)) : 0) +
       (parts.type ? bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) : 0) +
       (parts.notArray ? bsonMemberBytes(4, kNoArrayBytes) : 0));
+}
+void appendInnerGuard(std::string& out, const Json& v, const InnerParts& parts) {
+  if (parts.size) {
+    out += R"({"$size":{"$numberInt":")";
+    out += std::to_string(v.size());
+    out += R"("}})";
+    return;
+  }
+  // $eq comes first: a filter whose object opens with $type is read as a legacy binary wrapper.
+  // A type is only checked beside it.
+  out += '{';
+  if (parts.eq) {
+    out += R"("$eq":)";
+    appendJson(out, v);
+  }
+  if (parts.type) {
+    out += R"(,"$type":)";
+    appendJsonString(out, typeAlias(v));
+  }
+  if (parts.notArray) {
+    if (parts.eq) out += ',';
+    out += R"("$not":)";
+    out += kNoArrayText;
+  }
+  out += '}';
 }
 
 bool allDigits(std::string_view key) {
@@ -449,8 +466,8 @@ void ValueGuards::add(std::string path, Json&& stored) {
   add(std::move(path), owned_.back());
 }
 
-size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool loosen,
-                          const Json* id) {
+ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, const Json& unset,
+                                        bool loosen, const Json* id) {
   // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
   // and the filter, {"_id": ...} and the guards already there (of absent members and of
   // parents), framed as the driver sends them. Every guard added is a member of the filter.
@@ -474,9 +491,9 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
                 if (direct && elements && !v.typesLost && !numberKind(&value).empty()) {
                   v.typesLost = !innerParts(value, byPlace, reached).type;
                 }
-                const size_t bytes = innerGuardBytes(value, byPlace, reached);
-                if (bytes == 0) return true;
-                v.innerBytes += bsonMemberBytes(pathBytes, bytes);
+                const InnerParts parts = innerParts(value, byPlace, reached);
+                if (!any(parts)) return true;
+                v.innerBytes += bsonMemberBytes(pathBytes, innerGuardBytes(value, parts));
                 ++v.innerCount;
                 // Past the limit already: the value's guards go by steps, or the server refuses.
                 return v.innerBytes <= kStatementLimit;
@@ -522,47 +539,64 @@ size_t ValueGuards::write(Json& guards, const Json& set, const Json& unset, bool
          [&](const Value& v) { return v.level != Level::Present ? extra(v) + v.eqBytes : 0; });
   }
 
-  // Their names are const where they go: room is made once, so none is copied.
-  size_t count = 0;
-  for (const Value& v : values_) count += 1 + (v.level == Level::Full ? v.innerCount : 0);
-  auto& members = guards.get_ref<Json::object_t&>();
-  if (members.capacity() < members.size() + count) {
-    members.reserve(std::max(members.size() + count, 2 * members.capacity()));
-  }
+  // Written as text as they are made: a model of them would take many times their size.
+  std::string out = writeJsonFast(guards);
+  out.pop_back();
+  auto key = [&](const std::string& path) {
+    if (out.back() != '{') out += ',';
+    appendJsonString(out, path);
+    out += ':';
+  };
   for (Value& v : values_) {
-    const std::string root = v.level == Level::Full ? v.path : std::string();
-    Json guard;
-    if (v.level == Level::Present) {
-      guard = Json{{"$exists", true}};
-    } else {
-      guard = ownGuardShape(*v.stored);
-      if (guard.contains("$eq")) guard["$eq"] = *v.stored;
-      if (v.level == Level::Compact) {
-        guard["$not"] = compactCheck(*v.stored);
-      } else if (v.level == Level::Full && v.fullCompactBytes > 0) {
-        guard["$not"] = compactCheck(*v.stored);
-      }
-    }
     // Every path is new (a value's places are distinct, and no touched path lies inside
     // another): appended, without the walk over the guards a lookup by name would take.
-    appendMember(guards, std::move(v.path), std::move(guard));
+    key(v.path);
+    if (v.level == Level::Present) {
+      out += R"({"$exists":true})";
+      continue;
+    }
+    if (isUndefined(*v.stored)) {
+      out += R"({"$not":)";
+      out += kNoArrayText;
+      out += R"(,"$type":"undefined"})";
+    } else {
+      out += R"({"$eq":)";
+      appendJson(out, *v.stored);
+      if (v.stored->is_array()) {
+        out += R"(,"$size":{"$numberInt":")";
+        out += std::to_string(v.stored->size());
+        out += R"("})";
+        if (v.level == Level::Compact || (v.level == Level::Full && v.fullCompactBytes > 0)) {
+          out += R"(,"$not":)";
+          appendJson(out, compactCheck(*v.stored));
+        }
+      } else {
+        out += R"(,"$type":)";
+        appendJsonString(out, typeAlias(*v.stored));
+        out += R"(,"$not":)";
+        out += kNoArrayText;
+      }
+      out += '}';
+    }
     if (v.level != Level::Full) continue;
     size_t bytes = 0;
-    walkInner(*v.stored, root.size(), &root,
+    walkInner(*v.stored, v.path.size(), &v.path,
               [&](const Json& value, size_t pathBytes, bool byPlace, const std::string& path,
                   const Reached& reached, bool) {
-                Json inner = innerGuard(value, byPlace, reached);
-                if (inner.is_null()) return true;
-                bytes += bsonMemberBytes(pathBytes, bsonValueBytes(inner));
-                appendMember(guards, path, std::move(inner));
+                const InnerParts parts = innerParts(value, byPlace, reached);
+                if (!any(parts)) return true;
+                bytes += bsonMemberBytes(pathBytes, innerGuardBytes(value, parts));
+                key(path);
+                appendInnerGuard(out, value, parts);
                 // Without a stand-in for what is given up, a statement past the limit is left to
                 // the server to refuse; guards past that are not made.
                 return bytes <= kStatementLimit;
               });
   }
+  out += '}';
   values_.clear();
   owned_.clear();
-  return total;
+  return Written{std::move(out), total};
 }
 
 void guardAbsent(Json& guards, const std::string& path) {

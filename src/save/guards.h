@@ -38,17 +38,22 @@ class ValueGuards {
   void add(std::string path, const Json& stored);
   void add(std::string path, Json&& stored);
 
-  // Appends the guards to `guards`. With `loosen` (the stored document was read just before and
+  // The guards filter: the members of `guards` (those of absent members and of parents), then
+  // these values' guards. With `loosen` (the stored document was read just before and
   // compared with the opened one, so it stands in for what is given up), those that would make
   // the statement larger than the driver sends (kStatementLimit) are given up by steps, the least
   // first, value by value, the largest first: the types of the numbers and texts inside a value
   // checked one by one by their paths, then those checked for a whole array at once; a value is
   // guarded by its presence only when its own $eq beside its new text cannot fit. Paths are made
-  // only for the guards that are kept. Returns the bytes of the statement as the driver sends it,
-  // {"q": filter, "u": update}: the update of `set` and `unset`, and the filter of `guards` after
+  // only for the guards that are kept. `bytes` is the statement as the driver sends it,
+  // {"q": filter, "u": update}: the update of `set` and `unset`, and the filter after
   // {"_id": *id} (none when `id` is null).
-  size_t write(Json& guards, const Json& set, const Json& unset, bool loosen,
-               const Json* id = nullptr);
+  struct Written {
+    std::string text;
+    size_t bytes;
+  };
+  Written write(const Json& guards, const Json& set, const Json& unset, bool loosen,
+                const Json* id = nullptr);
 
  private:
   struct Value;

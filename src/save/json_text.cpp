@@ -171,9 +171,7 @@ std::optional<Json> readJsonFast(const std::string& text) {
   return fromSimdjson(root);
 }
 
-namespace {
-
-void appendTextFast(std::string& out, const std::string& text) {
+void appendJsonString(std::string& out, const std::string& text) {
   // The dump's replacement of broken UTF-8 is its own: such a text goes through it.
   if (simdjson::validate_utf8(text.data(), text.size())) {
     platform::bson_json_append_string(out, text);
@@ -182,35 +180,33 @@ void appendTextFast(std::string& out, const std::string& text) {
   }
 }
 
-void appendJsonFast(std::string& out, const Json& value) {
+void appendJson(std::string& out, const Json& value) {
   if (value.is_object()) {
     out += '{';
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (it != value.begin()) out += ',';
-      appendTextFast(out, it.key());
+      appendJsonString(out, it.key());
       out += ':';
-      appendJsonFast(out, it.value());
+      appendJson(out, it.value());
     }
     out += '}';
   } else if (value.is_array()) {
     out += '[';
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (it != value.begin()) out += ',';
-      appendJsonFast(out, *it);
+      appendJson(out, *it);
     }
     out += ']';
   } else if (value.is_string()) {
-    appendTextFast(out, value.get_ref<const std::string&>());
+    appendJsonString(out, value.get_ref<const std::string&>());
   } else {
     out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 
-}  // namespace
-
 std::string writeJsonFast(const Json& value) {
   std::string out;
-  appendJsonFast(out, value);
+  appendJson(out, value);
   return out;
 }
 

@@ -23,6 +23,9 @@ nlohmann::ordered_json parseJsonModel(const std::string& text, bool allowExcepti
 // but with texts of valid UTF-8 escaped many bytes at a time: the dump escapes a byte at a time,
 // a tenth of the CPU of a Save of a value of megabytes.
 std::string writeJsonFast(const nlohmann::ordered_json& value);
+// The same, appended to `out`; and a text as the dump writes a string.
+void appendJson(std::string& out, const nlohmann::ordered_json& value);
+void appendJsonString(std::string& out, const std::string& text);
 
 // Parses the editor's text, one JSON object; on failure `error` holds the status text. With
 // `literals`, every number that is not a 64-bit integer is kept as typed (the opened document

@@ -203,6 +203,22 @@ void Placement::collectAt(const Json& opened, const Json& edited, const Json& st
   }
 }
 
+bool Placement::rebuildsElements(const Json& opened, const Json& edited, const Json& stored) const {
+  return editKindOf(opened, edited, stored) == EditKind::Elements;
+}
+
+Json Placement::rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
+                               const Json*& kept) {
+  const auto [kind, k] = sources_.at(&edited)[i];
+  kept = nullptr;
+  if (kind == From::Kept) {
+    kept = &stored[k];
+    return Json();
+  }
+  if (kind == From::Replaced) return rebuild(opened[k], edited[i], stored[k]);
+  return build(edited[i]);
+}
+
 Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored) {
   switch (editKindOf(opened, edited, stored)) {
     case EditKind::None:
@@ -221,16 +237,10 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
     }
     case EditKind::Elements: {
       Json out = Json::array();
-      const std::vector<Source>& from = sources_.at(&edited);
       for (size_t i = 0; i < edited.size(); ++i) {
-        const auto [kind, k] = from[i];
-        if (kind == From::Kept) {
-          out.push_back(stored[k]);
-        } else if (kind == From::Replaced) {
-          out.push_back(rebuild(opened[k], edited[i], stored[k]));
-        } else {
-          out.push_back(build(edited[i]));
-        }
+        const Json* kept = nullptr;
+        Json element = rebuildElement(opened, edited, stored, i, kept);
+        out.push_back(kept ? *kept : std::move(element));
       }
       return out;
     }

@@ -64,6 +64,13 @@ class Placement {
   // The canonical form of a value placed, or of one replaced (with what it replaced).
   Json build(const Json& edited);
   Json rebuild(const Json& opened, const Json& edited, const Json& stored);
+  // Whether rebuild() makes `edited` element by element, an array edited in place whose length
+  // the stored one has; then rebuildElement() makes its element `i` as rebuild() would, or gives
+  // the stored element it keeps as `kept` (and returns null), so one changed element of a large
+  // array costs no copy of the rest.
+  bool rebuildsElements(const Json& opened, const Json& edited, const Json& stored) const;
+  Json rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
+                      const Json*& kept);
 
  private:
   // Places and names are numbered while collecting: a place is its parent's number and its

@@ -137,7 +137,9 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
       set["big"] = *big;
       guarding.add("big", *big);
     }
-    const size_t counted = guarding.write(guards, set, unset, true);
+    const auto written = guarding.write(guards, set, unset, true);
+    const size_t counted = written.bytes;
+    guards = save::parseJsonModel(written.text);
     Json update = {{"$set", set}, {"$unset", unset}};
     EXPECT_EQ(counted, statementLength(guards.dump(), update.dump()));
     EXPECT_LE(counted, save::kStatementLimit);
@@ -171,7 +173,9 @@ TEST(SaveGuardsTest, TheStatementFitsWhatTheDriverSendsToTheByte) {
     save::ValueGuards guarding;
     guarding.add("a", array);
     const Json id = std::string(idLength, 'i');
-    w.counted = guarding.write(w.guards, set, Json::object(), true, &id);
+    const auto written = guarding.write(w.guards, set, Json::object(), true, &id);
+    w.counted = written.bytes;
+    w.guards = save::parseJsonModel(written.text);
     return w;
   };
   // The longest _id beside which every element keeps its check.
@@ -426,7 +430,9 @@ TEST(SaveGuardsTest, AnIndexPathAlsoReachesMembersNamedLikeTheIndex) {
     Json guards = Json::object();
     save::ValueGuards guarding;
     guarding.add("a", r.a);
-    const size_t counted = guarding.write(guards, set, Json::object(), true);
+    const auto written = guarding.write(guards, set, Json::object(), true);
+    const size_t counted = written.bytes;
+    guards = save::parseJsonModel(written.text);
     EXPECT_EQ(counted, statementLength(guards.dump(), Json{{"$set", set}}.dump()));
     EXPECT_TRUE(query::filterMatches(guards, doc)) << guards.dump();
   }
@@ -544,7 +550,7 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
     Json guards = Json::object();
     ValueGuards guarding;
     guarding.add("a", r.array);
-    guarding.write(guards, set, Json::object(), true);
+    guards = save::parseJsonModel(guarding.write(guards, set, Json::object(), true).text);
     ASSERT_EQ(guards.begin().key(), "a");
     Json& guard = guards.begin().value();
     if (r.guard.is_null()) {
