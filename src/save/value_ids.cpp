@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -24,7 +25,58 @@ void appendDouble(std::string& out, double d) {
   append(out, d);
 }
 
+uint64_t rotl(uint64_t x, int b) {
+  return (x << b) | (x >> (64 - b));
+}
+
 }  // namespace
+
+ValueIds::KeyedHash::KeyedHash() {
+  std::random_device random;
+  std::uniform_int_distribution<uint64_t> any;
+  k0 = any(random);
+  k1 = any(random);
+}
+
+size_t ValueIds::KeyedHash::operator()(std::string_view key) const {
+  uint64_t v0 = k0 ^ 0x736f6d6570736575ULL, v1 = k1 ^ 0x646f72616e646f6dULL;
+  uint64_t v2 = k0 ^ 0x6c7967656e657261ULL, v3 = k1 ^ 0x7465646279746573ULL;
+  auto round = [&] {
+    v0 += v1;
+    v1 = rotl(v1, 13) ^ v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = rotl(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = rotl(v1, 17) ^ v2;
+    v2 = rotl(v2, 32);
+  };
+  auto compress = [&](uint64_t m) {
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  };
+  const size_t words = key.size() / 8;
+  for (size_t i = 0; i < words; ++i) {
+    uint64_t m = 0;
+    for (int b = 0; b < 8; ++b) {
+      m |= static_cast<uint64_t>(static_cast<unsigned char>(key[i * 8 + b])) << (8 * b);
+    }
+    compress(m);
+  }
+  uint64_t last = static_cast<uint64_t>(key.size()) << 56;
+  for (size_t b = 0; b < key.size() % 8; ++b) {
+    last |= static_cast<uint64_t>(static_cast<unsigned char>(key[words * 8 + b])) << (8 * b);
+  }
+  compress(last);
+  v2 ^= 0xff;
+  round();
+  round();
+  round();
+  return static_cast<size_t>(v0 ^ v1 ^ v2 ^ v3);
+}
 
 uint32_t ValueIds::of(const Json& v) {
   return ofEach(v, [](uint32_t) {});

@@ -1,15 +1,16 @@
 // One number for each value a save compares: two values get the same id exactly when sameValue
 // takes them for one another (integers by sign and value, a double by its bits, a number of the
 // editor's text kept as typed by the double it reads as, a document's members by name whatever
-// their order). Ids come from an ordered table of what each value is (its scalar, or its members'
-// names and ids in the order of the names, or its elements' ids), so finding them costs
-// n log n in the size of the values whatever they hold: no hash whose collisions a document can
-// choose.
+// their order). Ids come from a table of what each value is (its scalar, or its members' names
+// and ids in the order of the names, or its elements' ids), hashed under a key drawn at random
+// for each table: a document cannot choose what collides, so finding them costs the size of the
+// values whatever they hold.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "src/save/values.h"
@@ -38,7 +39,13 @@ class ValueIds {
   uint32_t of(const Json& v, const std::vector<uint32_t>& inner);
 
  private:
-  std::map<std::string, uint32_t> table_;
+  // SipHash-1-3 under its own random key.
+  struct KeyedHash {
+    KeyedHash();
+    size_t operator()(std::string_view key) const;
+    uint64_t k0, k1;
+  };
+  std::unordered_map<std::string, uint32_t, KeyedHash> table_;
 };
 
 }  // namespace korvane::save
