@@ -1,5 +1,6 @@
 #include "src/save/placement.h"
 
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -16,11 +17,7 @@ std::string childPath(const std::string& parent, const std::string& key) {
 }
 
 uint32_t Placement::nameOf(std::string_view name) {
-  auto it = names_.find(name);
-  if (it == names_.end()) {
-    it = names_.emplace(std::string(name), static_cast<uint32_t>(names_.size())).first;
-  }
-  return it->second;
+  return names_.idOf(name);
 }
 
 uint32_t Placement::indexName(size_t index) {
@@ -29,9 +26,20 @@ uint32_t Placement::indexName(size_t index) {
   return indexNames_[index];
 }
 
+namespace {
+
+std::string_view placeKey(uint32_t parent, uint32_t name, char (&bytes)[8]) {
+  std::memcpy(bytes, &parent, 4);
+  std::memcpy(bytes + 4, &name, 4);
+  return std::string_view(bytes, 8);
+}
+
+}  // namespace
+
 uint32_t Placement::placeOf(uint32_t parent, uint32_t name) {
-  return places_.try_emplace({parent, name}, static_cast<uint32_t>(places_.size() + 1))
-      .first->second;
+  char bytes[8];
+  // Place 0 is the top level's.
+  return places_.idOf(placeKey(parent, name, bytes)) + 1;
 }
 
 uint32_t Placement::placeOfPath(std::string_view path) {
@@ -93,8 +101,8 @@ void Placement::claim(const Json& edited, uint32_t parent, const std::string* ke
 }
 
 uint32_t Placement::foundName(std::string_view name) const {
-  auto it = names_.find(name);
-  return it == names_.end() ? kNoName : it->second;
+  const uint32_t id = names_.find(name);
+  return id == Interned::kNone ? kNoName : id;
 }
 
 uint32_t Placement::foundIndexName(size_t index) const {
@@ -103,8 +111,9 @@ uint32_t Placement::foundIndexName(size_t index) const {
 
 uint32_t Placement::foundPlace(uint32_t parent, uint32_t name) const {
   if (parent == kNoName || name == kNoName) return kNoName;
-  auto it = places_.find({parent, name});
-  return it == places_.end() ? kNoName : it->second;
+  char bytes[8];
+  const uint32_t id = places_.find(placeKey(parent, name, bytes));
+  return id == Interned::kNone ? kNoName : id + 1;
 }
 
 Json Placement::build(const Json& edited) {

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/save/interned.h"
 #include "src/save/value_ids.h"
 #include "src/save/values.h"
 
@@ -125,9 +126,10 @@ class Placement {
   ValueIds ids_;
   std::vector<Donor> donors_;
   std::vector<Placed> placed_;
-  std::map<std::string, uint32_t, std::less<>> names_;
+  Interned names_;
   std::vector<uint32_t> indexNames_;
-  std::map<std::pair<uint32_t, uint32_t>, uint32_t> places_;
+  // By their parent's place and name, as eight bytes.
+  Interned places_;
   // The stored form each new value takes, by its node in the edited document.
   std::unordered_map<const Json*, const Json*> given_;
   // Where each element of an array edited in place comes from, by the array's node in the

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
-#include <random>
 #include <string_view>
 #include <utility>
 
@@ -25,65 +25,16 @@ void appendDouble(std::string& out, double d) {
   append(out, d);
 }
 
-uint64_t rotl(uint64_t x, int b) {
-  return (x << b) | (x >> (64 - b));
-}
-
 }  // namespace
-
-ValueIds::KeyedHash::KeyedHash() {
-  std::random_device random;
-  std::uniform_int_distribution<uint64_t> any;
-  k0 = any(random);
-  k1 = any(random);
-}
-
-size_t ValueIds::KeyedHash::operator()(std::string_view key) const {
-  uint64_t v0 = k0 ^ 0x736f6d6570736575ULL, v1 = k1 ^ 0x646f72616e646f6dULL;
-  uint64_t v2 = k0 ^ 0x6c7967656e657261ULL, v3 = k1 ^ 0x7465646279746573ULL;
-  auto round = [&] {
-    v0 += v1;
-    v1 = rotl(v1, 13) ^ v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16) ^ v2;
-    v0 += v3;
-    v3 = rotl(v3, 21) ^ v0;
-    v2 += v1;
-    v1 = rotl(v1, 17) ^ v2;
-    v2 = rotl(v2, 32);
-  };
-  auto compress = [&](uint64_t m) {
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  };
-  const size_t words = key.size() / 8;
-  for (size_t i = 0; i < words; ++i) {
-    uint64_t m = 0;
-    for (int b = 0; b < 8; ++b) {
-      m |= static_cast<uint64_t>(static_cast<unsigned char>(key[i * 8 + b])) << (8 * b);
-    }
-    compress(m);
-  }
-  uint64_t last = static_cast<uint64_t>(key.size()) << 56;
-  for (size_t b = 0; b < key.size() % 8; ++b) {
-    last |= static_cast<uint64_t>(static_cast<unsigned char>(key[words * 8 + b])) << (8 * b);
-  }
-  compress(last);
-  v2 ^= 0xff;
-  round();
-  round();
-  round();
-  return static_cast<size_t>(v0 ^ v1 ^ v2 ^ v3);
-}
 
 uint32_t ValueIds::of(const Json& v) {
   return ofEach(v, [](uint32_t) {});
 }
 
 uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
-  std::string key;
+  // One buffer for every key: none is made while another is.
+  std::string& key = scratch_;
+  key.clear();
   if (isLiteral(v)) {
     // A literal equals the double it reads as to the bit, when it reads as one exactly.
     const std::string_view text = literalText(v);
@@ -127,7 +78,7 @@ uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
     key.push_back('v');
     key += v.dump();
   }
-  return table_.emplace(std::move(key), static_cast<uint32_t>(table_.size())).first->second;
+  return table_.idOf(key);
 }
 
 }  // namespace korvane::save

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "src/save/interned.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
@@ -39,13 +39,8 @@ class ValueIds {
   uint32_t of(const Json& v, const std::vector<uint32_t>& inner);
 
  private:
-  // SipHash-1-3 under its own random key.
-  struct KeyedHash {
-    KeyedHash();
-    size_t operator()(std::string_view key) const;
-    uint64_t k0, k1;
-  };
-  std::unordered_map<std::string, uint32_t, KeyedHash> table_;
+  Interned table_;
+  std::string scratch_;
 };
 
 }  // namespace korvane::save

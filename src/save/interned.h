@@ -1,0 +1,45 @@
+// Numbers for distinct byte strings, in the order they are first met. The table is hashed under
+// a key drawn at random for each one (SipHash-1-3), so a document cannot choose what collides:
+// finding a number costs the length of its string, whatever the document holds. Every string is
+// kept once, one after another, as a table of strings would take several times what they hold
+// for each of millions of values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::save {
+
+class Interned {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  Interned();
+  // The number of `key`, a new one when it is new.
+  uint32_t idOf(std::string_view key);
+  // The number of `key`, or kNone.
+  uint32_t find(std::string_view key) const;
+  size_t size() const { return entries_.size(); }
+  void clear();
+
+ private:
+  struct Entry {
+    uint64_t hash;
+    size_t offset, length;
+  };
+  uint64_t hash(std::string_view key) const;
+  // Where `key` is, or the empty slot it would take.
+  size_t slotOf(std::string_view key, uint64_t hash) const;
+  void grow();
+
+  uint64_t k0_, k1_;
+  std::string keys_;
+  std::vector<Entry> entries_;
+  // Numbers by hash, open addressed: a number plus one, or 0 where none is.
+  std::vector<uint32_t> slots_;
+};
+
+}  // namespace korvane::save
