@@ -1112,7 +1112,7 @@ const LargeCase& largeCase(const std::string& name) {
 
 // By row name, the peak memory of a large case's rows and its budget, for the summary.
 struct LargeFigures {
-  double peakMb = -1, bsonMb = 0, textMb = 0, budgetMb = 0;
+  double peakMb = -1, bsonMb = 0, textMb = 0, budgetMb = 0, sentMb = 0;
 };
 std::map<std::string, LargeFigures>& largeFigures() {
   static std::map<std::string, LargeFigures> f;
@@ -1174,6 +1174,7 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
   if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
   std::vector<double> draftCpu, cpu, peak, whole;
   std::string error;
+  size_t sent = 0;
   for (auto _ : state) {
     double drafted = 0, planned = 0;
     measured(
@@ -1185,6 +1186,7 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
           planned = bench::processCpuMs();
           draftCpu.push_back(drafted - start);
           if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;
+          sent = plan.update.size() + plan.guards.size();
         },
         whole, peak);
     cpu.push_back(planned - drafted);
@@ -1192,6 +1194,9 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
   }
   if (!error.empty()) return state.SkipWithError(error.substr(0, 200).c_str());
   sizeCounters(state, "plan " + name, c, bench::median(peak));
+  largeFigures()["plan " + name].sentMb = mib(sent);
+  // The update and its guards: what the plan writes, beside what it reads.
+  state.counters["sent_mb"] = mib(sent);
   state.counters["draft_cpu_ms"] = bench::median(draftCpu);
   recordFigure(state, "plan " + name, cpu);
   if (auto read = figures().find("read " + name); read != figures().end() && read->second > 0) {
@@ -1249,10 +1254,10 @@ void printLargeSummary() {
     if (plan == f.end() || read == f.end() || sizes == largeFigures().end()) continue;
     const LargeFigures& m = sizes->second;
     std::printf(
-        "%-30s plan %9.1f ms / read %8.1f ms = %6.2fx; peak %8.1f MiB (BSON %.2f MiB, edited text "
-        "%.2f MiB) / %8.1f MiB = %5.2fx\n",
+        "%-40s plan %9.1f ms / read %8.1f ms = %6.2fx; peak %8.1f MiB (BSON %.2f MiB, edited text "
+        "%.2f MiB) / %8.1f MiB = %5.2fx; sent %.2f MiB\n",
         name, plan->second, read->second, plan->second / std::max(read->second, 1e-9), m.peakMb,
-        m.bsonMb, m.textMb, m.budgetMb, m.peakMb / m.budgetMb);
+        m.bsonMb, m.textMb, m.budgetMb, m.peakMb / m.budgetMb, m.sentMb);
   }
 }
 
