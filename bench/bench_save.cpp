@@ -1104,6 +1104,31 @@ const LargeCase& largeCase(const std::string& name) {
                  a.erase(a.begin());
                  a[a.size() / 2][50] = 8;
                });
+  } else if (name == "deep_90_long_names_array_10000_one_edited") {
+    // 88 names of 100 KB on the way down: every path to the array is 8.8 MB.
+    c = fromGuarded(deepCase("", 88, 100u << 10, 10000));
+  } else if (name == "nested_arrays_88x1000_first_taken") {
+    // Each array holds 1,000 Int32 and then the next one, 88 arrays down; the first number of the
+    // outermost taken away, so the whole chain is set and guarded, its paths as long as it is deep.
+    c = edited(storedLarge([](bson_t* doc) {
+                 constexpr size_t kLevels = 88;
+                 auto chain = std::make_unique<bson_t[]>(kLevels);
+                 bson_t* at = doc;
+                 for (size_t d = 0; d < kLevels; ++d) {
+                   BSON_APPEND_ARRAY_BEGIN(at, d == 0 ? "a" : "1000", &chain[d]);
+                   at = &chain[d];
+                   for (size_t i = 0; i < 1000; ++i) {
+                     BSON_APPEND_INT32(at, std::to_string(i).c_str(), static_cast<int32_t>(i));
+                   }
+                 }
+                 for (size_t d = kLevels; d-- > 0;) {
+                   bson_append_array_end(d ? &chain[d - 1] : doc, &chain[d]);
+                 }
+               }),
+               [](auto& shown) {
+                 auto& a = elements(shown, "a");
+                 a.erase(a.begin());
+               });
   } else {
     c.error = "no such case";
   }
@@ -1225,7 +1250,9 @@ constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
                                        "equal_tree_17_one_leaf",
                                        "moved_renamed_long_names_1000x10k",
                                        "same_text_int32_int64_100000_shifted",
-                                       "arrays_of_equal_arrays_1000x100_shifted"};
+                                       "arrays_of_equal_arrays_1000x100_shifted",
+                                       "deep_90_long_names_array_10000_one_edited",
+                                       "nested_arrays_88x1000_first_taken"};
 
 void registerLarge() {
   for (const char* name : kLargeCases) {
