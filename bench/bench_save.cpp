@@ -18,8 +18,9 @@
 // own names, 200,000 members renamed or one edited, a wide array 90 levels down, chains 60 deep
 // moved, a 15 MB string with one character edited, and shapes a stored document could choose to
 // be costly: a tree of equal values under equal names renamed throughout, long shared names,
-// numbers of one text in two types, arrays of equal arrays), each beside the reading of its two
-// texts: CPU, and the peak memory against the document's BSON and the edited text.
+// numbers of one text in two types, arrays of equal arrays, a wide array under long names,
+// nested arrays set whole), each beside the reading of its two texts: CPU, the peak memory
+// against the document's BSON and the edited text, and the size of what the plan sends.
 // The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
