@@ -14,8 +14,13 @@
 // these are written in-process, not stored (the test server takes minutes over 200,000 members).
 // Then Save's plan of large documents (100,000 equal small documents, 10,000 equal chains 12 deep
 // and 400,000 different small documents, each moved to another parent, and an array of 100,000
-// Int32 with one element edited), each beside the reading of its two texts: CPU, and the peak
-// memory against the document's BSON and the edited text.
+// Int32 with one element edited; arrays reversed, sorted and rotated, members wrapped under their
+// own names, 200,000 members renamed or one edited, a wide array 90 levels down, chains 60 deep
+// moved, a 15 MB string with one character edited, and shapes a stored document could choose to
+// be costly: a tree of equal values under equal names renamed throughout, long shared names,
+// numbers of one text in two types, arrays of equal arrays, a wide array under long names,
+// nested arrays set whole), each beside the reading of its two texts: CPU, the peak memory
+// against the document's BSON and the edited text, and the size of what the plan sends.
 // The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -751,16 +756,18 @@ void appendDifferentSmall(bson_t* parent, const char* key, size_t i) {
   appendSmall(parent, key, i, false);
 }
 
-// `levels` documents down, each the member "x" of the one above, each holding an equal Int64
-// "v" when `valued`: the documents at each level, and their values, equal across the chains.
-void appendNested(bson_t* parent, const char* key, int levels, bool valued) {
+// `levels` documents down, each the member "x" of the one above, each holding an Int64 "v" when
+// `valued` (`value`, growing by `step` a level): with no step the documents at each level, and
+// their values, are equal across the chains.
+void appendNested(bson_t* parent, const char* key, int levels, bool valued, int64_t value = 7,
+                  int64_t step = 0) {
   // bson_t is over-aligned, which new[] keeps and a vector's allocator does not.
   auto chain = std::make_unique<bson_t[]>(static_cast<size_t>(levels));
   bson_t* at = parent;
   for (int d = 0; d < levels; ++d) {
     BSON_APPEND_DOCUMENT_BEGIN(at, d == 0 ? key : "x", &chain[d]);
     at = &chain[d];
-    if (valued) BSON_APPEND_INT64(at, "v", 7);
+    if (valued) BSON_APPEND_INT64(at, "v", value + d * step);
   }
   if (!valued) appendSmall(at, "x", 0, true);
   for (int d = levels - 1; d >= 0; --d) {
@@ -779,10 +786,16 @@ void appendLongChain(bson_t* parent, const char* key, size_t) {
   appendNested(parent, key, 150, true);
 }
 
+// 60 documents down, every level's value its own.
+void appendDistinctChain(bson_t* parent, const char* key, size_t i) {
+  appendNested(parent, key, 60, true, static_cast<int64_t>(i) * 100, 1);
+}
+
 // The stored document {_id, "a": {"k0": item, ...}, "q": {}}, and the editor's text of it with
 // "a" moved into "q" (as `as`): every item is taken away and typed again under another parent.
-LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t),
-                    const char* as = "a") {
+// Each name starts with `prefixBytes` bytes the names share.
+LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t), const char* as = "a",
+                    size_t prefixBytes = 0) {
   bson_t doc = BSON_INITIALIZER, parent, q;
   bson_oid_t oid;
   bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4d");
@@ -790,7 +803,7 @@ LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t),
   BSON_APPEND_DOCUMENT_BEGIN(&doc, "a", &parent);
   std::string key;
   for (size_t i = 0; i < count; ++i) {
-    key.assign(1, 'k').append(std::to_string(i));
+    key.assign(prefixBytes, 'n').append(1, 'k').append(std::to_string(i));
     item(&parent, key.c_str(), i);
   }
   bson_append_document_end(&doc, &parent);
@@ -814,10 +827,9 @@ LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t),
   return c;
 }
 
-// An array of `count` Int32, one element in the middle edited.
-LargeCase editedArrayCase(size_t count) {
-  GuardedCase g = longNameCase("", 1, count, false);
-  LargeCase c{"", g.document, g.exact, g.edited};
+// A guarded case's texts, measured by its BSON.
+LargeCase fromGuarded(GuardedCase g) {
+  LargeCase c{"", std::move(g.document), std::move(g.exact), std::move(g.edited)};
   bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(c.exact.data()),
                                  static_cast<ssize_t>(c.exact.size()), nullptr);
   if (!b) {
@@ -827,6 +839,117 @@ LargeCase editedArrayCase(size_t count) {
   c.bsonBytes = b->len;
   bson_destroy(b);
   return c;
+}
+
+// An array of `count` Int32, one element in the middle edited.
+LargeCase editedArrayCase(size_t count) {
+  return fromGuarded(longNameCase("", 1, count, false));
+}
+
+// The stored document {_id: 1, ...what `fill` appends}, its editor's text left to make.
+template <class Fill>
+LargeCase storedLarge(Fill fill) {
+  bson_t doc = BSON_INITIALIZER;
+  BSON_APPEND_INT32(&doc, "_id", 1);
+  fill(&doc);
+  LargeCase c;
+  c.document = bson_json_from_document(&doc);
+  c.exact = bson_json_exact_from_document(&doc);
+  c.bsonBytes = doc.len;
+  bson_destroy(&doc);
+  if (c.document.empty() || c.exact.empty()) c.error = "the document could not be written";
+  return c;
+}
+
+// `c` with its editor's text: the stored document as the panel shows it, without `_id`, changed
+// by `edit`.
+template <class Edit>
+LargeCase edited(LargeCase c, Edit edit) {
+  if (!c.error.empty()) return c;
+  nlohmann::ordered_json shown = save::readJson(c.document);
+  shown.erase("_id");
+  edit(shown);
+  c.edited = formatJson(shown.dump());
+  return c;
+}
+
+// Appends to an object without the model's search for the name (a walk over the members).
+void appendMember(nlohmann::ordered_json& object, std::string name, nlohmann::ordered_json value) {
+  object.get_ref<nlohmann::ordered_json::object_t&>().emplace_back(std::move(name),
+                                                                   std::move(value));
+}
+
+nlohmann::ordered_json::array_t& elements(nlohmann::ordered_json& shown, const char* name) {
+  return shown[name].get_ref<nlohmann::ordered_json::array_t&>();
+}
+
+// `v` as Int32, Int64 or Double (v + 0.5) in turn, by `i`.
+void appendMixed(bson_t* parent, const char* key, size_t i, int64_t v) {
+  if (i % 3 == 0) {
+    BSON_APPEND_INT32(parent, key, static_cast<int32_t>(v));
+  } else if (i % 3 == 1) {
+    BSON_APPEND_INT64(parent, key, v);
+  } else {
+    BSON_APPEND_DOUBLE(parent, key, static_cast<double>(v) + 0.5);
+  }
+}
+
+// {v: Int64, s: a short text}, both differing by `i`.
+void appendValueText(bson_t* parent, const char* key, size_t i) {
+  bson_t item;
+  BSON_APPEND_DOCUMENT_BEGIN(parent, key, &item);
+  BSON_APPEND_INT64(&item, "v", static_cast<int64_t>(i) * 1000003);
+  const std::string text = "item " + std::to_string(i) + " of the list, a short text";
+  BSON_APPEND_UTF8(&item, "s", text.c_str());
+  bson_append_document_end(parent, &item);
+}
+
+// "a": an array of `count` elements, the i-th appended by `item`.
+template <class Item>
+void appendArray(bson_t* doc, size_t count, Item item) {
+  bson_t array;
+  BSON_APPEND_ARRAY_BEGIN(doc, "a", &array);
+  for (size_t i = 0; i < count; ++i) item(&array, std::to_string(i).c_str(), i);
+  bson_append_array_end(doc, &array);
+}
+
+// A value of the permutation i -> i * 7919 mod count (7919 is prime, count is not its multiple).
+int64_t scattered(size_t i, size_t count) {
+  return static_cast<int64_t>((i * 7919) % count);
+}
+
+// 100,000 numbers, Int32, Int64 and Double in turn, in an order their values do not follow.
+LargeCase mixedNumbers() {
+  return storedLarge([](bson_t* doc) {
+    appendArray(doc, 100000, [](bson_t* a, const char* k, size_t i) {
+      appendMixed(a, k, i, scattered(i, 100000));
+    });
+  });
+}
+
+// A binary tree `levels` deep of documents {x, y}, every leaf the Int64 7: every subtree equal to
+// every other of its height, under the same two names at every depth.
+void appendEqualTree(bson_t* parent, const char* key, int levels) {
+  if (levels == 0) {
+    BSON_APPEND_INT64(parent, key, 7);
+    return;
+  }
+  bson_t node;
+  BSON_APPEND_DOCUMENT_BEGIN(parent, key, &node);
+  appendEqualTree(&node, "x", levels - 1);
+  appendEqualTree(&node, "y", levels - 1);
+  bson_append_document_end(parent, &node);
+}
+
+// The tree's names x and y typed as p and q at every node, `levels` down.
+void renameTree(nlohmann::ordered_json& node, int levels) {
+  if (levels == 0 || !node.is_object()) return;
+  nlohmann::ordered_json renamed = nlohmann::ordered_json::object();
+  for (auto& [key, value] : node.items()) {
+    renameTree(value, levels - 1);
+    appendMember(renamed, key == "x" ? "p" : "q", std::move(value));
+  }
+  node = std::move(renamed);
 }
 
 // Made once for both rows of a case.
@@ -844,15 +967,178 @@ const LargeCase& largeCase(const std::string& name) {
     c = movedCase(100000, appendDifferentSmall, "r");
   } else if (name == "moved_different_small_400000") {
     c = movedCase(400000, appendDifferentSmall);
-  } else {
+  } else if (name == "array_100000_int32_one_edited") {
     c = editedArrayCase(100000);
+  } else if (name == "reversed_mixed_100000") {
+    c = edited(mixedNumbers(), [](auto& shown) {
+      auto& a = elements(shown, "a");
+      std::reverse(a.begin(), a.end());
+    });
+  } else if (name == "sorted_mixed_100000") {
+    c = edited(mixedNumbers(), [](auto& shown) {
+      auto& a = elements(shown, "a");
+      nlohmann::ordered_json::array_t sorted(a.size());
+      for (size_t i = 0; i < a.size(); ++i) sorted[scattered(i, a.size())] = std::move(a[i]);
+      a = std::move(sorted);
+    });
+  } else if (name == "reversed_value_text_20000") {
+    c = edited(storedLarge([](bson_t* doc) { appendArray(doc, 20000, appendValueText); }),
+               [](auto& shown) {
+                 auto& a = elements(shown, "a");
+                 std::reverse(a.begin(), a.end());
+               });
+  } else if (name == "rotated_equal_int32_100000") {
+    // All but the first equal, so the rotation shows in the text.
+    c = edited(storedLarge([](bson_t* doc) {
+                 appendArray(doc, 100000, [](bson_t* a, const char* k, size_t i) {
+                   BSON_APPEND_INT32(a, k, i == 0 ? 1 : 7);
+                 });
+               }),
+               [](auto& shown) {
+                 auto& a = elements(shown, "a");
+                 std::rotate(a.begin(), a.begin() + 1, a.end());
+               });
+  } else if (name == "wrapped_20000") {
+    // Small documents and Int64 in turn, each typed again inside a document under its own name.
+    c = edited(storedLarge([](bson_t* doc) {
+                 for (size_t i = 0; i < 20000; ++i) {
+                   const std::string key = "k" + std::to_string(i);
+                   if (i % 2) {
+                     BSON_APPEND_INT64(doc, key.c_str(), static_cast<int64_t>(i) * 1000003);
+                   } else {
+                     appendValueText(doc, key.c_str(), i);
+                   }
+                 }
+               }),
+               [](auto& shown) {
+                 for (auto& [key, value] : shown.items()) {
+                   nlohmann::ordered_json wrap = nlohmann::ordered_json::object();
+                   appendMember(wrap, key, std::move(value));
+                   value = std::move(wrap);
+                 }
+               });
+  } else if (name == "wide_renamed_200000" || name == "wide_one_edited_200000") {
+    LargeCase wide = storedLarge([](bson_t* doc) {
+      for (size_t i = 0; i < 200000; ++i) {
+        appendMixed(doc, ("k" + std::to_string(i)).c_str(), i, static_cast<int64_t>(i));
+      }
+    });
+    if (name == "wide_one_edited_200000") {
+      c = edited(std::move(wide), [](auto& shown) { shown["k100000"] = -5; });
+    } else {
+      c = edited(std::move(wide), [](auto& shown) {
+        nlohmann::ordered_json renamed = nlohmann::ordered_json::object();
+        for (auto& [key, value] : shown.items()) {
+          appendMember(renamed, "r" + key.substr(1), std::move(value));
+        }
+        shown = std::move(renamed);
+      });
+    }
+  } else if (name == "deep_90_array_100000_one_edited") {
+    // 88 documents under the top one, then the array: 90 levels.
+    c = fromGuarded(deepCase("", 88, 8, 100000));
+  } else if (name == "moved_renamed_distinct_chains_2000x60") {
+    c = movedCase(2000, appendDistinctChain, "r");
+  } else if (name == "string_15m_one_character") {
+    c = edited(storedLarge([](bson_t* doc) {
+                 const std::string value = longString(kStringBytes);
+                 bson_append_utf8(doc, "s", -1, value.data(), static_cast<int>(value.size()));
+               }),
+               [](auto& shown) {
+                 auto& s = shown["s"].template get_ref<std::string&>();
+                 s[s.size() / 2] = s[s.size() / 2] == 'x' ? 'y' : 'x';
+               });
+  } else if (name == "equal_tree_17_renamed" || name == "equal_tree_17_one_leaf") {
+    LargeCase tree = storedLarge([](bson_t* doc) { appendEqualTree(doc, "t", 17); });
+    if (name == "equal_tree_17_renamed") {
+      c = edited(std::move(tree), [](auto& shown) { renameTree(shown["t"], 17); });
+    } else {
+      c = edited(std::move(tree), [](auto& shown) {
+        nlohmann::ordered_json* at = &shown["t"];
+        while (at->is_object()) at = &(*at)["y"];
+        *at = 8;
+      });
+    }
+  } else if (name == "moved_renamed_long_names_1000x10k") {
+    c = movedCase(
+        1000,
+        [](bson_t* p, const char* k, size_t i) {
+          BSON_APPEND_INT64(p, k, static_cast<int64_t>(i));
+        },
+        "r", 10u << 10);
+  } else if (name == "same_text_int32_int64_100000_shifted") {
+    // 7 as Int32 and as Int64 in turn, all the same text: the first taken away, an 8 added.
+    c = edited(storedLarge([](bson_t* doc) {
+                 appendArray(doc, 100000, [](bson_t* a, const char* k, size_t i) {
+                   if (i % 2) {
+                     BSON_APPEND_INT64(a, k, 7);
+                   } else {
+                     BSON_APPEND_INT32(a, k, 7);
+                   }
+                 });
+               }),
+               [](auto& shown) {
+                 auto& a = elements(shown, "a");
+                 a.erase(a.begin());
+                 a.emplace_back(8);
+               });
+  } else if (name == "arrays_of_equal_arrays_1000x100_shifted") {
+    // 1,000 arrays of 100 sevens, all Int32 or all Int64 in turn: the first array taken away and
+    // one number in the middle edited.
+    c = edited(storedLarge([](bson_t* doc) {
+                 appendArray(doc, 1000, [](bson_t* a, const char* k, size_t i) {
+                   bson_t inner;
+                   BSON_APPEND_ARRAY_BEGIN(a, k, &inner);
+                   for (size_t j = 0; j < 100; ++j) {
+                     const std::string key = std::to_string(j);
+                     if (i % 2) {
+                       BSON_APPEND_INT64(&inner, key.c_str(), 7);
+                     } else {
+                       BSON_APPEND_INT32(&inner, key.c_str(), 7);
+                     }
+                   }
+                   bson_append_array_end(a, &inner);
+                 });
+               }),
+               [](auto& shown) {
+                 auto& a = elements(shown, "a");
+                 a.erase(a.begin());
+                 a[a.size() / 2][50] = 8;
+               });
+  } else if (name == "deep_90_long_names_array_10000_one_edited") {
+    // 88 names of 100 KB on the way down: every path to the array is 8.8 MB.
+    c = fromGuarded(deepCase("", 88, 100u << 10, 10000));
+  } else if (name == "nested_arrays_88x1000_first_taken") {
+    // Each array holds 1,000 Int32 and then the next one, 88 arrays down; the first number of the
+    // outermost taken away, so the whole chain is set and guarded, its paths as long as it is deep.
+    c = edited(storedLarge([](bson_t* doc) {
+                 constexpr size_t kLevels = 88;
+                 auto chain = std::make_unique<bson_t[]>(kLevels);
+                 bson_t* at = doc;
+                 for (size_t d = 0; d < kLevels; ++d) {
+                   BSON_APPEND_ARRAY_BEGIN(at, d == 0 ? "a" : "1000", &chain[d]);
+                   at = &chain[d];
+                   for (size_t i = 0; i < 1000; ++i) {
+                     BSON_APPEND_INT32(at, std::to_string(i).c_str(), static_cast<int32_t>(i));
+                   }
+                 }
+                 for (size_t d = kLevels; d-- > 0;) {
+                   bson_append_array_end(d ? &chain[d - 1] : doc, &chain[d]);
+                 }
+               }),
+               [](auto& shown) {
+                 auto& a = elements(shown, "a");
+                 a.erase(a.begin());
+               });
+  } else {
+    c.error = "no such case";
   }
   return cases.emplace(name, std::move(c)).first->second;
 }
 
 // By row name, the peak memory of a large case's rows and its budget, for the summary.
 struct LargeFigures {
-  double peakMb = -1, bsonMb = 0, textMb = 0, budgetMb = 0;
+  double peakMb = -1, bsonMb = 0, textMb = 0, budgetMb = 0, sentMb = 0;
 };
 std::map<std::string, LargeFigures>& largeFigures() {
   static std::map<std::string, LargeFigures> f;
@@ -914,6 +1200,7 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
   if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
   std::vector<double> draftCpu, cpu, peak, whole;
   std::string error;
+  size_t sent = 0;
   for (auto _ : state) {
     double drafted = 0, planned = 0;
     measured(
@@ -925,6 +1212,7 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
           planned = bench::processCpuMs();
           draftCpu.push_back(drafted - start);
           if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;
+          sent = plan.update.size() + plan.guards.size();
         },
         whole, peak);
     cpu.push_back(planned - drafted);
@@ -932,6 +1220,9 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
   }
   if (!error.empty()) return state.SkipWithError(error.substr(0, 200).c_str());
   sizeCounters(state, "plan " + name, c, bench::median(peak));
+  largeFigures()["plan " + name].sentMb = mib(sent);
+  // The update and its guards: what the plan writes, beside what it reads.
+  state.counters["sent_mb"] = mib(sent);
   state.counters["draft_cpu_ms"] = bench::median(draftCpu);
   recordFigure(state, "plan " + name, cpu);
   if (auto read = figures().find("read " + name); read != figures().end() && read->second > 0) {
@@ -940,10 +1231,29 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
   }
 }
 
-constexpr const char* kLargeCases[] = {
-    "moved_equal_small_100000",      "moved_equal_chains_10000",
-    "moved_renamed_long_chains_500", "moved_renamed_different_small_100000",
-    "moved_different_small_400000",  "array_100000_int32_one_edited"};
+constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
+                                       "moved_equal_chains_10000",
+                                       "moved_renamed_long_chains_500",
+                                       "moved_renamed_different_small_100000",
+                                       "moved_different_small_400000",
+                                       "array_100000_int32_one_edited",
+                                       "reversed_mixed_100000",
+                                       "sorted_mixed_100000",
+                                       "reversed_value_text_20000",
+                                       "rotated_equal_int32_100000",
+                                       "wrapped_20000",
+                                       "wide_renamed_200000",
+                                       "wide_one_edited_200000",
+                                       "deep_90_array_100000_one_edited",
+                                       "moved_renamed_distinct_chains_2000x60",
+                                       "string_15m_one_character",
+                                       "equal_tree_17_renamed",
+                                       "equal_tree_17_one_leaf",
+                                       "moved_renamed_long_names_1000x10k",
+                                       "same_text_int32_int64_100000_shifted",
+                                       "arrays_of_equal_arrays_1000x100_shifted",
+                                       "deep_90_long_names_array_10000_one_edited",
+                                       "nested_arrays_88x1000_first_taken"};
 
 void registerLarge() {
   for (const char* name : kLargeCases) {
@@ -972,10 +1282,10 @@ void printLargeSummary() {
     if (plan == f.end() || read == f.end() || sizes == largeFigures().end()) continue;
     const LargeFigures& m = sizes->second;
     std::printf(
-        "%-30s plan %9.1f ms / read %8.1f ms = %6.2fx; peak %8.1f MiB (BSON %.2f MiB, edited text "
-        "%.2f MiB) / %8.1f MiB = %5.2fx\n",
+        "%-40s plan %9.1f ms / read %8.1f ms = %6.2fx; peak %8.1f MiB (BSON %.2f MiB, edited text "
+        "%.2f MiB) / %8.1f MiB = %5.2fx; sent %.2f MiB\n",
         name, plan->second, read->second, plan->second / std::max(read->second, 1e-9), m.peakMb,
-        m.bsonMb, m.textMb, m.budgetMb, m.peakMb / m.budgetMb);
+        m.bsonMb, m.textMb, m.budgetMb, m.peakMb / m.budgetMb, m.sentMb);
   }
 }
 
