@@ -376,9 +376,10 @@ class Placement::Grants::Shelves {
   }
 
   void run() {
-    // What is given already is neither filed nor bids.
-    fileDonors();
-    for (Shares s : kAllShares) sortShelves(s);
+    // What is given already is neither filed nor bids. Filings that spend the whole budget leave
+    // no step for a bid, so nothing here would be given: nothing more is built.
+    if (!fileDonors()) return;
+    sortShelves();
     findBidders();
     if (bidders_.empty()) return;
     bidderTaken_.resize(bidders_.size());
@@ -389,10 +390,16 @@ class Placement::Grants::Shelves {
  private:
   // A donor filed at an anchor (itself or a donor around it), under the trail node of the names
   // between them. `inner` is the position of the value right inside the anchor when that value was
-  // renamed where it stood, else kBlank. The anchor's parent, name, position and depth are copied,
-  // so that sorting and looking up read only the filings.
+  // renamed where it stood, else kBlank. The anchor's parent, name, position and depth are its
+  // donor's; filingOf reads them from there, so that a filing is kept in few bytes.
   struct Filing {
     uint32_t trail, parent, name, position, inner, depth, donor;
+  };
+  // A donor come up to an anchor on its trail. It stands for two filings: number 2k at the
+  // anchor, and 2k + 1 at the donor around the anchor with the anchor renamed where it stood
+  // (none when the anchor was taken away whole).
+  struct Climb {
+    uint32_t trail, anchor, donor;
   };
   // The shelf a filing is on for `shares`, its fields blank where the rank asks nothing.
   struct ShelfKey {
@@ -422,7 +429,8 @@ class Placement::Grants::Shelves {
   // depth.
   static constexpr size_t kWorkPerValue = 16;
   static constexpr size_t kLeastWork = size_t{1} << 21;
-  void fileDonors() {
+  // False when the filings spent the whole budget.
+  bool fileDonors() {
     struct Climber {
       uint32_t trail;
       size_t donor, anchor;
@@ -443,9 +451,9 @@ class Placement::Grants::Shelves {
       for (const Climber& c : level) {
         const Donor& a = g_.p_.donors_[c.anchor];
         work_ += 2;
-        filings_.push_back(filingOf(c.trail, c.anchor, c.donor, kBlank));
+        climbs_.push_back(
+            Climb{c.trail, static_cast<uint32_t>(c.anchor), static_cast<uint32_t>(c.donor)});
         if (a.outer == kNone) continue;
-        filings_.push_back(filingOf(c.trail, a.outer, c.donor, static_cast<uint32_t>(a.position)));
         if (count[c.trail] <= kFew) {
           few_[c.trail].emplace_back(c.donor, c.anchor);
           continue;
@@ -457,40 +465,74 @@ class Placement::Grants::Shelves {
         next.push_back(Climber{child->second, c.donor, a.outer});
       }
       level.swap(next);
+      // Past the budget no bid is made (addBids), so the rest would give nothing.
+      if (work_ >= budget_) {
+        climbs_ = {};
+        return false;
+      }
     }
+    return true;
   }
-  Filing filingOf(uint32_t trail, size_t anchor, size_t d, uint32_t inner) const {
-    const Donor& a = g_.p_.donors_[anchor];
-    return Filing{trail,
-                  a.parent,
-                  a.name,
-                  static_cast<uint32_t>(a.position),
-                  inner,
-                  a.depth,
-                  static_cast<uint32_t>(d)};
+  Filing filingOf(uint32_t f) const {
+    const Climb& c = climbs_[f >> 1];
+    const Donor& a = g_.p_.donors_[c.anchor];
+    const Donor& at = f & 1 ? g_.p_.donors_[a.outer] : a;
+    return Filing{c.trail,
+                  at.parent,
+                  at.name,
+                  static_cast<uint32_t>(at.position),
+                  f & 1 ? static_cast<uint32_t>(a.position) : kBlank,
+                  at.depth,
+                  c.donor};
   }
 
-  // For each way of sharing, the filings in shelf order; and where to look from each, past
-  // those whose donors are known taken.
-  void sortShelves(Shares s) {
-    // Sorted with their keys beside them: a sort that looks each key up anew waits on memory.
-    struct Keyed {
-      ShelfKey key;
-      uint32_t depth, donor, filing;
-      auto operator<=>(const Keyed&) const = default;
-    };
-    std::vector<Keyed> keyed(filings_.size());
-    for (size_t i = 0; i < keyed.size(); ++i) {
-      const Filing& f = filings_[i];
-      keyed[i] = Keyed{keyOf(s, f.trail, f.parent, f.name, f.position, f.inner), f.depth, f.donor,
-                       static_cast<uint32_t>(i)};
+  // For each way of sharing, the filings in shelf order: by their key (keyOf), then their
+  // anchor's depth, then their donor. Each field is a small number (a blank one counts as one
+  // more than any), so stable counting passes, the least telling field first, sort in linear
+  // time; the passes every order shares are made once.
+  void sortShelves() {
+    uint32_t most[5] = {trails_, 0, 0, 0, 0};  // one past each field's greatest: trail, parent,
+                                               // name, position (inner too), depth
+    for (const Donor& d : g_.p_.donors_) {
+      most[1] = std::max(most[1], d.parent + 1);
+      most[2] = std::max(most[2], d.name + 1);
+      most[3] = std::max(most[3], static_cast<uint32_t>(d.position) + 1);
+      most[4] = std::max(most[4], d.depth + 1);
     }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<uint32_t>& order = orders_[s];
-    order.resize(keyed.size());
-    for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].filing;
-    next_[s].resize(order.size() + 1);
-    for (size_t i = 0; i < next_[s].size(); ++i) next_[s][i] = static_cast<uint32_t>(i);
+    std::vector<uint32_t> base, spare, count;
+    base.reserve(2 * climbs_.size());
+    for (size_t k = 0; k < climbs_.size(); ++k) {
+      base.push_back(static_cast<uint32_t>(2 * k));
+      if (g_.p_.donors_[climbs_[k].anchor].outer != kNone) {
+        base.push_back(static_cast<uint32_t>(2 * k + 1));
+      }
+    }
+    auto pass = [&](std::vector<uint32_t>& order, uint32_t range, auto field) {
+      auto slot = [&](uint32_t f) {
+        const uint32_t v = field(filingOf(f));
+        return v == kBlank ? range : v;
+      };
+      count.assign(size_t{range} + 2, 0);
+      for (uint32_t f : order) ++count[slot(f) + 1];
+      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+      spare.resize(order.size());
+      for (uint32_t f : order) spare[count[slot(f)]++] = f;
+      order.swap(spare);
+    };
+    pass(base, static_cast<uint32_t>(g_.p_.donors_.size()),
+         [](const Filing& f) { return f.donor; });
+    pass(base, most[4], [](const Filing& f) { return f.depth; });
+    pass(base, most[3], [](const Filing& f) { return f.inner; });
+    for (Shares s : kAllShares) {
+      std::vector<uint32_t> order = base;
+      const ShelfKey asked = keyOf(s, 0, 0, 0, 0, 0);
+      if (asked.position != kBlank)
+        pass(order, most[3], [](const Filing& f) { return f.position; });
+      if (asked.name != kBlank) pass(order, most[2], [](const Filing& f) { return f.name; });
+      if (asked.parent != kBlank) pass(order, most[1], [](const Filing& f) { return f.parent; });
+      pass(order, most[0], [](const Filing& f) { return f.trail; });
+      orders_[s] = std::move(order);
+    }
   }
 
   // A new value some donor equals, each followed by those inside it.
@@ -564,11 +606,11 @@ class Placement::Grants::Shelves {
                                  static_cast<uint32_t>(anchor.position), inner);
       const std::vector<uint32_t>& order = orders_[s];
       auto below = [&](uint32_t f, const ShelfKey& k) {
-        const Filing& g = filings_[f];
+        const Filing g = filingOf(f);
         return keyOf(s, g.trail, g.parent, g.name, g.position, g.inner) < k;
       };
       auto above = [&](const ShelfKey& k, uint32_t f) {
-        const Filing& g = filings_[f];
+        const Filing g = filingOf(f);
         return k < keyOf(s, g.trail, g.parent, g.name, g.position, g.inner);
       };
       auto from = std::lower_bound(order.begin(), order.end(), key, below);
@@ -648,7 +690,7 @@ class Placement::Grants::Shelves {
     if (shelf.bid == shelf.bidsEnd) return false;
     const size_t i = firstFree(shelf.shares, shelf.begin, shelf.end);
     if (i == shelf.end) return false;
-    const Filing& f = filings_[orders_[shelf.shares][i]];
+    const Filing f = filingOf(orders_[shelf.shares][i]);
     const Bid& b = bids_[shelf.bid];
     cls = Class{f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor};
     return true;
@@ -671,8 +713,13 @@ class Placement::Grants::Shelves {
   // The first filing of a free donor at [begin, end) of the order of `shares`, or `end`.
   size_t firstFree(Shares shares, size_t begin, size_t end) {
     std::vector<uint32_t>& next = next_[shares];
+    if (next.empty()) {
+      // Made for the ways of sharing some shelf asks for only.
+      next.resize(orders_[shares].size() + 1);
+      for (size_t k = 0; k < next.size(); ++k) next[k] = static_cast<uint32_t>(k);
+    }
     size_t i = find(next, begin);
-    while (i < end && !free(g_.donorTaken_, filings_[orders_[shares][i]].donor)) {
+    while (i < end && !free(g_.donorTaken_, climbs_[orders_[shares][i] >> 1].donor)) {
       next[i] = static_cast<uint32_t>(i + 1);
       i = find(next, i + 1);
     }
@@ -696,7 +743,7 @@ class Placement::Grants::Shelves {
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> trailChild_;
   uint32_t trails_ = 0;
   size_t budget_ = 0, work_ = 0;
-  std::vector<Filing> filings_;
+  std::vector<Climb> climbs_;
   std::vector<uint32_t> orders_[std::size(kAllShares)], next_[std::size(kAllShares)];
   std::vector<Bidder> bidders_;
   std::vector<size_t> newValueOf_;  // each bidder's new value
