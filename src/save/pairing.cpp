@@ -376,9 +376,10 @@ class Placement::Grants::Shelves {
   }
 
   void run() {
-    // What is given already is neither filed nor bids. Filings that spend the whole budget leave
-    // no step for a bid, so nothing here would be given: nothing more is built.
-    if (!fileDonors()) return;
+    // What is given already is neither filed nor bids. With nothing filed, or filings that spent
+    // the whole budget (no step is left for a bid), nothing here would be given: nothing more is
+    // built.
+    if (!fileDonors() || climbs_.empty()) return;
     sortShelves();
     findBidders();
     if (bidders_.empty()) return;
