@@ -376,9 +376,11 @@ class Placement::Grants::Shelves {
   }
 
   void run() {
-    // What is given already is neither filed nor bids.
-    fileDonors();
-    for (Shares s : kAllShares) sortShelves(s);
+    // What is given already is neither filed nor bids. With nothing filed, or filings that spent
+    // the whole budget (no step is left for a bid), nothing here would be given: nothing more is
+    // built.
+    if (!fileDonors() || climbs_.empty()) return;
+    sortShelves();
     findBidders();
     if (bidders_.empty()) return;
     bidderTaken_.resize(bidders_.size());
@@ -389,10 +391,16 @@ class Placement::Grants::Shelves {
  private:
   // A donor filed at an anchor (itself or a donor around it), under the trail node of the names
   // between them. `inner` is the position of the value right inside the anchor when that value was
-  // renamed where it stood, else kBlank. The anchor's parent, name, position and depth are copied,
-  // so that sorting and looking up read only the filings.
+  // renamed where it stood, else kBlank. The anchor's parent, name, position and depth are its
+  // donor's; filingOf reads them from there, so that a filing is kept in few bytes.
   struct Filing {
     uint32_t trail, parent, name, position, inner, depth, donor;
+  };
+  // A donor come up to an anchor on its trail. It stands for two filings: number 2k at the
+  // anchor, and 2k + 1 at the donor around the anchor with the anchor renamed where it stood
+  // (none when the anchor was taken away whole).
+  struct Climb {
+    uint32_t trail, anchor, donor;
   };
   // The shelf a filing is on for `shares`, its fields blank where the rank asks nothing.
   struct ShelfKey {
@@ -422,7 +430,8 @@ class Placement::Grants::Shelves {
   // depth.
   static constexpr size_t kWorkPerValue = 16;
   static constexpr size_t kLeastWork = size_t{1} << 21;
-  void fileDonors() {
+  // False when the filings spent the whole budget.
+  bool fileDonors() {
     struct Climber {
       uint32_t trail;
       size_t donor, anchor;
@@ -443,9 +452,9 @@ class Placement::Grants::Shelves {
       for (const Climber& c : level) {
         const Donor& a = g_.p_.donors_[c.anchor];
         work_ += 2;
-        filings_.push_back(filingOf(c.trail, c.anchor, c.donor, kBlank));
+        climbs_.push_back(
+            Climb{c.trail, static_cast<uint32_t>(c.anchor), static_cast<uint32_t>(c.donor)});
         if (a.outer == kNone) continue;
-        filings_.push_back(filingOf(c.trail, a.outer, c.donor, static_cast<uint32_t>(a.position)));
         if (count[c.trail] <= kFew) {
           few_[c.trail].emplace_back(c.donor, c.anchor);
           continue;
@@ -457,40 +466,120 @@ class Placement::Grants::Shelves {
         next.push_back(Climber{child->second, c.donor, a.outer});
       }
       level.swap(next);
+      // Past the budget no bid is made (addBids), so the rest would give nothing.
+      if (work_ >= budget_) {
+        climbs_ = {};
+        return false;
+      }
     }
+    // Looked up by the bids from here on: each node's children in one run, by name.
+    childStart_.assign(size_t{trails_} + 1, 0);
+    for (const auto& [key, child] : trailChild_) ++childStart_[key.first + 1];
+    for (size_t i = 1; i < childStart_.size(); ++i) childStart_[i] += childStart_[i - 1];
+    children_.reserve(trailChild_.size());
+    for (const auto& [key, child] : trailChild_) children_.emplace_back(key.second, child);
+    trailChild_ = {};
+    return true;
   }
-  Filing filingOf(uint32_t trail, size_t anchor, size_t d, uint32_t inner) const {
-    const Donor& a = g_.p_.donors_[anchor];
+  // The child of trail node `trail` by `name`, or kNoTrail.
+  uint32_t childOf(uint32_t trail, uint32_t name) const {
+    const auto first = children_.begin() + childStart_[trail];
+    const auto last = children_.begin() + childStart_[trail + 1];
+    const auto it =
+        std::lower_bound(first, last, name, [](const auto& c, uint32_t n) { return c.first < n; });
+    return it != last && it->first == name ? it->second : kNoTrail;
+  }
+  // A filing's anchor, as a number: 2a for one at donor a, 2a + 1 for one at the donor around
+  // a with a renamed where it stood. What a filing holds but its trail and donor is its slot's.
+  uint32_t slotOf(uint32_t f) const { return 2 * climbs_[f >> 1].anchor + (f & 1); }
+  Filing slotFiling(uint32_t slot, uint32_t trail, uint32_t donor) const {
+    const Donor& a = g_.p_.donors_[slot >> 1];
+    const Donor& at = slot & 1 ? g_.p_.donors_[a.outer] : a;
     return Filing{trail,
-                  a.parent,
-                  a.name,
-                  static_cast<uint32_t>(a.position),
-                  inner,
-                  a.depth,
-                  static_cast<uint32_t>(d)};
+                  at.parent,
+                  at.name,
+                  static_cast<uint32_t>(at.position),
+                  slot & 1 ? static_cast<uint32_t>(a.position) : kBlank,
+                  at.depth,
+                  donor};
+  }
+  Filing filingOf(uint32_t f) const {
+    const Climb& c = climbs_[f >> 1];
+    return slotFiling(slotOf(f), c.trail, c.donor);
   }
 
-  // For each way of sharing, the filings in shelf order; and where to look from each, past
-  // those whose donors are known taken.
-  void sortShelves(Shares s) {
-    // Sorted with their keys beside them: a sort that looks each key up anew waits on memory.
-    struct Keyed {
-      ShelfKey key;
-      uint32_t depth, donor, filing;
-      auto operator<=>(const Keyed&) const = default;
-    };
-    std::vector<Keyed> keyed(filings_.size());
-    for (size_t i = 0; i < keyed.size(); ++i) {
-      const Filing& f = filings_[i];
-      keyed[i] = Keyed{keyOf(s, f.trail, f.parent, f.name, f.position, f.inner), f.depth, f.donor,
-                       static_cast<uint32_t>(i)};
+  // For each way of sharing, the filings in shelf order: by their key (keyOf), then their
+  // anchor's depth, then their donor. The climbs are first put in their donors' order, once for
+  // all. Between the trail and the donor the order is the slots': those met are few beside the
+  // filings (a donor is an anchor for many), so they are ranked for each way of sharing, and the
+  // filings then sorted by their slot's rank, then their trail, in two stable counting passes.
+  void sortShelves() {
+    const std::vector<Donor>& donors = g_.p_.donors_;
+    std::vector<uint32_t> count(donors.size() + 1);
+    {
+      for (const Climb& c : climbs_) ++count[c.donor + 1];
+      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+      std::vector<Climb> byDonor(climbs_.size());
+      for (const Climb& c : climbs_) byDonor[count[c.donor]++] = c;
+      climbs_ = std::move(byDonor);
     }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<uint32_t>& order = orders_[s];
-    order.resize(keyed.size());
-    for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].filing;
-    next_[s].resize(order.size() + 1);
-    for (size_t i = 0; i < next_[s].size(); ++i) next_[s][i] = static_cast<uint32_t>(i);
+    // The slots met, each with its fields.
+    std::vector<uint32_t> slots, rank(2 * donors.size(), kBlank);
+    size_t filings = 0;
+    for (const Climb& c : climbs_) {
+      for (uint32_t side = 0; side < 2; ++side) {
+        if (side && donors[c.anchor].outer == kNone) break;
+        ++filings;
+        const uint32_t slot = 2 * c.anchor + side;
+        if (rank[slot] == kBlank) rank[slot] = 0, slots.push_back(slot);
+      }
+    }
+    std::vector<Filing> fields(slots.size());
+    for (size_t u = 0; u < slots.size(); ++u) fields[u] = slotFiling(slots[u], 0, 0);
+    struct Ranked {
+      ShelfKey key;
+      uint32_t depth, slot;
+    };
+    std::vector<Ranked> ranked(slots.size());
+    std::vector<uint32_t> mid(filings), midTrail(filings);
+    for (Shares s : kAllShares) {
+      for (size_t u = 0; u < slots.size(); ++u) {
+        const Filing& f = fields[u];
+        ranked[u] = Ranked{keyOf(s, 0, f.parent, f.name, f.position, f.inner), f.depth, slots[u]};
+      }
+      auto before = [](const Ranked& a, const Ranked& b) {
+        return std::tie(a.key, a.depth) < std::tie(b.key, b.depth);
+      };
+      std::sort(ranked.begin(), ranked.end(), before);
+      uint32_t r = 0;
+      for (size_t i = 0; i < ranked.size(); ++i) {
+        if (i > 0 && before(ranked[i - 1], ranked[i])) ++r;
+        rank[ranked[i].slot] = r;
+      }
+      // By rank, then by trail; the donors' order stays below both.
+      count.assign(size_t{r} + 2, 0);
+      for (const Climb& c : climbs_) {
+        ++count[rank[2 * c.anchor] + 1];
+        if (donors[c.anchor].outer != kNone) ++count[rank[2 * c.anchor + 1] + 1];
+      }
+      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+      for (size_t k = 0; k < climbs_.size(); ++k) {
+        const Climb& c = climbs_[k];
+        for (uint32_t side = 0; side < 2; ++side) {
+          if (side && donors[c.anchor].outer == kNone) break;
+          const uint32_t at = count[rank[2 * c.anchor + side]]++;
+          mid[at] = static_cast<uint32_t>(2 * k + side);
+          midTrail[at] = c.trail;
+        }
+      }
+      count.assign(size_t{trails_} + 1, 0);
+      for (uint32_t t : midTrail) ++count[t + 1];
+      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+      trailStart_[s].assign(count.begin(), count.end());
+      std::vector<uint32_t>& order = orders_[s];
+      order.resize(filings);
+      for (size_t i = 0; i < filings; ++i) order[count[midTrail[i]]++] = mid[i];
+    }
   }
 
   // A new value some donor equals, each followed by those inside it.
@@ -546,9 +635,8 @@ class Placement::Grants::Shelves {
         for (auto [d, anchor] : few->second) walkOn(b, d, anchor, n, steps);
         return;
       }
-      auto child = trailChild_.find({trail, at.name});
-      if (child == trailChild_.end()) return;
-      trail = child->second;
+      trail = childOf(trail, at.name);
+      if (trail == kNoTrail) return;
       n = at.up;
     }
   }
@@ -564,15 +652,18 @@ class Placement::Grants::Shelves {
                                  static_cast<uint32_t>(anchor.position), inner);
       const std::vector<uint32_t>& order = orders_[s];
       auto below = [&](uint32_t f, const ShelfKey& k) {
-        const Filing& g = filings_[f];
+        const Filing g = filingOf(f);
         return keyOf(s, g.trail, g.parent, g.name, g.position, g.inner) < k;
       };
       auto above = [&](const ShelfKey& k, uint32_t f) {
-        const Filing& g = filings_[f];
+        const Filing g = filingOf(f);
         return k < keyOf(s, g.trail, g.parent, g.name, g.position, g.inner);
       };
-      auto from = std::lower_bound(order.begin(), order.end(), key, below);
-      auto to = std::upper_bound(from, order.end(), key, above);
+      // Only the trail's own filings are searched.
+      const auto first = order.begin() + trailStart_[s][trail];
+      const auto last = order.begin() + trailStart_[s][trail + 1];
+      auto from = std::lower_bound(first, last, key, below);
+      auto to = std::upper_bound(from, last, key, above);
       if (from == to) {
         if (s == kNothing) return;
         continue;
@@ -620,10 +711,12 @@ class Placement::Grants::Shelves {
         Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
   }
 
-  // The shelves bid on, each with its bids best first.
+  // The shelves bid on, each with its bids best first. The shelves of one way of sharing hold
+  // filings apart (one key each), and a donor once taken stays taken, so each steps past the
+  // filings of taken donors on its own.
   struct Shelf {
     Shares shares;
-    uint32_t begin, end;  // its filings in the order of `shares`
+    uint32_t begin, end;  // its first filing not known to be of a taken donor, and past its last
     size_t bid, bidsEnd;  // its first bid not known to be of a taken bidder, and past its last
   };
   void openShelves() {
@@ -646,9 +739,13 @@ class Placement::Grants::Shelves {
   bool bestOf(Shelf& shelf, Class& cls) {
     while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, bids_[shelf.bid].bidder)) ++shelf.bid;
     if (shelf.bid == shelf.bidsEnd) return false;
-    const size_t i = firstFree(shelf.shares, shelf.begin, shelf.end);
-    if (i == shelf.end) return false;
-    const Filing& f = filings_[orders_[shelf.shares][i]];
+    const std::vector<uint32_t>& order = orders_[shelf.shares];
+    while (shelf.begin < shelf.end &&
+           !free(g_.donorTaken_, climbs_[order[shelf.begin] >> 1].donor)) {
+      ++shelf.begin;
+    }
+    if (shelf.begin == shelf.end) return false;
+    const Filing f = filingOf(order[shelf.begin]);
     const Bid& b = bids_[shelf.bid];
     cls = Class{f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor};
     return true;
@@ -668,22 +765,6 @@ class Placement::Grants::Shelves {
         [&](const Class& cls) { give(cls.newValue, cls.donor); });
   }
 
-  // The first filing of a free donor at [begin, end) of the order of `shares`, or `end`.
-  size_t firstFree(Shares shares, size_t begin, size_t end) {
-    std::vector<uint32_t>& next = next_[shares];
-    size_t i = find(next, begin);
-    while (i < end && !free(g_.donorTaken_, filings_[orders_[shares][i]].donor)) {
-      next[i] = static_cast<uint32_t>(i + 1);
-      i = find(next, i + 1);
-    }
-    return std::min(i, end);
-  }
-  static size_t find(std::vector<uint32_t>& next, size_t i) {
-    size_t root = i;
-    while (next[root] != root) root = next[root];
-    while (next[i] != root) i = std::exchange(next[i], static_cast<uint32_t>(root));
-    return root;
-  }
   void give(size_t b, size_t d) {
     take(g_.donorTaken_, d, g_.p_.donors_[d].end, [&](size_t i) { return g_.p_.donors_[i].outer; });
     take(bidderTaken_, b, bidders_[b].end, [&](size_t i) { return bidders_[i].outer; });
@@ -693,11 +774,15 @@ class Placement::Grants::Shelves {
   Grants& g_;
   // The trail tree: its root for each value's id, and the child of a node by a name.
   std::vector<uint32_t> rootOf_;
-  std::map<std::pair<uint32_t, uint32_t>, uint32_t> trailChild_;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> trailChild_;  // while filing
+  std::vector<uint32_t> childStart_;                              // then by node, its children
+  std::vector<std::pair<uint32_t, uint32_t>> children_;           // (name, child)
   uint32_t trails_ = 0;
   size_t budget_ = 0, work_ = 0;
-  std::vector<Filing> filings_;
-  std::vector<uint32_t> orders_[std::size(kAllShares)], next_[std::size(kAllShares)];
+  std::vector<Climb> climbs_;
+  std::vector<uint32_t> orders_[std::size(kAllShares)];
+  // Where each trail node's filings begin in each order, and past the last.
+  std::vector<uint32_t> trailStart_[std::size(kAllShares)];
   std::vector<Bidder> bidders_;
   std::vector<size_t> newValueOf_;  // each bidder's new value
   std::vector<Bid> bids_;
