@@ -1,5 +1,6 @@
 #include "src/save/placement.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -276,29 +277,51 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   // Each element still new takes the first unused one equal to it, then the nearest unused one
   // of its kind (the first of two as near), found through their values and places sorted: a
   // search of the whole array for each would cost the square of its length.
-  std::map<uint32_t, std::deque<size_t>> unusedByValue;
+  // The unused ones by value, then place; a run of one value is taken from its first untaken
+  // one, whose place its first entry keeps (kSpent once none is left or they moved).
+  constexpr size_t kSpent = SIZE_MAX;
+  struct Unused {
+    uint32_t id;
+    size_t k, next;
+  };
+  std::vector<Unused> unused;
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) unusedByValue[ids_.of(opened[k])].push_back(k);
+    if (!used[k]) unused.push_back(Unused{ids_.of(opened[k]), k, 0});
   }
-  for (size_t i = 0; i < edited.size() && !unusedByValue.empty(); ++i) {
+  std::sort(unused.begin(), unused.end(), [](const Unused& a, const Unused& b) {
+    return a.id < b.id || (a.id == b.id && a.k < b.k);
+  });
+  for (size_t u = 0; u < unused.size(); ++u) unused[u].next = u;
+  size_t left = unused.size();
+  // The first entry of `id`'s run, or null.
+  auto runOf = [&](uint32_t id) -> Unused* {
+    auto it = std::lower_bound(unused.begin(), unused.end(), id,
+                               [](const Unused& u, uint32_t v) { return u.id < v; });
+    if (it == unused.end() || it->id != id || it->next == kSpent) return nullptr;
+    return &*it;
+  };
+  for (size_t i = 0; i < edited.size() && left > 0; ++i) {
     if (from[i].first != From::New) continue;
-    auto equal = unusedByValue.find(ids_.of(edited[i]));
-    if (equal == unusedByValue.end()) continue;
-    const size_t k = equal->second.front();
-    equal->second.pop_front();
-    if (equal->second.empty()) unusedByValue.erase(equal);
+    Unused* run = runOf(ids_.of(edited[i]));
+    if (!run) continue;
+    const size_t k = unused[run->next].k;
+    --left;
+    run->next = run->next + 1 < unused.size() && unused[run->next + 1].id == run->id ? run->next + 1
+                                                                                     : kSpent;
     used[k] = true;
     from[i] = {From::Kept, k};
   }
   // An element now inside another one (wrapped in a new array or document, or moved into one)
   // was not edited where it stood: it rebuilds none, and the pairing finds it there.
   std::vector<bool> moved(opened.size(), false);
-  if (!unusedByValue.empty()) {
-    // Each group of equal ones is marked once, however often it is met.
+  if (left > 0) {
+    // Each run of equal ones is marked once, however often it is met.
     auto seen = [&](uint32_t id) {
-      if (auto equal = unusedByValue.find(id); equal != unusedByValue.end()) {
-        for (size_t k : equal->second) moved[k] = true;
-        unusedByValue.erase(equal);
+      if (Unused* run = runOf(id)) {
+        for (size_t u = run->next; u < unused.size() && unused[u].id == id; ++u) {
+          moved[unused[u].k] = true;
+        }
+        run->next = kSpent;
       }
     };
     for (size_t i = 0; i < edited.size(); ++i) {
