@@ -17,7 +17,8 @@
 // Int32 with one element edited; arrays reversed, sorted and rotated, members wrapped under their
 // own names, 200,000 members renamed or one edited, a wide array 90 levels down, chains 60 deep
 // moved, a 15 MB string with one character edited, and shapes a stored document could choose to
-// be costly: a tree of equal values under equal names renamed throughout, long shared names,
+// be costly: chains of equal values under equal names, 150 deep or 20 deep and many, moved under
+// another name, a tree of equal values under equal names renamed throughout, long shared names,
 // numbers of one text in two types, arrays of equal arrays, a wide array under long names,
 // nested arrays set whole), each beside the reading of its two texts: CPU, the peak memory
 // against the document's BSON and the edited text, and the size of what the plan sends.
@@ -786,6 +787,11 @@ void appendLongChain(bson_t* parent, const char* key, size_t) {
   appendNested(parent, key, 150, true);
 }
 
+// 20 documents down, as the long chain: many chains short enough to be followed whole.
+void appendShortChain(bson_t* parent, const char* key, size_t) {
+  appendNested(parent, key, 20, true);
+}
+
 // 60 documents down, every level's value its own.
 void appendDistinctChain(bson_t* parent, const char* key, size_t i) {
   appendNested(parent, key, 60, true, static_cast<int64_t>(i) * 100, 1);
@@ -963,6 +969,8 @@ const LargeCase& largeCase(const std::string& name) {
     c = movedCase(10000, appendChain);
   } else if (name == "moved_renamed_long_chains_500") {
     c = movedCase(500, appendLongChain, "r");
+  } else if (name == "moved_renamed_short_chains_2000") {
+    c = movedCase(2000, appendShortChain, "r");
   } else if (name == "moved_renamed_different_small_100000") {
     c = movedCase(100000, appendDifferentSmall, "r");
   } else if (name == "moved_different_small_400000") {
@@ -1234,6 +1242,7 @@ void BM_PlanLarge(benchmark::State& state, std::string name) {
 constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
                                        "moved_equal_chains_10000",
                                        "moved_renamed_long_chains_500",
+                                       "moved_renamed_short_chains_2000",
                                        "moved_renamed_different_small_100000",
                                        "moved_different_small_400000",
                                        "array_100000_int32_one_edited",

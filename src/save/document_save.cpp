@@ -366,7 +366,11 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
       plan.error = "Save failed: the stored document could not be read";
       return plan;
     }
-    if (!stillAsOpened(builder.touched, opened, sameText ? opened : shown,
+    // Read again exactly as opened in both forms, it holds what was opened at every path (the
+    // walk went through documents only).
+    const bool unchanged = sameText && sameExact;
+    if (!unchanged &&
+        !stillAsOpened(builder.touched, opened, sameText ? opened : shown,
                        openedExact ? (sameExact ? &stored : &before) : nullptr, &stored)) {
       plan.error = kChangedOnServer;
       return plan;
@@ -375,15 +379,16 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   // Without a fresh read nothing stands in for a loosened guard.
   // The _id filter goes to the server beside the guards, in the stored value's form.
   auto id = stored.find("_id");
-  plan.guards = builder.values
-                    .write(builder.guards, builder.set, builder.unset, freshRead,
-                           id != stored.end() ? &*id : nullptr)
-                    .text;
+  ValueGuards::Written written = builder.values.write(
+      builder.guards, builder.set, builder.unset, freshRead, id != stored.end() ? &*id : nullptr);
+  plan.guards = std::move(written.text);
   // The guards hold the stored values they checked no more: each model goes before the update's
   // text is made.
   stored = Json();
   builder.guards = Json();
   std::string& update = plan.update;
+  // Room at once, as for the guards (guards.cpp): the statement holds the update.
+  update.reserve(3 * written.bytes);
   update = "{";
   if (!builder.set.empty()) {
     update += R"("$set":)";

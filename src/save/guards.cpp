@@ -540,7 +540,12 @@ ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, con
   }
 
   // Written as text as they are made: a model of them would take many times their size.
-  std::string out = writeJsonFast(guards);
+  // Room for them at once: a text that grows by copies holds it twice at its largest. Canonical
+  // Extended JSON takes some two to three times the bytes of BSON; room not written to takes no
+  // memory.
+  std::string out;
+  out.reserve(3 * total);
+  appendJson(out, guards);
   out.pop_back();
   auto key = [&](const std::string& path) {
     if (out.back() != '{') out += ',';

@@ -425,11 +425,14 @@ class Placement::Grants::Shelves {
   static constexpr size_t kFew = 4;
   // What the filings and the bids may cost together: so many steps a value, and never less than
   // enough for any ordinary document to be followed as deep as it goes. Only chains of equal
-  // values under equal names, deeper than that and copied many times over, meet it: their
-  // deepest values are then what their text reads as, rather than costing the square of their
-  // depth.
-  static constexpr size_t kWorkPerValue = 16;
-  static constexpr size_t kLeastWork = size_t{1} << 21;
+  // values under equal names, deeper than that and copied many times over, meet it: what the bids
+  // left is then what its text reads as, rather than costing the square of their depth.
+  static constexpr size_t kWorkPerValue = 4;
+  static constexpr size_t kLeastWork = size_t{1} << 18;
+  // The filings stop climbing at half the budget, so that the bids have the rest: the best pairs
+  // (a value taken away whole and one equal to it) bid first, and are not left unmade by filings
+  // that spent it all.
+  size_t filingBudget() const { return budget_ / 2; }
   // False when the filings spent the whole budget.
   bool fileDonors() {
     struct Climber {
@@ -460,7 +463,7 @@ class Placement::Grants::Shelves {
           continue;
         }
         // Past the work a document may ask of the filings, what is filed stays where it is.
-        if (work_ >= budget_) continue;
+        if (work_ >= filingBudget()) continue;
         auto [child, added] = trailChild_.try_emplace({c.trail, a.name}, trails_);
         if (added) ++trails_;
         next.push_back(Climber{child->second, c.donor, a.outer});

@@ -760,6 +760,31 @@ TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
   }
 }
 
+// Chains of equal values under equal names, many and deep, moved together under another name: they
+// cost the pairing all the work it may do, yet the document that holds them, moved whole, keeps
+// every stored type.
+TEST(DocumentSaveTest, ManyDeepEqualChainsMovedWholeKeepTheirTypes) {
+  OJson chain = {{"v", {{"$numberLong", "7"}}}};
+  for (int level = 0; level < 80; ++level) {
+    chain = OJson{{"v", {{"$numberLong", "7"}}}, {"x", std::move(chain)}};
+  }
+  OJson chains = OJson::object();
+  for (int i = 0; i < 400; ++i) {
+    chains.get_ref<OJson::object_t&>().emplace_back("k" + std::to_string(i), chain);
+  }
+  const OJson stored = {{"a", chains}, {"q", OJson::object()}};
+  const OJson shown = OJson::parse(Opened(stored).card);
+  const OJson edited = {{"q", {{"r", shown["a"]}}}};
+  const std::string result = saved(stored, edited.dump()).dump();
+  size_t retyped = 0;
+  for (size_t at = result.find("$numberInt"); at != std::string::npos;
+       at = result.find("$numberInt", at + 1)) {
+    ++retyped;
+  }
+  EXPECT_EQ(retyped, 0u);
+  EXPECT_TRUE(result == OJson({{"q", {{"r", chains}}}}).dump());
+}
+
 // Seeded random arrays of values that show as other types (an Int64 as a plain number, a binary as
 // its bytes), of documents and of arrays, a few documents down or not, reordered (reversed,
 // rotated, two swapped, shuffled or sorted by their text) and some of their elements wrapped in a
