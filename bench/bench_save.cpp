@@ -19,7 +19,8 @@
 // moved, a 15 MB string with one character edited, and shapes a stored document could choose to
 // be costly: chains of equal values under equal names, 150 deep or 20 deep and many, moved under
 // another name, a tree of equal values under equal names renamed throughout, long shared names,
-// numbers of one text in two types, arrays of equal arrays, a wide array under long names,
+// numbers of one text in two types, arrays of equal arrays, a wide array under long names, every
+// document of an array under a long name edited,
 // nested arrays set whole), each beside the reading of its two texts: CPU, the peak memory
 // against the document's BSON and the edited text, and the size of what the plan sends.
 // The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
@@ -797,6 +798,17 @@ void appendDistinctChain(bson_t* parent, const char* key, size_t i) {
   appendNested(parent, key, 60, true, static_cast<int64_t>(i) * 100, 1);
 }
 
+// A large case's stored texts and size from `doc`, which it destroys.
+LargeCase textsOf(bson_t& doc) {
+  LargeCase c;
+  c.document = bson_json_from_document(&doc);
+  c.exact = bson_json_exact_from_document(&doc);
+  c.bsonBytes = doc.len;
+  bson_destroy(&doc);
+  if (c.document.empty() || c.exact.empty()) c.error = "the document could not be written";
+  return c;
+}
+
 // The stored document {_id, "a": {"k0": item, ...}, "q": {}}, and the editor's text of it with
 // "a" moved into "q" (as `as`): every item is taken away and typed again under another parent.
 // Each name starts with `prefixBytes` bytes the names share.
@@ -815,15 +827,8 @@ LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t), co
   bson_append_document_end(&doc, &parent);
   BSON_APPEND_DOCUMENT_BEGIN(&doc, "q", &q);
   bson_append_document_end(&doc, &q);
-  LargeCase c;
-  c.document = bson_json_from_document(&doc);
-  c.exact = bson_json_exact_from_document(&doc);
-  c.bsonBytes = doc.len;
-  bson_destroy(&doc);
-  if (c.document.empty() || c.exact.empty()) {
-    c.error = "the document could not be written";
-    return c;
-  }
+  LargeCase c = textsOf(doc);
+  if (!c.error.empty()) return c;
   // The program's own reader: the model's parse finds each of 100,000 names by walking the
   // object.
   nlohmann::ordered_json shown = save::readJson(c.document);
@@ -847,6 +852,33 @@ LargeCase fromGuarded(GuardedCase g) {
   return c;
 }
 
+// An array of `count` documents under a name of `nameBytes`, the number in each one edited:
+// every path to a part of it repeats the name.
+LargeCase longNameDocumentsCase(size_t nameBytes, size_t count) {
+  bson_t doc = BSON_INITIALIZER, array;
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4d");
+  BSON_APPEND_OID(&doc, "_id", &oid);
+  const std::string name(nameBytes, 'n');
+  BSON_APPEND_ARRAY_BEGIN(&doc, name.c_str(), &array);
+  for (size_t i = 0; i < count; ++i) {
+    bson_t item;
+    const std::string key = std::to_string(i);
+    BSON_APPEND_DOCUMENT_BEGIN(&array, key.c_str(), &item);
+    BSON_APPEND_INT64(&item, "x", static_cast<int64_t>(i));
+    BSON_APPEND_UTF8(&item, "s", "same");
+    bson_append_document_end(&array, &item);
+  }
+  bson_append_array_end(&doc, &array);
+  LargeCase c = textsOf(doc);
+  if (!c.error.empty()) return c;
+  nlohmann::ordered_json shown = save::readJson(c.document);
+  shown.erase("_id");
+  for (size_t i = 0; i < count; ++i) shown[name][i]["x"] = i + 1;
+  c.edited = formatJson(shown.dump());
+  return c;
+}
+
 // An array of `count` Int32, one element in the middle edited.
 LargeCase editedArrayCase(size_t count) {
   return fromGuarded(longNameCase("", 1, count, false));
@@ -858,13 +890,7 @@ LargeCase storedLarge(Fill fill) {
   bson_t doc = BSON_INITIALIZER;
   BSON_APPEND_INT32(&doc, "_id", 1);
   fill(&doc);
-  LargeCase c;
-  c.document = bson_json_from_document(&doc);
-  c.exact = bson_json_exact_from_document(&doc);
-  c.bsonBytes = doc.len;
-  bson_destroy(&doc);
-  if (c.document.empty() || c.exact.empty()) c.error = "the document could not be written";
-  return c;
+  return textsOf(doc);
 }
 
 // `c` with its editor's text: the stored document as the panel shows it, without `_id`, changed
@@ -1113,6 +1139,8 @@ const LargeCase& largeCase(const std::string& name) {
                  a.erase(a.begin());
                  a[a.size() / 2][50] = 8;
                });
+  } else if (name == "long_name_documents_10000_all_edited") {
+    c = longNameDocumentsCase(1u << 20, 10000);
   } else if (name == "deep_90_long_names_array_10000_one_edited") {
     // 88 names of 100 KB on the way down: every path to the array is 8.8 MB.
     c = fromGuarded(deepCase("", 88, 100u << 10, 10000));
@@ -1262,6 +1290,7 @@ constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
                                        "same_text_int32_int64_100000_shifted",
                                        "arrays_of_equal_arrays_1000x100_shifted",
                                        "deep_90_long_names_array_10000_one_edited",
+                                       "long_name_documents_10000_all_edited",
                                        "nested_arrays_88x1000_first_taken"};
 
 void registerLarge() {

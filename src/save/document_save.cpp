@@ -1,6 +1,7 @@
 #include "src/save/document_save.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
@@ -175,51 +176,166 @@ struct UpdateBuilder {
     }
   }
 
+  // How a value edited in place is sent: by its changed parts (`parts`, taking `bytes` of the
+  // statement at their paths) when they take fewer bytes than the whole, else whole (`whole`);
+  // nothing where it is the stored value. `wholeBytes` is the BSON of the value rebuild() makes.
+  // Parts are kept by their keys, and their paths made only once the value at the change is known
+  // to be sent by them: a long name above many parts is not copied for each.
+  struct Part;
+  struct Patch {
+    std::vector<Part> parts;
+    size_t bytes = 0, wholeBytes = 0;
+    std::optional<Json> whole;
+    bool empty() const { return !whole && parts.empty(); }
+  };
+  // A changed element or member by its key (an index, or a name), the `index`-th of the edited
+  // value; or a member `removed`.
+  struct Part {
+    std::string key;
+    Patch patch;
+    size_t index = 0;
+    bool removed = false;
+  };
+  static Patch wholeOf(Json value, const Json& stored) {
+    Patch p;
+    p.wholeBytes = bsonValueBytes(value);
+    if (value != stored) p.whole = std::move(value);
+    return p;
+  }
+
   // An array edited in place, its length kept, is set at the paths of its changed elements when
   // they take fewer bytes than the whole: the statement keeps room for the array's own check,
-  // which stays at its path (an element's path also reaches its neighbours' members by that name).
-  // Each element is made once, and only a changed one is held.
+  // which stays at its path (an element's path also reaches its neighbours' members by that
+  // name). So, inside it, is an element edited where it stood, array or document (`documents`),
+  // at the paths of its own changed elements or members. Each part is made once, and only a
+  // changed one is held; a value set whole is made of its parts. `pathBytes` is the length of the
+  // value's path.
+  Patch patchOf(Placement& place, size_t pathBytes, const Json& opened, const Json& edited,
+                const Json& stored, bool documents) {
+    const bool elements =
+        place.rebuildsElements(opened, edited, stored) && edited.size() == stored.size();
+    const bool members = documents && place.rebuildsMembers(opened, edited, stored) &&
+                         allAddressable(opened) && allAddressable(edited);
+    if (!elements && !members) return wholeOf(place.rebuild(opened, edited, stored), stored);
+    // The changed parts in the order of the edited value, the removed members after them.
+    Patch out;
+    size_t inner = 0, partBytes = 0;
+    auto add = [&](std::string key, size_t index, Patch child) {
+      inner += bsonMemberBytes(key.size(), child.wholeBytes);
+      if (child.empty()) return;
+      const size_t at = pathBytes + 1 + key.size();
+      partBytes += child.whole ? bsonMemberBytes(at, child.wholeBytes) : child.bytes;
+      out.parts.push_back(Part{std::move(key), std::move(child), index});
+    };
+    if (elements) {
+      for (size_t i = 0; i < edited.size(); ++i) {
+        std::string key = std::to_string(i);
+        if (place.rebuildsAtIndex(edited, i)) {
+          Patch child =
+              patchOf(place, pathBytes + 1 + key.size(), opened[i], edited[i], stored[i], true);
+          add(std::move(key), i, std::move(child));
+          continue;
+        }
+        const Json* kept = nullptr;
+        Json built = place.rebuildElement(opened, edited, stored, i, kept);
+        if (kept == &stored[i]) {
+          inner += bsonMemberBytes(key.size(), bsonValueBytes(stored[i]));
+          continue;
+        }
+        add(std::move(key), i, wholeOf(kept ? *kept : std::move(built), stored[i]));
+      }
+    } else {
+      MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
+      size_t index = 0;
+      for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
+        const Json* o = openedMembers.find(it.key());
+        const Json* s = storedMembers.find(it.key());
+        if (o && s) {
+          add(it.key(), index,
+              patchOf(place, pathBytes + 1 + it.key().size(), *o, it.value(), *s, true));
+        } else {
+          Patch added;
+          added.whole = place.build(it.value());
+          added.wholeBytes = bsonValueBytes(*added.whole);
+          add(it.key(), index, std::move(added));
+        }
+      }
+      for (auto it = opened.begin(); it != opened.end(); ++it) {
+        if (editedMembers.contains(it.key()) || !storedMembers.find(it.key())) continue;
+        partBytes += bsonMemberBytes(pathBytes + 1 + it.key().size(), bsonStringBytes(0));
+        out.parts.push_back(Part{it.key(), Patch(), 0, true});
+      }
+    }
+    out.wholeBytes = bsonDocumentBytes(inner);
+    if (out.parts.empty() || partBytes < bsonMemberBytes(pathBytes, out.wholeBytes)) {
+      out.bytes = partBytes;
+      return out;
+    }
+    // Whole, made of its parts: one sent by its own parts is made whole here, once.
+    std::vector<Part> parts = std::move(out.parts);
+    out.parts.clear();
+    size_t next = 0;
+    auto partAt = [&](size_t index) -> Part* {
+      return next < parts.size() && !parts[next].removed && parts[next].index == index
+                 ? &parts[next++]
+                 : nullptr;
+    };
+    // A part sent by parts has its opened and stored values; one sent whole need not.
+    auto take = [&](Part& part, const Json* o, const Json& e, const Json* s) {
+      return part.patch.whole ? std::move(*part.patch.whole) : place.rebuild(*o, e, *s);
+    };
+    Json whole = elements ? Json::array() : Json::object();
+    if (elements) {
+      whole.get_ref<Json::array_t&>().reserve(edited.size());
+      for (size_t i = 0; i < edited.size(); ++i) {
+        Part* part = partAt(i);
+        whole.push_back(part ? take(*part, &opened[i], edited[i], &stored[i]) : stored[i]);
+      }
+    } else {
+      MemberIndex openedMembers(opened), storedMembers(stored);
+      size_t index = 0;
+      for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
+        const Json* s = storedMembers.find(it.key());
+        Part* part = partAt(index);
+        appendMember(whole, it.key(),
+                     part ? take(*part, openedMembers.find(it.key()), it.value(), s) : *s);
+      }
+    }
+    out.whole = std::move(whole);
+    return out;
+  }
+
+  // Sets and unsets the parts of `patch` at their paths under `path`, which is restored.
+  void send(std::string& path, Patch& patch) {
+    const size_t base = path.size();
+    for (Part& part : patch.parts) {
+      path += '.';
+      path += part.key;
+      if (part.removed) {
+        appendMember(unset, path, "");
+      } else if (part.patch.whole) {
+        appendMember(set, path, std::move(*part.patch.whole));
+      } else {
+        send(path, part.patch);
+      }
+      path.resize(base);
+    }
+  }
+
+  // The array changed at `c` by its changed parts (patchOf), or false where it is no array
+  // edited in place.
   bool setElements(Placement& place, const Change& c) {
-    const Json &opened = *c.opened, &edited = *c.edited, &stored = *c.stored;
-    if (!place.rebuildsElements(opened, edited, stored) || edited.size() != stored.size()) {
+    if (!place.rebuildsElements(*c.opened, *c.edited, *c.stored) ||
+        c.edited->size() != c.stored->size()) {
       return false;
     }
-    struct Element {
-      size_t index;
-      const Json* kept;
-      Json built;
-    };
-    std::vector<Element> changed;
-    size_t bytes = 0, members = 0;
-    for (size_t i = 0; i < edited.size(); ++i) {
-      const Json* kept = nullptr;
-      Json built = place.rebuildElement(opened, edited, stored, i, kept);
-      const Json& value = kept ? *kept : built;
-      const size_t valueBytes = bsonValueBytes(value);
-      members += bsonMemberBytes(indexKeyBytes(i), valueBytes);
-      if (kept == &stored[i] || value == stored[i]) continue;
-      bytes += bsonMemberBytes(c.path.size() + 1 + indexKeyBytes(i), valueBytes);
-      changed.push_back(Element{i, kept, std::move(built)});
-    }
-    auto take = [](Element& e) { return e.kept ? *e.kept : std::move(e.built); };
-    if (bytes < bsonMemberBytes(c.path.size(), bsonDocumentBytes(members))) {
-      for (Element& e : changed) {
-        appendMember(set, c.path + "." + std::to_string(e.index), take(e));
-      }
+    Patch patch = patchOf(place, c.path.size(), *c.opened, *c.edited, *c.stored, false);
+    if (patch.whole) {
+      appendMember(set, c.path, std::move(*patch.whole));
       return true;
     }
-    // Whole: an element not changed is the stored one.
-    Json whole = Json::array();
-    whole.get_ref<Json::array_t&>().reserve(edited.size());
-    size_t next = 0;
-    for (size_t i = 0; i < edited.size(); ++i) {
-      if (next < changed.size() && changed[next].index == i) {
-        whole.push_back(take(changed[next++]));
-      } else {
-        whole.push_back(stored[i]);
-      }
-    }
-    appendMember(set, c.path, std::move(whole));
+    std::string path = c.path;
+    send(path, patch);
     return true;
   }
 };

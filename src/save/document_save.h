@@ -50,14 +50,15 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 //  - openedExact: the stored document in canonical Extended JSON as read when it was opened,
 //    when known.
 // A changed leaf inside nested documents is set by its dotted path; an array edited in place, its
-// length kept, at its changed elements' paths; a changed array of another length (or a document
-// whose keys cannot be a path) is sent whole, rebuilt from the stored value with only the changed
-// elements replaced (placement.h: a value moved, renamed, reordered or wrapped keeps its stored
-// form, an element edited where it stood its position's kind). A changed number keeps the stored
-// kind where it can (Int64, Int32, Double, Decimal128); bytes edited in a stored binary stay
-// binary. Removed members are unset. Where the update sets, rebuilds or unsets, the stored document
-// must still hold what was opened (both forms, and openedExact when known), else the plan is
-// refused; elsewhere another client's changes are left as they are.
+// length kept, at its changed elements' paths (an element edited where it stood, array or
+// document, at its own changed parts' paths) when that is smaller; a changed array of another
+// length (or a document whose keys cannot be a path) is sent whole, rebuilt from the stored value
+// with only the changed elements replaced (placement.h: a value moved, renamed, reordered or
+// wrapped keeps its stored form, an element edited where it stood its position's kind). A changed
+// number keeps the stored kind where it can (Int64, Int32, Double, Decimal128); bytes edited in a
+// stored binary stay binary. Removed members are unset. Where the update sets, rebuilds or unsets,
+// the stored document must still hold what was opened (both forms, and openedExact when known),
+// else the plan is refused; elsewhere another client's changes are left as they are.
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
                           const std::optional<std::string>& storedExact,

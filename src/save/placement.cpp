@@ -217,6 +217,15 @@ bool Placement::rebuildsElements(const Json& opened, const Json& edited, const J
   return editKindOf(opened, edited, stored) == EditKind::Elements;
 }
 
+bool Placement::rebuildsAtIndex(const Json& edited, size_t i) const {
+  const Source source = sources_.at(&edited)[i];
+  return source.first == From::Replaced && source.second == i;
+}
+
+bool Placement::rebuildsMembers(const Json& opened, const Json& edited, const Json& stored) const {
+  return editKindOf(opened, edited, stored) == EditKind::Members;
+}
+
 Json Placement::rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
                                const Json*& kept) {
   const auto [kind, k] = sources_.at(&edited)[i];

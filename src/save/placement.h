@@ -72,6 +72,10 @@ class Placement {
   bool rebuildsElements(const Json& opened, const Json& edited, const Json& stored) const;
   Json rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
                       const Json*& kept);
+  // Whether element `i` of such an array is rebuilt from the element at its own index (edited
+  // where it stood); and whether rebuild() makes a document member by member.
+  bool rebuildsAtIndex(const Json& edited, size_t i) const;
+  bool rebuildsMembers(const Json& opened, const Json& edited, const Json& stored) const;
 
  private:
   // Places and names are numbered while collecting: a place is its parent's number and its

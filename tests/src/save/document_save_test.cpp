@@ -781,11 +781,16 @@ TEST(DocumentSaveTest, NestingUpToTheLimitIsPlannedAndDeeperIsRefused) {
   Json edited = opened;
   edited.erase("_id");
   Json* leaf = &edited["deep"];
-  while (leaf->is_array()) leaf = &(*leaf)[0];
+  std::string path = "deep";
+  while (leaf->is_array()) {
+    leaf = &(*leaf)[0];
+    path += ".0";
+  }
   *leaf = 2;
   SavePlan plan = planDocumentSave(opened.dump(), edited.dump(), std::nullopt, std::nullopt);
   ASSERT_EQ(plan.error, "");
-  EXPECT_NE(plan.update.find("[[{\"$numberInt\":\"2\"}]]"), std::string::npos);
+  // Each array edited in place down to it: the number alone is set, by its path.
+  EXPECT_EQ(Json::parse(plan.update), (Json{{"$set", {{path, {{"$numberInt", "2"}}}}}}));
 }
 
 TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
@@ -1020,17 +1025,36 @@ TEST(DocumentSaveTest, AnArrayEditedInPlaceIsSetAtItsChangedElements) {
     const char* what;
     Json array;
     std::function<void(Json&)> edit;
-    std::vector<std::string> set;  // the paths the update sets
+    std::vector<std::string> set;         // the paths the update sets
+    std::vector<std::string> unset = {};  // and those it unsets
   };
+  Json hundred = Json::array();
+  for (int i = 0; i < 100; ++i) hundred.push_back({{"$numberLong", std::to_string(i)}});
   const Row rows[] = {
       {"one of a million Int32 edited", million, [](Json& a) { a[500'000] = -5; }, {"a.500000"}},
+      {"one of a million Int32 edited in an array inside a document element",
+       Json::array({Json{{"n", "first"}, {"vals", million}}}),
+       [](Json& a) { a[0]["vals"][500'000] = -5; },
+       {"a.0.vals.500000"}},
+      {"an element of an array element edited",
+       Json::array({hundred, hundred}),
+       [](Json& a) { a[1][50] = 7; },
+       {"a.1.50"}},
+      {"a document element's member removed and another added",
+       Json::parse(R"([{"x":{"$numberLong":"1"},"y":"t"},{"$numberInt":"2"}])"),
+       [](Json& a) {
+         a[0].erase("y");
+         a[0]["z"] = "new";
+       },
+       {"a.0.z"},
+       {"a.0.y"}},
       {"a number inside a document element, and another element",
        Json::parse(R"([{"x":{"$numberLong":"1"},"y":"t"},{"$numberInt":"2"},{"$numberInt":"3"}])"),
        [](Json& a) {
          a[0]["x"] = 4;
          a[2] = 9;
        },
-       {"a.0", "a.2"}},
+       {"a.0.x", "a.2"}},
       {"an element inserted",
        Json::parse(R"([{"$numberInt":"1"},{"$numberInt":"2"}])"),
        [](Json& a) { a.insert(a.begin(), 0); },
@@ -1060,6 +1084,17 @@ TEST(DocumentSaveTest, AnArrayEditedInPlaceIsSetAtItsChangedElements) {
       paths.push_back(it.key());
     }
     EXPECT_EQ(paths, r.set);
+    std::vector<std::string> unset;
+    if (update.contains("$unset")) {
+      for (auto it = update["$unset"].begin(); it != update["$unset"].end(); ++it) {
+        unset.push_back(it.key());
+      }
+    }
+    EXPECT_EQ(unset, r.unset);
+    // What is set keeps its kind: the number edited in a stored Int64 array is an Int64.
+    if (r.set == std::vector<std::string>{"a.1.50"}) {
+      EXPECT_EQ(update["$set"]["a.1.50"], (Json{{"$numberLong", "7"}}));
+    }
     // The array keeps its own check at its own path, and no element path is guarded as a
     // document's member.
     const Json guards = Json::parse(plan.guards);
@@ -1069,6 +1104,9 @@ TEST(DocumentSaveTest, AnArrayEditedInPlaceIsSetAtItsChangedElements) {
     if (r.array.size() == million.size()) {
       EXPECT_TRUE(guards["a"].contains("$not")) << "the types it lacks";
       EXPECT_EQ(update["$set"]["a.500000"], (Json{{"$numberInt", "-5"}}));
+    }
+    if (!r.set.empty() && r.set[0] == "a.0.vals.500000") {
+      EXPECT_EQ(update["$set"]["a.0.vals.500000"], (Json{{"$numberInt", "-5"}}));
     }
   }
 }

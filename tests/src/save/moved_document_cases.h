@@ -140,6 +140,11 @@ inline const MovedDocumentCase kMovedDocumentCases[] = {
      R"({"a": {"v": 5}, "b": [[1, 2]], "x": true})", R"("a":{"v":L5},"b":[BIN],"x":true)"},
     {"a value moved into the array that replaced its document", R"("b":{"c":L5,"k":BIN})",
      R"({"b": [5, [1, 2]]})", R"("b":[L5,BIN])"},
+    {"an array's document edited where it stood: a member edited, one removed, one added, an "
+     "element of its array edited",
+     R"("y":[{"name":"first","qty":L5,"old":true,"v":[L5,I1]},I5])",
+     R"({"y": [{"name": "first", "qty": 6, "v": [5, 2], "new": "x"}, 5]})",
+     R"("y":[{"name":"first","qty":{"$numberLong":"6"},"v":[L5,{"$numberInt":"2"}],"new":"x"},I5])"},
 };
 
 }  // namespace korvane::testing
