@@ -629,7 +629,8 @@ class Placement::Grants::Shelves {
   // same names, bidding at each step on the shelves of the anchor there, and of the one above it
   // with the value at the step renamed where it stood.
   void addBids(size_t b, size_t n, uint32_t trail) {
-    for (uint32_t steps = 0; work_ < budget_; ++steps, ++work_) {
+    // A step looks at two anchors' shelves: it costs what a climb of the filings does.
+    for (uint32_t steps = 0; work_ < budget_; ++steps, work_ += 2) {
       const NewValue& at = g_.newValues_[n];
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
