@@ -18,12 +18,12 @@
 // own names, 200,000 members renamed or one edited, a wide array 90 levels down, chains 60 deep
 // moved, a 15 MB string with one character edited, and shapes a stored document could choose to
 // be costly: chains of equal values under equal names, 150 deep or 20 deep and many, moved under
-// another name, a tree of equal values under equal names renamed throughout, long shared names,
-// numbers of one text in two types, arrays of equal arrays, a wide array under long names, every
-// document of an array under a long name edited,
-// nested arrays set whole), each beside the reading of its two texts: CPU, the peak memory
-// against the document's BSON and the edited text, and the size of what the plan sends.
-// The server is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
+// another name together or each on its own, a tree of equal values under equal names renamed
+// throughout, long shared names, numbers of one text in two types, arrays of equal arrays, a wide
+// array under long names, every document of an array under a long name edited, nested arrays set
+// whole), each beside the reading of its two texts: CPU, the peak memory against the document's
+// BSON and the edited text, and the size of what the plan sends. The server is
+// KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mongoc/mongoc.h>
@@ -813,7 +813,7 @@ LargeCase textsOf(bson_t& doc) {
 // "a" moved into "q" (as `as`): every item is taken away and typed again under another parent.
 // Each name starts with `prefixBytes` bytes the names share.
 LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t), const char* as = "a",
-                    size_t prefixBytes = 0) {
+                    size_t prefixBytes = 0, bool apart = false) {
   bson_t doc = BSON_INITIALIZER, parent, q;
   bson_oid_t oid;
   bson_oid_init_from_string(&oid, "65a1b2c3d4e5f60718293a4d");
@@ -833,7 +833,16 @@ LargeCase movedCase(size_t count, void (*item)(bson_t*, const char*, size_t), co
   // object.
   nlohmann::ordered_json shown = save::readJson(c.document);
   nlohmann::ordered_json moved = nlohmann::ordered_json::object();
-  moved["q"][as] = std::move(shown["a"]);
+  if (apart) {
+    // Each item on its own, as "r" and its name.
+    auto& into = moved["q"];
+    into = nlohmann::ordered_json::object();
+    for (auto& [name, value] : shown["a"].items()) {
+      into.get_ref<nlohmann::ordered_json::object_t&>().emplace_back("r" + name, std::move(value));
+    }
+  } else {
+    moved["q"][as] = std::move(shown["a"]);
+  }
   c.edited = formatJson(moved.dump());
   return c;
 }
@@ -997,6 +1006,8 @@ const LargeCase& largeCase(const std::string& name) {
     c = movedCase(500, appendLongChain, "r");
   } else if (name == "moved_renamed_short_chains_2000") {
     c = movedCase(2000, appendShortChain, "r");
+  } else if (name == "moved_apart_short_chains_2000") {
+    c = movedCase(2000, appendShortChain, "r", 0, true);
   } else if (name == "moved_renamed_different_small_100000") {
     c = movedCase(100000, appendDifferentSmall, "r");
   } else if (name == "moved_different_small_400000") {
@@ -1271,6 +1282,7 @@ constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
                                        "moved_equal_chains_10000",
                                        "moved_renamed_long_chains_500",
                                        "moved_renamed_short_chains_2000",
+                                       "moved_apart_short_chains_2000",
                                        "moved_renamed_different_small_100000",
                                        "moved_different_small_400000",
                                        "array_100000_int32_one_edited",

@@ -620,9 +620,26 @@ class Placement::Grants::Shelves {
       bidders_.push_back(Bidder{g_.newValues_[n].edited, 0, open.empty() ? kNone : open.back()});
       newValueOf_.push_back(n);
       open.push_back(self);
-      addBids(self, n, rootOf_[id]);
     }
     close(SIZE_MAX);
+    // The outermost bid first, then those one inside them, and so on: where the work runs out,
+    // every value moved whole has bid before any value inside one.
+    std::vector<uint32_t> depth(bidders_.size()), count(1, 0);
+    for (size_t b = 0; b < bidders_.size(); ++b) {
+      const size_t outer = bidders_[b].outer;
+      depth[b] = outer == kNone ? 0 : depth[outer] + 1;
+      if (count.size() < depth[b] + 2u) count.resize(depth[b] + 2u, 0);
+      ++count[depth[b] + 1];
+    }
+    for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+    std::vector<uint32_t> order(bidders_.size());
+    for (size_t b = 0; b < bidders_.size(); ++b)
+      order[count[depth[b]]++] = static_cast<uint32_t>(b);
+    for (uint32_t b : order) {
+      if (work_ >= budget_) break;
+      const size_t n = newValueOf_[b];
+      addBids(b, n, rootOf_[g_.newValues_[n].id]);
+    }
   }
 
   // Bidder `b` (node `n`) walks up the new values around it while some donor's trail has the
@@ -725,8 +742,8 @@ class Placement::Grants::Shelves {
   };
   void openShelves() {
     std::sort(bids_.begin(), bids_.end(), [](const Bid& a, const Bid& b) {
-      return std::tie(a.shares, a.begin, a.steps, a.bidder) <
-             std::tie(b.shares, b.begin, b.steps, b.bidder);
+      return std::tie(a.shares, a.begin, a.steps, a.bidder, a.renamed) <
+             std::tie(b.shares, b.begin, b.steps, b.bidder, b.renamed);
     });
     for (size_t i = 0; i < bids_.size();) {
       size_t j = i;

@@ -760,8 +760,8 @@ TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
   }
 }
 
-// Chains of equal values under equal names, many and deep, moved together under another name: they
-// cost the pairing all the work it may do, yet the document that holds them, moved whole, keeps
+// Chains of equal values under equal names, many and deep, moved together under another name, or
+// each on its own: they cost the pairing all the work it may do, yet a document moved whole keeps
 // every stored type.
 TEST(DocumentSaveTest, ManyDeepEqualChainsMovedWholeKeepTheirTypes) {
   OJson chain = {{"v", {{"$numberLong", "7"}}}};
@@ -775,14 +775,32 @@ TEST(DocumentSaveTest, ManyDeepEqualChainsMovedWholeKeepTheirTypes) {
   const OJson stored = {{"a", chains}, {"q", OJson::object()}};
   const OJson shown = OJson::parse(Opened(stored).card);
   const OJson edited = {{"q", {{"r", shown["a"]}}}};
+  auto retyped = [](const std::string& result) {
+    size_t count = 0;
+    for (size_t at = result.find("$numberInt"); at != std::string::npos;
+         at = result.find("$numberInt", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
   const std::string result = saved(stored, edited.dump()).dump();
-  size_t retyped = 0;
-  for (size_t at = result.find("$numberInt"); at != std::string::npos;
-       at = result.find("$numberInt", at + 1)) {
-    ++retyped;
-  }
-  EXPECT_EQ(retyped, 0u);
+  EXPECT_EQ(retyped(result), 0u);
   EXPECT_TRUE(result == OJson({{"q", {{"r", chains}}}}).dump());
+
+  // Each moved whole on its own, under another name: every one is paired whole, the first as the
+  // last.
+  OJson apart = chains;
+  apart["q"] = OJson::object();
+  OJson moved = OJson::object(), expected = OJson::object();
+  const OJson shownApart = OJson::parse(Opened(apart).card);
+  for (auto it = shownApart.begin(); it != shownApart.end(); ++it) {
+    if (it.key() == "_id" || it.key() == "q") continue;
+    moved["q"]["r" + it.key()] = *it;
+    expected["q"]["r" + it.key()] = chains[it.key()];
+  }
+  const std::string each = saved(apart, moved.dump()).dump();
+  EXPECT_EQ(retyped(each), 0u);
+  EXPECT_TRUE(each == expected.dump());
 }
 
 // Seeded random arrays of values that show as other types (an Int64 as a plain number, a binary as
