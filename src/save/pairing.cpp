@@ -427,7 +427,7 @@ class Placement::Grants::Shelves {
   // enough for any ordinary document to be followed as deep as it goes. Only chains of equal
   // values under equal names, deeper than that and copied many times over, meet it: what the bids
   // left is then what its text reads as, rather than costing the square of their depth.
-  static constexpr size_t kWorkPerValue = 4;
+  static constexpr size_t kWorkPerValue = 3;
   static constexpr size_t kLeastWork = size_t{1} << 18;
   // The filings stop climbing at half the budget, so that the bids have the rest: the best pairs
   // (a value taken away whole and one equal to it) bid first, and are not left unmade by filings
