@@ -560,29 +560,19 @@ ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, con
       out += R"({"$exists":true})";
       continue;
     }
-    if (isUndefined(*v.stored)) {
-      out += R"({"$not":)";
-      out += kNoArrayText;
-      out += R"(,"$type":"undefined"})";
-    } else {
-      out += R"({"$eq":)";
-      appendJson(out, *v.stored);
-      if (v.stored->is_array()) {
-        out += R"(,"$size":{"$numberInt":")";
-        out += std::to_string(v.stored->size());
-        out += R"("})";
-        if (v.level == Level::Compact || (v.level == Level::Full && v.fullCompactBytes > 0)) {
-          out += R"(,"$not":)";
-          appendJson(out, compactCheck(*v.stored));
-        }
-      } else {
-        out += R"(,"$type":)";
-        appendJsonString(out, typeAlias(*v.stored));
-        out += R"(,"$not":)";
-        out += kNoArrayText;
-      }
-      out += '}';
+    Json guard = ownGuardShape(*v.stored);
+    if (v.level == Level::Compact || (v.level == Level::Full && v.fullCompactBytes > 0)) {
+      guard["$not"] = compactCheck(*v.stored);
     }
+    // Its $eq is written from the stored value itself, which is not copied into the shape.
+    out += '{';
+    for (auto it = guard.begin(); it != guard.end(); ++it) {
+      if (it != guard.begin()) out += ',';
+      appendJsonString(out, it.key());
+      out += ':';
+      appendJson(out, it.key() == "$eq" ? *v.stored : it.value());
+    }
+    out += '}';
     if (v.level != Level::Full) continue;
     size_t bytes = 0;
     walkInner(*v.stored, v.path.size(), &v.path,

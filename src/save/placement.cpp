@@ -228,7 +228,12 @@ bool Placement::rebuildsMembers(const Json& opened, const Json& edited, const Js
 
 Json Placement::rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
                                const Json*& kept) {
-  const auto [kind, k] = sources_.at(&edited)[i];
+  return elementFrom(sources_.at(&edited)[i], opened, edited, stored, i, kept);
+}
+
+Json Placement::elementFrom(const Source& source, const Json& opened, const Json& edited,
+                            const Json& stored, size_t i, const Json*& kept) {
+  const auto [kind, k] = source;
   kept = nullptr;
   if (kind == From::Kept) {
     kept = &stored[k];
@@ -256,9 +261,10 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
     }
     case EditKind::Elements: {
       Json out = Json::array();
+      const std::vector<Source>& from = sources_.at(&edited);
       for (size_t i = 0; i < edited.size(); ++i) {
         const Json* kept = nullptr;
-        Json element = rebuildElement(opened, edited, stored, i, kept);
+        Json element = elementFrom(from[i], opened, edited, stored, i, kept);
         out.push_back(kept ? *kept : std::move(element));
       }
       return out;

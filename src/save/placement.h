@@ -141,6 +141,9 @@ class Placement {
   enum class From { Kept, Replaced, New };
   using Source = std::pair<From, size_t>;
   std::unordered_map<const Json*, std::vector<Source>> sources_;
+  // Element `i` of `edited` made from where it comes from (rebuildElement).
+  Json elementFrom(const Source& source, const Json& opened, const Json& edited, const Json& stored,
+                   size_t i, const Json*& kept);
 };
 
 // `parent` and `key` as one dotted path.
