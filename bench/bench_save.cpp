@@ -1186,6 +1186,8 @@ const LargeCase& largeCase(const std::string& name) {
 // By row name, the peak memory of a large case's rows and its budget, for the summary.
 struct LargeFigures {
   double peakMb = -1, bsonMb = 0, textMb = 0, budgetMb = 0, sentMb = 0;
+  // The plan's own: over what the draft holds once it has read the two texts.
+  double planPeakMb = -1;
 };
 std::map<std::string, LargeFigures>& largeFigures() {
   static std::map<std::string, LargeFigures> f;
@@ -1241,33 +1243,44 @@ void BM_ReadTexts(benchmark::State& state, std::string name) {
 }
 
 // Save's plan after its draft has read the two texts, against the stored document read just now;
-// the peak memory is the draft's and the plan's together, as both are held while it plans.
+// the peak memory is the draft's and the plan's together, as both are held while it plans, and
+// beside it the plan's own, over what the draft holds once it has read the texts.
 void BM_PlanLarge(benchmark::State& state, std::string name) {
   const LargeCase& c = largeCase(name);
   if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
-  std::vector<double> draftCpu, cpu, peak, whole;
+  std::vector<double> draftCpu, cpu, peak, planPeak;
   std::string error;
   size_t sent = 0;
   for (auto _ : state) {
-    double drafted = 0, planned = 0;
-    measured(
-        [&] {
-          const double start = bench::processCpuMs();
-          save::SaveDraft draft = save::draftDocumentSave(c.document, c.edited);
-          drafted = bench::processCpuMs();
-          save::SavePlan plan = save::planDocumentSave(draft, c.document, c.exact, c.exact);
-          planned = bench::processCpuMs();
-          draftCpu.push_back(drafted - start);
-          if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;
-          sent = plan.update.size() + plan.guards.size();
-        },
-        whole, peak);
-    cpu.push_back(planned - drafted);
+    malloc_trim(0);
+    const long before = bench::statusKb("VmRSS:");
+    bench::resetPeakRss();
+    const double start = bench::processCpuMs();
+    {
+      save::SaveDraft draft = save::draftDocumentSave(c.document, c.edited);
+      const double drafted = bench::processCpuMs();
+      const long draftPeak = bench::statusKb("VmHWM:"), held = bench::statusKb("VmRSS:");
+      bench::resetPeakRss();
+      const double planStart = bench::processCpuMs();
+      save::SavePlan plan = save::planDocumentSave(draft, c.document, c.exact, c.exact);
+      const double planned = bench::processCpuMs();
+      const long planHigh = bench::statusKb("VmHWM:");
+      draftCpu.push_back(drafted - start);
+      cpu.push_back(planned - planStart);
+      peak.push_back(static_cast<double>(std::max(draftPeak, planHigh) - before) / 1024);
+      planPeak.push_back(static_cast<double>(planHigh - held) / 1024);
+      if (!plan.error.empty() || plan.update.empty()) error = "the plan: " + plan.error;
+      sent = plan.update.size() + plan.guards.size();
+    }
     if (!error.empty()) break;
   }
   if (!error.empty()) return state.SkipWithError(error.substr(0, 200).c_str());
   sizeCounters(state, "plan " + name, c, bench::median(peak));
   largeFigures()["plan " + name].sentMb = mib(sent);
+  largeFigures()["plan " + name].planPeakMb = bench::median(planPeak);
+  state.counters["plan_peak_mb"] = bench::median(planPeak);
+  state.counters["x_budget_plan"] =
+      bench::median(planPeak) / largeFigures()["plan " + name].budgetMb;
   // The update and its guards: what the plan writes, beside what it reads.
   state.counters["sent_mb"] = mib(sent);
   state.counters["draft_cpu_ms"] = bench::median(draftCpu);
@@ -1333,9 +1346,10 @@ void printLargeSummary() {
     const LargeFigures& m = sizes->second;
     std::printf(
         "%-40s plan %9.1f ms / read %8.1f ms = %6.2fx; peak %8.1f MiB (BSON %.2f MiB, edited text "
-        "%.2f MiB) / %8.1f MiB = %5.2fx; sent %.2f MiB\n",
+        "%.2f MiB) / %8.1f MiB = %5.2fx, the plan's own %8.1f MiB = %5.2fx; sent %.2f MiB\n",
         name, plan->second, read->second, plan->second / std::max(read->second, 1e-9), m.peakMb,
-        m.bsonMb, m.textMb, m.budgetMb, m.peakMb / m.budgetMb, m.sentMb);
+        m.bsonMb, m.textMb, m.budgetMb, m.peakMb / m.budgetMb, m.planPeakMb,
+        m.planPeakMb / m.budgetMb, m.sentMb);
   }
 }
 
