@@ -1177,6 +1177,104 @@ const LargeCase& largeCase(const std::string& name) {
                  auto& a = elements(shown, "a");
                  a.erase(a.begin());
                });
+  } else if (name == "nested_arrays_190_last_edited" || name == "nested_arrays_190_each_sorted") {
+    // 190 arrays one inside the next, the innermost of 30,000 Int32; the last number edited, or
+    // beside each inner array [3, 1, 2], every one sorted, the innermost too: each level is an
+    // array edited in place around the next.
+    const bool sorted = name == "nested_arrays_190_each_sorted";
+    c = edited(storedLarge([&](bson_t* doc) {
+                 constexpr size_t kLevels = 190;
+                 auto chain = std::make_unique<bson_t[]>(kLevels);
+                 bson_t* at = doc;
+                 for (size_t d = 0; d < kLevels; ++d) {
+                   BSON_APPEND_ARRAY_BEGIN(at, d == 0 ? "n" : "0", &chain[d]);
+                   at = &chain[d];
+                 }
+                 for (size_t i = 0; i < 30000; ++i) {
+                   const int32_t v = sorted ? static_cast<int32_t>(3 - (i + 2) % 3) : int32_t(i);
+                   BSON_APPEND_INT32(at, std::to_string(i).c_str(), v);
+                 }
+                 for (size_t d = kLevels; d-- > 0;) {
+                   bson_t* outer = d ? &chain[d - 1] : doc;
+                   bson_append_array_end(outer, &chain[d]);
+                   if (!sorted || d == 0) continue;
+                   bson_t small;
+                   BSON_APPEND_ARRAY_BEGIN(outer, "1", &small);
+                   for (int32_t k = 0; k < 3; ++k) {
+                     BSON_APPEND_INT32(&small, std::to_string(k).c_str(), 3 - (k + 2) % 3);
+                   }
+                   bson_append_array_end(outer, &small);
+                 }
+               }),
+               [&](auto& shown) {
+                 auto* a = &shown["n"];
+                 while (a->is_array() && !a->empty() && (*a)[0].is_array()) {
+                   if (sorted && a->size() > 1) std::sort((*a)[1].begin(), (*a)[1].end());
+                   a = &(*a)[0];
+                 }
+                 if (sorted) {
+                   std::sort(a->begin(), a->end());
+                 } else {
+                   a->back() = -1;
+                 }
+               });
+  } else if (name == "chain_190_every_level_renamed" || name == "escaped_chain_190_bottom_edited") {
+    // 190 documents one inside the next, each with 100 Int32 beside it and 2,000 at the bottom:
+    // every level renamed, so each is built again around the next; or a text with an escape
+    // beside each (read by the model reader) and the first of 50,000 at the bottom edited.
+    const bool renamed = name == "chain_190_every_level_renamed";
+    c = edited(storedLarge([&](bson_t* doc) {
+                 constexpr size_t kLevels = 190;
+                 auto chain = std::make_unique<bson_t[]>(kLevels);
+                 bson_t* at = doc;
+                 for (size_t d = 0; d < kLevels; ++d) {
+                   BSON_APPEND_DOCUMENT_BEGIN(at, ("d" + std::to_string(d)).c_str(), &chain[d]);
+                   at = &chain[d];
+                 }
+                 appendArray(at, renamed ? 2000 : 50000,
+                             [](bson_t* array, const char* key, size_t i) {
+                               BSON_APPEND_INT32(array, key, static_cast<int32_t>(i));
+                             });
+                 for (size_t d = kLevels; d-- > 0;) {
+                   bson_t* outer = d ? &chain[d - 1] : doc;
+                   bson_append_document_end(outer, &chain[d]);
+                   const std::string sibling = "s" + std::to_string(d);
+                   if (renamed) {
+                     bson_t array;
+                     BSON_APPEND_ARRAY_BEGIN(outer, sibling.c_str(), &array);
+                     for (int32_t k = 0; k < 100; ++k) {
+                       BSON_APPEND_INT32(&array, std::to_string(k).c_str(), k);
+                     }
+                     bson_append_array_end(outer, &array);
+                   } else {
+                     BSON_APPEND_UTF8(outer, sibling.c_str(), "caf\xc3\xa9");
+                   }
+                 }
+               }),
+               [&](auto& shown) {
+                 auto* at = &shown;
+                 for (size_t d = 0; d < 190; ++d) {
+                   const std::string from = "d" + std::to_string(d);
+                   if (!renamed) {
+                     at = &(*at)[from];
+                     continue;
+                   }
+                   nlohmann::ordered_json renamedLevel = nlohmann::ordered_json::object();
+                   for (auto& [key, value] : at->items()) {
+                     renamedLevel[key == from ? "e" + std::to_string(d) : key] = std::move(value);
+                   }
+                   *at = std::move(renamedLevel);
+                   at = &(*at)["e" + std::to_string(d)];
+                 }
+                 if (!renamed) (*at)["a"][0] = -1;
+               });
+    // An escaped text is read by the model reader, which other texts skip.
+    if (!renamed) {
+      for (size_t at = c.edited.find("caf\xc3\xa9"); at != std::string::npos;
+           at = c.edited.find("caf\xc3\xa9", at)) {
+        c.edited.replace(at, 5, "caf\\u00e9");
+      }
+    }
   } else {
     c.error = "no such case";
   }
@@ -1316,7 +1414,11 @@ constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
                                        "arrays_of_equal_arrays_1000x100_shifted",
                                        "deep_90_long_names_array_10000_one_edited",
                                        "long_name_documents_10000_all_edited",
-                                       "nested_arrays_88x1000_first_taken"};
+                                       "nested_arrays_88x1000_first_taken",
+                                       "nested_arrays_190_last_edited",
+                                       "nested_arrays_190_each_sorted",
+                                       "chain_190_every_level_renamed",
+                                       "escaped_chain_190_bottom_edited"};
 
 void registerLarge() {
   for (const char* name : kLargeCases) {

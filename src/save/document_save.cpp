@@ -287,18 +287,25 @@ struct UpdateBuilder {
     Json whole = elements ? Json::array() : Json::object();
     if (elements) {
       whole.get_ref<Json::array_t&>().reserve(edited.size());
+      // Not one expression of both: a part and a stored element together read as const, and a
+      // const part is copied, at every level it is nested in.
       for (size_t i = 0; i < edited.size(); ++i) {
-        Part* part = partAt(i);
-        whole.push_back(part ? take(*part, &opened[i], edited[i], &stored[i]) : stored[i]);
+        if (Part* part = partAt(i)) {
+          whole.push_back(take(*part, &opened[i], edited[i], &stored[i]));
+        } else {
+          whole.push_back(stored[i]);
+        }
       }
     } else {
       MemberIndex openedMembers(opened), storedMembers(stored);
       size_t index = 0;
       for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
         const Json* s = storedMembers.find(it.key());
-        Part* part = partAt(index);
-        appendMember(whole, it.key(),
-                     part ? take(*part, openedMembers.find(it.key()), it.value(), s) : *s);
+        if (Part* part = partAt(index)) {
+          appendMember(whole, it.key(), take(*part, openedMembers.find(it.key()), it.value(), s));
+        } else {
+          appendMember(whole, it.key(), *s);
+        }
       }
     }
     out.whole = std::move(whole);

@@ -49,7 +49,17 @@ std::vector<uint32_t> byName(const Members& members) {
 
 void appendMember(Json& object, std::string key, Json value) {
   if (!object.is_object()) object = Json::object();
-  object.get_ref<Json::object_t&>().emplace_back(std::move(key), std::move(value));
+  auto& members = object.get_ref<Json::object_t&>();
+  if (members.size() == members.capacity()) {
+    // A member's name is const, so a growing object would copy its members, values and all:
+    // a document built level by level would copy what it holds at every level. The values
+    // are moved into the larger room instead, only their names copied.
+    Json::object_t grown;
+    grown.reserve(std::max<size_t>(4, 2 * members.size()));
+    for (auto& [name, member] : members) grown.emplace_back(name, std::move(member));
+    members.swap(grown);
+  }
+  members.emplace_back(std::move(key), std::move(value));
 }
 
 void settleMembers(Json& object) {

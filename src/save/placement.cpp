@@ -265,7 +265,12 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
       for (size_t i = 0; i < edited.size(); ++i) {
         const Json* kept = nullptr;
         Json element = elementFrom(from[i], opened, edited, stored, i, kept);
-        out.push_back(kept ? *kept : std::move(element));
+        // Apart: one expression of both would read as const, and copy what was built.
+        if (kept) {
+          out.push_back(*kept);
+        } else {
+          out.push_back(std::move(element));
+        }
       }
       return out;
     }
@@ -301,7 +306,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   };
   std::vector<Unused> unused;
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) unused.push_back(Unused{ids_.of(opened[k]), k, 0});
+    if (!used[k]) unused.push_back(Unused{ids_.remembered(opened[k]), k, 0});
   }
   std::sort(unused.begin(), unused.end(), [](const Unused& a, const Unused& b) {
     return a.id < b.id || (a.id == b.id && a.k < b.k);
@@ -317,7 +322,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   };
   for (size_t i = 0; i < edited.size() && left > 0; ++i) {
     if (from[i].first != From::New) continue;
-    Unused* run = runOf(ids_.of(edited[i]));
+    Unused* run = runOf(ids_.remembered(edited[i]));
     if (!run) continue;
     const size_t k = unused[run->next].k;
     --left;
@@ -339,9 +344,26 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
         run->next = kSpent;
       }
     };
+    // An array inside an element edited where it stood is collected again below, and so would
+    // walk again what this walk covers: past the outermost array, the walks together take at
+    // most twice what the outermost ones did, and never fewer than kLeastWrapWork steps.
+    const bool nested = nesting_ > 0;
+    auto walk = [&](auto& self, const Json& v) -> bool {
+      if (nested && wrapWork_ >= std::max(kLeastWrapWork, 2 * outerWrapWork_)) return false;
+      ++(nested ? wrapWork_ : outerWrapWork_);
+      seen(ids_.remembered(v));
+      if (v.is_object() || v.is_array()) {
+        for (const Json& inner : v) {
+          if (!self(self, inner)) return false;
+        }
+      }
+      return true;
+    };
     for (size_t i = 0; i < edited.size(); ++i) {
       if (from[i].first != From::New || !isContainer(edited[i])) continue;
-      for (const Json& inner : edited[i]) seen(ids_.ofEach(inner, seen));
+      for (const Json& inner : edited[i]) {
+        if (!walk(walk, inner)) break;
+      }
     }
   }
   // Its length kept, an element edited where it stood is rebuilt from the one at its index.
@@ -379,6 +401,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   for (size_t k = 0; k < opened.size(); ++k) {
     if (!used[k]) donate(opened[k], &stored[k], place, indexName(k), k, kNone);
   }
+  ++nesting_;
   for (size_t i = 0; i < edited.size(); ++i) {
     const auto [kind, k] = from[i];
     if (kind == From::Replaced) {
@@ -387,6 +410,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
       claim(edited[i], place, nullptr, indexName(i), i);
     }
   }
+  --nesting_;
 }
 
 }  // namespace korvane::save

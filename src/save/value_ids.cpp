@@ -31,6 +31,17 @@ uint32_t ValueIds::of(const Json& v) {
   return ofEach(v, [](uint32_t) {});
 }
 
+uint32_t ValueIds::remembered(const Json& v) {
+  if (!v.is_object() && !v.is_array()) return of(v);
+  if (auto it = remembered_.find(&v); it != remembered_.end()) return it->second;
+  std::vector<uint32_t> inner;
+  inner.reserve(v.size());
+  for (const Json& member : v) inner.push_back(remembered(member));
+  const uint32_t id = of(v, inner);
+  remembered_.emplace(&v, id);
+  return id;
+}
+
 uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
   // One buffer for every key: none is made while another is.
   std::string& key = scratch_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "src/save/interned.h"
@@ -37,10 +38,15 @@ class ValueIds {
   }
   // The id of `v` whose members (in the order of `v`) or elements have the ids `inner`.
   uint32_t of(const Json& v, const std::vector<uint32_t>& inner);
+  // The id of `v` as of() gives it, each document and array inside it numbered once for all
+  // however often it is asked for: an array edited inside another one asks for the ids of its
+  // elements at every level, which would cost the square of the depth.
+  uint32_t remembered(const Json& v);
 
  private:
   Interned table_;
   std::string scratch_;
+  std::unordered_map<const Json*, uint32_t> remembered_;
 };
 
 }  // namespace korvane::save
