@@ -1275,6 +1275,29 @@ const LargeCase& largeCase(const std::string& name) {
         c.edited.replace(at, 5, "caf\\u00e9");
       }
     }
+  } else if (name == "deep_190_10000_members_edited") {
+    // 190 documents one inside the next, the innermost of 10,000 Int32 members, each edited:
+    // 10,000 paths under one parent 190 levels down.
+    c = edited(storedLarge([](bson_t* doc) {
+                 constexpr size_t kLevels = 190;
+                 auto chain = std::make_unique<bson_t[]>(kLevels);
+                 bson_t* at = doc;
+                 for (size_t d = 0; d < kLevels; ++d) {
+                   BSON_APPEND_DOCUMENT_BEGIN(at, "dddd", &chain[d]);
+                   at = &chain[d];
+                 }
+                 for (int32_t i = 0; i < 10000; ++i) {
+                   BSON_APPEND_INT32(at, ("m" + std::to_string(i)).c_str(), i);
+                 }
+                 for (size_t d = kLevels; d-- > 0;) {
+                   bson_append_document_end(d ? &chain[d - 1] : doc, &chain[d]);
+                 }
+               }),
+               [](auto& shown) {
+                 auto* at = &shown;
+                 for (size_t d = 0; d < 190; ++d) at = &(*at)["dddd"];
+                 for (auto& [key, value] : at->items()) value = value.template get<int64_t>() + 1;
+               });
   } else {
     c.error = "no such case";
   }
@@ -1418,7 +1441,8 @@ constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
                                        "nested_arrays_190_last_edited",
                                        "nested_arrays_190_each_sorted",
                                        "chain_190_every_level_renamed",
-                                       "escaped_chain_190_bottom_edited"};
+                                       "escaped_chain_190_bottom_edited",
+                                       "deep_190_10000_members_edited"};
 
 void registerLarge() {
   for (const char* name : kLargeCases) {

@@ -32,13 +32,16 @@ struct Change {
 // Walks the opened, edited and stored documents once, for the changes the update makes, and
 // tells the placement what each takes away or places.
 struct ChangeFinder {
-  explicit ChangeFinder(Placement& placement) : place(placement) {}
+  ChangeFinder(Placement& placement, size_t budget) : place(placement), pathBudget(budget) {}
 
   Placement& place;
   std::vector<Change> changes;
-  // The bytes of the paths set and unset so far, against what one statement holds.
+  // The bytes of the paths set and unset so far, against what one statement holds: each is
+  // written twice, in the update and in its check.
   size_t pathBytes = 0;
-  static constexpr size_t kPathBudget = size_t{16} << 20;
+  static constexpr size_t kPathBudget = kStatementLimit / 2;
+  // Past it, a document below the top level is set whole.
+  size_t pathBudget;
 
   void add(const std::string& parent, const std::string& key, size_t position, const Json& edited) {
     place.placed(edited, parent, key, position);
@@ -98,7 +101,7 @@ struct ChangeFinder {
       removed.push_back(gone);
       if (gone) bytes += prefix + it.key().size();
     }
-    if (!path.empty() && pathBytes + bytes > kPathBudget) return false;
+    if (!path.empty() && pathBytes + bytes > pathBudget) return false;
     pathBytes += bytes;
 
     // A member's place among its siblings: how many members the edit kept stand before it.
@@ -457,71 +460,79 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   }
 
   // First what the edit took away, wherever it stood; then the update, in which a value moved
-  // elsewhere keeps its stored form.
-  UpdateBuilder builder;
-  {
-    Placement placement;
-    std::vector<Change> changes;
+  // elsewhere keeps its stored form. Members are set by their paths while those fit; where the
+  // statement would still pass what the driver sends (deep paths, each parent on the way
+  // guarded), every changed member of the top level is set whole instead.
+  std::optional<UpdateBuilder> builder;
+  ValueGuards::Written written;
+  std::optional<Json> shown, before;  // the stored document's texts, where they are not the opened
+  for (const size_t pathBudget : {ChangeFinder::kPathBudget, size_t{0}}) {
+    builder.emplace();
     {
-      ChangeFinder finder(placement);
-      finder.members("", opened, edited, stored);
-      changes = std::move(finder.changes);
+      Placement placement;
+      std::vector<Change> changes;
+      {
+        ChangeFinder finder(placement, pathBudget);
+        finder.members("", opened, edited, stored);
+        changes = std::move(finder.changes);
+      }
+      placement.pair();
+      builder->build(placement, changes);
+      // What the pairing held goes before the guards and the update are written.
     }
-    placement.pair();
-    builder.build(placement, changes);
-    // What the pairing held goes before the guards and the update are written.
-  }
-  if (builder.set.empty() && builder.unset.empty()) return plan;
-  // Every path is set, unset or guarded once: the members of one object have distinct names, a
-  // member is either added or removed, and no touched path lies inside another.
-  guardParents(builder.guards, builder.touched);
+    if (builder->set.empty() && builder->unset.empty()) return plan;
+    // Every path is set, unset or guarded once: the members of one object have distinct names, a
+    // member is either added or removed, and no touched path lies inside another.
+    guardParents(builder->guards, builder->touched);
 
-  if (freshRead) {
-    // The values the update changes or rebuilds are taken from the stored document read just
-    // now: at those paths it must still be what the user opened, types included (Int64 5 and
-    // Int32 5 show alike, so do null and NaN). Anything else may have changed; it is left as is.
-    const bool sameText = *storedShown == draft.parsed->openedText;
-    Json shown = sameText ? Json() : readJson(*storedShown);
-    // Read as it is stored now when it has not changed since it was opened.
-    const bool sameExact = openedExact && *openedExact == *storedExact;
-    Json before = openedExact && !sameExact ? readJson(*openedExact) : Json();
-    if ((!sameText && !shown.is_object()) || (openedExact && !sameExact && !before.is_object())) {
-      plan.error = "Save failed: the stored document could not be read";
-      return plan;
+    if (freshRead) {
+      // The values the update changes or rebuilds are taken from the stored document read just
+      // now: at those paths it must still be what the user opened, types included (Int64 5 and
+      // Int32 5 show alike, so do null and NaN). Anything else may have changed; it is left as
+      // is. Read as it is stored now when it has not changed since it was opened.
+      const bool sameText = *storedShown == draft.parsed->openedText;
+      const bool sameExact = openedExact && *openedExact == *storedExact;
+      if (!sameText && !shown) shown = readJson(*storedShown);
+      if (openedExact && !sameExact && !before) before = readJson(*openedExact);
+      if ((shown && !shown->is_object()) || (before && !before->is_object())) {
+        plan.error = "Save failed: the stored document could not be read";
+        return plan;
+      }
+      // Read again exactly as opened in both forms, it holds what was opened at every path (the
+      // walk went through documents only).
+      const bool unchanged = sameText && sameExact;
+      if (!unchanged &&
+          !stillAsOpened(builder->touched, opened, sameText ? opened : *shown,
+                         openedExact ? (sameExact ? &stored : &*before) : nullptr, &stored)) {
+        plan.error = kChangedOnServer;
+        return plan;
+      }
     }
-    // Read again exactly as opened in both forms, it holds what was opened at every path (the
-    // walk went through documents only).
-    const bool unchanged = sameText && sameExact;
-    if (!unchanged &&
-        !stillAsOpened(builder.touched, opened, sameText ? opened : shown,
-                       openedExact ? (sameExact ? &stored : &before) : nullptr, &stored)) {
-      plan.error = kChangedOnServer;
-      return plan;
-    }
+    // Without a fresh read nothing stands in for a loosened guard.
+    // The _id filter goes to the server beside the guards, in the stored value's form.
+    auto id = stored.find("_id");
+    written = builder->values.write(builder->guards, builder->set, builder->unset, freshRead,
+                                    id != stored.end() ? &*id : nullptr);
+    if (written.bytes <= kStatementLimit) break;
   }
-  // Without a fresh read nothing stands in for a loosened guard.
-  // The _id filter goes to the server beside the guards, in the stored value's form.
-  auto id = stored.find("_id");
-  ValueGuards::Written written = builder.values.write(
-      builder.guards, builder.set, builder.unset, freshRead, id != stored.end() ? &*id : nullptr);
   plan.guards = std::move(written.text);
   // The guards hold the stored values they checked no more: each model goes before the update's
   // text is made.
   stored = Json();
-  builder.guards = Json();
+  builder->guards = Json();
   std::string& update = plan.update;
   // Room at once, as for the guards (guards.cpp): the statement holds the update.
   update.reserve(3 * written.bytes);
   update = "{";
-  if (!builder.set.empty()) {
+  if (!builder->set.empty()) {
     update += R"("$set":)";
-    appendJson(update, builder.set);
-    builder.set = Json();
+    appendJson(update, builder->set);
+    builder->set = Json();
   }
-  if (!builder.unset.empty()) {
+  if (!builder->unset.empty()) {
     if (update.size() > 1) update += ',';
     update += R"("$unset":)";
-    appendJson(update, builder.unset);
+    appendJson(update, builder->unset);
   }
   update += '}';
   return plan;

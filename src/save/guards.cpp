@@ -599,22 +599,26 @@ void guardAbsent(Json& guards, const std::string& path) {
 }
 
 void guardParents(Json& guards, const std::vector<std::string>& paths) {
-  // Views into `paths`, which outlive the walk; the paths come in walk order, so one parent's
-  // members mostly follow one another and the set is asked only when the parent changes.
+  // Views into `paths`, which outlive the walk. A parent is added with all those around it, so a
+  // path's parents are looked up from its own outwards, up to the first one guarded already: a
+  // deep path costs a lookup, not one for each of its levels.
   std::set<std::string_view> parents;
-  std::string_view last;
+  std::vector<std::string_view> added;
   for (const std::string& path : paths) {
-    for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1)) {
+    added.clear();
+    for (size_t dot = path.rfind('.'); dot != std::string::npos;
+         dot = dot == 0 ? std::string::npos : path.rfind('.', dot - 1)) {
       const std::string_view parent = std::string_view(path).substr(0, dot);
-      if (parent == last) continue;
-      last = parent;
-      if (!parents.insert(parent).second) continue;
+      if (!parents.insert(parent).second) break;
+      added.push_back(parent);
+    }
+    for (auto parent = added.rbegin(); parent != added.rend(); ++parent) {
       // A document still, neither an array (whose elements the path would reach instead) nor
       // anything else, in which the update could not set the member.
       Json guard = Json::object();
       guard["$not"] = noArray();
       guard["$type"] = "object";
-      appendMember(guards, std::string(parent), std::move(guard));
+      appendMember(guards, std::string(*parent), std::move(guard));
     }
   }
 }

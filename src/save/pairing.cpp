@@ -839,6 +839,8 @@ void Placement::pair() {
   names_.clear();
   indexNames_.clear();
   places_.clear();
+  lastPath_.clear();
+  lastPlaces_.clear();
   ids_ = ValueIds();
 }
 

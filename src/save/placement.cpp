@@ -44,12 +44,31 @@ uint32_t Placement::placeOf(uint32_t parent, uint32_t name) {
 }
 
 uint32_t Placement::placeOfPath(std::string_view path) {
-  uint32_t place = kTop;
-  while (!path.empty()) {
-    const size_t dot = path.find('.');
-    place = placeOf(place, nameOf(path.substr(0, dot)));
-    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  // The walk gives the paths of one parent together, and goes down and up a level at a time: the
+  // parents this path shares with the last one are not numbered again, so a deep parent of many
+  // changes costs its length once.
+  if (path.empty()) return kTop;
+  const size_t same = static_cast<size_t>(
+      std::mismatch(path.begin(), path.end(), lastPath_.begin(), lastPath_.end()).first -
+      path.begin());
+  size_t kept = 0;
+  while (kept < lastPlaces_.size() && lastPlaces_[kept].first <= same &&
+         (lastPlaces_[kept].first == path.size() || path[lastPlaces_[kept].first] == '.')) {
+    ++kept;
   }
+  lastPlaces_.resize(kept);
+  uint32_t place = kept ? lastPlaces_.back().second : kTop;
+  size_t at = kept ? lastPlaces_.back().first + 1 : 0;
+  std::string_view rest = at < path.size() ? path.substr(at) : std::string_view();
+  while (!rest.empty()) {
+    const size_t dot = rest.find('.');
+    place = placeOf(place, nameOf(rest.substr(0, dot)));
+    at += dot == std::string_view::npos ? rest.size() : dot;
+    lastPlaces_.emplace_back(at, place);
+    ++at;
+    rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+  }
+  lastPath_.assign(path);
   return place;
 }
 

@@ -138,6 +138,9 @@ class Placement {
   std::vector<uint32_t> indexNames_;
   // By their parent's place and name, as eight bytes.
   Interned places_;
+  // The last path placeOfPath numbered, and the place of each of its parents with where it ends.
+  std::string lastPath_;
+  std::vector<std::pair<size_t, uint32_t>> lastPlaces_;
   // The stored form each new value takes, by its node in the edited document.
   std::unordered_map<const Json*, const Json*> given_;
   // Where each element of an array edited in place comes from, by the array's node in the

@@ -602,24 +602,51 @@ TEST(SaveGuardsTest, LongPathsGiveUpTheChecksByPathNotTheValue) {
 
 // Every member of a document under a long name edited: one path each would repeat the name a
 // thousand times, past what a statement holds (and memory the name chooses), so the document is
-// set whole at its one path, guarded as opened, and the statement fits.
+// set whole at its one path, guarded as opened, and the statement fits. So too where the paths
+// alone would fit but not twice over, once in the update and once in their checks.
 TEST(SaveGuardsTest, MembersUnderALongNameEditedTogetherAreSetWithTheirDocument) {
-  const std::string name(64 << 10, 'n');
-  Json members = Json::object();
-  for (int i = 0; i < 1000; ++i) members["k" + std::to_string(i)] = {{"$numberInt", "1"}};
-  const Json doc = {{"_id", {{"$numberInt", "1"}}}, {name, members}, {"b", true}};
-  const SavePlan plan = Stored(doc).plan([&](Json& d) {
-    for (auto& [key, value] : d[name].items()) value = 2;
-  });
+  for (size_t length : {size_t{64} << 10, size_t{10} << 10}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    Json members = Json::object();
+    for (int i = 0; i < 1000; ++i) members["k" + std::to_string(i)] = {{"$numberInt", "1"}};
+    const Json doc = {{"_id", {{"$numberInt", "1"}}}, {name, members}, {"b", true}};
+    const SavePlan plan = Stored(doc).plan([&](Json& d) {
+      for (auto& [key, value] : d[name].items()) value = 2;
+    });
+    ASSERT_EQ(plan.error, "");
+    EXPECT_LE(statementLength(guardedFilter(R"({"_id":{"$numberInt":"1"}})", plan), plan.update),
+              save::kStatementLimit);
+    const Json update = Json::parse(plan.update);
+    ASSERT_EQ(update["$set"].size(), 1u);
+    const Json& set = update["$set"][name];
+    ASSERT_EQ(set.size(), 1000u);
+    EXPECT_EQ(set["k999"], (Json{{"$numberInt", "2"}}));
+    EXPECT_EQ(Json::parse(plan.guards)[name]["$eq"], members);
+  }
+}
+
+// A large value added three long names down: the paths fit what one statement holds, but not
+// with the value and the checks of every document on the way (each repeats its path). The
+// member of the top level is then set whole, its stored members keeping their types, and the
+// statement fits.
+TEST(SaveGuardsTest, ADeepChangeTooLargeWithItsParentsChecksSetsItsTopLevelMemberWhole) {
+  const std::string a(900 << 10, 'a'), b(900 << 10, 'b'), c(900 << 10, 'c');
+  const Json doc = {{"_id", {{"$numberInt", "1"}}},
+                    {a, {{b, {{c, {{"n", {{"$numberLong", "5"}}}}}}}}},
+                    {"z", true}};
+  const std::string text(6 << 20, 't');
+  const SavePlan plan = Stored(doc).plan([&](Json& d) { d[a][b][c]["x"] = text; });
   ASSERT_EQ(plan.error, "");
   EXPECT_LE(statementLength(guardedFilter(R"({"_id":{"$numberInt":"1"}})", plan), plan.update),
             save::kStatementLimit);
   const Json update = Json::parse(plan.update);
   ASSERT_EQ(update["$set"].size(), 1u);
-  const Json& set = update["$set"][name];
-  ASSERT_EQ(set.size(), 1000u);
-  EXPECT_EQ(set["k999"], (Json{{"$numberInt", "2"}}));
-  EXPECT_EQ(Json::parse(plan.guards)[name]["$eq"], members);
+  ASSERT_TRUE(update["$set"].contains(a));
+  const Json& innermost = update["$set"][a][b][c];
+  EXPECT_EQ(innermost["n"], (Json{{"$numberLong", "5"}}));
+  EXPECT_EQ(innermost["x"], text);
+  EXPECT_TRUE(Json::parse(plan.guards).contains(a));
 }
 
 }  // namespace
