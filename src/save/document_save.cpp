@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
@@ -135,10 +136,15 @@ struct ChangeFinder {
 // took away.
 struct UpdateBuilder {
   Json set = Json::object();
-  Json unset = Json::object();
+  // The paths the update unsets, and the bytes of its $unset document.
+  std::vector<std::string> unset;
+  size_t unsetBytes = bsonDocumentBytes(0);
   // Per path the update sets or unsets, the value it had when opened (or that it had none): the
   // update applies only while each is still so, so a change made elsewhere meanwhile is never
   // overwritten. Nothing else is guarded: what the update leaves alone may change meanwhile.
+  // Those of the members it adds (as absent) are kept as their places in `touched`; those of
+  // the documents around the paths (guardParents), here.
+  std::vector<size_t> absent;
   Json guards = Json::object();
   // The guards of the values it sets in place of others or unsets, written into `guards` once the
   // update is whole.
@@ -150,14 +156,12 @@ struct UpdateBuilder {
     // The update's objects grow to their size at once (growing copies every path, the model's
     // names being const).
     set.get_ref<Json::object_t&>().reserve(changes.size());
-    unset.get_ref<Json::object_t&>().reserve(changes.size());
-    guards.get_ref<Json::object_t&>().reserve(changes.size());
     touched.reserve(changes.size());
     for (Change& c : changes) {
       switch (c.kind) {
         case Change::Add:
           appendMember(set, c.path, place.build(*c.edited));
-          guardAbsent(guards, c.path);
+          absent.push_back(touched.size());
           break;
         case Change::Replace: {
           if (!setElements(place, c)) {
@@ -167,7 +171,7 @@ struct UpdateBuilder {
           break;
         }
         case Change::Remove:
-          appendMember(unset, c.path, "");
+          addUnset(c.path);
           if (c.stored) {
             values.add(c.path, *c.stored);
           } else {
@@ -315,6 +319,22 @@ struct UpdateBuilder {
     return out;
   }
 
+  void addUnset(const std::string& path) {
+    unsetBytes += bsonMemberBytes(path.size(), bsonStringBytes(0));
+    unset.push_back(path);
+  }
+  // The update's BSON: {"$set": ..., "$unset": ...}, without an empty one.
+  size_t updateBytes() const {
+    return bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
+                             (unset.empty() ? 0 : bsonMemberBytes(6, unsetBytes)));
+  }
+  std::vector<std::string_view> absentPaths() const {
+    std::vector<std::string_view> paths;
+    paths.reserve(absent.size());
+    for (size_t i : absent) paths.push_back(touched[i]);
+    return paths;
+  }
+
   // Sets and unsets the parts of `patch` at their paths under `path`, which is restored.
   void send(std::string& path, Patch& patch) {
     const size_t base = path.size();
@@ -322,7 +342,7 @@ struct UpdateBuilder {
       path += '.';
       path += part.key;
       if (part.removed) {
-        appendMember(unset, path, "");
+        addUnset(path);
       } else if (part.patch.whole) {
         appendMember(set, path, std::move(*part.patch.whole));
       } else {
@@ -511,8 +531,8 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     // Without a fresh read nothing stands in for a loosened guard.
     // The _id filter goes to the server beside the guards, in the stored value's form.
     auto id = stored.find("_id");
-    written = builder->values.write(builder->guards, builder->set, builder->unset, freshRead,
-                                    id != stored.end() ? &*id : nullptr);
+    written = builder->values.write(builder->absentPaths(), builder->guards, builder->updateBytes(),
+                                    freshRead, id != stored.end() ? &*id : nullptr);
     if (written.bytes <= kStatementLimit) break;
   }
   plan.guards = std::move(written.text);
@@ -531,8 +551,13 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   }
   if (!builder->unset.empty()) {
     if (update.size() > 1) update += ',';
-    update += R"("$unset":)";
-    appendJson(update, builder->unset);
+    update += R"("$unset":{)";
+    for (const std::string& path : builder->unset) {
+      if (update.back() != '{') update += ',';
+      appendJsonString(update, path);
+      update += R"(:"")";
+    }
+    update += '}';
   }
   update += '}';
   return plan;

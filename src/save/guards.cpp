@@ -468,13 +468,22 @@ void ValueGuards::add(std::string path, Json&& stored) {
 
 ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, const Json& unset,
                                         bool loosen, const Json* id) {
+  return write({}, guards,
+               bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
+                                 (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))),
+               loosen, id);
+}
+
+ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& absent,
+                                        const Json& guards, size_t updateBytes, bool loosen,
+                                        const Json* id) {
   // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
   // and the filter, {"_id": ...} and the guards already there (of absent members and of
   // parents), framed as the driver sends them. Every guard added is a member of the filter.
-  size_t total = bsonStatementBytes(
-      (id ? bsonMemberBytes(3, bsonValueBytes(*id)) : 0) + bsonValueBytes(guards),
-      bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
-                        (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))));
+  static const size_t absentBytes = bsonValueBytes(Json{{"$exists", false}});
+  size_t filterBytes = (id ? bsonMemberBytes(3, bsonValueBytes(*id)) : 0) + bsonValueBytes(guards);
+  for (std::string_view path : absent) filterBytes += bsonMemberBytes(path.size(), absentBytes);
+  size_t total = bsonStatementBytes(filterBytes, updateBytes);
   for (Value& v : values_) {
     Json shape = ownGuardShape(*v.stored);
     const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
@@ -545,13 +554,20 @@ ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, con
   // memory.
   std::string out;
   out.reserve(3 * total);
-  appendJson(out, guards);
-  out.pop_back();
-  auto key = [&](const std::string& path) {
+  out += '{';
+  auto key = [&](std::string_view path) {
     if (out.back() != '{') out += ',';
     appendJsonString(out, path);
     out += ':';
   };
+  for (std::string_view path : absent) {
+    key(path);
+    out += R"({"$exists":false})";
+  }
+  for (auto it = guards.begin(); it != guards.end(); ++it) {
+    key(it.key());
+    appendJson(out, it.value());
+  }
   for (Value& v : values_) {
     // Every path is new (a value's places are distinct, and no touched path lies inside
     // another): appended, without the walk over the guards a lookup by name would take.
@@ -592,10 +608,6 @@ ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, con
   values_.clear();
   owned_.clear();
   return Written{std::move(out), total};
-}
-
-void guardAbsent(Json& guards, const std::string& path) {
-  appendMember(guards, path, Json{{"$exists", false}});
 }
 
 void guardParents(Json& guards, const std::vector<std::string>& paths) {

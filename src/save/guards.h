@@ -13,9 +13,6 @@
 
 namespace korvane::save {
 
-// Adds to `guards` that `path`, where the update adds a member, holds none.
-void guardAbsent(Json& guards, const std::string& path);
-
 // Adds to `guards` that every parent of each dotted path in `paths` is still a document: an
 // update cannot set a member inside a value, and a path through an array reaches its elements'
 // members instead.
@@ -54,6 +51,10 @@ class ValueGuards {
   };
   Written write(const Json& guards, const Json& set, const Json& unset, bool loosen,
                 const Json* id = nullptr);
+  // The same, with the members the update adds (each guarded as absent) written first, ahead
+  // of `guards`, and the update counted as `updateBytes`, its BSON.
+  Written write(const std::vector<std::string_view>& absent, const Json& guards, size_t updateBytes,
+                bool loosen, const Json* id = nullptr);
 
  private:
   struct Value;

@@ -171,12 +171,12 @@ std::optional<Json> readJsonFast(const std::string& text) {
   return fromSimdjson(root);
 }
 
-void appendJsonString(std::string& out, const std::string& text) {
+void appendJsonString(std::string& out, std::string_view text) {
   // The dump's replacement of broken UTF-8 is its own: such a text goes through it.
   if (simdjson::validate_utf8(text.data(), text.size())) {
     platform::bson_json_append_string(out, text);
   } else {
-    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane::save {
 
@@ -25,7 +26,7 @@ nlohmann::ordered_json parseJsonModel(const std::string& text, bool allowExcepti
 std::string writeJsonFast(const nlohmann::ordered_json& value);
 // The same, appended to `out`; and a text as the dump writes a string.
 void appendJson(std::string& out, const nlohmann::ordered_json& value);
-void appendJsonString(std::string& out, const std::string& text);
+void appendJsonString(std::string& out, std::string_view text);
 
 // Parses the editor's text, one JSON object; on failure `error` holds the status text. With
 // `literals`, every number that is not a 64-bit integer is kept as typed (the opened document
