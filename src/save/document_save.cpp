@@ -157,6 +157,7 @@ struct UpdateBuilder {
     // names being const).
     set.get_ref<Json::object_t&>().reserve(changes.size());
     touched.reserve(changes.size());
+    values.reserve(changes.size());
     for (Change& c : changes) {
       switch (c.kind) {
         case Change::Add:

@@ -457,6 +457,10 @@ struct ValueGuards::Value {
 ValueGuards::ValueGuards() = default;
 ValueGuards::~ValueGuards() = default;
 
+void ValueGuards::reserve(size_t count) {
+  values_.reserve(count);
+}
+
 void ValueGuards::add(std::string path, const Json& stored) {
   values_.push_back(Value{std::move(path), &stored});
 }

@@ -31,6 +31,8 @@ class ValueGuards {
   ValueGuards(const ValueGuards&) = delete;
   ValueGuards& operator=(const ValueGuards&) = delete;
 
+  // Room for `count` values at once.
+  void reserve(size_t count);
   // The value at `path` must still be `stored` (canonical Extended JSON), which outlives this.
   void add(std::string path, const Json& stored);
   void add(std::string path, Json&& stored);
