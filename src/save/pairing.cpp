@@ -62,9 +62,11 @@
 // it under its own name in another parent pair at once: their class comes right after those of
 // the top-down pass, so a document moved whole costs the filings nothing.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <queue>
+#include <random>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -72,6 +74,67 @@
 #include "src/save/placement.h"
 
 namespace korvane::save {
+
+namespace {
+
+// Values by a 64-bit key in one open-addressed array: a map takes a node of several times its
+// pair for each of the hundreds of thousands the pairing may meet. The keys are the pairing's own
+// numbers, mixed under a key drawn at random, so no document chooses what collides.
+template <class V>
+class FlatTable {
+ public:
+  FlatTable() {
+    std::random_device random;
+    seed_ = std::uniform_int_distribution<uint64_t>()(random);
+  }
+  // The value at `key`, or null.
+  const V* find(uint64_t key) const {
+    if (keys_.empty()) return nullptr;
+    for (size_t i = slotOf(key);; i = (i + 1) & (keys_.size() - 1)) {
+      if (keys_[i] == key) return &values_[i];
+      if (keys_[i] == kEmpty) return nullptr;
+    }
+  }
+  // `value` at `key`, which has none yet (and is not kEmpty).
+  void insert(uint64_t key, const V& value) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    size_t i = slotOf(key);
+    while (keys_[i] != kEmpty) i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = key;
+    values_[i] = value;
+    ++size_;
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = UINT64_MAX;
+  size_t slotOf(uint64_t key) const {
+    uint64_t h = (key ^ seed_) * 0x9E3779B97F4A7C15u;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    h ^= h >> 32;
+    return static_cast<size_t>(h) & (keys_.size() - 1);
+  }
+  void grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<V> values = std::move(values_);
+    keys_.assign(keys.empty() ? 64 : 2 * keys.size(), kEmpty);
+    values_.assign(keys_.size(), V{});
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (keys[k] == kEmpty) continue;
+      size_t i = slotOf(keys[k]);
+      while (keys_[i] != kEmpty) i = (i + 1) & (keys_.size() - 1);
+      keys_[i] = keys[k];
+      values_[i] = values[k];
+    }
+  }
+
+  uint64_t seed_ = 0;
+  size_t size_ = 0;
+  std::vector<uint64_t> keys_;  // kEmpty where none is
+  std::vector<V> values_;
+};
+
+}  // namespace
 
 class Placement::Grants {
  public:
@@ -92,14 +155,16 @@ class Placement::Grants {
   struct NewValue {
     const Json* edited;
     uint32_t parent, name;
-    size_t position;
-    size_t up;   // the new value it is inside, or kNone
-    size_t end;  // one past the last node inside it
+    uint32_t position;
+    uint32_t up;   // the new value it is inside, or kNone
+    uint32_t end;  // one past the last node inside it
     uint32_t id;
   };
-  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, size_t up) {
-    const size_t node = newValues_.size();
-    newValues_.push_back(NewValue{&edited, parent, name, position, up, 0, 0});
+  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position,
+                   uint32_t up) {
+    const uint32_t node = static_cast<uint32_t>(newValues_.size());
+    newValues_.push_back(
+        NewValue{&edited, parent, name, static_cast<uint32_t>(position), up, 0, 0});
     uint32_t id;
     if (isDocument(edited) || edited.is_array()) {
       const uint32_t place = p_.foundPlace(parent, name);
@@ -120,7 +185,7 @@ class Placement::Grants {
       id = p_.ids_.of(edited);
     }
     newValues_[node].id = id;
-    newValues_[node].end = newValues_.size();
+    newValues_[node].end = static_cast<uint32_t>(newValues_.size());
     return id;
   }
 
@@ -149,14 +214,19 @@ class Placement::Grants {
   // tells, and the best of all is given by `give(cls)`. Taking only takes, so a class a group
   // waits by is never better than its best pair now: one whose class grew waits again by the new
   // one.
+  // A group waits once at a time, so the queue never holds more than the groups: its room is
+  // made once, and its heap made at once from all of them.
   template <class Best, class Give>
   static void serveBestFirst(size_t groups, Best best, Give give) {
-    using Waiting = std::pair<Class, size_t>;
-    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
+    using Waiting = std::pair<Class, uint32_t>;
+    std::vector<Waiting> waiting;
+    waiting.reserve(groups);
     Class cls;
     for (size_t g = 0; g < groups; ++g) {
-      if (best(g, cls)) queue.emplace(cls, g);
+      if (best(g, cls)) waiting.emplace_back(cls, static_cast<uint32_t>(g));
     }
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue(std::greater<>(),
+                                                                             std::move(waiting));
     while (!queue.empty()) {
       const auto [waited, g] = queue.top();
       queue.pop();
@@ -187,7 +257,7 @@ class Placement::Grants {
   void giveNewValue(size_t n, size_t d) {
     take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
     take(newValueTaken_, n, newValues_[n].end, [&](size_t i) { return newValues_[i].up; });
-    p_.given_.emplace(newValues_[n].edited, p_.donors_[d].stored);
+    p_.given_.emplace_back(newValues_[n].edited, p_.donors_[d].stored);
   }
   // Next best after those: a value taken away whole and one equal to it under its own name in
   // another parent, (1, name, 0 steps). Nothing but the pairs given above can come between, so
@@ -440,6 +510,10 @@ class Placement::Grants::Shelves {
       size_t donor, anchor;
     };
     std::vector<Climber> level, next;
+    struct Few {
+      uint32_t trail, donor, anchor;
+    };
+    std::vector<Few> fewMet;
     for (size_t d = 0; d < g_.p_.donors_.size(); ++d) {
       const uint32_t id = g_.p_.donors_[d].id;
       if (id >= g_.wanted_.size() || !g_.wanted_[id] || !free(g_.donorTaken_, d)) continue;
@@ -459,7 +533,8 @@ class Placement::Grants::Shelves {
             Climb{c.trail, static_cast<uint32_t>(c.anchor), static_cast<uint32_t>(c.donor)});
         if (a.outer == kNone) continue;
         if (count[c.trail] <= kFew) {
-          few_[c.trail].emplace_back(c.donor, c.anchor);
+          fewMet.push_back(
+              Few{c.trail, static_cast<uint32_t>(c.donor), static_cast<uint32_t>(c.anchor)});
           continue;
         }
         // Past the work a document may ask of the filings, what is filed stays where it is.
@@ -475,6 +550,16 @@ class Placement::Grants::Shelves {
         return false;
       }
     }
+    // Each trail node's few donors in one run, in the order they came.
+    fewStart_.assign(size_t{trails_} + 1, 0);
+    for (const Few& f : fewMet) ++fewStart_[f.trail + 1];
+    for (size_t i = 1; i < fewStart_.size(); ++i) fewStart_[i] += fewStart_[i - 1];
+    few_.resize(fewMet.size());
+    {
+      std::vector<uint32_t> at(fewStart_.begin(), fewStart_.end() - 1);
+      for (const Few& f : fewMet) few_[at[f.trail]++] = {f.donor, f.anchor};
+    }
+    fewMet = {};
     // Looked up by the bids from here on: each node's children in one run, by name.
     childStart_.assign(size_t{trails_} + 1, 0);
     for (const auto& [key, child] : trailChild_) ++childStart_[key.first + 1];
@@ -587,16 +672,16 @@ class Placement::Grants::Shelves {
 
   // A new value some donor equals, each followed by those inside it.
   struct Bidder {
-    const Json* edited;
-    size_t end;    // one past the last bidder inside it
-    size_t outer;  // the bidder it is inside, or kNone
+    uint32_t end;    // one past the last bidder inside it
+    uint32_t outer;  // the bidder it is inside, or kNone
   };
   // A bidder's claim on one shelf: [begin, end) of the order of `shares`.
   struct Bid {
-    uint32_t renamed, steps;
+    uint32_t steps;
     uint32_t bidder;
-    Shares shares;
     uint32_t begin, end;
+    Shares shares;
+    uint8_t renamed;
   };
 
   // A bid on one donor, its class known.
@@ -605,10 +690,10 @@ class Placement::Grants::Shelves {
   };
 
   void findBidders() {
-    std::vector<size_t> open;  // the bidders around the node
+    std::vector<uint32_t> open;  // the bidders around the node
     auto close = [&](size_t upTo) {
       while (!open.empty() && g_.newValues_[newValueOf_[open.back()]].end <= upTo) {
-        bidders_[open.back()].end = bidders_.size();
+        bidders_[open.back()].end = static_cast<uint32_t>(bidders_.size());
         open.pop_back();
       }
     };
@@ -616,9 +701,9 @@ class Placement::Grants::Shelves {
       close(n);
       const uint32_t id = g_.newValues_[n].id;
       if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(g_.newValueTaken_, n)) continue;
-      const size_t self = bidders_.size();
-      bidders_.push_back(Bidder{g_.newValues_[n].edited, 0, open.empty() ? kNone : open.back()});
-      newValueOf_.push_back(n);
+      const uint32_t self = static_cast<uint32_t>(bidders_.size());
+      bidders_.push_back(Bidder{0, open.empty() ? kNone : open.back()});
+      newValueOf_.push_back(static_cast<uint32_t>(n));
       open.push_back(self);
     }
     close(SIZE_MAX);
@@ -640,6 +725,14 @@ class Placement::Grants::Shelves {
       const size_t n = newValueOf_[b];
       addBids(b, n, rootOf_[g_.newValues_[n].id]);
     }
+    // The bids are made: what only they read goes before the shelves are served.
+    rootOf_ = {};
+    childStart_ = {};
+    children_ = {};
+    for (auto& starts : trailStart_) starts = {};
+    fewStart_ = {};
+    few_ = {};
+    tops_ = {};
   }
 
   // Bidder `b` (node `n`) walks up the new values around it while some donor's trail has the
@@ -652,8 +745,10 @@ class Placement::Grants::Shelves {
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
       addBids(b, trail, g_.newValues_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
-      if (auto few = few_.find(trail); few != few_.end()) {
-        for (auto [d, anchor] : few->second) walkOn(b, d, anchor, n, steps);
+      if (fewStart_[trail] != fewStart_[trail + 1]) {
+        for (uint32_t i = fewStart_[trail]; i < fewStart_[trail + 1]; ++i) {
+          walkOn(b, few_[i].first, few_[i].second, n, steps);
+        }
         return;
       }
       trail = childOf(trail, at.name);
@@ -690,9 +785,9 @@ class Placement::Grants::Shelves {
         continue;
       }
       if (!bids) continue;
-      bids_.push_back(Bid{renamed, steps, static_cast<uint32_t>(b), s,
-                          static_cast<uint32_t>(from - order.begin()),
-                          static_cast<uint32_t>(to - order.begin())});
+      bids_.push_back(
+          Bid{steps, static_cast<uint32_t>(b), static_cast<uint32_t>(from - order.begin()),
+              static_cast<uint32_t>(to - order.begin()), s, static_cast<uint8_t>(renamed)});
     }
   }
 
@@ -701,7 +796,7 @@ class Placement::Grants::Shelves {
   // at the one above it, the value there renamed where it stood). How far a donor and a new value
   // walk up together is kept for each pair met, so siblings walk their documents' way once.
   void walkOn(size_t b, size_t d, size_t anchor, size_t n, uint32_t steps) {
-    const Top& top = topOf(anchor, n);
+    const Top top = topOf(anchor, n);
     if (top.steps == 0) return;  // its bids at this anchor are made already
     const Donor& a = g_.p_.donors_[top.donor];
     const NewValue& m = g_.newValues_[top.node];
@@ -714,18 +809,20 @@ class Placement::Grants::Shelves {
   }
   struct Top {
     uint32_t steps;
-    size_t donor, node;
+    uint32_t donor, node;
   };
-  const Top& topOf(size_t anchor, size_t n) {
-    if (auto it = tops_.find({anchor, n}); it != tops_.end()) return it->second;
+  Top topOf(size_t anchor, size_t n) {
+    const uint64_t key = uint64_t{anchor} << 32 | n;
+    if (const Top* known = tops_.find(key)) return *known;
     const Donor& a = g_.p_.donors_[anchor];
     const NewValue& m = g_.newValues_[n];
-    Top top{0, anchor, n};
+    Top top{0, static_cast<uint32_t>(anchor), static_cast<uint32_t>(n)};
     if (a.name == m.name && a.outer != kNone && m.up != kNone) {
       top = topOf(a.outer, m.up);
       ++top.steps;
     }
-    return tops_.emplace(std::pair(anchor, n), top).first->second;
+    tops_.insert(key, top);
+    return top;
   }
   void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
     direct_.push_back(
@@ -736,22 +833,26 @@ class Placement::Grants::Shelves {
   // filings apart (one key each), and a donor once taken stays taken, so each steps past the
   // filings of taken donors on its own.
   struct Shelf {
+    uint32_t begin, end;    // its first filing not known to be of a taken donor, and past its last
+    uint32_t bid, bidsEnd;  // its first bid not known to be of a taken bidder, and past its last
     Shares shares;
-    uint32_t begin, end;  // its first filing not known to be of a taken donor, and past its last
-    size_t bid, bidsEnd;  // its first bid not known to be of a taken bidder, and past its last
   };
   void openShelves() {
     std::sort(bids_.begin(), bids_.end(), [](const Bid& a, const Bid& b) {
       return std::tie(a.shares, a.begin, a.steps, a.bidder, a.renamed) <
              std::tie(b.shares, b.begin, b.steps, b.bidder, b.renamed);
     });
+    auto sameShelf = [&](size_t i, size_t j) {
+      return bids_[j].shares == bids_[i].shares && bids_[j].begin == bids_[i].begin;
+    };
+    size_t count = 0;
+    for (size_t i = 0; i < bids_.size(); ++i) count += i == 0 || !sameShelf(i - 1, i);
+    shelves_.reserve(count);
     for (size_t i = 0; i < bids_.size();) {
       size_t j = i;
-      while (j < bids_.size() && bids_[j].shares == bids_[i].shares &&
-             bids_[j].begin == bids_[i].begin) {
-        ++j;
-      }
-      shelves_.push_back(Shelf{bids_[i].shares, bids_[i].begin, bids_[i].end, i, j});
+      while (j < bids_.size() && sameShelf(i, j)) ++j;
+      shelves_.push_back(Shelf{bids_[i].begin, bids_[i].end, static_cast<uint32_t>(i),
+                               static_cast<uint32_t>(j), bids_[i].shares});
       i = j;
     }
   }
@@ -789,7 +890,7 @@ class Placement::Grants::Shelves {
   void give(size_t b, size_t d) {
     take(g_.donorTaken_, d, g_.p_.donors_[d].end, [&](size_t i) { return g_.p_.donors_[i].outer; });
     take(bidderTaken_, b, bidders_[b].end, [&](size_t i) { return bidders_[i].outer; });
-    g_.p_.given_.emplace(bidders_[b].edited, g_.p_.donors_[d].stored);
+    g_.p_.given_.emplace_back(g_.newValues_[newValueOf_[b]].edited, g_.p_.donors_[d].stored);
   }
 
   Grants& g_;
@@ -805,11 +906,13 @@ class Placement::Grants::Shelves {
   // Where each trail node's filings begin in each order, and past the last.
   std::vector<uint32_t> trailStart_[std::size(kAllShares)];
   std::vector<Bidder> bidders_;
-  std::vector<size_t> newValueOf_;  // each bidder's new value
+  std::vector<uint32_t> newValueOf_;  // each bidder's new value
   std::vector<Bid> bids_;
-  // Trail nodes of a few donors, with those donors and their anchors there.
-  std::unordered_map<uint32_t, std::vector<std::pair<size_t, size_t>>> few_;
-  std::map<std::pair<size_t, size_t>, Top> tops_;
+  // Trail nodes of a few donors, with those donors and their anchors there: by node, where its
+  // run of them begins in `few_`.
+  std::vector<uint32_t> fewStart_;
+  std::vector<std::pair<uint32_t, uint32_t>> few_;
+  FlatTable<Top> tops_;
   std::vector<Direct> direct_;
   std::vector<Shelf> shelves_;
   std::vector<Taken> bidderTaken_;
@@ -834,6 +937,13 @@ void Placement::Grants::run() {
 void Placement::pair() {
   // Nothing taken away: every new value is what its text reads as, and nothing is searched.
   if (!donors_.empty() && !placed_.empty()) Grants(*this).run();
+  // Looked up by node from here on. A node is given once; were it given twice, the first stands.
+  std::stable_sort(given_.begin(), given_.end(),
+                   [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+  given_.erase(std::unique(given_.begin(), given_.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               given_.end());
+  given_.shrink_to_fit();
   placed_.clear();
   donors_.clear();
   names_.clear();
