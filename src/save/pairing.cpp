@@ -347,8 +347,8 @@ class Placement::Grants::TopDown {
         continue;
       }
       const uint32_t up = donorPath[d.outer];
-      auto [child, added] = pathChild.try_emplace(
-          {up, d.name, g_.p_.donors_[d.outer].opened->is_array()}, uint32_t(pathSteps.size()));
+      auto [child, added] = pathChild.try_emplace({up, d.name, g_.p_.donors_[d.outer].array},
+                                                  uint32_t(pathSteps.size()));
       if (added) pathSteps.push_back(pathSteps[up] + 1);
       donorPath[i] = child->second;
       donorWhole[i] = donorWhole[d.outer];
@@ -855,11 +855,15 @@ class Placement::Grants::Shelves {
                                static_cast<uint32_t>(j), bids_[i].shares});
       i = j;
     }
+    // A shelf holds what its bids share; each keeps only what is its own.
+    claims_.reserve(bids_.size());
+    for (const Bid& b : bids_) claims_.push_back(Claim{b.bidder, b.steps, b.renamed});
+    bids_ = {};
   }
 
   // The best free pair on `shelf`, if any: its class.
   bool bestOf(Shelf& shelf, Class& cls) {
-    while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, bids_[shelf.bid].bidder)) ++shelf.bid;
+    while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, claims_[shelf.bid].bidder)) ++shelf.bid;
     if (shelf.bid == shelf.bidsEnd) return false;
     const std::vector<uint32_t>& order = orders_[shelf.shares];
     while (shelf.begin < shelf.end &&
@@ -868,7 +872,7 @@ class Placement::Grants::Shelves {
     }
     if (shelf.begin == shelf.end) return false;
     const Filing f = filingOf(order[shelf.begin]);
-    const Bid& b = bids_[shelf.bid];
+    const Claim& b = claims_[shelf.bid];
     cls = Class{f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor};
     return true;
   }
@@ -907,7 +911,12 @@ class Placement::Grants::Shelves {
   std::vector<uint32_t> trailStart_[std::size(kAllShares)];
   std::vector<Bidder> bidders_;
   std::vector<uint32_t> newValueOf_;  // each bidder's new value
-  std::vector<Bid> bids_;
+  std::vector<Bid> bids_;             // until the shelves are opened, then
+  struct Claim {
+    uint32_t bidder;
+    uint32_t steps : 31, renamed : 1;
+  };
+  std::vector<Claim> claims_;
   // Trail nodes of a few donors, with those donors and their anchors there: by node, where its
   // run of them begins in `few_`.
   std::vector<uint32_t> fewStart_;
@@ -919,9 +928,12 @@ class Placement::Grants::Shelves {
 };
 
 void Placement::Grants::run() {
+  // Both are read to the end of the pairing: their room is made to fit once they are known.
+  p_.donors_.shrink_to_fit();
   for (const Placed& c : p_.placed_) {
     collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
   }
+  newValues_.shrink_to_fit();
   // Only the donors of a value some new value has are filed.
   for (const NewValue& n : newValues_) {
     if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
@@ -944,10 +956,11 @@ void Placement::pair() {
                            [](const auto& a, const auto& b) { return a.first == b.first; }),
                given_.end());
   given_.shrink_to_fit();
-  placed_.clear();
-  donors_.clear();
+  // Not read again: their room goes too, as the update and its checks are made after.
+  placed_ = {};
+  donors_ = {};
   names_.clear();
-  indexNames_.clear();
+  indexNames_ = {};
   places_.clear();
   ids_ = ValueIds();
 }

@@ -63,8 +63,8 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
                            size_t position, uint32_t outer) {
   const uint32_t self = static_cast<uint32_t>(donors_.size());
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
-  donors_.push_back(
-      Donor{&opened, stored, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0});
+  donors_.push_back(Donor{stored, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0,
+                          opened.is_array()});
   // What it held goes with it, each value free to land anywhere on its own.
   std::vector<uint32_t> inner;
   uint32_t id;

@@ -84,7 +84,6 @@ class Placement {
   // Values taken away in the order they were met, each followed by those inside it. A document
   // holds fewer than 2^32 values, so their numbers and positions take four bytes.
   struct Donor {
-    const Json* opened;
     const Json* stored;
     uint32_t parent, name;  // its parent's place, its own name
     uint32_t position;
@@ -92,6 +91,7 @@ class Placement {
     uint32_t outer;    // the donor it is inside, or kNone
     uint32_t depth;    // 1 for a value taken away whole, one more for each donor around it
     uint32_t id;       // its value's (value_ids.h)
+    bool array;        // whether the opened value is an array
   };
   // A new value the walk met (not those inside it). Its name is numbered once every donor is
   // known (`key`, a name of the edited document), so that names no donor has are not kept.
