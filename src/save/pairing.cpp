@@ -89,7 +89,7 @@ class FlatTable {
   }
   // The value at `key`, or null.
   const V* find(uint64_t key) const {
-    if (keys_.empty()) return nullptr;
+    if (keys_.empty() || key == kEmpty) return nullptr;
     for (size_t i = slotOf(key);; i = (i + 1) & (keys_.size() - 1)) {
       if (keys_[i] == key) return &values_[i];
       if (keys_[i] == kEmpty) return nullptr;
@@ -104,6 +104,7 @@ class FlatTable {
     values_[i] = value;
     ++size_;
   }
+  size_t size() const { return size_; }
 
  private:
   static constexpr uint64_t kEmpty = UINT64_MAX;
@@ -189,6 +190,14 @@ class Placement::Grants {
     return id;
   }
 
+  static size_t nodesOf(const Json& edited) {
+    size_t count = 1;
+    if (isDocument(edited) || edited.is_array()) {
+      for (const Json& inner : edited) count += nodesOf(inner);
+    }
+    return count;
+  }
+
   static Shares sharesOf(const Donor& a, const NewValue& m) {
     const bool parent = a.parent == m.parent, name = a.name == m.name;
     const bool position = a.position == m.position;
@@ -199,11 +208,19 @@ class Placement::Grants {
     return parent ? kParent : kNothing;
   }
   // A pair's class, then its bidder's order and its donor's: lower first.
+  // The depth and the rank share four bytes, as the queue holds a class for every shelf: the
+  // depth is the opened text's, which the reader bounds far below 2^24.
   struct Class {
-    uint32_t depth, rank, steps;
+    uint32_t depthAndRank;  // the depth, then the rank in the low byte
+    uint32_t steps;
     uint32_t newValue, donor;  // a bidder, or (from the top down) a new value
     auto operator<=>(const Class&) const = default;
   };
+  static Class classOf(uint32_t depth, uint32_t rank, uint32_t steps, size_t newValue,
+                       size_t donor) {
+    return Class{depth << 8 | rank, steps, static_cast<uint32_t>(newValue),
+                 static_cast<uint32_t>(donor)};
+  }
   // A pair through a value renamed where it stood comes after every plain pair whose anchor
   // kept its position or name, so that it never outranks members that moved under their own names,
   // yet before those whose anchor shares only its parent, or nothing (it has no others).
@@ -320,23 +337,34 @@ class Placement::Grants::TopDown {
  public:
   explicit TopDown(Grants& g) : g_(g) {}
 
+  static uint64_t pairKey(uint32_t a, uint32_t b) { return uint64_t{a} << 32 | b; }
+  // A path's number is below the donors' count, far below 2^31.
+  static uint64_t pathKey(uint32_t up, uint32_t name, bool array) {
+    return pairKey(up << 1 | uint32_t{array}, name);
+  }
+
   void run() {
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPosition;  // group numbers
-    std::vector<uint32_t> wholeName, wholePosition;                        // each whole donor's
-    std::vector<Donor const*> nameDonor;  // the donor of each name group
+    // Group numbers by parent and name, and by parent and position.
+    FlatTable<uint32_t> byName, byPosition;
+    std::vector<uint32_t> wholeName, wholePosition;  // each whole donor's
+    std::vector<Donor const*> nameDonor;             // the donor of each name group
     for (const Donor& d : g_.p_.donors_) {
       if (d.outer != kNone) continue;
-      const uint32_t position = static_cast<uint32_t>(d.position);
-      auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
-      if (addedName) nameDonor.push_back(&d);
-      const auto g =
-          byPosition.try_emplace({d.parent, position}, uint32_t(byPosition.size())).first;
-      wholeName.push_back(n->second);
-      wholePosition.push_back(g->second);
+      const uint64_t name = pairKey(d.parent, d.name), position = pairKey(d.parent, d.position);
+      const uint32_t* n = byName.find(name);
+      if (!n) {
+        byName.insert(name, uint32_t(nameDonor.size()));
+        nameDonor.push_back(&d);
+      }
+      const uint32_t* g = byPosition.find(position);
+      wholeName.push_back(n ? *n : uint32_t(nameDonor.size() - 1));
+      wholePosition.push_back(g ? *g : uint32_t(byPosition.size()));
+      if (!g) byPosition.insert(position, uint32_t(byPosition.size()));
     }
     if (wholeName.empty()) return;
     // Paths: a donor's from the donor taken away whole around it.
-    std::map<std::tuple<uint32_t, uint32_t, bool>, uint32_t> pathChild;
+    // By the path above, the name and whether it is an element's (pathKey).
+    FlatTable<uint32_t> pathChild;
     std::vector<uint32_t> pathSteps = {0};
     std::vector<uint32_t> donorPath(g_.p_.donors_.size()), donorWhole(g_.p_.donors_.size());
     for (size_t i = 0, whole = 0; i < g_.p_.donors_.size(); ++i) {
@@ -347,85 +375,103 @@ class Placement::Grants::TopDown {
         continue;
       }
       const uint32_t up = donorPath[d.outer];
-      auto [child, added] = pathChild.try_emplace({up, d.name, g_.p_.donors_[d.outer].array},
-                                                  uint32_t(pathSteps.size()));
-      if (added) pathSteps.push_back(pathSteps[up] + 1);
-      donorPath[i] = child->second;
+      const uint64_t key = pathKey(up, d.name, g_.p_.donors_[d.outer].array);
+      if (const uint32_t* child = pathChild.find(key)) {
+        donorPath[i] = *child;
+      } else {
+        donorPath[i] = uint32_t(pathSteps.size());
+        pathChild.insert(key, donorPath[i]);
+        pathSteps.push_back(pathSteps[up] + 1);
+      }
       donorWhole[i] = donorWhole[d.outer];
     }
     // A stand's key: how it ranks, its group, its path and its value's id.
     struct Entry {
-      uint32_t rank, group, path, id;
-      uint32_t node;  // or kBlank for a donor's entry
-      uint32_t donor;
+      uint32_t group, path, id;
+      uint32_t who;  // a new value, or a donor
+      uint8_t rank;
+      bool donor;  // whether `who` is a donor
       auto key() const { return std::tie(rank, group, path, id); }
     };
+    // Three for a donor, at most two for a new value: room the new values leave unused is never
+    // written, so it costs no memory.
     std::vector<Entry> entries;
+    {
+      size_t wanted = 0;
+      for (const Donor& d : g_.p_.donors_) wanted += d.id < g_.wanted_.size() && g_.wanted_[d.id];
+      entries.reserve(3 * wanted + 2 * g_.newValues_.size());
+    }
     for (size_t i = 0; i < g_.p_.donors_.size(); ++i) {
       const Donor& d = g_.p_.donors_[i];
       if (d.id >= g_.wanted_.size() || !g_.wanted_[d.id]) continue;
       const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
       for (Shares s : {kPositionAndName, kParentAndName}) {
-        entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
+        entries.push_back(Entry{wholeName[w], donorPath[i], d.id, donor, s, true});
       }
-      entries.push_back(Entry{kPosition, wholePosition[w], donorPath[i], d.id, kBlank, donor});
+      entries.push_back(Entry{wholePosition[w], donorPath[i], d.id, donor, kPosition, true});
     }
     // New values: the anchor each takes and its path from there.
     std::vector<uint32_t> anchorOf(g_.newValues_.size(), kBlank), nodePath(g_.newValues_.size(), 0);
     for (size_t i = 0; i < g_.newValues_.size(); ++i) {
       const NewValue& m = g_.newValues_[i];
-      const bool stands = byName.count({m.parent, m.name}) ||
-                          byPosition.count({m.parent, static_cast<uint32_t>(m.position)});
+      const bool stands =
+          byName.find(pairKey(m.parent, m.name)) || byPosition.find(pairKey(m.parent, m.position));
       if (stands) {
         anchorOf[i] = static_cast<uint32_t>(i);
       } else if (m.up != kNone && anchorOf[m.up] != kBlank) {
-        auto child =
-            pathChild.find({nodePath[m.up], m.name, g_.newValues_[m.up].edited->is_array()});
-        if (child == pathChild.end()) continue;
+        const uint32_t* child =
+            pathChild.find(pathKey(nodePath[m.up], m.name, g_.newValues_[m.up].edited->is_array()));
+        if (!child) continue;
         anchorOf[i] = anchorOf[m.up];
-        nodePath[i] = child->second;
+        nodePath[i] = *child;
       }
       if (anchorOf[i] == kBlank) continue;
       const NewValue& a = g_.newValues_[anchorOf[i]];
-      if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
-        const Shares s =
-            nameDonor[n->second]->position == a.position ? kPositionAndName : kParentAndName;
-        entries.push_back(Entry{s, n->second, nodePath[i], m.id, uint32_t(i), 0});
+      if (const uint32_t* n = byName.find(pairKey(a.parent, a.name))) {
+        const Shares s = nameDonor[*n]->position == a.position ? kPositionAndName : kParentAndName;
+        entries.push_back(Entry{*n, nodePath[i], m.id, uint32_t(i), s, false});
       }
-      if (auto g = byPosition.find({a.parent, static_cast<uint32_t>(a.position)});
-          g != byPosition.end()) {
-        entries.push_back(Entry{kPosition, g->second, nodePath[i], m.id, uint32_t(i), 0});
+      if (const uint32_t* g = byPosition.find(pairKey(a.parent, a.position))) {
+        entries.push_back(Entry{*g, nodePath[i], m.id, uint32_t(i), kPosition, false});
       }
     }
     // Each stand's new values in the edited text's order, then its donors in the opened one's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return std::tuple(a.key(), a.node == kBlank, a.node, a.donor) <
-             std::tuple(b.key(), b.node == kBlank, b.node, b.donor);
+      return std::tuple(a.key(), a.donor, a.who) < std::tuple(b.key(), b.donor, b.who);
     });
     struct Stand {
       uint32_t rank, steps;
-      size_t node, nodes, donor, donors;  // cursors and ends in `entries`
+      uint32_t node, nodes, donor, donors;  // cursors and ends in `entries`
     };
     std::vector<Stand> stands;
     for (size_t i = 0; i < entries.size();) {
       size_t j = i, k;
-      while (j < entries.size() && entries[j].key() == entries[i].key() &&
-             entries[j].node != kBlank) {
+      while (j < entries.size() && entries[j].key() == entries[i].key() && !entries[j].donor) {
         ++j;
       }
       for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
       }
       if (i < j && j < k) {
-        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], i, j, j, k});
+        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], uint32_t(i),
+                               uint32_t(j), uint32_t(j), uint32_t(k)});
       }
       i = k;
     }
+    // Only the stands are read from here on.
+    byName = {};
+    byPosition = {};
+    pathChild = {};
+    for (auto* table :
+         {&wholeName, &wholePosition, &pathSteps, &donorPath, &donorWhole, &anchorOf, &nodePath}) {
+      *table = {};
+    }
+    nameDonor = {};
     auto best = [&](Stand& s, Class& cls) {
-      while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].node)) ++s.node;
-      while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].donor)) ++s.donor;
+      while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].who)) ++s.node;
+      while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].who)) ++s.donor;
       if (s.node == s.nodes || s.donor == s.donors) return false;
-      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].node,
-                  entries[s.donor].donor};
+      cls = classOf(1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].who,
+                    entries[s.donor].who);
       return true;
     };
     serveBestFirst(
@@ -684,11 +730,6 @@ class Placement::Grants::Shelves {
     uint8_t renamed;
   };
 
-  // A bid on one donor, its class known.
-  struct Direct {
-    uint32_t bidder, donor, depth, rank, steps;
-  };
-
   void findBidders() {
     std::vector<uint32_t> open;  // the bidders around the node
     auto close = [&](size_t upTo) {
@@ -825,8 +866,7 @@ class Placement::Grants::Shelves {
     return top;
   }
   void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
-    direct_.push_back(
-        Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
+    direct_.push_back(classOf(depth, rank, steps, b, d));
   }
 
   // The shelves bid on, each with its bids best first. The shelves of one way of sharing hold
@@ -873,7 +913,7 @@ class Placement::Grants::Shelves {
     if (shelf.begin == shelf.end) return false;
     const Filing f = filingOf(order[shelf.begin]);
     const Claim& b = claims_[shelf.bid];
-    cls = Class{f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor};
+    cls = classOf(f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor);
     return true;
   }
 
@@ -884,9 +924,8 @@ class Placement::Grants::Shelves {
         shelves_.size() + direct_.size(),
         [&](size_t s, Class& cls) {
           if (s < shelves_.size()) return bestOf(shelves_[s], cls);
-          const Direct& e = direct_[s - shelves_.size()];
-          cls = Class{e.depth, e.rank, e.steps, e.bidder, e.donor};
-          return free(bidderTaken_, e.bidder) && free(g_.donorTaken_, e.donor);
+          cls = direct_[s - shelves_.size()];
+          return free(bidderTaken_, cls.newValue) && free(g_.donorTaken_, cls.donor);
         },
         [&](const Class& cls) { give(cls.newValue, cls.donor); });
   }
@@ -922,18 +961,19 @@ class Placement::Grants::Shelves {
   std::vector<uint32_t> fewStart_;
   std::vector<std::pair<uint32_t, uint32_t>> few_;
   FlatTable<Top> tops_;
-  std::vector<Direct> direct_;
+  std::vector<Class> direct_;  // bids on one donor, each its class
   std::vector<Shelf> shelves_;
   std::vector<Taken> bidderTaken_;
 };
 
 void Placement::Grants::run() {
-  // Both are read to the end of the pairing: their room is made to fit once they are known.
-  p_.donors_.shrink_to_fit();
+  // Read to the end of the pairing: its room is made once, as many as collect() will meet.
+  size_t count = 0;
+  for (const Placed& c : p_.placed_) count += nodesOf(*c.edited);
+  newValues_.reserve(count);
   for (const Placed& c : p_.placed_) {
     collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
   }
-  newValues_.shrink_to_fit();
   // Only the donors of a value some new value has are filed.
   for (const NewValue& n : newValues_) {
     if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
