@@ -657,7 +657,7 @@ class Placement::Grants::Shelves {
       for (const Climb& c : climbs_) byDonor[count[c.donor]++] = c;
       climbs_ = std::move(byDonor);
     }
-    // The slots met, each with its fields.
+    // The slots met.
     std::vector<uint32_t> slots, rank(2 * donors.size(), kBlank);
     size_t filings = 0;
     for (const Climb& c : climbs_) {
@@ -668,17 +668,21 @@ class Placement::Grants::Shelves {
         if (rank[slot] == kBlank) rank[slot] = 0, slots.push_back(slot);
       }
     }
-    std::vector<Filing> fields(slots.size());
-    for (size_t u = 0; u < slots.size(); ++u) fields[u] = slotFiling(slots[u], 0, 0);
     struct Ranked {
       ShelfKey key;
       uint32_t depth, slot;
     };
     std::vector<Ranked> ranked(slots.size());
-    std::vector<uint32_t> mid(filings), midTrail(filings);
+    // Every order holds every filing, so where a trail's filings begin is the same in all.
+    trailStart_.assign(size_t{trails_} + 1, 0);
+    for (const Climb& c : climbs_) {
+      trailStart_[c.trail + 1] += donors[c.anchor].outer != kNone ? 2 : 1;
+    }
+    for (size_t i = 1; i < trailStart_.size(); ++i) trailStart_[i] += trailStart_[i - 1];
+    std::vector<uint32_t> mid(filings);
     for (Shares s : kAllShares) {
       for (size_t u = 0; u < slots.size(); ++u) {
-        const Filing& f = fields[u];
+        const Filing f = slotFiling(slots[u], 0, 0);
         ranked[u] = Ranked{keyOf(s, 0, f.parent, f.name, f.position, f.inner), f.depth, slots[u]};
       }
       auto before = [](const Ranked& a, const Ranked& b) {
@@ -703,16 +707,12 @@ class Placement::Grants::Shelves {
           if (side && donors[c.anchor].outer == kNone) break;
           const uint32_t at = count[rank[2 * c.anchor + side]]++;
           mid[at] = static_cast<uint32_t>(2 * k + side);
-          midTrail[at] = c.trail;
         }
       }
-      count.assign(size_t{trails_} + 1, 0);
-      for (uint32_t t : midTrail) ++count[t + 1];
-      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-      trailStart_[s].assign(count.begin(), count.end());
       std::vector<uint32_t>& order = orders_[s];
       order.resize(filings);
-      for (size_t i = 0; i < filings; ++i) order[count[midTrail[i]]++] = mid[i];
+      count.assign(trailStart_.begin(), trailStart_.end());
+      for (uint32_t f : mid) order[count[climbs_[f >> 1].trail]++] = f;
     }
   }
 
@@ -770,7 +770,7 @@ class Placement::Grants::Shelves {
     rootOf_ = {};
     childStart_ = {};
     children_ = {};
-    for (auto& starts : trailStart_) starts = {};
+    trailStart_ = {};
     fewStart_ = {};
     few_ = {};
     tops_ = {};
@@ -817,8 +817,8 @@ class Placement::Grants::Shelves {
         return k < keyOf(s, g.trail, g.parent, g.name, g.position, g.inner);
       };
       // Only the trail's own filings are searched.
-      const auto first = order.begin() + trailStart_[s][trail];
-      const auto last = order.begin() + trailStart_[s][trail + 1];
+      const auto first = order.begin() + trailStart_[trail];
+      const auto last = order.begin() + trailStart_[trail + 1];
       auto from = std::lower_bound(first, last, key, below);
       auto to = std::upper_bound(from, last, key, above);
       if (from == to) {
@@ -947,7 +947,7 @@ class Placement::Grants::Shelves {
   std::vector<Climb> climbs_;
   std::vector<uint32_t> orders_[std::size(kAllShares)];
   // Where each trail node's filings begin in each order, and past the last.
-  std::vector<uint32_t> trailStart_[std::size(kAllShares)];
+  std::vector<uint32_t> trailStart_;
   std::vector<Bidder> bidders_;
   std::vector<uint32_t> newValueOf_;  // each bidder's new value
   std::vector<Bid> bids_;             // until the shelves are opened, then
