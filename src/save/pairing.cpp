@@ -996,11 +996,10 @@ void Placement::pair() {
                            [](const auto& a, const auto& b) { return a.first == b.first; }),
                given_.end());
   given_.shrink_to_fit();
-  // Not read again: their room goes too, as the update and its checks are made after.
-  placed_ = {};
-  donors_ = {};
+  placed_.clear();
+  donors_.clear();
   names_.clear();
-  indexNames_ = {};
+  indexNames_.clear();
   places_.clear();
   ids_ = ValueIds();
 }
