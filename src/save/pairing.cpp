@@ -62,9 +62,11 @@
 // it under its own name in another parent pair at once: their class comes right after those of
 // the top-down pass, so a document moved whole costs the filings nothing.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <queue>
+#include <random>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -72,6 +74,68 @@
 #include "src/save/placement.h"
 
 namespace korvane::save {
+
+namespace {
+
+// Values by a 64-bit key in one open-addressed array: a map takes a node of several times its
+// pair for each of the hundreds of thousands the pairing may meet. The keys are the pairing's own
+// numbers, mixed under a key drawn at random, so no document chooses what collides.
+template <class V>
+class FlatTable {
+ public:
+  FlatTable() {
+    std::random_device random;
+    seed_ = std::uniform_int_distribution<uint64_t>()(random);
+  }
+  // The value at `key`, or null.
+  const V* find(uint64_t key) const {
+    if (keys_.empty() || key == kEmpty) return nullptr;
+    for (size_t i = slotOf(key);; i = (i + 1) & (keys_.size() - 1)) {
+      if (keys_[i] == key) return &values_[i];
+      if (keys_[i] == kEmpty) return nullptr;
+    }
+  }
+  // `value` at `key`, which has none yet (and is not kEmpty).
+  void insert(uint64_t key, const V& value) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    size_t i = slotOf(key);
+    while (keys_[i] != kEmpty) i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = key;
+    values_[i] = value;
+    ++size_;
+  }
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr uint64_t kEmpty = UINT64_MAX;
+  size_t slotOf(uint64_t key) const {
+    uint64_t h = (key ^ seed_) * 0x9E3779B97F4A7C15u;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    h ^= h >> 32;
+    return static_cast<size_t>(h) & (keys_.size() - 1);
+  }
+  void grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<V> values = std::move(values_);
+    keys_.assign(keys.empty() ? 64 : 2 * keys.size(), kEmpty);
+    values_.assign(keys_.size(), V{});
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (keys[k] == kEmpty) continue;
+      size_t i = slotOf(keys[k]);
+      while (keys_[i] != kEmpty) i = (i + 1) & (keys_.size() - 1);
+      keys_[i] = keys[k];
+      values_[i] = values[k];
+    }
+  }
+
+  uint64_t seed_ = 0;
+  size_t size_ = 0;
+  std::vector<uint64_t> keys_;  // kEmpty where none is
+  std::vector<V> values_;
+};
+
+}  // namespace
 
 class Placement::Grants {
  public:
@@ -92,14 +156,16 @@ class Placement::Grants {
   struct NewValue {
     const Json* edited;
     uint32_t parent, name;
-    size_t position;
-    size_t up;   // the new value it is inside, or kNone
-    size_t end;  // one past the last node inside it
+    uint32_t position;
+    uint32_t up;   // the new value it is inside, or kNone
+    uint32_t end;  // one past the last node inside it
     uint32_t id;
   };
-  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, size_t up) {
-    const size_t node = newValues_.size();
-    newValues_.push_back(NewValue{&edited, parent, name, position, up, 0, 0});
+  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position,
+                   uint32_t up) {
+    const uint32_t node = static_cast<uint32_t>(newValues_.size());
+    newValues_.push_back(
+        NewValue{&edited, parent, name, static_cast<uint32_t>(position), up, 0, 0});
     uint32_t id;
     if (isDocument(edited) || edited.is_array()) {
       const uint32_t place = p_.foundPlace(parent, name);
@@ -120,8 +186,16 @@ class Placement::Grants {
       id = p_.ids_.of(edited);
     }
     newValues_[node].id = id;
-    newValues_[node].end = newValues_.size();
+    newValues_[node].end = static_cast<uint32_t>(newValues_.size());
     return id;
+  }
+
+  static size_t nodesOf(const Json& edited) {
+    size_t count = 1;
+    if (isDocument(edited) || edited.is_array()) {
+      for (const Json& inner : edited) count += nodesOf(inner);
+    }
+    return count;
   }
 
   static Shares sharesOf(const Donor& a, const NewValue& m) {
@@ -134,11 +208,19 @@ class Placement::Grants {
     return parent ? kParent : kNothing;
   }
   // A pair's class, then its bidder's order and its donor's: lower first.
+  // The depth and the rank share four bytes, as the queue holds a class for every shelf: the
+  // depth is the opened text's, which the reader bounds far below 2^24.
   struct Class {
-    uint32_t depth, rank, steps;
+    uint32_t depthAndRank;  // the depth, then the rank in the low byte
+    uint32_t steps;
     uint32_t newValue, donor;  // a bidder, or (from the top down) a new value
     auto operator<=>(const Class&) const = default;
   };
+  static Class classOf(uint32_t depth, uint32_t rank, uint32_t steps, size_t newValue,
+                       size_t donor) {
+    return Class{depth << 8 | rank, steps, static_cast<uint32_t>(newValue),
+                 static_cast<uint32_t>(donor)};
+  }
   // A pair through a value renamed where it stood comes after every plain pair whose anchor
   // kept its position or name, so that it never outranks members that moved under their own names,
   // yet before those whose anchor shares only its parent, or nothing (it has no others).
@@ -149,14 +231,19 @@ class Placement::Grants {
   // tells, and the best of all is given by `give(cls)`. Taking only takes, so a class a group
   // waits by is never better than its best pair now: one whose class grew waits again by the new
   // one.
+  // A group waits once at a time, so the queue never holds more than the groups: its room is
+  // made once, and its heap made at once from all of them.
   template <class Best, class Give>
   static void serveBestFirst(size_t groups, Best best, Give give) {
-    using Waiting = std::pair<Class, size_t>;
-    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue;
+    using Waiting = std::pair<Class, uint32_t>;
+    std::vector<Waiting> waiting;
+    waiting.reserve(groups);
     Class cls;
     for (size_t g = 0; g < groups; ++g) {
-      if (best(g, cls)) queue.emplace(cls, g);
+      if (best(g, cls)) waiting.emplace_back(cls, static_cast<uint32_t>(g));
     }
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue(std::greater<>(),
+                                                                             std::move(waiting));
     while (!queue.empty()) {
       const auto [waited, g] = queue.top();
       queue.pop();
@@ -187,7 +274,7 @@ class Placement::Grants {
   void giveNewValue(size_t n, size_t d) {
     take(donorTaken_, d, p_.donors_[d].end, [&](size_t i) { return p_.donors_[i].outer; });
     take(newValueTaken_, n, newValues_[n].end, [&](size_t i) { return newValues_[i].up; });
-    p_.given_.emplace(newValues_[n].edited, p_.donors_[d].stored);
+    p_.given_.emplace_back(newValues_[n].edited, p_.donors_[d].stored);
   }
   // Next best after those: a value taken away whole and one equal to it under its own name in
   // another parent, (1, name, 0 steps). Nothing but the pairs given above can come between, so
@@ -250,23 +337,34 @@ class Placement::Grants::TopDown {
  public:
   explicit TopDown(Grants& g) : g_(g) {}
 
+  static uint64_t pairKey(uint32_t a, uint32_t b) { return uint64_t{a} << 32 | b; }
+  // A path's number is below the donors' count, far below 2^31.
+  static uint64_t pathKey(uint32_t up, uint32_t name, bool array) {
+    return pairKey(up << 1 | uint32_t{array}, name);
+  }
+
   void run() {
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> byName, byPosition;  // group numbers
-    std::vector<uint32_t> wholeName, wholePosition;                        // each whole donor's
-    std::vector<Donor const*> nameDonor;  // the donor of each name group
+    // Group numbers by parent and name, and by parent and position.
+    FlatTable<uint32_t> byName, byPosition;
+    std::vector<uint32_t> wholeName, wholePosition;  // each whole donor's
+    std::vector<Donor const*> nameDonor;             // the donor of each name group
     for (const Donor& d : g_.p_.donors_) {
       if (d.outer != kNone) continue;
-      const uint32_t position = static_cast<uint32_t>(d.position);
-      auto [n, addedName] = byName.try_emplace({d.parent, d.name}, uint32_t(nameDonor.size()));
-      if (addedName) nameDonor.push_back(&d);
-      const auto g =
-          byPosition.try_emplace({d.parent, position}, uint32_t(byPosition.size())).first;
-      wholeName.push_back(n->second);
-      wholePosition.push_back(g->second);
+      const uint64_t name = pairKey(d.parent, d.name), position = pairKey(d.parent, d.position);
+      const uint32_t* n = byName.find(name);
+      if (!n) {
+        byName.insert(name, uint32_t(nameDonor.size()));
+        nameDonor.push_back(&d);
+      }
+      const uint32_t* g = byPosition.find(position);
+      wholeName.push_back(n ? *n : uint32_t(nameDonor.size() - 1));
+      wholePosition.push_back(g ? *g : uint32_t(byPosition.size()));
+      if (!g) byPosition.insert(position, uint32_t(byPosition.size()));
     }
     if (wholeName.empty()) return;
     // Paths: a donor's from the donor taken away whole around it.
-    std::map<std::tuple<uint32_t, uint32_t, bool>, uint32_t> pathChild;
+    // By the path above, the name and whether it is an element's (pathKey).
+    FlatTable<uint32_t> pathChild;
     std::vector<uint32_t> pathSteps = {0};
     std::vector<uint32_t> donorPath(g_.p_.donors_.size()), donorWhole(g_.p_.donors_.size());
     for (size_t i = 0, whole = 0; i < g_.p_.donors_.size(); ++i) {
@@ -277,85 +375,103 @@ class Placement::Grants::TopDown {
         continue;
       }
       const uint32_t up = donorPath[d.outer];
-      auto [child, added] = pathChild.try_emplace(
-          {up, d.name, g_.p_.donors_[d.outer].opened->is_array()}, uint32_t(pathSteps.size()));
-      if (added) pathSteps.push_back(pathSteps[up] + 1);
-      donorPath[i] = child->second;
+      const uint64_t key = pathKey(up, d.name, g_.p_.donors_[d.outer].array);
+      if (const uint32_t* child = pathChild.find(key)) {
+        donorPath[i] = *child;
+      } else {
+        donorPath[i] = uint32_t(pathSteps.size());
+        pathChild.insert(key, donorPath[i]);
+        pathSteps.push_back(pathSteps[up] + 1);
+      }
       donorWhole[i] = donorWhole[d.outer];
     }
     // A stand's key: how it ranks, its group, its path and its value's id.
     struct Entry {
-      uint32_t rank, group, path, id;
-      uint32_t node;  // or kBlank for a donor's entry
-      uint32_t donor;
+      uint32_t group, path, id;
+      uint32_t who;  // a new value, or a donor
+      uint8_t rank;
+      bool donor;  // whether `who` is a donor
       auto key() const { return std::tie(rank, group, path, id); }
     };
+    // Three for a donor, at most two for a new value: room the new values leave unused is never
+    // written, so it costs no memory.
     std::vector<Entry> entries;
+    {
+      size_t wanted = 0;
+      for (const Donor& d : g_.p_.donors_) wanted += d.id < g_.wanted_.size() && g_.wanted_[d.id];
+      entries.reserve(3 * wanted + 2 * g_.newValues_.size());
+    }
     for (size_t i = 0; i < g_.p_.donors_.size(); ++i) {
       const Donor& d = g_.p_.donors_[i];
       if (d.id >= g_.wanted_.size() || !g_.wanted_[d.id]) continue;
       const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
       for (Shares s : {kPositionAndName, kParentAndName}) {
-        entries.push_back(Entry{s, wholeName[w], donorPath[i], d.id, kBlank, donor});
+        entries.push_back(Entry{wholeName[w], donorPath[i], d.id, donor, s, true});
       }
-      entries.push_back(Entry{kPosition, wholePosition[w], donorPath[i], d.id, kBlank, donor});
+      entries.push_back(Entry{wholePosition[w], donorPath[i], d.id, donor, kPosition, true});
     }
     // New values: the anchor each takes and its path from there.
     std::vector<uint32_t> anchorOf(g_.newValues_.size(), kBlank), nodePath(g_.newValues_.size(), 0);
     for (size_t i = 0; i < g_.newValues_.size(); ++i) {
       const NewValue& m = g_.newValues_[i];
-      const bool stands = byName.count({m.parent, m.name}) ||
-                          byPosition.count({m.parent, static_cast<uint32_t>(m.position)});
+      const bool stands =
+          byName.find(pairKey(m.parent, m.name)) || byPosition.find(pairKey(m.parent, m.position));
       if (stands) {
         anchorOf[i] = static_cast<uint32_t>(i);
       } else if (m.up != kNone && anchorOf[m.up] != kBlank) {
-        auto child =
-            pathChild.find({nodePath[m.up], m.name, g_.newValues_[m.up].edited->is_array()});
-        if (child == pathChild.end()) continue;
+        const uint32_t* child =
+            pathChild.find(pathKey(nodePath[m.up], m.name, g_.newValues_[m.up].edited->is_array()));
+        if (!child) continue;
         anchorOf[i] = anchorOf[m.up];
-        nodePath[i] = child->second;
+        nodePath[i] = *child;
       }
       if (anchorOf[i] == kBlank) continue;
       const NewValue& a = g_.newValues_[anchorOf[i]];
-      if (auto n = byName.find({a.parent, a.name}); n != byName.end()) {
-        const Shares s =
-            nameDonor[n->second]->position == a.position ? kPositionAndName : kParentAndName;
-        entries.push_back(Entry{s, n->second, nodePath[i], m.id, uint32_t(i), 0});
+      if (const uint32_t* n = byName.find(pairKey(a.parent, a.name))) {
+        const Shares s = nameDonor[*n]->position == a.position ? kPositionAndName : kParentAndName;
+        entries.push_back(Entry{*n, nodePath[i], m.id, uint32_t(i), s, false});
       }
-      if (auto g = byPosition.find({a.parent, static_cast<uint32_t>(a.position)});
-          g != byPosition.end()) {
-        entries.push_back(Entry{kPosition, g->second, nodePath[i], m.id, uint32_t(i), 0});
+      if (const uint32_t* g = byPosition.find(pairKey(a.parent, a.position))) {
+        entries.push_back(Entry{*g, nodePath[i], m.id, uint32_t(i), kPosition, false});
       }
     }
     // Each stand's new values in the edited text's order, then its donors in the opened one's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return std::tuple(a.key(), a.node == kBlank, a.node, a.donor) <
-             std::tuple(b.key(), b.node == kBlank, b.node, b.donor);
+      return std::tuple(a.key(), a.donor, a.who) < std::tuple(b.key(), b.donor, b.who);
     });
     struct Stand {
       uint32_t rank, steps;
-      size_t node, nodes, donor, donors;  // cursors and ends in `entries`
+      uint32_t node, nodes, donor, donors;  // cursors and ends in `entries`
     };
     std::vector<Stand> stands;
     for (size_t i = 0; i < entries.size();) {
       size_t j = i, k;
-      while (j < entries.size() && entries[j].key() == entries[i].key() &&
-             entries[j].node != kBlank) {
+      while (j < entries.size() && entries[j].key() == entries[i].key() && !entries[j].donor) {
         ++j;
       }
       for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
       }
       if (i < j && j < k) {
-        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], i, j, j, k});
+        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], uint32_t(i),
+                               uint32_t(j), uint32_t(j), uint32_t(k)});
       }
       i = k;
     }
+    // Only the stands are read from here on.
+    byName = {};
+    byPosition = {};
+    pathChild = {};
+    for (auto* table :
+         {&wholeName, &wholePosition, &pathSteps, &donorPath, &donorWhole, &anchorOf, &nodePath}) {
+      *table = {};
+    }
+    nameDonor = {};
     auto best = [&](Stand& s, Class& cls) {
-      while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].node)) ++s.node;
-      while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].donor)) ++s.donor;
+      while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].who)) ++s.node;
+      while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].who)) ++s.donor;
       if (s.node == s.nodes || s.donor == s.donors) return false;
-      cls = Class{1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].node,
-                  entries[s.donor].donor};
+      cls = classOf(1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].who,
+                    entries[s.donor].who);
       return true;
     };
     serveBestFirst(
@@ -440,6 +556,10 @@ class Placement::Grants::Shelves {
       size_t donor, anchor;
     };
     std::vector<Climber> level, next;
+    struct Few {
+      uint32_t trail, donor, anchor;
+    };
+    std::vector<Few> fewMet;
     for (size_t d = 0; d < g_.p_.donors_.size(); ++d) {
       const uint32_t id = g_.p_.donors_[d].id;
       if (id >= g_.wanted_.size() || !g_.wanted_[id] || !free(g_.donorTaken_, d)) continue;
@@ -459,7 +579,8 @@ class Placement::Grants::Shelves {
             Climb{c.trail, static_cast<uint32_t>(c.anchor), static_cast<uint32_t>(c.donor)});
         if (a.outer == kNone) continue;
         if (count[c.trail] <= kFew) {
-          few_[c.trail].emplace_back(c.donor, c.anchor);
+          fewMet.push_back(
+              Few{c.trail, static_cast<uint32_t>(c.donor), static_cast<uint32_t>(c.anchor)});
           continue;
         }
         // Past the work a document may ask of the filings, what is filed stays where it is.
@@ -475,6 +596,16 @@ class Placement::Grants::Shelves {
         return false;
       }
     }
+    // Each trail node's few donors in one run, in the order they came.
+    fewStart_.assign(size_t{trails_} + 1, 0);
+    for (const Few& f : fewMet) ++fewStart_[f.trail + 1];
+    for (size_t i = 1; i < fewStart_.size(); ++i) fewStart_[i] += fewStart_[i - 1];
+    few_.resize(fewMet.size());
+    {
+      std::vector<uint32_t> at(fewStart_.begin(), fewStart_.end() - 1);
+      for (const Few& f : fewMet) few_[at[f.trail]++] = {f.donor, f.anchor};
+    }
+    fewMet = {};
     // Looked up by the bids from here on: each node's children in one run, by name.
     childStart_.assign(size_t{trails_} + 1, 0);
     for (const auto& [key, child] : trailChild_) ++childStart_[key.first + 1];
@@ -526,7 +657,7 @@ class Placement::Grants::Shelves {
       for (const Climb& c : climbs_) byDonor[count[c.donor]++] = c;
       climbs_ = std::move(byDonor);
     }
-    // The slots met, each with its fields.
+    // The slots met.
     std::vector<uint32_t> slots, rank(2 * donors.size(), kBlank);
     size_t filings = 0;
     for (const Climb& c : climbs_) {
@@ -537,17 +668,21 @@ class Placement::Grants::Shelves {
         if (rank[slot] == kBlank) rank[slot] = 0, slots.push_back(slot);
       }
     }
-    std::vector<Filing> fields(slots.size());
-    for (size_t u = 0; u < slots.size(); ++u) fields[u] = slotFiling(slots[u], 0, 0);
     struct Ranked {
       ShelfKey key;
       uint32_t depth, slot;
     };
     std::vector<Ranked> ranked(slots.size());
-    std::vector<uint32_t> mid(filings), midTrail(filings);
+    // Every order holds every filing, so where a trail's filings begin is the same in all.
+    trailStart_.assign(size_t{trails_} + 1, 0);
+    for (const Climb& c : climbs_) {
+      trailStart_[c.trail + 1] += donors[c.anchor].outer != kNone ? 2 : 1;
+    }
+    for (size_t i = 1; i < trailStart_.size(); ++i) trailStart_[i] += trailStart_[i - 1];
+    std::vector<uint32_t> mid(filings);
     for (Shares s : kAllShares) {
       for (size_t u = 0; u < slots.size(); ++u) {
-        const Filing& f = fields[u];
+        const Filing f = slotFiling(slots[u], 0, 0);
         ranked[u] = Ranked{keyOf(s, 0, f.parent, f.name, f.position, f.inner), f.depth, slots[u]};
       }
       auto before = [](const Ranked& a, const Ranked& b) {
@@ -572,43 +707,34 @@ class Placement::Grants::Shelves {
           if (side && donors[c.anchor].outer == kNone) break;
           const uint32_t at = count[rank[2 * c.anchor + side]]++;
           mid[at] = static_cast<uint32_t>(2 * k + side);
-          midTrail[at] = c.trail;
         }
       }
-      count.assign(size_t{trails_} + 1, 0);
-      for (uint32_t t : midTrail) ++count[t + 1];
-      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-      trailStart_[s].assign(count.begin(), count.end());
       std::vector<uint32_t>& order = orders_[s];
       order.resize(filings);
-      for (size_t i = 0; i < filings; ++i) order[count[midTrail[i]]++] = mid[i];
+      count.assign(trailStart_.begin(), trailStart_.end());
+      for (uint32_t f : mid) order[count[climbs_[f >> 1].trail]++] = f;
     }
   }
 
   // A new value some donor equals, each followed by those inside it.
   struct Bidder {
-    const Json* edited;
-    size_t end;    // one past the last bidder inside it
-    size_t outer;  // the bidder it is inside, or kNone
+    uint32_t end;    // one past the last bidder inside it
+    uint32_t outer;  // the bidder it is inside, or kNone
   };
   // A bidder's claim on one shelf: [begin, end) of the order of `shares`.
   struct Bid {
-    uint32_t renamed, steps;
+    uint32_t steps;
     uint32_t bidder;
-    Shares shares;
     uint32_t begin, end;
-  };
-
-  // A bid on one donor, its class known.
-  struct Direct {
-    uint32_t bidder, donor, depth, rank, steps;
+    Shares shares;
+    uint8_t renamed;
   };
 
   void findBidders() {
-    std::vector<size_t> open;  // the bidders around the node
+    std::vector<uint32_t> open;  // the bidders around the node
     auto close = [&](size_t upTo) {
       while (!open.empty() && g_.newValues_[newValueOf_[open.back()]].end <= upTo) {
-        bidders_[open.back()].end = bidders_.size();
+        bidders_[open.back()].end = static_cast<uint32_t>(bidders_.size());
         open.pop_back();
       }
     };
@@ -616,9 +742,9 @@ class Placement::Grants::Shelves {
       close(n);
       const uint32_t id = g_.newValues_[n].id;
       if (id >= rootOf_.size() || rootOf_[id] == kNoTrail || !free(g_.newValueTaken_, n)) continue;
-      const size_t self = bidders_.size();
-      bidders_.push_back(Bidder{g_.newValues_[n].edited, 0, open.empty() ? kNone : open.back()});
-      newValueOf_.push_back(n);
+      const uint32_t self = static_cast<uint32_t>(bidders_.size());
+      bidders_.push_back(Bidder{0, open.empty() ? kNone : open.back()});
+      newValueOf_.push_back(static_cast<uint32_t>(n));
       open.push_back(self);
     }
     close(SIZE_MAX);
@@ -640,6 +766,14 @@ class Placement::Grants::Shelves {
       const size_t n = newValueOf_[b];
       addBids(b, n, rootOf_[g_.newValues_[n].id]);
     }
+    // The bids are made: what only they read goes before the shelves are served.
+    rootOf_ = {};
+    childStart_ = {};
+    children_ = {};
+    trailStart_ = {};
+    fewStart_ = {};
+    few_ = {};
+    tops_ = {};
   }
 
   // Bidder `b` (node `n`) walks up the new values around it while some donor's trail has the
@@ -652,8 +786,10 @@ class Placement::Grants::Shelves {
       addBids(b, trail, at, kBlank, 0, steps);
       if (at.up == kNone) return;
       addBids(b, trail, g_.newValues_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
-      if (auto few = few_.find(trail); few != few_.end()) {
-        for (auto [d, anchor] : few->second) walkOn(b, d, anchor, n, steps);
+      if (fewStart_[trail] != fewStart_[trail + 1]) {
+        for (uint32_t i = fewStart_[trail]; i < fewStart_[trail + 1]; ++i) {
+          walkOn(b, few_[i].first, few_[i].second, n, steps);
+        }
         return;
       }
       trail = childOf(trail, at.name);
@@ -681,8 +817,8 @@ class Placement::Grants::Shelves {
         return k < keyOf(s, g.trail, g.parent, g.name, g.position, g.inner);
       };
       // Only the trail's own filings are searched.
-      const auto first = order.begin() + trailStart_[s][trail];
-      const auto last = order.begin() + trailStart_[s][trail + 1];
+      const auto first = order.begin() + trailStart_[trail];
+      const auto last = order.begin() + trailStart_[trail + 1];
       auto from = std::lower_bound(first, last, key, below);
       auto to = std::upper_bound(from, last, key, above);
       if (from == to) {
@@ -690,9 +826,9 @@ class Placement::Grants::Shelves {
         continue;
       }
       if (!bids) continue;
-      bids_.push_back(Bid{renamed, steps, static_cast<uint32_t>(b), s,
-                          static_cast<uint32_t>(from - order.begin()),
-                          static_cast<uint32_t>(to - order.begin())});
+      bids_.push_back(
+          Bid{steps, static_cast<uint32_t>(b), static_cast<uint32_t>(from - order.begin()),
+              static_cast<uint32_t>(to - order.begin()), s, static_cast<uint8_t>(renamed)});
     }
   }
 
@@ -701,7 +837,7 @@ class Placement::Grants::Shelves {
   // at the one above it, the value there renamed where it stood). How far a donor and a new value
   // walk up together is kept for each pair met, so siblings walk their documents' way once.
   void walkOn(size_t b, size_t d, size_t anchor, size_t n, uint32_t steps) {
-    const Top& top = topOf(anchor, n);
+    const Top top = topOf(anchor, n);
     if (top.steps == 0) return;  // its bids at this anchor are made already
     const Donor& a = g_.p_.donors_[top.donor];
     const NewValue& m = g_.newValues_[top.node];
@@ -714,51 +850,60 @@ class Placement::Grants::Shelves {
   }
   struct Top {
     uint32_t steps;
-    size_t donor, node;
+    uint32_t donor, node;
   };
-  const Top& topOf(size_t anchor, size_t n) {
-    if (auto it = tops_.find({anchor, n}); it != tops_.end()) return it->second;
+  Top topOf(size_t anchor, size_t n) {
+    const uint64_t key = uint64_t{anchor} << 32 | n;
+    if (const Top* known = tops_.find(key)) return *known;
     const Donor& a = g_.p_.donors_[anchor];
     const NewValue& m = g_.newValues_[n];
-    Top top{0, anchor, n};
+    Top top{0, static_cast<uint32_t>(anchor), static_cast<uint32_t>(n)};
     if (a.name == m.name && a.outer != kNone && m.up != kNone) {
       top = topOf(a.outer, m.up);
       ++top.steps;
     }
-    return tops_.emplace(std::pair(anchor, n), top).first->second;
+    tops_.insert(key, top);
+    return top;
   }
   void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
-    direct_.push_back(
-        Direct{static_cast<uint32_t>(b), static_cast<uint32_t>(d), depth, rank, steps});
+    direct_.push_back(classOf(depth, rank, steps, b, d));
   }
 
   // The shelves bid on, each with its bids best first. The shelves of one way of sharing hold
   // filings apart (one key each), and a donor once taken stays taken, so each steps past the
   // filings of taken donors on its own.
   struct Shelf {
+    uint32_t begin, end;    // its first filing not known to be of a taken donor, and past its last
+    uint32_t bid, bidsEnd;  // its first bid not known to be of a taken bidder, and past its last
     Shares shares;
-    uint32_t begin, end;  // its first filing not known to be of a taken donor, and past its last
-    size_t bid, bidsEnd;  // its first bid not known to be of a taken bidder, and past its last
   };
   void openShelves() {
     std::sort(bids_.begin(), bids_.end(), [](const Bid& a, const Bid& b) {
       return std::tie(a.shares, a.begin, a.steps, a.bidder, a.renamed) <
              std::tie(b.shares, b.begin, b.steps, b.bidder, b.renamed);
     });
+    auto sameShelf = [&](size_t i, size_t j) {
+      return bids_[j].shares == bids_[i].shares && bids_[j].begin == bids_[i].begin;
+    };
+    size_t count = 0;
+    for (size_t i = 0; i < bids_.size(); ++i) count += i == 0 || !sameShelf(i - 1, i);
+    shelves_.reserve(count);
     for (size_t i = 0; i < bids_.size();) {
       size_t j = i;
-      while (j < bids_.size() && bids_[j].shares == bids_[i].shares &&
-             bids_[j].begin == bids_[i].begin) {
-        ++j;
-      }
-      shelves_.push_back(Shelf{bids_[i].shares, bids_[i].begin, bids_[i].end, i, j});
+      while (j < bids_.size() && sameShelf(i, j)) ++j;
+      shelves_.push_back(Shelf{bids_[i].begin, bids_[i].end, static_cast<uint32_t>(i),
+                               static_cast<uint32_t>(j), bids_[i].shares});
       i = j;
     }
+    // A shelf holds what its bids share; each keeps only what is its own.
+    claims_.reserve(bids_.size());
+    for (const Bid& b : bids_) claims_.push_back(Claim{b.bidder, b.steps, b.renamed});
+    bids_ = {};
   }
 
   // The best free pair on `shelf`, if any: its class.
   bool bestOf(Shelf& shelf, Class& cls) {
-    while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, bids_[shelf.bid].bidder)) ++shelf.bid;
+    while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, claims_[shelf.bid].bidder)) ++shelf.bid;
     if (shelf.bid == shelf.bidsEnd) return false;
     const std::vector<uint32_t>& order = orders_[shelf.shares];
     while (shelf.begin < shelf.end &&
@@ -767,8 +912,8 @@ class Placement::Grants::Shelves {
     }
     if (shelf.begin == shelf.end) return false;
     const Filing f = filingOf(order[shelf.begin]);
-    const Bid& b = bids_[shelf.bid];
-    cls = Class{f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor};
+    const Claim& b = claims_[shelf.bid];
+    cls = classOf(f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor);
     return true;
   }
 
@@ -779,9 +924,8 @@ class Placement::Grants::Shelves {
         shelves_.size() + direct_.size(),
         [&](size_t s, Class& cls) {
           if (s < shelves_.size()) return bestOf(shelves_[s], cls);
-          const Direct& e = direct_[s - shelves_.size()];
-          cls = Class{e.depth, e.rank, e.steps, e.bidder, e.donor};
-          return free(bidderTaken_, e.bidder) && free(g_.donorTaken_, e.donor);
+          cls = direct_[s - shelves_.size()];
+          return free(bidderTaken_, cls.newValue) && free(g_.donorTaken_, cls.donor);
         },
         [&](const Class& cls) { give(cls.newValue, cls.donor); });
   }
@@ -789,7 +933,7 @@ class Placement::Grants::Shelves {
   void give(size_t b, size_t d) {
     take(g_.donorTaken_, d, g_.p_.donors_[d].end, [&](size_t i) { return g_.p_.donors_[i].outer; });
     take(bidderTaken_, b, bidders_[b].end, [&](size_t i) { return bidders_[i].outer; });
-    g_.p_.given_.emplace(bidders_[b].edited, g_.p_.donors_[d].stored);
+    g_.p_.given_.emplace_back(g_.newValues_[newValueOf_[b]].edited, g_.p_.donors_[d].stored);
   }
 
   Grants& g_;
@@ -803,19 +947,30 @@ class Placement::Grants::Shelves {
   std::vector<Climb> climbs_;
   std::vector<uint32_t> orders_[std::size(kAllShares)];
   // Where each trail node's filings begin in each order, and past the last.
-  std::vector<uint32_t> trailStart_[std::size(kAllShares)];
+  std::vector<uint32_t> trailStart_;
   std::vector<Bidder> bidders_;
-  std::vector<size_t> newValueOf_;  // each bidder's new value
-  std::vector<Bid> bids_;
-  // Trail nodes of a few donors, with those donors and their anchors there.
-  std::unordered_map<uint32_t, std::vector<std::pair<size_t, size_t>>> few_;
-  std::map<std::pair<size_t, size_t>, Top> tops_;
-  std::vector<Direct> direct_;
+  std::vector<uint32_t> newValueOf_;  // each bidder's new value
+  std::vector<Bid> bids_;             // until the shelves are opened, then
+  struct Claim {
+    uint32_t bidder;
+    uint32_t steps : 31, renamed : 1;
+  };
+  std::vector<Claim> claims_;
+  // Trail nodes of a few donors, with those donors and their anchors there: by node, where its
+  // run of them begins in `few_`.
+  std::vector<uint32_t> fewStart_;
+  std::vector<std::pair<uint32_t, uint32_t>> few_;
+  FlatTable<Top> tops_;
+  std::vector<Class> direct_;  // bids on one donor, each its class
   std::vector<Shelf> shelves_;
   std::vector<Taken> bidderTaken_;
 };
 
 void Placement::Grants::run() {
+  // Read to the end of the pairing: its room is made once, as many as collect() will meet.
+  size_t count = 0;
+  for (const Placed& c : p_.placed_) count += nodesOf(*c.edited);
+  newValues_.reserve(count);
   for (const Placed& c : p_.placed_) {
     collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
   }
@@ -834,6 +989,13 @@ void Placement::Grants::run() {
 void Placement::pair() {
   // Nothing taken away: every new value is what its text reads as, and nothing is searched.
   if (!donors_.empty() && !placed_.empty()) Grants(*this).run();
+  // Looked up by node from here on. A node is given once; were it given twice, the first stands.
+  std::stable_sort(given_.begin(), given_.end(),
+                   [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+  given_.erase(std::unique(given_.begin(), given_.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               given_.end());
+  given_.shrink_to_fit();
   placed_.clear();
   donors_.clear();
   names_.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -78,10 +79,11 @@ void Placement::vanished(const Json& opened, const Json* stored, const std::stri
 }
 
 uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
-                           size_t position, size_t outer) {
-  const size_t self = donors_.size();
+                           size_t position, uint32_t outer) {
+  const uint32_t self = static_cast<uint32_t>(donors_.size());
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
-  donors_.push_back(Donor{&opened, stored, parent, name, position, 0, outer, depth, 0});
+  donors_.push_back(Donor{stored, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0,
+                          opened.is_array()});
   // What it held goes with it, each value free to land anywhere on its own.
   std::vector<uint32_t> inner;
   uint32_t id;
@@ -106,7 +108,7 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
     id = ids_.of(opened);
   }
   donors_[self].id = id;
-  donors_[self].end = donors_.size();
+  donors_[self].end = static_cast<uint32_t>(donors_.size());
   return id;
 }
 
@@ -117,7 +119,7 @@ void Placement::placed(const Json& edited, const std::string& parent, const std:
 
 void Placement::claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
                       size_t position) {
-  placed_.push_back(Placed{&edited, key, parent, name, position});
+  placed_.push_back(Placed{&edited, key, parent, name, static_cast<uint32_t>(position)});
 }
 
 uint32_t Placement::foundName(std::string_view name) const {
@@ -138,7 +140,10 @@ uint32_t Placement::foundPlace(uint32_t parent, uint32_t name) const {
 
 Json Placement::build(const Json& edited) {
   if (!given_.empty()) {
-    if (auto g = given_.find(&edited); g != given_.end()) return *g->second;
+    auto g = std::lower_bound(
+        given_.begin(), given_.end(), &edited,
+        [](const auto& given, const Json* node) { return std::less<>()(given.first, node); });
+    if (g != given_.end() && g->first == &edited) return *g->second;
   }
   if (isDocument(edited)) {
     Json out = Json::object();

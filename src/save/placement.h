@@ -81,16 +81,17 @@ class Placement {
   // Places and names are numbered while collecting: a place is its parent's number and its
   // name's, so no path is kept as text. Place 0 is the top level.
   static constexpr uint32_t kTop = 0;
-  // Values taken away in the order they were met, each followed by those inside it.
+  // Values taken away in the order they were met, each followed by those inside it. A document
+  // holds fewer than 2^32 values, so their numbers and positions take four bytes.
   struct Donor {
-    const Json* opened;
     const Json* stored;
     uint32_t parent, name;  // its parent's place, its own name
-    size_t position;
-    size_t end = 0;  // one past the last donor inside it
-    size_t outer;    // the donor it is inside, or kNone
-    uint32_t depth;  // 1 for a value taken away whole, one more for each donor around it
-    uint32_t id;     // its value's (value_ids.h)
+    uint32_t position;
+    uint32_t end = 0;  // one past the last donor inside it
+    uint32_t outer;    // the donor it is inside, or kNone
+    uint32_t depth;    // 1 for a value taken away whole, one more for each donor around it
+    uint32_t id;       // its value's (value_ids.h)
+    bool array;        // whether the opened value is an array
   };
   // A new value the walk met (not those inside it). Its name is numbered once every donor is
   // known (`key`, a name of the edited document), so that names no donor has are not kept.
@@ -98,11 +99,11 @@ class Placement {
     const Json* edited;
     const std::string* key;  // or nullptr, and `name` is an element's index's
     uint32_t parent, name;
-    size_t position;
+    uint32_t position;
   };
   // A name or place no donor has: equal to none.
   static constexpr uint32_t kNoName = UINT32_MAX - 1;
-  static constexpr size_t kNone = SIZE_MAX;
+  static constexpr uint32_t kNone = UINT32_MAX;
   class Grants;
 
   uint32_t nameOf(std::string_view name);
@@ -112,7 +113,7 @@ class Placement {
 
   // The id of `opened`'s value.
   uint32_t donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
-                  size_t position, size_t outer);
+                  size_t position, uint32_t outer);
   void claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
              size_t position);
   // The number a name or place has, or kNoName; nothing is added.
@@ -141,12 +142,13 @@ class Placement {
   // The last path placeOfPath numbered, and the place of each of its parents with where it ends.
   std::string lastPath_;
   std::vector<std::pair<size_t, uint32_t>> lastPlaces_;
-  // The stored form each new value takes, by its node in the edited document.
-  std::unordered_map<const Json*, const Json*> given_;
+  // The stored form each new value takes, by its node in the edited document: sorted by node once
+  // the pairing is done, as a table of nodes would take several times its pairs.
+  std::vector<std::pair<const Json*, const Json*>> given_;
   // Where each element of an array edited in place comes from, by the array's node in the
   // edited document: an element kept (moved or not), the one it replaced, or none (a new value).
-  enum class From { Kept, Replaced, New };
-  using Source = std::pair<From, size_t>;
+  enum class From : uint8_t { Kept, Replaced, New };
+  using Source = std::pair<From, uint32_t>;
   std::unordered_map<const Json*, std::vector<Source>> sources_;
   // Element `i` of `edited` made from where it comes from (rebuildElement).
   Json elementFrom(const Source& source, const Json& opened, const Json& edited, const Json& stored,
