@@ -542,8 +542,8 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   stored = Json();
   builder->guards = Json();
   std::string& update = plan.update;
-  // Room at once, as for the guards (guards.cpp): the statement holds the update.
-  update.reserve(3 * written.bytes);
+  // Room at once, as for the guards (guards.cpp).
+  update.reserve(3 * builder->updateBytes());
   update = "{";
   if (!builder->set.empty()) {
     update += R"("$set":)";

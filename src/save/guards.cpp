@@ -553,11 +553,11 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
   }
 
   // Written as text as they are made: a model of them would take many times their size.
-  // Room for them at once: a text that grows by copies holds it twice at its largest. Canonical
-  // Extended JSON takes some two to three times the bytes of BSON; room not written to takes no
-  // memory.
+  // Room for them at once, the filter's share of the statement: a text that grows by copies
+  // holds it twice at its largest. Canonical Extended JSON takes some two to three times the
+  // bytes of BSON.
   std::string out;
-  out.reserve(3 * total);
+  out.reserve(3 * (total - std::min(total, updateBytes)));
   out += '{';
   auto key = [&](std::string_view path) {
     if (out.back() != '{') out += ',';
