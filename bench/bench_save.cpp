@@ -954,6 +954,34 @@ void appendArray(bson_t* doc, size_t count, Item item) {
   bson_append_array_end(doc, &array);
 }
 
+// 190 arrays or documents one inside the next under `doc`, the d-th named `name(d)`: `innermost`
+// fills the last, and `beside(outer, d)` appends to the one holding the d-th after it.
+template <class Name, class Innermost, class Beside>
+void appendChain(bson_t* doc, bool arrays, Name name, Innermost innermost, Beside beside) {
+  constexpr size_t kLevels = 190;
+  auto chain = std::make_unique<bson_t[]>(kLevels);
+  bson_t* at = doc;
+  for (size_t d = 0; d < kLevels; ++d) {
+    const std::string key = name(d);
+    if (arrays) {
+      BSON_APPEND_ARRAY_BEGIN(at, key.c_str(), &chain[d]);
+    } else {
+      BSON_APPEND_DOCUMENT_BEGIN(at, key.c_str(), &chain[d]);
+    }
+    at = &chain[d];
+  }
+  innermost(at);
+  for (size_t d = kLevels; d-- > 0;) {
+    bson_t* outer = d ? &chain[d - 1] : doc;
+    if (arrays) {
+      bson_append_array_end(outer, &chain[d]);
+    } else {
+      bson_append_document_end(outer, &chain[d]);
+    }
+    beside(outer, d);
+  }
+}
+
 // A value of the permutation i -> i * 7919 mod count (7919 is prime, count is not its multiple).
 int64_t scattered(size_t i, size_t count) {
   return static_cast<int64_t>((i * 7919) % count);
@@ -1183,28 +1211,24 @@ const LargeCase& largeCase(const std::string& name) {
     // array edited in place around the next.
     const bool sorted = name == "nested_arrays_190_each_sorted";
     c = edited(storedLarge([&](bson_t* doc) {
-                 constexpr size_t kLevels = 190;
-                 auto chain = std::make_unique<bson_t[]>(kLevels);
-                 bson_t* at = doc;
-                 for (size_t d = 0; d < kLevels; ++d) {
-                   BSON_APPEND_ARRAY_BEGIN(at, d == 0 ? "n" : "0", &chain[d]);
-                   at = &chain[d];
-                 }
-                 for (size_t i = 0; i < 30000; ++i) {
-                   const int32_t v = sorted ? static_cast<int32_t>(3 - (i + 2) % 3) : int32_t(i);
-                   BSON_APPEND_INT32(at, std::to_string(i).c_str(), v);
-                 }
-                 for (size_t d = kLevels; d-- > 0;) {
-                   bson_t* outer = d ? &chain[d - 1] : doc;
-                   bson_append_array_end(outer, &chain[d]);
-                   if (!sorted || d == 0) continue;
-                   bson_t small;
-                   BSON_APPEND_ARRAY_BEGIN(outer, "1", &small);
-                   for (int32_t k = 0; k < 3; ++k) {
-                     BSON_APPEND_INT32(&small, std::to_string(k).c_str(), 3 - (k + 2) % 3);
-                   }
-                   bson_append_array_end(outer, &small);
-                 }
+                 appendChain(
+                     doc, true, [](size_t d) { return d == 0 ? "n" : "0"; },
+                     [&](bson_t* at) {
+                       for (size_t i = 0; i < 30000; ++i) {
+                         const int32_t v =
+                             sorted ? static_cast<int32_t>(3 - (i + 2) % 3) : int32_t(i);
+                         BSON_APPEND_INT32(at, std::to_string(i).c_str(), v);
+                       }
+                     },
+                     [&](bson_t* outer, size_t d) {
+                       if (!sorted || d == 0) return;
+                       bson_t small;
+                       BSON_APPEND_ARRAY_BEGIN(outer, "1", &small);
+                       for (int32_t k = 0; k < 3; ++k) {
+                         BSON_APPEND_INT32(&small, std::to_string(k).c_str(), 3 - (k + 2) % 3);
+                       }
+                       bson_append_array_end(outer, &small);
+                     });
                }),
                [&](auto& shown) {
                  auto* a = &shown["n"];
@@ -1224,32 +1248,27 @@ const LargeCase& largeCase(const std::string& name) {
     // beside each (read by the model reader) and the first of 50,000 at the bottom edited.
     const bool renamed = name == "chain_190_every_level_renamed";
     c = edited(storedLarge([&](bson_t* doc) {
-                 constexpr size_t kLevels = 190;
-                 auto chain = std::make_unique<bson_t[]>(kLevels);
-                 bson_t* at = doc;
-                 for (size_t d = 0; d < kLevels; ++d) {
-                   BSON_APPEND_DOCUMENT_BEGIN(at, ("d" + std::to_string(d)).c_str(), &chain[d]);
-                   at = &chain[d];
-                 }
-                 appendArray(at, renamed ? 2000 : 50000,
-                             [](bson_t* array, const char* key, size_t i) {
-                               BSON_APPEND_INT32(array, key, static_cast<int32_t>(i));
-                             });
-                 for (size_t d = kLevels; d-- > 0;) {
-                   bson_t* outer = d ? &chain[d - 1] : doc;
-                   bson_append_document_end(outer, &chain[d]);
-                   const std::string sibling = "s" + std::to_string(d);
-                   if (renamed) {
-                     bson_t array;
-                     BSON_APPEND_ARRAY_BEGIN(outer, sibling.c_str(), &array);
-                     for (int32_t k = 0; k < 100; ++k) {
-                       BSON_APPEND_INT32(&array, std::to_string(k).c_str(), k);
-                     }
-                     bson_append_array_end(outer, &array);
-                   } else {
-                     BSON_APPEND_UTF8(outer, sibling.c_str(), "caf\xc3\xa9");
-                   }
-                 }
+                 appendChain(
+                     doc, false, [](size_t d) { return "d" + std::to_string(d); },
+                     [&](bson_t* at) {
+                       appendArray(at, renamed ? 2000 : 50000,
+                                   [](bson_t* array, const char* key, size_t i) {
+                                     BSON_APPEND_INT32(array, key, static_cast<int32_t>(i));
+                                   });
+                     },
+                     [&](bson_t* outer, size_t d) {
+                       const std::string sibling = "s" + std::to_string(d);
+                       if (!renamed) {
+                         BSON_APPEND_UTF8(outer, sibling.c_str(), "caf\xc3\xa9");
+                         return;
+                       }
+                       bson_t array;
+                       BSON_APPEND_ARRAY_BEGIN(outer, sibling.c_str(), &array);
+                       for (int32_t k = 0; k < 100; ++k) {
+                         BSON_APPEND_INT32(&array, std::to_string(k).c_str(), k);
+                       }
+                       bson_append_array_end(outer, &array);
+                     });
                }),
                [&](auto& shown) {
                  auto* at = &shown;
@@ -1279,19 +1298,14 @@ const LargeCase& largeCase(const std::string& name) {
     // 190 documents one inside the next, the innermost of 10,000 Int32 members, each edited:
     // 10,000 paths under one parent 190 levels down.
     c = edited(storedLarge([](bson_t* doc) {
-                 constexpr size_t kLevels = 190;
-                 auto chain = std::make_unique<bson_t[]>(kLevels);
-                 bson_t* at = doc;
-                 for (size_t d = 0; d < kLevels; ++d) {
-                   BSON_APPEND_DOCUMENT_BEGIN(at, "dddd", &chain[d]);
-                   at = &chain[d];
-                 }
-                 for (int32_t i = 0; i < 10000; ++i) {
-                   BSON_APPEND_INT32(at, ("m" + std::to_string(i)).c_str(), i);
-                 }
-                 for (size_t d = kLevels; d-- > 0;) {
-                   bson_append_document_end(d ? &chain[d - 1] : doc, &chain[d]);
-                 }
+                 appendChain(
+                     doc, false, [](size_t) { return "dddd"; },
+                     [](bson_t* at) {
+                       for (int32_t i = 0; i < 10000; ++i) {
+                         BSON_APPEND_INT32(at, ("m" + std::to_string(i)).c_str(), i);
+                       }
+                     },
+                     [](bson_t*, size_t) {});
                }),
                [](auto& shown) {
                  auto* at = &shown;
