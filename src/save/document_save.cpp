@@ -135,7 +135,16 @@ struct ChangeFinder {
 // The update and its guards, built from the changes once the placement has paired what they
 // took away.
 struct UpdateBuilder {
-  Json set = Json::object();
+  // What the update sets, each at its path: a value built, or a stored one taken whole, which is
+  // written from the stored document itself rather than copied; and the bytes of its members.
+  struct SetMember {
+    std::string path;
+    Json built;
+    const Json* stored = nullptr;
+    const Json& value() const { return stored ? *stored : built; }
+  };
+  std::vector<SetMember> set;
+  size_t setBytes = 0;
   // The paths the update unsets, and the bytes of its $unset document.
   std::vector<std::string> unset;
   size_t unsetBytes = bsonDocumentBytes(0);
@@ -155,18 +164,22 @@ struct UpdateBuilder {
   void build(Placement& place, std::vector<Change>& changes) {
     // The update's objects grow to their size at once (growing copies every path, the model's
     // names being const).
-    set.get_ref<Json::object_t&>().reserve(changes.size());
+    set.reserve(changes.size());
     touched.reserve(changes.size());
     values.reserve(changes.size());
     for (Change& c : changes) {
       switch (c.kind) {
         case Change::Add:
-          appendMember(set, c.path, place.build(*c.edited));
+          if (const Json* stored = place.givenWhole(*c.edited)) {
+            addSet(c.path, Json(), stored);
+          } else {
+            addSet(c.path, place.build(*c.edited));
+          }
           absent.push_back(touched.size());
           break;
         case Change::Replace: {
           if (!setElements(place, c)) {
-            appendMember(set, c.path, place.rebuild(*c.opened, *c.edited, *c.stored));
+            addSet(c.path, place.rebuild(*c.opened, *c.edited, *c.stored));
           }
           values.add(c.path, *c.stored);
           break;
@@ -320,13 +333,17 @@ struct UpdateBuilder {
     return out;
   }
 
+  void addSet(const std::string& path, Json built, const Json* stored = nullptr) {
+    set.push_back(SetMember{path, std::move(built), stored});
+    setBytes += bsonMemberBytes(path.size(), bsonValueBytes(set.back().value()));
+  }
   void addUnset(const std::string& path) {
     unsetBytes += bsonMemberBytes(path.size(), bsonStringBytes(0));
     unset.push_back(path);
   }
   // The update's BSON: {"$set": ..., "$unset": ...}, without an empty one.
   size_t updateBytes() const {
-    return bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
+    return bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonDocumentBytes(setBytes))) +
                              (unset.empty() ? 0 : bsonMemberBytes(6, unsetBytes)));
   }
   std::vector<std::string_view> absentPaths() const {
@@ -345,7 +362,7 @@ struct UpdateBuilder {
       if (part.removed) {
         addUnset(path);
       } else if (part.patch.whole) {
-        appendMember(set, path, std::move(*part.patch.whole));
+        addSet(path, std::move(*part.patch.whole));
       } else {
         send(path, part.patch);
       }
@@ -362,7 +379,7 @@ struct UpdateBuilder {
     }
     Patch patch = patchOf(place, c.path.size(), *c.opened, *c.edited, *c.stored, false);
     if (patch.whole) {
-      appendMember(set, c.path, std::move(*patch.whole));
+      addSet(c.path, std::move(*patch.whole));
       return true;
     }
     std::string path = c.path;
@@ -537,18 +554,22 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     if (written.bytes <= kStatementLimit) break;
   }
   plan.guards = std::move(written.text);
-  // The guards hold the stored values they checked no more: each model goes before the update's
-  // text is made.
-  stored = Json();
   builder->guards = Json();
   std::string& update = plan.update;
   // Room at once, as for the guards (guards.cpp).
   update.reserve(3 * builder->updateBytes());
   update = "{";
   if (!builder->set.empty()) {
-    update += R"("$set":)";
-    appendJson(update, builder->set);
-    builder->set = Json();
+    // Each value goes as it is written: the stored ones taken whole are the stored document's.
+    update += R"("$set":{)";
+    for (UpdateBuilder::SetMember& member : builder->set) {
+      if (update.back() != '{') update += ',';
+      appendJsonString(update, member.path);
+      update += ':';
+      appendJson(update, member.value());
+      member = UpdateBuilder::SetMember();
+    }
+    update += '}';
   }
   if (!builder->unset.empty()) {
     if (update.size() > 1) update += ',';

@@ -138,13 +138,15 @@ uint32_t Placement::foundPlace(uint32_t parent, uint32_t name) const {
   return id == Interned::kNone ? kNoName : id + 1;
 }
 
+const Json* Placement::givenWhole(const Json& edited) const {
+  auto g = std::lower_bound(
+      given_.begin(), given_.end(), &edited,
+      [](const auto& given, const Json* node) { return std::less<>()(given.first, node); });
+  return g != given_.end() && g->first == &edited ? g->second : nullptr;
+}
+
 Json Placement::build(const Json& edited) {
-  if (!given_.empty()) {
-    auto g = std::lower_bound(
-        given_.begin(), given_.end(), &edited,
-        [](const auto& given, const Json* node) { return std::less<>()(given.first, node); });
-    if (g != given_.end() && g->first == &edited) return *g->second;
-  }
+  if (const Json* stored = givenWhole(edited)) return *stored;
   if (isDocument(edited)) {
     Json out = Json::object();
     for (auto it = edited.begin(); it != edited.end(); ++it) {

@@ -64,6 +64,8 @@ class Placement {
 
   // The canonical form of a value placed, or of one replaced (with what it replaced).
   Json build(const Json& edited);
+  // The stored value a value placed takes whole, which build() copies, or null.
+  const Json* givenWhole(const Json& edited) const;
   Json rebuild(const Json& opened, const Json& edited, const Json& stored);
   // Whether rebuild() makes `edited` element by element, an array edited in place whose length
   // the stored one has; then rebuildElement() makes its element `i` as rebuild() would, or gives
