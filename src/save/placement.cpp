@@ -392,6 +392,49 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
       }
     }
   }
+  // The nearest of `places` to `i`, the first of two as near; or -1.
+  auto nearest = [](const std::set<size_t>& places, size_t i) {
+    long best = -1;
+    auto after = places.lower_bound(i);
+    if (after != places.end()) best = static_cast<long>(*after);
+    if (after != places.begin() && (best < 0 || i - *std::prev(after) <= *after - i)) {
+      best = static_cast<long>(*std::prev(after));
+    }
+    return best;
+  };
+  // A document still new takes first the nearest unused one with the same member names, the
+  // same document moved and edited, before a wrapper or another new element at that one's index,
+  // or nearer to it, would take it; then, as any element, the one at its index (its length
+  // kept), or the nearest unused one of its kind.
+  auto namesOf = [](const Json& document) {
+    std::vector<std::string_view> names;
+    names.reserve(document.size());
+    for (auto it = document.begin(); it != document.end(); ++it) names.emplace_back(it.key());
+    std::sort(names.begin(), names.end());
+    std::string key;
+    for (std::string_view name : names) {
+      key += std::to_string(name.size());
+      key += ':';
+      key += name;
+    }
+    return key;
+  };
+  std::map<std::string, std::set<size_t>> unusedByNames;
+  for (size_t k = 0; k < opened.size(); ++k) {
+    if (!used[k] && !moved[k] && isDocument(opened[k])) {
+      unusedByNames[namesOf(opened[k])].insert(k);
+    }
+  }
+  for (size_t i = 0; i < edited.size() && !unusedByNames.empty(); ++i) {
+    if (from[i].first != From::New || !isDocument(edited[i])) continue;
+    auto same = unusedByNames.find(namesOf(edited[i]));
+    if (same == unusedByNames.end()) continue;
+    const size_t k = static_cast<size_t>(nearest(same->second, i));
+    used[k] = true;
+    from[i] = {From::Replaced, k};
+    same->second.erase(k);
+    if (same->second.empty()) unusedByNames.erase(same);
+  }
   // Its length kept, an element edited where it stood is rebuilt from the one at its index.
   if (edited.size() == opened.size()) {
     for (size_t i = 0; i < edited.size(); ++i) {
@@ -409,12 +452,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
     if (from[i].first != From::New) continue;
     long best = -1;
     if (auto kind = unusedByKind.find(kindOf(edited[i])); kind != unusedByKind.end()) {
-      const std::set<size_t>& places = kind->second;
-      auto after = places.lower_bound(i);
-      if (after != places.end()) best = static_cast<long>(*after);
-      if (after != places.begin() && (best < 0 || i - *std::prev(after) <= *after - i)) {
-        best = static_cast<long>(*std::prev(after));
-      }
+      best = nearest(kind->second, i);
     }
     if (best < 0 && i < opened.size() && !used[i] && !moved[i]) best = static_cast<long>(i);
     if (best >= 0) {

@@ -196,6 +196,30 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
          d["arr"] = OJson::array({{{"x", 1}, {"z", 6}}});
        },
        R"({"arr":[{"x":{"$numberLong":"1"},"z":{"$numberLong":"6"}}]})"},
+      // The wrapper stands where the edited document stood, or nearer to it: it takes neither
+      // that document's place nor its kind.
+      {"documents reversed, the first wrapped, one edited",
+       R"({"arr":[{"n":{"$numberInt":"0"},"v":{"$numberLong":"0"}},)"
+       R"({"n":{"$numberInt":"1"},"v":{"$numberLong":"3"}},)"
+       R"({"n":{"$numberInt":"2"},"v":{"$numberLong":"6"}}]})",
+       [](OJson& d) {
+         d["arr"] = {{{"w", d["arr"][2]}}, d["arr"][1], {{"n", 0}, {"v", 123}}};
+       },
+       R"({"arr":[{"w":{"n":{"$numberInt":"2"},"v":{"$numberLong":"6"}}},)"
+       R"({"n":{"$numberInt":"1"},"v":{"$numberLong":"3"}},)"
+       R"({"n":{"$numberInt":"0"},"v":{"$numberLong":"123"}}]})"},
+      {"documents reversed, one wrapped before one edited",
+       R"({"arr":[{"n":{"$numberInt":"0"},"v":{"$numberLong":"0"}},)"
+       R"({"n":{"$numberInt":"1"},"v":{"$numberLong":"3"}},)"
+       R"({"n":{"$numberInt":"2"},"v":{"$numberLong":"6"}},)"
+       R"({"n":{"$numberInt":"3"},"v":{"$numberLong":"9"}}]})",
+       [](OJson& d) {
+         d["arr"] = {d["arr"][3], {{"w", d["arr"][2]}}, {{"n", 1}, {"v", 123}}, d["arr"][0]};
+       },
+       R"({"arr":[{"n":{"$numberInt":"3"},"v":{"$numberLong":"9"}},)"
+       R"({"w":{"n":{"$numberInt":"2"},"v":{"$numberLong":"6"}}},)"
+       R"({"n":{"$numberInt":"1"},"v":{"$numberLong":"123"}},)"
+       R"({"n":{"$numberInt":"0"},"v":{"$numberLong":"0"}}]})"},
       {"a value wrapped in a document under its own name", R"({"a":{"$numberLong":"5"}})",
        [](OJson& d) {
          d["a"] = {{"v", 5}};

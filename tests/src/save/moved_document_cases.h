@@ -145,6 +145,11 @@ inline const MovedDocumentCase kMovedDocumentCases[] = {
      R"("y":[{"name":"first","qty":L5,"old":true,"v":[L5,I1]},I5])",
      R"({"y": [{"name": "first", "qty": 6, "v": [5, 2], "new": "x"}, 5]})",
      R"("y":[{"name":"first","qty":{"$numberLong":"6"},"v":[L5,{"$numberInt":"2"}],"new":"x"},I5])"},
+    {"an array's documents reversed, the first wrapped in a document, one edited",
+     R"("y":[{"n":I1,"q":L5},{"n":I5,"q":L5},{"n":{"$numberInt":"7"},"q":L5}])",
+     R"({"y": [{"w": {"n": 7, "q": 5}}, {"n": 5, "q": 5}, {"n": 1, "q": 6}]})",
+     R"("y":[{"w":{"n":{"$numberInt":"7"},"q":L5}},{"n":I5,"q":L5},)"
+     R"({"n":I1,"q":{"$numberLong":"6"}}])"},
 };
 
 }  // namespace korvane::testing
