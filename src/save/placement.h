@@ -19,7 +19,8 @@
 //  - an element of an array keeps its stored form wherever it now stands in it when its text is
 //    unchanged (a reorder or a sort is a move); one edited where it stood is rebuilt from the
 //    element at its index when the array's length is kept, else from the nearest unused one of
-//    its kind;
+//    its kind, a document first from the nearest unused one with its member names (the same
+//    document, moved and edited);
 //  - anything else follows the number rules (numbers.h).
 #pragma once
 
