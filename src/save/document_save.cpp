@@ -530,7 +530,9 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
       // is. Read as it is stored now when it has not changed since it was opened.
       const bool sameText = *storedShown == draft.parsed->openedText;
       const bool sameExact = openedExact && *openedExact == *storedExact;
-      if (!sameText && !shown) shown = readJson(*storedShown);
+      // The client form is compared only where the exact one opened is not known: each is read
+      // from the same BSON, so the exact forms stand for both.
+      if (!openedExact && !sameText && !shown) shown = readJson(*storedShown);
       if (openedExact && !sameExact && !before) before = readJson(*openedExact);
       if ((shown && !shown->is_object()) || (before && !before->is_object())) {
         plan.error = "Save failed: the stored document could not be read";
@@ -540,7 +542,10 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
       // walk went through documents only).
       const bool unchanged = sameText && sameExact;
       if (!unchanged &&
-          !stillAsOpened(builder->touched, opened, sameText ? opened : *shown,
+          !stillAsOpened(builder->touched, opened,
+                         openedExact ? nullptr
+                         : sameText  ? &opened
+                                     : &*shown,
                          openedExact ? (sameExact ? &stored : &*before) : nullptr, &stored)) {
         plan.error = kChangedOnServer;
         return plan;

@@ -646,21 +646,24 @@ bool parentIsDocument(PathIndex& doc, const std::string& path) {
   return parent && isDocument(*parent);
 }
 
-bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json& shown,
+bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json* shown,
                    const Json* openedExact, const Json* storedExact) {
-  PathIndex openedPaths(opened), shownPaths(shown);
-  std::optional<PathIndex> openedExactPaths, storedExactPaths;
+  PathIndex openedPaths(opened);
+  std::optional<PathIndex> shownPaths, openedExactPaths, storedExactPaths;
+  if (shown) shownPaths.emplace(*shown);
   if (openedExact && storedExact) {
     openedExactPaths.emplace(*openedExact);
     storedExactPaths.emplace(*storedExact);
   }
   for (const std::string& path : paths) {
-    const Json* o = openedPaths.at(path);
-    const Json* s = shownPaths.at(path);
-    // The same node when the document read now is the one opened: no need to compare it.
-    if ((o == nullptr) != (s == nullptr) || (o && o != s && !sameValue(*o, *s))) return false;
-    // A member added to a document that is now an array or a value is absent from both.
-    if (!parentIsDocument(shownPaths, path)) return false;
+    if (shownPaths) {
+      const Json* o = openedPaths.at(path);
+      const Json* s = shownPaths->at(path);
+      // The same node when the document read now is the one opened: no need to compare it.
+      if ((o == nullptr) != (s == nullptr) || (o && o != s && !sameValue(*o, *s))) return false;
+      // A member added to a document that is now an array or a value is absent from both.
+      if (!parentIsDocument(*shownPaths, path)) return false;
+    }
     if (!openedExact || !storedExact) continue;
     const Json* a = openedExactPaths->at(path);
     const Json* b = storedExactPaths->at(path);

@@ -72,8 +72,9 @@ bool parentIsDocument(PathIndex& doc, const std::string& path);
 // Whether the stored document read just now (`shown` in the client form, `storedExact` in
 // canonical Extended JSON) still holds at each of `paths` what the user opened (`opened`, and
 // `openedExact` as read when the panel opened, when known); a member absent from both counts as
-// the same, but the document that holds it must still be one.
-bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json& shown,
+// the same, but the document that holds it must still be one. A null `shown` is not compared:
+// where both exact forms are, they stand for it (each client form is read from the same BSON).
+bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json* shown,
                    const Json* openedExact, const Json* storedExact);
 
 }  // namespace korvane::save
