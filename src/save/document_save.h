@@ -57,8 +57,9 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 // wrapped keeps its stored form, an element edited where it stood its position's kind). A changed
 // number keeps the stored kind where it can (Int64, Int32, Double, Decimal128); bytes edited in a
 // stored binary stay binary. Removed members are unset. Where the update sets, rebuilds or unsets,
-// the stored document must still hold what was opened (both forms, and openedExact when known),
-// else the plan is refused; elsewhere another client's changes are left as they are.
+// the stored document must still hold what was opened (in canonical Extended JSON against
+// openedExact when known, else in both forms), else the plan is refused; elsewhere another
+// client's changes are left as they are.
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
                           const std::optional<std::string>& storedShown,
                           const std::optional<std::string>& storedExact,
