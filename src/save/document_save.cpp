@@ -135,13 +135,52 @@ struct ChangeFinder {
 // The update and its guards, built from the changes once the placement has paired what they
 // took away.
 struct UpdateBuilder {
-  // What the update sets, each at its path: a value built, or a stored one taken whole, which is
-  // written from the stored document itself rather than copied; and the bytes of its members.
-  struct SetMember {
-    std::string path;
+  // A value set whole, as it is written: one built, a stored one as it is (written from the
+  // stored document itself rather than copied), or an array or document made of such pieces
+  // around the stored elements and members it keeps.
+  struct Piece {
+    enum Kind : uint8_t { Built, Stored, Array, Document } kind = Built;
     Json built;
     const Json* stored = nullptr;
-    const Json& value() const { return stored ? *stored : built; }
+    std::vector<Piece> parts;
+    std::vector<std::string> keys;  // a document's, one for each part
+  };
+  static Piece builtPiece(Json value) {
+    Piece p;
+    p.built = std::move(value);
+    return p;
+  }
+  static Piece storedPiece(const Json* stored) {
+    Piece p;
+    p.kind = Piece::Stored;
+    p.stored = stored;
+    return p;
+  }
+  static void appendPiece(std::string& out, const Piece& piece) {
+    switch (piece.kind) {
+      case Piece::Built:
+        return appendJson(out, piece.built);
+      case Piece::Stored:
+        return appendJson(out, *piece.stored);
+      case Piece::Array:
+      case Piece::Document:
+        out += piece.kind == Piece::Array ? '[' : '{';
+        for (size_t i = 0; i < piece.parts.size(); ++i) {
+          if (i) out += ',';
+          if (piece.kind == Piece::Document) {
+            appendJsonString(out, piece.keys[i]);
+            out += ':';
+          }
+          appendPiece(out, piece.parts[i]);
+        }
+        out += piece.kind == Piece::Array ? ']' : '}';
+        return;
+    }
+  }
+  // What the update sets, each at its path, and the bytes of its members.
+  struct SetMember {
+    std::string path;
+    Piece value;
   };
   std::vector<SetMember> set;
   size_t setBytes = 0;
@@ -171,15 +210,19 @@ struct UpdateBuilder {
       switch (c.kind) {
         case Change::Add:
           if (const Json* stored = place.givenWhole(*c.edited)) {
-            addSet(c.path, Json(), stored);
+            addSet(c.path, storedPiece(stored), bsonValueBytes(*stored));
           } else {
-            addSet(c.path, place.build(*c.edited));
+            Json built = place.build(*c.edited);
+            const size_t bytes = bsonValueBytes(built);
+            addSet(c.path, builtPiece(std::move(built)), bytes);
           }
           absent.push_back(touched.size());
           break;
         case Change::Replace: {
           if (!setElements(place, c)) {
-            addSet(c.path, place.rebuild(*c.opened, *c.edited, *c.stored));
+            Json built = place.rebuild(*c.opened, *c.edited, *c.stored);
+            const size_t bytes = bsonValueBytes(built);
+            addSet(c.path, builtPiece(std::move(built)), bytes);
           }
           values.add(c.path, *c.stored);
           break;
@@ -206,7 +249,7 @@ struct UpdateBuilder {
   struct Patch {
     std::vector<Part> parts;
     size_t bytes = 0, wholeBytes = 0;
-    std::optional<Json> whole;
+    std::optional<Piece> whole;
     bool empty() const { return !whole && parts.empty(); }
   };
   // A changed element or member by its key (an index, or a name), the `index`-th of the edited
@@ -220,7 +263,14 @@ struct UpdateBuilder {
   static Patch wholeOf(Json value, const Json& stored) {
     Patch p;
     p.wholeBytes = bsonValueBytes(value);
-    if (value != stored) p.whole = std::move(value);
+    if (value != stored) p.whole = builtPiece(std::move(value));
+    return p;
+  }
+  // The same of a stored value kept elsewhere, which is not copied.
+  static Patch wholeOf(const Json* kept, const Json& stored) {
+    Patch p;
+    p.wholeBytes = bsonValueBytes(*kept);
+    if (*kept != stored) p.whole = storedPiece(kept);
     return p;
   }
 
@@ -263,7 +313,8 @@ struct UpdateBuilder {
           inner += bsonMemberBytes(key.size(), bsonValueBytes(stored[i]));
           continue;
         }
-        add(std::move(key), i, wholeOf(kept ? *kept : std::move(built), stored[i]));
+        add(std::move(key), i,
+            kept ? wholeOf(kept, stored[i]) : wholeOf(std::move(built), stored[i]));
       }
     } else {
       MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
@@ -276,8 +327,9 @@ struct UpdateBuilder {
               patchOf(place, pathBytes + 1 + it.key().size(), *o, it.value(), *s, true));
         } else {
           Patch added;
-          added.whole = place.build(it.value());
-          added.wholeBytes = bsonValueBytes(*added.whole);
+          Json built = place.build(it.value());
+          added.wholeBytes = bsonValueBytes(built);
+          added.whole = builtPiece(std::move(built));
           add(it.key(), index, std::move(added));
         }
       }
@@ -303,39 +355,38 @@ struct UpdateBuilder {
     };
     // A part sent by parts has its opened and stored values; one sent whole need not.
     auto take = [&](Part& part, const Json* o, const Json& e, const Json* s) {
-      return part.patch.whole ? std::move(*part.patch.whole) : place.rebuild(*o, e, *s);
+      return part.patch.whole ? std::move(*part.patch.whole) : builtPiece(place.rebuild(*o, e, *s));
     };
-    Json whole = elements ? Json::array() : Json::object();
+    // The stored elements and members it keeps are written from the stored value, not copied.
+    Piece whole;
+    whole.kind = elements ? Piece::Array : Piece::Document;
+    whole.parts.reserve(edited.size());
     if (elements) {
-      whole.get_ref<Json::array_t&>().reserve(edited.size());
-      // Not one expression of both: a part and a stored element together read as const, and a
-      // const part is copied, at every level it is nested in.
       for (size_t i = 0; i < edited.size(); ++i) {
-        if (Part* part = partAt(i)) {
-          whole.push_back(take(*part, &opened[i], edited[i], &stored[i]));
-        } else {
-          whole.push_back(stored[i]);
-        }
+        Part* part = partAt(i);
+        whole.parts.push_back(part ? take(*part, &opened[i], edited[i], &stored[i])
+                                   : storedPiece(&stored[i]));
       }
     } else {
+      whole.keys.reserve(edited.size());
       MemberIndex openedMembers(opened), storedMembers(stored);
       size_t index = 0;
       for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
         const Json* s = storedMembers.find(it.key());
-        if (Part* part = partAt(index)) {
-          appendMember(whole, it.key(), take(*part, openedMembers.find(it.key()), it.value(), s));
-        } else {
-          appendMember(whole, it.key(), *s);
-        }
+        Part* part = partAt(index);
+        whole.keys.push_back(it.key());
+        whole.parts.push_back(part ? take(*part, openedMembers.find(it.key()), it.value(), s)
+                                   : storedPiece(s));
       }
     }
     out.whole = std::move(whole);
     return out;
   }
 
-  void addSet(const std::string& path, Json built, const Json* stored = nullptr) {
-    set.push_back(SetMember{path, std::move(built), stored});
-    setBytes += bsonMemberBytes(path.size(), bsonValueBytes(set.back().value()));
+  // `bytes` is the value's BSON.
+  void addSet(const std::string& path, Piece value, size_t bytes) {
+    set.push_back(SetMember{path, std::move(value)});
+    setBytes += bsonMemberBytes(path.size(), bytes);
   }
   void addUnset(const std::string& path) {
     unsetBytes += bsonMemberBytes(path.size(), bsonStringBytes(0));
@@ -362,7 +413,7 @@ struct UpdateBuilder {
       if (part.removed) {
         addUnset(path);
       } else if (part.patch.whole) {
-        addSet(path, std::move(*part.patch.whole));
+        addSet(path, std::move(*part.patch.whole), part.patch.wholeBytes);
       } else {
         send(path, part.patch);
       }
@@ -379,7 +430,7 @@ struct UpdateBuilder {
     }
     Patch patch = patchOf(place, c.path.size(), *c.opened, *c.edited, *c.stored, false);
     if (patch.whole) {
-      addSet(c.path, std::move(*patch.whole));
+      addSet(c.path, std::move(*patch.whole), patch.wholeBytes);
       return true;
     }
     std::string path = c.path;
@@ -571,7 +622,7 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
       if (update.back() != '{') update += ',';
       appendJsonString(update, member.path);
       update += ':';
-      appendJson(update, member.value());
+      UpdateBuilder::appendPiece(update, member.value);
       member = UpdateBuilder::SetMember();
     }
     update += '}';
