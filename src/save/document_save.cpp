@@ -190,10 +190,10 @@ struct UpdateBuilder {
   // Per path the update sets or unsets, the value it had when opened (or that it had none): the
   // update applies only while each is still so, so a change made elsewhere meanwhile is never
   // overwritten. Nothing else is guarded: what the update leaves alone may change meanwhile.
-  // Those of the members it adds (as absent) are kept as their places in `touched`; those of
-  // the documents around the paths (guardParents), here.
+  // Those of the members it adds (as absent) are kept as their places in `touched`, and the
+  // documents around the paths (each still one) as their parents' paths.
   std::vector<size_t> absent;
-  Json guards = Json::object();
+  std::vector<std::string_view> parents;
   // The guards of the values it sets in place of others or unsets, written into `guards` once the
   // update is whole.
   ValueGuards values;
@@ -201,28 +201,19 @@ struct UpdateBuilder {
   std::vector<std::string> touched;
 
   void build(Placement& place, std::vector<Change>& changes) {
-    // The update's objects grow to their size at once (growing copies every path, the model's
-    // names being const).
+    // Room at once for what each change adds.
     set.reserve(changes.size());
     touched.reserve(changes.size());
     values.reserve(changes.size());
     for (Change& c : changes) {
       switch (c.kind) {
         case Change::Add:
-          if (const Json* stored = place.givenWhole(*c.edited)) {
-            addSet(c.path, storedPiece(stored), bsonValueBytes(*stored));
-          } else {
-            Json built = place.build(*c.edited);
-            const size_t bytes = bsonValueBytes(built);
-            addSet(c.path, builtPiece(std::move(built)), bytes);
-          }
+          addSet(c.path, placedOf(place, *c.edited));
           absent.push_back(touched.size());
           break;
         case Change::Replace: {
           if (!setElements(place, c)) {
-            Json built = place.rebuild(*c.opened, *c.edited, *c.stored);
-            const size_t bytes = bsonValueBytes(built);
-            addSet(c.path, builtPiece(std::move(built)), bytes);
+            addSet(c.path, builtOf(place.rebuild(*c.opened, *c.edited, *c.stored)));
           }
           values.add(c.path, *c.stored);
           break;
@@ -260,11 +251,29 @@ struct UpdateBuilder {
     size_t index = 0;
     bool removed = false;
   };
-  static Patch wholeOf(Json value, const Json& stored) {
+  // A value built, sent whole.
+  static Patch builtOf(Json value) {
     Patch p;
     p.wholeBytes = bsonValueBytes(value);
-    if (value != stored) p.whole = builtPiece(std::move(value));
+    p.whole = builtPiece(std::move(value));
     return p;
+  }
+  // A value placed where nothing stood: the stored one it takes whole, or as built.
+  static Patch placedOf(Placement& place, const Json& edited) {
+    const Json* stored = place.givenWhole(edited);
+    if (!stored) return builtOf(place.build(edited));
+    Patch p;
+    p.wholeBytes = bsonValueBytes(*stored);
+    p.whole = storedPiece(stored);
+    return p;
+  }
+  static Patch wholeOf(Json value, const Json& stored) {
+    if (value == stored) {
+      Patch p;
+      p.wholeBytes = bsonValueBytes(value);
+      return p;
+    }
+    return builtOf(std::move(value));
   }
   // The same of a stored value kept elsewhere, which is not copied.
   static Patch wholeOf(const Json* kept, const Json& stored) {
@@ -326,11 +335,7 @@ struct UpdateBuilder {
           add(it.key(), index,
               patchOf(place, pathBytes + 1 + it.key().size(), *o, it.value(), *s, true));
         } else {
-          Patch added;
-          Json built = place.build(it.value());
-          added.wholeBytes = bsonValueBytes(built);
-          added.whole = builtPiece(std::move(built));
-          add(it.key(), index, std::move(added));
+          add(it.key(), index, placedOf(place, it.value()));
         }
       }
       for (auto it = opened.begin(); it != opened.end(); ++it) {
@@ -383,10 +388,10 @@ struct UpdateBuilder {
     return out;
   }
 
-  // `bytes` is the value's BSON.
-  void addSet(const std::string& path, Piece value, size_t bytes) {
-    set.push_back(SetMember{path, std::move(value)});
-    setBytes += bsonMemberBytes(path.size(), bytes);
+  // `patch`, sent whole.
+  void addSet(const std::string& path, Patch&& patch) {
+    set.push_back(SetMember{path, std::move(*patch.whole)});
+    setBytes += bsonMemberBytes(path.size(), patch.wholeBytes);
   }
   void addUnset(const std::string& path) {
     unsetBytes += bsonMemberBytes(path.size(), bsonStringBytes(0));
@@ -413,7 +418,7 @@ struct UpdateBuilder {
       if (part.removed) {
         addUnset(path);
       } else if (part.patch.whole) {
-        addSet(path, std::move(*part.patch.whole), part.patch.wholeBytes);
+        addSet(path, std::move(part.patch));
       } else {
         send(path, part.patch);
       }
@@ -430,7 +435,7 @@ struct UpdateBuilder {
     }
     Patch patch = patchOf(place, c.path.size(), *c.opened, *c.edited, *c.stored, false);
     if (patch.whole) {
-      addSet(c.path, std::move(*patch.whole), patch.wholeBytes);
+      addSet(c.path, std::move(patch));
       return true;
     }
     std::string path = c.path;
@@ -572,7 +577,7 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     if (builder->set.empty() && builder->unset.empty()) return plan;
     // Every path is set, unset or guarded once: the members of one object have distinct names, a
     // member is either added or removed, and no touched path lies inside another.
-    guardParents(builder->guards, builder->touched);
+    builder->parents = parentsOf(builder->touched);
 
     if (freshRead) {
       // The values the update changes or rebuilds are taken from the stored document read just
@@ -605,12 +610,12 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     // Without a fresh read nothing stands in for a loosened guard.
     // The _id filter goes to the server beside the guards, in the stored value's form.
     auto id = stored.find("_id");
-    written = builder->values.write(builder->absentPaths(), builder->guards, builder->updateBytes(),
-                                    freshRead, id != stored.end() ? &*id : nullptr);
+    written = builder->values.write(builder->absentPaths(), builder->parents, Json::object(),
+                                    builder->updateBytes(), freshRead,
+                                    id != stored.end() ? &*id : nullptr);
     if (written.bytes <= kStatementLimit) break;
   }
   plan.guards = std::move(written.text);
-  builder->guards = Json();
   std::string& update = plan.update;
   // Room at once, as for the guards (guards.cpp).
   update.reserve(3 * builder->updateBytes());

@@ -54,6 +54,11 @@ Json noArray() {
   return Json{{"$type", {{"$numberInt", "4"}}}};
 }
 constexpr const char* kNoArrayText = R"({"$type":{"$numberInt":"4"}})";
+// That a member the update adds is absent; that a document around a path is still one, neither
+// an array (whose elements the path would reach instead) nor anything else, in which the update
+// could not set the member.
+constexpr const char* kAbsentText = R"({"$exists":false})";
+constexpr const char* kDocumentText = R"({"$not":{"$type":{"$numberInt":"4"}},"$type":"object"})";
 
 // A value that $eq compares with values of other types: a number (5, 5.0, Int64 5), a string (a
 // symbol alike).
@@ -472,21 +477,24 @@ void ValueGuards::add(std::string path, Json&& stored) {
 
 ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, const Json& unset,
                                         bool loosen, const Json* id) {
-  return write({}, guards,
+  return write({}, {}, guards,
                bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
                                  (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))),
                loosen, id);
 }
 
 ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& absent,
+                                        const std::vector<std::string_view>& parents,
                                         const Json& guards, size_t updateBytes, bool loosen,
                                         const Json* id) {
   // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
   // and the filter, {"_id": ...} and the guards already there (of absent members and of
   // parents), framed as the driver sends them. Every guard added is a member of the filter.
-  static const size_t absentBytes = bsonValueBytes(Json{{"$exists", false}});
+  static const size_t absentBytes = bsonValueBytes(Json::parse(kAbsentText));
+  static const size_t parentBytes = bsonValueBytes(Json::parse(kDocumentText));
   size_t filterBytes = (id ? bsonMemberBytes(3, bsonValueBytes(*id)) : 0) + bsonValueBytes(guards);
   for (std::string_view path : absent) filterBytes += bsonMemberBytes(path.size(), absentBytes);
+  for (std::string_view path : parents) filterBytes += bsonMemberBytes(path.size(), parentBytes);
   size_t total = bsonStatementBytes(filterBytes, updateBytes);
   for (Value& v : values_) {
     Json shape = ownGuardShape(*v.stored);
@@ -566,7 +574,11 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
   };
   for (std::string_view path : absent) {
     key(path);
-    out += R"({"$exists":false})";
+    out += kAbsentText;
+  }
+  for (std::string_view path : parents) {
+    key(path);
+    out += kDocumentText;
   }
   for (auto it = guards.begin(); it != guards.end(); ++it) {
     key(it.key());
@@ -614,29 +626,23 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
   return Written{std::move(out), total};
 }
 
-void guardParents(Json& guards, const std::vector<std::string>& paths) {
-  // Views into `paths`, which outlive the walk. A parent is added with all those around it, so a
-  // path's parents are looked up from its own outwards, up to the first one guarded already: a
-  // deep path costs a lookup, not one for each of its levels.
-  std::set<std::string_view> parents;
-  std::vector<std::string_view> added;
+std::vector<std::string_view> parentsOf(const std::vector<std::string>& paths) {
+  // A parent is added with all those around it, so a path's parents are looked up from its own
+  // outwards, up to the first one met already: a deep path costs a lookup, not one for each of
+  // its levels.
+  std::set<std::string_view> met;
+  std::vector<std::string_view> parents, added;
   for (const std::string& path : paths) {
     added.clear();
     for (size_t dot = path.rfind('.'); dot != std::string::npos;
          dot = dot == 0 ? std::string::npos : path.rfind('.', dot - 1)) {
       const std::string_view parent = std::string_view(path).substr(0, dot);
-      if (!parents.insert(parent).second) break;
+      if (!met.insert(parent).second) break;
       added.push_back(parent);
     }
-    for (auto parent = added.rbegin(); parent != added.rend(); ++parent) {
-      // A document still, neither an array (whose elements the path would reach instead) nor
-      // anything else, in which the update could not set the member.
-      Json guard = Json::object();
-      guard["$not"] = noArray();
-      guard["$type"] = "object";
-      appendMember(guards, std::string(*parent), std::move(guard));
-    }
+    parents.insert(parents.end(), added.rbegin(), added.rend());
   }
+  return parents;
 }
 
 bool parentIsDocument(PathIndex& doc, const std::string& path) {

@@ -13,17 +13,17 @@
 
 namespace korvane::save {
 
-// Adds to `guards` that every parent of each dotted path in `paths` is still a document: an
-// update cannot set a member inside a value, and a path through an array reaches its elements'
-// members instead.
-void guardParents(Json& guards, const std::vector<std::string>& paths);
+// The parents of the dotted paths in `paths`, each once, outermost first: the filter checks that
+// each is still a document (ValueGuards::write), as an update cannot set a member inside a value,
+// and a path through an array reaches its elements' members instead. Views into `paths`.
+std::vector<std::string_view> parentsOf(const std::vector<std::string>& paths);
 
 // The guards that the values an update sets, rebuilds or removes are still those the user
 // opened, gathered while the update is built and written once it is whole, when it is known
 // what the statement has room for. Each holds its value and nothing else: not an array that
 // holds it ($eq alone takes one), not the same number in another type ($eq takes 5, 5.0 and
 // Int64 5 for one another, inside documents and arrays too), not a document with its members in
-// another order. Their parents are guarded by guardParents.
+// another order. Their parents are guarded as documents (parentsOf).
 class ValueGuards {
  public:
   ValueGuards();
@@ -53,10 +53,12 @@ class ValueGuards {
   };
   Written write(const Json& guards, const Json& set, const Json& unset, bool loosen,
                 const Json* id = nullptr);
-  // The same, with the members the update adds (each guarded as absent) written first, ahead
-  // of `guards`, and the update counted as `updateBytes`, its BSON.
-  Written write(const std::vector<std::string_view>& absent, const Json& guards, size_t updateBytes,
-                bool loosen, const Json* id = nullptr);
+  // The same, with the members the update adds (each guarded as absent) and the parents of the
+  // paths it sets or unsets (each guarded as a document) written first, ahead of `guards`, and
+  // the update counted as `updateBytes`, its BSON.
+  Written write(const std::vector<std::string_view>& absent,
+                const std::vector<std::string_view>& parents, const Json& guards,
+                size_t updateBytes, bool loosen, const Json* id = nullptr);
 
  private:
   struct Value;

@@ -28,7 +28,12 @@ void appendDouble(std::string& out, double d) {
 }  // namespace
 
 uint32_t ValueIds::of(const Json& v) {
-  return ofEach(v, [](uint32_t) {});
+  std::vector<uint32_t> inner;
+  if (v.is_object() || v.is_array()) {
+    inner.reserve(v.size());
+    for (const Json& member : v) inner.push_back(of(member));
+  }
+  return of(v, inner);
 }
 
 uint32_t ValueIds::remembered(const Json& v) {

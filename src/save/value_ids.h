@@ -23,19 +23,6 @@ class ValueIds {
   // The id of `v`, its members' and elements' found on the way. Depth is the reader's, which it
   // bounds.
   uint32_t of(const Json& v);
-  // The same, each id of a value inside `v` told to `seen(id)` as it is found.
-  template <class Seen>
-  uint32_t ofEach(const Json& v, Seen&& seen) {
-    std::vector<uint32_t> inner;
-    if (v.is_object() || v.is_array()) {
-      inner.reserve(v.size());
-      for (const Json& member : v) {
-        inner.push_back(ofEach(member, seen));
-        seen(inner.back());
-      }
-    }
-    return of(v, inner);
-  }
   // The id of `v` whose members (in the order of `v`) or elements have the ids `inner`.
   uint32_t of(const Json& v, const std::vector<uint32_t>& inner);
   // The id of `v` as of() gives it, each document and array inside it numbered once for all
