@@ -1,5 +1,6 @@
 #include "src/save/document_save.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -204,7 +205,9 @@ struct UpdateBuilder {
     // Room at once for what each change adds.
     set.reserve(changes.size());
     touched.reserve(changes.size());
-    values.reserve(changes.size());
+    // Only what is replaced or removed had a value to guard.
+    values.reserve(static_cast<size_t>(std::count_if(
+        changes.begin(), changes.end(), [](const Change& c) { return c.kind != Change::Add; })));
     for (Change& c : changes) {
       switch (c.kind) {
         case Change::Add:

@@ -53,9 +53,10 @@ void appendMember(Json& object, std::string key, Json value) {
   if (members.size() == members.capacity()) {
     // A member's name is const, so a growing object would copy its members, values and all:
     // a document built level by level would copy what it holds at every level. The values
-    // are moved into the larger room instead, only their names copied.
+    // are moved into the larger room instead, only their names copied. Most objects of a stored
+    // text are one member (a number's wrapper): the first room is one.
     Json::object_t grown;
-    grown.reserve(std::max<size_t>(4, 2 * members.size()));
+    grown.reserve(std::max<size_t>(1, 2 * members.size()));
     for (auto& [name, member] : members) grown.emplace_back(name, std::move(member));
     members.swap(grown);
   }

@@ -2,7 +2,12 @@
 
 #include <simdjson.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <vector>
 
 #include "platform/mongo/json_limits.h"
@@ -15,47 +20,6 @@ namespace korvane::save {
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-Json fromSimdjson(simdjson::dom::element e) {
-  switch (e.type()) {
-    case simdjson::dom::element_type::OBJECT: {
-      Json out = Json::object();
-      // As the JSON reader: a repeated name keeps its first place and its last value.
-      simdjson::dom::object object = e.get_object().value_unsafe();
-      // Growing would copy every name (the model's names are const).
-      out.get_ref<Json::object_t&>().reserve(object.size());
-      for (auto [key, value] : object) {
-        save::appendMember(out, std::string(key), fromSimdjson(value));
-      }
-      save::settleMembers(out);
-      return out;
-    }
-    case simdjson::dom::element_type::ARRAY: {
-      Json out = Json::array();
-      simdjson::dom::array array = e.get_array().value_unsafe();
-      for (simdjson::dom::element value : array) {
-        out.push_back(fromSimdjson(value));
-      }
-      return out;
-    }
-    case simdjson::dom::element_type::STRING:
-      return std::string(e.get_string().value_unsafe());
-    case simdjson::dom::element_type::INT64: {
-      // The JSON reader keeps a number without a sign as unsigned.
-      int64_t v = e.get_int64().value_unsafe();
-      return v >= 0 ? Json(static_cast<uint64_t>(v)) : Json(v);
-    }
-    case simdjson::dom::element_type::UINT64:
-      return e.get_uint64().value_unsafe();
-    case simdjson::dom::element_type::DOUBLE:
-      return e.get_double().value_unsafe();
-    case simdjson::dom::element_type::BOOL:
-      return e.get_bool().value_unsafe();
-    case simdjson::dom::element_type::NULL_VALUE:
-      break;
-  }
-  return nullptr;
-}
 
 // The model built as the JSON reader's own builder builds it, but with each member appended: the
 // builder looks each name up in its object, which walks the whole object.
@@ -160,15 +124,234 @@ bool holdsMinusZero(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// A reader of the JSON grammar into the model's builder that holds nothing beside the model:
+// the stored document's text is read on every Save, and a reader's own index of it would take
+// many times the text. It takes what is plainly JSON and refuses anything else (\u escapes,
+// integers past 64 bits, numbers past a double's range), which the JSON reader then decides.
+// No recursion: what is open is the builder's own stack.
+class PlainReader {
+ public:
+  PlainReader(std::string_view text, ModelBuilder& builder)
+      : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+
+  bool read() {
+    for (;;) {
+      const Step step = value();
+      if (step == Step::Failed) return false;
+      if (step == Step::Opened) continue;
+      // A value is whole: what follows closes what holds it, or a comma opens the next.
+      for (;;) {
+        skipSpace();
+        if (open_.empty()) return at_ == end_;
+        if (at_ == end_) return false;
+        const char c = *at_++;
+        if (c == ',') {
+          if (open_.back() == '{' && !key()) return false;
+          break;
+        }
+        if (c != (open_.back() == '{' ? '}' : ']')) return false;
+        if (open_.back() == '{') {
+          builder_.end_object();
+        } else {
+          builder_.end_array();
+        }
+        open_.pop_back();
+      }
+    }
+  }
+
+ private:
+  enum class Step { Whole, Opened, Failed };
+
+  void skipSpace() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - at_) < word.size() ||
+        std::string_view(at_, word.size()) != word) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+
+  Step value() {
+    skipSpace();
+    if (at_ == end_) return Step::Failed;
+    switch (*at_) {
+      case '{':
+        ++at_;
+        builder_.start_object(0);
+        skipSpace();
+        if (at_ != end_ && *at_ == '}') {
+          ++at_;
+          builder_.end_object();
+          return Step::Whole;
+        }
+        open_.push_back('{');
+        return key() ? Step::Opened : Step::Failed;
+      case '[':
+        ++at_;
+        builder_.start_array(0);
+        skipSpace();
+        if (at_ != end_ && *at_ == ']') {
+          ++at_;
+          builder_.end_array();
+          return Step::Whole;
+        }
+        open_.push_back('[');
+        return Step::Opened;
+      case '"': {
+        ++at_;
+        std::string s;
+        if (!string(s)) return Step::Failed;
+        builder_.string(s);
+        return Step::Whole;
+      }
+      case 't':
+        return literal("true") && builder_.boolean(true) ? Step::Whole : Step::Failed;
+      case 'f':
+        return literal("false") && builder_.boolean(false) ? Step::Whole : Step::Failed;
+      case 'n':
+        return literal("null") && builder_.null() ? Step::Whole : Step::Failed;
+      default:
+        return number() ? Step::Whole : Step::Failed;
+    }
+  }
+
+  // A member's name and its colon; the value is read next.
+  bool key() {
+    skipSpace();
+    if (at_ == end_ || *at_ != '"') return false;
+    ++at_;
+    name_.clear();
+    if (!string(name_)) return false;
+    skipSpace();
+    if (at_ == end_ || *at_ != ':') return false;
+    ++at_;
+    builder_.key(name_);
+    return true;
+  }
+
+  // The rest of a string after its opening quote, into `out`.
+  bool string(std::string& out) {
+    for (;;) {
+      const char* run = at_;
+      // Eight bytes at a time past those that need nothing: no quote, backslash or control.
+      while (end_ - at_ >= 8) {
+        uint64_t v;
+        std::memcpy(&v, at_, 8);
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        const uint64_t quote = v ^ (kOnes * '"'), slash = v ^ (kOnes * '\\');
+        const uint64_t hits =
+            ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((v - kOnes * 0x20) & ~v);
+        if (hits & kHigh) break;
+        at_ += 8;
+      }
+      while (at_ != end_ && *at_ != '"' && *at_ != '\\' &&
+             static_cast<unsigned char>(*at_) >= 0x20) {
+        ++at_;
+      }
+      out.append(run, at_);
+      if (at_ == end_ || static_cast<unsigned char>(*at_) < 0x20) return false;
+      if (*at_++ == '"') return true;
+      if (at_ == end_) return false;
+      switch (*at_++) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        default:
+          return false;
+      }
+    }
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool number() {
+    const char* first = at_;
+    const bool negative = at_ != end_ && *at_ == '-';
+    if (negative) ++at_;
+    if (at_ == end_ || !digit(*at_)) return false;
+    // No leading zero.
+    if (*at_ == '0') {
+      ++at_;
+    } else {
+      while (at_ != end_ && digit(*at_)) ++at_;
+    }
+    bool integer = true;
+    if (at_ != end_ && *at_ == '.') {
+      integer = false;
+      ++at_;
+      if (at_ == end_ || !digit(*at_)) return false;
+      while (at_ != end_ && digit(*at_)) ++at_;
+    }
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+      integer = false;
+      ++at_;
+      if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+      if (at_ == end_ || !digit(*at_)) return false;
+      while (at_ != end_ && digit(*at_)) ++at_;
+    }
+    // As the JSON reader: an integer without a sign is unsigned; past 64 bits it is left to it.
+    if (integer && negative) {
+      int64_t v;
+      const auto [end, fault] = std::from_chars(first, at_, v);
+      return fault == std::errc() && end == at_ && builder_.number_integer(v);
+    }
+    if (integer) {
+      uint64_t v;
+      const auto [end, fault] = std::from_chars(first, at_, v);
+      return fault == std::errc() && end == at_ && builder_.number_unsigned(v);
+    }
+    double v;
+    const auto [end, fault] = std::from_chars(first, at_, v);
+    return fault == std::errc() && end == at_ && std::isfinite(v) &&
+           builder_.number_float(v, std::string());
+  }
+
+  const char* at_;
+  const char* end_;
+  ModelBuilder& builder_;
+  // '{' or '[' for each value open around the one read.
+  std::vector<char> open_;
+  std::string name_;
+};
+
+}  // namespace
+
 std::optional<Json> readJsonFast(const std::string& text) {
   // Escapes (surrogates) and -0 are left to the JSON reader, which decides them its own way.
   if (text.find("\\u") != std::string::npos || holdsMinusZero(text)) return std::nullopt;
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
-    return std::nullopt;
-  }
-  return fromSimdjson(root);
+  if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
+  Json out;
+  ModelBuilder builder(out);
+  if (!PlainReader(text, builder).read()) return std::nullopt;
+  return out;
 }
 
 void appendJsonString(std::string& out, std::string_view text) {

@@ -11,8 +11,9 @@ namespace korvane::save {
 
 // `text` read into the JSON model by the fast reader, exactly as the general JSON reader reads
 // it (member order, a repeated name's first place and last value, unsigned numbers without a
-// sign); nullopt where the fast reader refuses a text or leaves it to the general reader (\u
-// escapes, -0), which then decides.
+// sign), holding nothing but the model as it reads; nullopt where the fast reader refuses a text
+// or leaves it to the general reader (\u escapes, -0, integers past 64 bits, numbers past a
+// double's range), which then decides.
 std::optional<nlohmann::ordered_json> readJsonFast(const std::string& text);
 
 // `text` read as the JSON reader reads it (Json::parse(text, nullptr, allowExceptions): a

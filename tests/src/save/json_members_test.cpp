@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -95,6 +97,89 @@ TEST(JsonMembersTest, RandomTextsReadAsTheModelsOwnReader) {
     expectSameModel(parseJsonModel(text, false), modelReader(text), text);
     expectSameModel(readJson(text), modelReader(text), text);
     if (auto fast = readJsonFast(text)) expectSameModel(*fast, modelReader(text), text);
+  }
+}
+
+// Texts made of the grammar's edges (every escape, white space in every place, numbers at each
+// range's end, leading zeros, bare words close to the literals, control bytes and broken UTF-8
+// in strings), whole and with a byte taken out or changed: the fast reader reads each as the
+// model's own reader does or leaves it to that reader, and leaves no plain text to it.
+TEST(JsonMembersTest, EdgesOfTheGrammarReadAsTheModelsOwnReader) {
+  const std::vector<std::string> scalars = {"0",
+                                            "7",
+                                            "-3",
+                                            "12.5",
+                                            "1e5",
+                                            "1E+5",
+                                            "-2.5e-3",
+                                            "0.0001",
+                                            "9223372036854775807",
+                                            "-9223372036854775808",
+                                            "18446744073709551615",
+                                            "1.7976931348623157e308",
+                                            "5e-324",
+                                            "\"\"",
+                                            "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"",
+                                            "\"caf\xC3\xA9\"",
+                                            "\"\xF0\x9F\x98\x80\"",
+                                            "true",
+                                            "false",
+                                            "null"};
+  const std::vector<std::string> plainFaults = {"01",
+                                                "1.",
+                                                ".5",
+                                                "1e",
+                                                "+1",
+                                                "-",
+                                                "tru",
+                                                "nul",
+                                                "falsey",
+                                                "\"a\\x\"",
+                                                "\"a\nb\"",
+                                                "\"\xC3\"",
+                                                "\"\xFF\"",
+                                                "18446744073709551616",
+                                                "-9223372036854775809",
+                                                "1e400",
+                                                "[1,]",
+                                                "{\"a\":1,}",
+                                                "{\"a\"}",
+                                                "{1:2}",
+                                                "[1 2]",
+                                                "\"open"};
+  std::mt19937 random(91);
+  const char* spaces[] = {"", " ", "\n", "\t", "\r\n  "};
+  auto space = [&] { return std::string(spaces[random() % std::size(spaces)]); };
+  std::function<std::string(int)> value = [&](int depth) -> std::string {
+    const unsigned kind = depth > 4 ? 0 : random() % 4;
+    if (kind == 0) return scalars[random() % scalars.size()];
+    std::string out = kind == 1 ? "[" : "{";
+    const int n = static_cast<int>(random() % 4);
+    for (int i = 0; i < n; ++i) {
+      out += space() + (i ? "," + space() : "");
+      if (kind != 1) out += scalars[13 + random() % 4] + space() + ":" + space();
+      out += value(depth + 1);
+    }
+    return out + space() + (kind == 1 ? "]" : "}");
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = space() + value(0) + space();
+    const Json want = modelReader(text);
+    std::optional<Json> fast = readJsonFast(text);
+    ASSERT_TRUE(fast) << text;
+    expectSameModel(*fast, want, text);
+    // Broken: a byte out, a byte changed, or a fault in place of a value.
+    if (round % 3 == 0 && !text.empty()) {
+      text.erase(random() % text.size(), 1);
+    } else if (round % 3 == 1 && !text.empty()) {
+      text[random() % text.size()] = "{}[],:\"\\ 0e-.a"[random() % 15];
+    } else {
+      text = "[" + text + "," + plainFaults[random() % plainFaults.size()] + "]";
+    }
+    if (auto broken = readJsonFast(text)) expectSameModel(*broken, modelReader(text), text);
+  }
+  for (const std::string& fault : plainFaults) {
+    EXPECT_FALSE(readJsonFast(fault)) << fault;
   }
 }
 
