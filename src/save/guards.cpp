@@ -104,15 +104,21 @@ struct Reached {
   }
 };
 
-// The parts of the guard a place inside a guarded value gets, given what its path reaches.
+// The parts of the guard a place inside a guarded value gets, given what its path reaches:
+// `covered` where it is an element of an array whose compact check holds it (compactKeepsTypes),
+// `compact` for such an array itself.
 struct InnerParts {
-  bool size = false, eq = false, type = false, notArray = false;
+  bool size = false, eq = false, type = false, notArray = false, compact = false;
 };
-InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached) {
+InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached, bool covered = false,
+                      bool compact = false) {
   InnerParts parts;
-  // The path reaches the place itself: an array of that length is there, whatever else is.
-  if (v.is_array() && byPlace) {
-    parts.size = true;
+  // A text's type is the one the compact check cannot name (a symbol).
+  if (covered && !v.is_string()) return parts;
+  if (v.is_array()) {
+    // The path reaches the place itself: an array of that length is there, whatever else is.
+    parts.size = byPlace;
+    parts.compact = compact;
     return parts;
   }
   parts.notArray = byPlace && !reached.holdsArray();
@@ -133,20 +139,34 @@ InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached) {
 // length), so each element is told it is no array (or its length). Each only where what else the
 // path reaches neither meets nor fails it.
 bool any(const InnerParts& parts) {
-  return parts.size || parts.eq || parts.notArray;
+  return parts.size || parts.eq || parts.notArray || parts.compact;
 }
+Json compactCheck(const Json& array);
 size_t innerGuardBytes(const Json& v, const InnerParts& parts) {
-  if (parts.size) return kSizeBytes;
+  if (parts.size || parts.compact) {
+    return bsonDocumentBytes(
+        (parts.size ? bsonMemberBytes(5, 4) : 0) +
+        (parts.compact ? bsonMemberBytes(4, bsonValueBytes(compactCheck(v))) : 0));
+  }
   return bsonDocumentBytes(
       (parts.eq ? bsonMemberBytes(3, bsonValueBytes(v)) : 0) +
       (parts.type ? bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) : 0) +
       (parts.notArray ? bsonMemberBytes(4, kNoArrayBytes) : 0));
 }
 void appendInnerGuard(std::string& out, const Json& v, const InnerParts& parts) {
-  if (parts.size) {
-    out += R"({"$size":{"$numberInt":")";
-    out += std::to_string(v.size());
-    out += R"("}})";
+  if (parts.size || parts.compact) {
+    out += '{';
+    if (parts.size) {
+      out += R"("$size":{"$numberInt":")";
+      out += std::to_string(v.size());
+      out += R"("})";
+    }
+    if (parts.compact) {
+      if (parts.size) out += ',';
+      out += R"("$not":)";
+      appendJson(out, compactCheck(v));
+    }
+    out += '}';
     return;
   }
   // $eq comes first: a filter whose object opens with $type is read as a legacy binary wrapper.
@@ -246,12 +266,63 @@ bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
   return true;
 }
 
+// The numeric types $eq takes for one another that the test server and others know by alias.
+constexpr const char* kNumberTypes[] = {"int", "long", "double"};
+
+// One check of a whole array that none of its elements is a number of a type it holds no number
+// of, nor an array where it holds none: {"$elemMatch": {"$exists": true, "$type": [...]}}, to go
+// under "$not" ($exists comes first: libbson reads an object that opens with "$type" as a legacy
+// binary; the array type goes by its number, as in noArray). It sees the array's own elements
+// only, whatever their members are named. Null when there is no such type.
+Json compactCheck(const Json& array) {
+  bool held[std::size(kNumberTypes)] = {};
+  bool arrays = false;
+  for (const Json& element : array) {
+    arrays = arrays || element.is_array();
+    if (numberKind(&element).empty()) continue;
+    const std::string alias = typeAlias(element);
+    for (size_t i = 0; i < std::size(kNumberTypes); ++i)
+      held[i] = held[i] || alias == kNumberTypes[i];
+  }
+  Json types = Json::array();
+  for (size_t i = 0; i < std::size(kNumberTypes); ++i) {
+    if (!held[i]) types.push_back(kNumberTypes[i]);
+  }
+  if (!arrays) types.push_back(Json{{"$numberInt", "4"}});
+  if (types.empty()) return Json();
+  Json match = Json::object();
+  match["$exists"] = true;
+  match["$type"] = std::move(types);
+  return Json{{"$elemMatch", std::move(match)}};
+}
+
+// Whether the compact check of `array`, beside its $eq, holds all that its elements' own checks
+// by path would: it holds no array (so none may come), and its numbers are all of one type that
+// the check names the others of (not Decimal128, which the test server cannot name). Its texts
+// are still typed by their paths, and what its elements hold by theirs. Such a check is one
+// condition where checks by path are one walk of the array each on the server, and it takes a
+// few bytes where those take a path each.
+bool compactKeepsTypes(const Json& array) {
+  std::string kind;
+  for (const Json& element : array) {
+    if (element.is_array()) return false;
+    const std::string k = numberKind(&element);
+    if (k.empty()) continue;
+    if (k == "$numberDecimal" || (!kind.empty() && k != kind)) return false;
+    kind = k;
+  }
+  return true;
+}
+
 // The places inside `stored` that get a guard of their own, in order: `visit(value, pathBytes,
-// byPlace, path, reached, direct)` for each, `path` built only when `root` is given (the value's
-// own), `direct` for an element of `stored` itself. A walk with its own stack: as deep as the
-// value, not the call stack.
+// byPlace, path, reached, direct, covered, compact)` for each, `path` built only when `root` is
+// given (the value's own), `direct` for an element of `stored` itself, `covered` for an element
+// of an array whose compact check holds it (`stored` itself where `rootCompact`), `compact` for
+// such an array inside: one whose path reaches it alone. A walk with its own stack: as deep as
+// the value, not the call stack.
 template <class Visit>
-void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Visit&& visit) {
+void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bool rootCompact,
+               Visit&& visit) {
   if (!(stored.is_array() || isDocument(stored))) return;
   struct Place {
     const Json* value;
@@ -270,6 +341,8 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
     const Json* value;
     size_t othersBegin, othersCount;
     bool unknown;
+    // Its elements are held by its compact check.
+    bool compact = false;
     bool indexed = false;
     IndexNamed own;
     std::vector<NameIndex> ofOthers;
@@ -280,7 +353,7 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
   size_t indexBudget = size_t{1} << 16;
   std::vector<Frame> frames;
   std::vector<const Json*> others;
-  frames.push_back(Frame{&stored, 0, 0, false, false, {}, {}});
+  frames.push_back(Frame{&stored, 0, 0, false, rootCompact, false, {}, {}});
 
   std::vector<Place> pending;
   std::string path = root ? *root : std::string();
@@ -375,42 +448,17 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, Vi
     const size_t count = unknown ? 0 : others.size() - begin;
     if (unknown) others.resize(begin);
     const Reached reached{unknown, others.data() + begin, count};
-    if (!visit(*at.value, at.pathBytes, at.byPlace, path, reached, at.depth == 1)) return;
+    const bool compact =
+        at.value->is_array() && !unknown && count == 0 && compactKeepsTypes(*at.value);
+    if (!visit(*at.value, at.pathBytes, at.byPlace, path, reached, at.depth == 1, parent.compact,
+               compact)) {
+      return;
+    }
     if (at.value->is_array() || isDocument(*at.value)) {
-      frames.push_back(Frame{at.value, begin, count, unknown, false, {}, {}});
+      frames.push_back(Frame{at.value, begin, count, unknown, compact, false, {}, {}});
       pushChildren(*at.value, at.pathBytes, at.byPlace, at.depth + 1);
     }
   }
-}
-
-// The numeric types $eq takes for one another that the test server and others know by alias.
-constexpr const char* kNumberTypes[] = {"int", "long", "double"};
-
-// One check of a whole array that none of its elements is a number of a type it holds no number
-// of: {"$elemMatch": {"$exists": true, "$type": [...]}}, to go under "$not" ($exists comes first:
-// libbson reads an object that opens with "$type" as a legacy binary). It sees the array's own
-// elements only, whatever their members are named. Null when it holds no number, or numbers of
-// every such type.
-Json compactCheck(const Json& array) {
-  bool held[std::size(kNumberTypes)] = {};
-  bool numbers = false;
-  for (const Json& element : array) {
-    const std::string kind = numberKind(&element);
-    if (kind.empty()) continue;
-    numbers = true;
-    const std::string alias = typeAlias(element);
-    for (size_t i = 0; i < std::size(kNumberTypes); ++i)
-      held[i] = held[i] || alias == kNumberTypes[i];
-  }
-  Json types = Json::array();
-  for (size_t i = 0; i < std::size(kNumberTypes); ++i) {
-    if (!held[i]) types.push_back(kNumberTypes[i]);
-  }
-  if (!numbers || types.empty()) return Json();
-  Json match = Json::object();
-  match["$exists"] = true;
-  match["$type"] = std::move(types);
-  return Json{{"$elemMatch", std::move(match)}};
 }
 
 bool isUndefined(const Json& v) {
@@ -440,6 +488,17 @@ Json ownGuardShape(const Json& stored) {
   return guard;
 }
 
+// Whether a component of the dotted `path` is all digits: it may be an index, through an array
+// whose element documents the path then reaches too.
+bool anyIndexLike(std::string_view path) {
+  for (size_t from = 0;;) {
+    const size_t dot = path.find('.', from);
+    if (allDigits(path.substr(from, dot == std::string_view::npos ? dot : dot - from))) return true;
+    if (dot == std::string_view::npos) return false;
+    from = dot + 1;
+  }
+}
+
 }  // namespace
 
 // How strictly a value is guarded, strictest first.
@@ -454,8 +513,9 @@ struct ValueGuards::Value {
   size_t innerBytes = 0, innerCount = 0, compactBytes = 0, eqBytes = 0;
   // Where a number element's type checked by its path would be met by another value the path
   // reaches (a member named like its index), the compact check sees the element instead, beside
-  // the checks by path; and its bytes.
-  bool typesLost = false;
+  // the checks by path; and its bytes. Where it holds all that its elements' checks would
+  // (`compactWhole`), it stands in for them.
+  bool typesLost = false, compactWhole = false;
   size_t fullCompactBytes = 0;
 };
 
@@ -500,29 +560,29 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
     Json shape = ownGuardShape(*v.stored);
     const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
     v.eqBytes = own - kExistsBytes;
-    if (v.stored->is_array()) {
+    const bool elements = v.stored->is_array();
+    if (elements) {
       Json check = compactCheck(*v.stored);
       if (!check.is_null()) v.compactBytes = bsonMemberBytes(4, bsonValueBytes(check));
+      // Its path must reach it alone: the parents of a path of names are documents.
+      v.compactWhole = compactKeepsTypes(*v.stored) && !anyIndexLike(v.path);
     }
     // Summed without a path: one is made only for a guard that is kept.
-    const bool elements = v.stored->is_array();
-    walkInner(*v.stored, v.path.size(), nullptr,
+    walkInner(*v.stored, v.path.size(), nullptr, v.compactWhole,
               [&](const Json& value, size_t pathBytes, bool byPlace, const std::string&,
-                  const Reached& reached, bool direct) {
-                if (direct && elements && !v.typesLost && !numberKind(&value).empty()) {
+                  const Reached& reached, bool direct, bool covered, bool compact) {
+                if (direct && elements && !v.compactWhole && !v.typesLost &&
+                    !numberKind(&value).empty()) {
                   v.typesLost = !innerParts(value, byPlace, reached).type;
                 }
-                const InnerParts parts = innerParts(value, byPlace, reached);
+                const InnerParts parts = innerParts(value, byPlace, reached, covered, compact);
                 if (!any(parts)) return true;
                 v.innerBytes += bsonMemberBytes(pathBytes, innerGuardBytes(value, parts));
                 ++v.innerCount;
                 // Past the limit already: the value's guards go by steps, or the server refuses.
                 return v.innerBytes <= kStatementLimit;
               });
-    if (v.typesLost) {
-      Json check = compactCheck(*v.stored);
-      if (!check.is_null()) v.fullCompactBytes = bsonMemberBytes(4, bsonValueBytes(check));
-    }
+    if (v.typesLost || v.compactWhole) v.fullCompactBytes = v.compactBytes;
     // The compact check stands in for those by path once they are given up.
     total += bsonMemberBytes(v.path.size(), own) + v.innerBytes + v.fullCompactBytes;
   }
@@ -607,10 +667,10 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
     out += '}';
     if (v.level != Level::Full) continue;
     size_t bytes = 0;
-    walkInner(*v.stored, v.path.size(), &v.path,
+    walkInner(*v.stored, v.path.size(), &v.path, v.compactWhole,
               [&](const Json& value, size_t pathBytes, bool byPlace, const std::string& path,
-                  const Reached& reached, bool) {
-                const InnerParts parts = innerParts(value, byPlace, reached);
+                  const Reached& reached, bool, bool covered, bool compact) {
+                const InnerParts parts = innerParts(value, byPlace, reached, covered, compact);
                 if (!any(parts)) return true;
                 bytes += bsonMemberBytes(pathBytes, innerGuardBytes(value, parts));
                 key(path);

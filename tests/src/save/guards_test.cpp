@@ -9,6 +9,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ struct Stored {
 Json numbers(size_t count, const char* kind) {
   Json out = Json::array();
   for (size_t i = 0; i < count; ++i) out.push_back({{kind, std::to_string(i)}});
+  return out;
+}
+
+// Int64 and Int32 in turn: numbers of two types, each typed by its own check where there is room.
+Json mixedNumbers(size_t count) {
+  Json out = numbers(count, "$numberInt");
+  for (size_t i = 0; i < count; i += 2) out[i] = {{"$numberLong", std::to_string(i)}};
   return out;
 }
 
@@ -160,7 +168,7 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
 // checks by path no longer fit, the statement is the limit exactly; one byte longer, they are
 // given up and it fits.
 TEST(SaveGuardsTest, TheStatementFitsWhatTheDriverSendsToTheByte) {
-  const Json array = numbers(1000, "$numberInt");
+  const Json array = mixedNumbers(1000);
   Json set = {{"a", array}};
   set["a"][3] = "changed";
   const Json update = {{"$set", set}};
@@ -438,6 +446,132 @@ TEST(SaveGuardsTest, AnIndexPathAlsoReachesMembersNamedLikeTheIndex) {
   }
 }
 
+// Random documents of arrays holding numbers of one type or of several, texts, documents and
+// arrays, edited in place, grown or reordered: the filter takes the document as stored, and
+// every value it holds by $eq is held exactly, so that any number inside it turned into an equal
+// one of another type by another client is seen, wherever it lies and however it is checked (by
+// its path, or by its array's compact check).
+TEST(SaveGuardsTest, EveryNumberInsideAGuardedValueKeepsItsTypeAgainstTheQueryRules) {
+  std::mt19937 random(62);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const char* kinds[] = {"$numberInt", "$numberLong", "$numberDouble"};
+  auto number = [&](const char* kind) {
+    const std::string v = std::to_string(pick(9));
+    return Json{{kind, std::string(kind) == "$numberDouble" ? v + ".0" : v}};
+  };
+  std::function<Json(int)> value = [&](int depth) -> Json {
+    switch (depth > 2 ? pick(2) : pick(6)) {
+      case 0:
+        return number(kinds[pick(3)]);
+      case 1:
+        return pick(2) ? Json("t" + std::to_string(pick(3))) : Json(true);
+      case 2:
+      case 3: {
+        // Of one number type, or of several, with other values among them or none.
+        Json a = Json::array();
+        const char* kind = kinds[pick(3)];
+        const bool mixed = pick(2), others = pick(2);
+        for (size_t i = 0, n = 1 + pick(6); i < n; ++i) {
+          a.push_back(others && pick(3) == 0 ? value(depth + 1)
+                                             : number(mixed ? kinds[pick(3)] : kind));
+        }
+        return a;
+      }
+      default: {
+        Json d = Json::object();
+        for (const char* name : {"x", "y", "z"}) {
+          if (pick(3)) d[name] = value(depth + 1);
+        }
+        return d;
+      }
+    }
+  };
+  // Every number inside `v`, by its pointer.
+  std::function<void(const Json&, const Json::json_pointer&, std::vector<Json::json_pointer>&)>
+      numbersIn =
+          [&](const Json& v, const Json::json_pointer& at, std::vector<Json::json_pointer>& out) {
+            if (!save::numberKind(&v).empty()) {
+              out.push_back(at);
+            } else if (v.is_array()) {
+              for (size_t i = 0; i < v.size(); ++i) numbersIn(v[i], at / i, out);
+            } else if (v.is_object()) {
+              for (auto it = v.begin(); it != v.end(); ++it) numbersIn(*it, at / it.key(), out);
+            }
+          };
+  // The same number in another type.
+  auto retyped = [](const Json& n) {
+    const std::string kind = n.begin().key(), text = n.begin().value();
+    if (kind == "$numberInt") return Json{{"$numberLong", text}};
+    if (kind == "$numberLong") return Json{{"$numberDouble", text + ".0"}};
+    return Json{{"$numberInt", text.substr(0, text.find('.'))}};
+  };
+  int seen = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    Json doc = {{"_id", {{"$numberInt", "1"}}}};
+    for (const char* name : {"a", "b", "c"}) doc[name] = value(0);
+    const Stored stored(doc);
+    const SavePlan plan = stored.plan([&](Json& d) {
+      // An array somewhere in the card: an element edited in place, one added, or the order turned.
+      std::vector<Json*> arrays;
+      std::function<void(Json&)> find = [&](Json& v) {
+        if (v.is_array()) arrays.push_back(&v);
+        if (v.is_structured()) {
+          for (Json& child : v) find(child);
+        }
+      };
+      find(d);
+      if (arrays.empty()) {
+        d["a"] = 1234;
+        return;
+      }
+      Json& a = *arrays[pick(arrays.size())];
+      if (a.empty() || pick(3) == 0) {
+        a.push_back(77);
+      } else if (pick(2)) {
+        a[pick(a.size())] = 99;
+      } else {
+        std::reverse(a.begin(), a.end());
+      }
+    });
+    ASSERT_EQ(plan.error, "");
+    if (plan.update.empty()) continue;
+    const Json exact = Json::parse(stored.exact);
+    const Json filter = Json::parse(plan.guards);
+    ASSERT_TRUE(query::filterMatches(filter, exact)) << stored.exact << "\n" << plan.guards;
+    for (auto it = filter.begin(); it != filter.end(); ++it) {
+      if (!it.value().is_object() || !it.value().contains("$eq")) continue;
+      query::Values reached;
+      std::vector<std::string> parts;
+      std::string part;
+      for (char c : it.key() + ".") {
+        if (c != '.') {
+          part += c;
+          continue;
+        }
+        parts.push_back(std::move(part));
+        part.clear();
+      }
+      query::resolve(exact, parts, 0, reached);
+      ASSERT_EQ(reached.size(), 1u) << it.key();
+      Json::json_pointer at;
+      for (const std::string& p : parts) at /= p;
+      std::vector<Json::json_pointer> inside;
+      numbersIn(*reached[0], at, inside);
+      for (const auto& n : inside) {
+        Json other = exact;
+        other[n] = retyped(other[n]);
+        ++seen;
+        EXPECT_FALSE(query::filterMatches(filter, other))
+            << n.to_string() << " as " << other[n] << "\n"
+            << stored.exact << "\n"
+            << plan.guards;
+      }
+    }
+  }
+  EXPECT_GT(seen, 300);
+}
+
 // Whether `guards` anywhere compare with undefined, which a server refuses.
 bool comparesWithUndefined(const Json& guards) {
   std::vector<const Json*> pending{&guards};
@@ -507,7 +641,12 @@ TEST(SaveGuardsTest, ARegularExpressionInACodesScopeKeepsItsStoredOptions) {
 // typed checks while they fit; then one check on the whole array that holds no number of another
 // type, beside $eq and $size; its presence only once $eq beside the new array cannot fit.
 TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItLacks) {
-  const Json noOther = {{"$elemMatch", {{"$exists", true}, {"$type", {"long", "double"}}}}};
+  const Json noArray = {{"$numberInt", "4"}};
+  auto none = [&](Json types) {
+    types.push_back(noArray);
+    return Json{{"$elemMatch", {{"$exists", true}, {"$type", std::move(types)}}}};
+  };
+  const Json noOther = none({"long", "double"});
   struct Row {
     const char* what;
     Json array;
@@ -515,25 +654,26 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
     Json guard;
     bool perElement;
   };
-  Json mixed = numbers(300'000, "$numberInt");
-  for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = {{"$numberLong", std::to_string(i)}};
   Json strings = Json::array();
   for (int i = 0; i < 200'000; ++i) strings.push_back("s" + std::to_string(i));
   const Row rows[] = {
+      // Numbers of one type are held by the array's compact check, without a path each.
       {"100,000 Int32",
        numbers(100'000, "$numberInt"),
+       {{"$size", {{"$numberInt", "100000"}}}, {"$not", noOther}},
+       false},
+      {"100,000 of Int32 and Int64",
+       mixedNumbers(100'000),
        {{"$size", {{"$numberInt", "100000"}}}},
        true},
-      {"250,000 Int32",
-       numbers(250'000, "$numberInt"),
-       {{"$size", {{"$numberInt", "250000"}}}, {"$not", noOther}},
-       false},
       {"300,000 of Int32 and Int64",
-       std::move(mixed),
-       {{"$size", {{"$numberInt", "300000"}}},
-        {"$not", {{"$elemMatch", {{"$exists", true}, {"$type", {"double"}}}}}}},
+       mixedNumbers(300'000),
+       {{"$size", {{"$numberInt", "300000"}}}, {"$not", none({"double"})}},
        false},
-      {"200,000 short strings", std::move(strings), {{"$size", {{"$numberInt", "200000"}}}}, false},
+      {"200,000 short strings",
+       std::move(strings),
+       {{"$size", {{"$numberInt", "200000"}}}, {"$not", none({"int", "long", "double"})}},
+       false},
       // Its $eq beside the new array passes 16 MiB, not what the driver allows a statement.
       {"708,600 Int32",
        numbers(708'600, "$numberInt"),
@@ -563,9 +703,8 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
     EXPECT_EQ(nlohmann::json(guard), nlohmann::json(r.guard));
     EXPECT_EQ(guards.size(), r.perElement ? 1 + r.array.size() : 1);
     if (r.perElement) {
-      EXPECT_EQ(guards.back(), (Json{{"$eq", r.array.back()},
-                                     {"$type", "int"},
-                                     {"$not", {{"$type", {{"$numberInt", "4"}}}}}}));
+      EXPECT_EQ(guards.back(),
+                (Json{{"$eq", r.array.back()}, {"$type", "int"}, {"$not", {{"$type", noArray}}}}));
     }
   }
 }
@@ -574,7 +713,7 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
 // bytes take more than a statement in per element checks, yet the array keeps its value and
 // its type, and the documents above it stay documents.
 TEST(SaveGuardsTest, LongPathsGiveUpTheChecksByPathNotTheValue) {
-  const Json array = numbers(10'000, "$numberInt");
+  const Json array = mixedNumbers(10'000);
   Json doc = {{"a", array}};
   std::string path = "a";
   for (int d = 0; d < 50; ++d) {
@@ -594,7 +733,7 @@ TEST(SaveGuardsTest, LongPathsGiveUpTheChecksByPathNotTheValue) {
   ASSERT_TRUE(guards.contains(path)) << plan.guards.substr(0, 500);
   const Json& guard = guards[path];
   EXPECT_EQ(guard["$eq"], array);
-  EXPECT_EQ(guard["$not"]["$elemMatch"]["$type"], (Json{"long", "double"}));
+  EXPECT_EQ(guard["$not"]["$elemMatch"]["$type"], (Json{"double", {{"$numberInt", "4"}}}));
   EXPECT_FALSE(guards.contains(path + ".0"));
   // The array and the 50 documents holding it.
   EXPECT_EQ(guards.size(), 51u);
