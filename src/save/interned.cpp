@@ -64,7 +64,10 @@ size_t Interned::slotOf(std::string_view key, uint64_t hash) const {
   size_t at = hash & mask;
   for (; slots_[at] != 0; at = (at + 1) & mask) {
     const Entry& e = entries_[slots_[at] - 1];
-    if (e.hash == hash && std::string_view(keys_).substr(e.offset, e.length) == key) break;
+    if (e.hash == static_cast<uint32_t>(hash) &&
+        std::string_view(keys_).substr(e.offset, e.length) == key) {
+      break;
+    }
   }
   return at;
 }
@@ -86,7 +89,8 @@ uint32_t Interned::idOf(std::string_view key) {
   const size_t at = slotOf(key, h);
   if (slots_[at] != 0) return slots_[at] - 1;
   const auto id = static_cast<uint32_t>(entries_.size());
-  entries_.push_back(Entry{h, keys_.size(), key.size()});
+  entries_.push_back(
+      Entry{keys_.size(), static_cast<uint32_t>(h), static_cast<uint32_t>(key.size())});
   keys_ += key;
   slots_[at] = id + 1;
   return id;

@@ -26,9 +26,11 @@ class Interned {
   void clear();
 
  private:
+  // Sixteen bytes: a table of millions of values. A key's length and the table's slots stay
+  // below 2^32, so the hash's low half places it and tells most others apart.
   struct Entry {
-    uint64_t hash;
-    size_t offset, length;
+    uint64_t offset;
+    uint32_t hash, length;
   };
   uint64_t hash(std::string_view key) const;
   // Where `key` is, or the empty slot it would take.

@@ -343,7 +343,12 @@ class Placement::Grants::TopDown {
     return pairKey(up << 1 | uint32_t{array}, name);
   }
 
+  // The donors and new values an entry can name: past some 268 million values (a text of
+  // gigabytes), nothing is paired from the top down.
+  static constexpr uint32_t kWhoLimit = uint32_t{1} << 28;
+
   void run() {
+    if (g_.p_.donors_.size() >= kWhoLimit || g_.newValues_.size() >= kWhoLimit) return;
     // Group numbers by parent and name, and by parent and position.
     FlatTable<uint32_t> byName, byPosition;
     std::vector<uint32_t> wholeName, wholePosition;  // each whole donor's
@@ -385,14 +390,21 @@ class Placement::Grants::TopDown {
       }
       donorWhole[i] = donorWhole[d.outer];
     }
-    // A stand's key: how it ranks, its group, its path and its value's id.
+    // A stand's key: how it ranks, its group, its path and its value's id. Sixteen bytes: there
+    // are some eight for each donor. `tag` holds the rank, whether `who` is a donor, and `who` (a
+    // new value or a donor, of fewer than kWhoLimit), in that order of its bits.
     struct Entry {
       uint32_t group, path, id;
-      uint32_t who;  // a new value, or a donor
-      uint8_t rank;
-      bool donor;  // whether `who` is a donor
-      auto key() const { return std::tie(rank, group, path, id); }
+      uint32_t tag;
+      static uint32_t tagOf(Shares rank, bool donor, uint32_t who) {
+        return uint32_t{rank} << 29 | uint32_t{donor} << 28 | who;
+      }
+      uint32_t rank() const { return tag >> 29; }
+      bool donor() const { return tag >> 28 & 1; }
+      uint32_t who() const { return tag & (kWhoLimit - 1); }
+      auto key() const { return std::tuple(rank(), group, path, id); }
     };
+    static_assert(kPosition < 8 && kPositionAndName < 8 && kParentAndName < 8);
     // Three for a donor, at most two for a new value: room the new values leave unused is never
     // written, so it costs no memory.
     std::vector<Entry> entries;
@@ -406,9 +418,10 @@ class Placement::Grants::TopDown {
       if (d.id >= g_.wanted_.size() || !g_.wanted_[d.id]) continue;
       const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
       for (Shares s : {kPositionAndName, kParentAndName}) {
-        entries.push_back(Entry{wholeName[w], donorPath[i], d.id, donor, s, true});
+        entries.push_back(Entry{wholeName[w], donorPath[i], d.id, Entry::tagOf(s, true, donor)});
       }
-      entries.push_back(Entry{wholePosition[w], donorPath[i], d.id, donor, kPosition, true});
+      entries.push_back(
+          Entry{wholePosition[w], donorPath[i], d.id, Entry::tagOf(kPosition, true, donor)});
     }
     // New values: the anchor each takes and its path from there.
     std::vector<uint32_t> anchorOf(g_.newValues_.size(), kBlank), nodePath(g_.newValues_.size(), 0);
@@ -429,15 +442,18 @@ class Placement::Grants::TopDown {
       const NewValue& a = g_.newValues_[anchorOf[i]];
       if (const uint32_t* n = byName.find(pairKey(a.parent, a.name))) {
         const Shares s = nameDonor[*n]->position == a.position ? kPositionAndName : kParentAndName;
-        entries.push_back(Entry{*n, nodePath[i], m.id, uint32_t(i), s, false});
+        entries.push_back(Entry{*n, nodePath[i], m.id, Entry::tagOf(s, false, uint32_t(i))});
       }
       if (const uint32_t* g = byPosition.find(pairKey(a.parent, a.position))) {
-        entries.push_back(Entry{*g, nodePath[i], m.id, uint32_t(i), kPosition, false});
+        entries.push_back(
+            Entry{*g, nodePath[i], m.id, Entry::tagOf(kPosition, false, uint32_t(i))});
       }
     }
     // Each stand's new values in the edited text's order, then its donors in the opened one's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return std::tuple(a.key(), a.donor, a.who) < std::tuple(b.key(), b.donor, b.who);
+      // The rank first, then the rest of the key, then (donor, who) as the tag's low bits.
+      return std::tuple(a.rank(), a.group, a.path, a.id, a.tag) <
+             std::tuple(b.rank(), b.group, b.path, b.id, b.tag);
     });
     struct Stand {
       uint32_t rank, steps;
@@ -446,13 +462,13 @@ class Placement::Grants::TopDown {
     std::vector<Stand> stands;
     for (size_t i = 0; i < entries.size();) {
       size_t j = i, k;
-      while (j < entries.size() && entries[j].key() == entries[i].key() && !entries[j].donor) {
+      while (j < entries.size() && entries[j].key() == entries[i].key() && !entries[j].donor()) {
         ++j;
       }
       for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
       }
       if (i < j && j < k) {
-        stands.push_back(Stand{entries[i].rank, pathSteps[entries[i].path], uint32_t(i),
+        stands.push_back(Stand{entries[i].rank(), pathSteps[entries[i].path], uint32_t(i),
                                uint32_t(j), uint32_t(j), uint32_t(k)});
       }
       i = k;
@@ -467,11 +483,11 @@ class Placement::Grants::TopDown {
     }
     nameDonor = {};
     auto best = [&](Stand& s, Class& cls) {
-      while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].who)) ++s.node;
-      while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].who)) ++s.donor;
+      while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].who())) ++s.node;
+      while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].who())) ++s.donor;
       if (s.node == s.nodes || s.donor == s.donors) return false;
-      cls = classOf(1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].who,
-                    entries[s.donor].who);
+      cls = classOf(1, rankOf(static_cast<Shares>(s.rank), 0), s.steps, entries[s.node].who(),
+                    entries[s.donor].who());
       return true;
     };
     serveBestFirst(

@@ -75,7 +75,23 @@ uint32_t Placement::placeOfPath(std::string_view path) {
 
 void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
                          const std::string& key, size_t position) {
-  if (stored) donate(opened, stored, placeOfPath(parent), nameOf(key), position, kNone);
+  if (!stored) return;
+  // Room at once for every donor a large value taken away may give: a table grown by doubling
+  // holds its old room and its new one together while it grows.
+  size_t values = 0;
+  for (std::vector<const Json*> pending{&opened}; !pending.empty();) {
+    const Json* v = pending.back();
+    pending.pop_back();
+    ++values;
+    if (v->is_array() || isDocument(*v)) {
+      for (const Json& inner : *v) pending.push_back(&inner);
+    }
+  }
+  const size_t need = donors_.size() + values;
+  if (need > donors_.capacity()) {
+    donors_.reserve(std::max(need, donors_.capacity() + donors_.capacity() / 2));
+  }
+  donate(opened, stored, placeOfPath(parent), nameOf(key), position, kNone);
 }
 
 uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
