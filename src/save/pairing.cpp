@@ -560,7 +560,7 @@ class Placement::Grants::Shelves {
   // values under equal names, deeper than that and copied many times over, meet it: what the bids
   // left is then what its text reads as, rather than costing the square of their depth.
   static constexpr size_t kWorkPerValue = 3;
-  static constexpr size_t kLeastWork = size_t{1} << 18;
+  static constexpr size_t kLeastWork = size_t{1} << 16;
   // The filings stop climbing at half the budget, so that the bids have the rest: the best pairs
   // (a value taken away whole and one equal to it) bid first, and are not left unmade by filings
   // that spent it all.
