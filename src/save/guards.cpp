@@ -71,6 +71,7 @@ constexpr size_t kNoArrayBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
 constexpr size_t kNotArrayBytes = bsonDocumentBytes(bsonMemberBytes(4, kNoArrayBytes));
 constexpr size_t kSizeBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
 constexpr size_t kExistsBytes = bsonDocumentBytes(bsonMemberBytes(7, 1));
+constexpr size_t kExistsMemberBytes = bsonMemberBytes(7, 1);
 
 // What a dotted path inside a guarded value reaches in the stored value besides the place it is
 // made for. The query language takes a component on an array for the element at that index when
@@ -108,7 +109,7 @@ struct Reached {
 // `covered` where it is an element of an array whose compact check holds it (compactKeepsTypes),
 // `compact` for such an array itself.
 struct InnerParts {
-  bool size = false, eq = false, type = false, notArray = false, compact = false;
+  bool size = false, type = false, notArray = false, compact = false;
 };
 InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached, bool covered = false,
                       bool compact = false) {
@@ -122,16 +123,13 @@ InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached, bool 
     return parts;
   }
   parts.notArray = byPlace && !reached.holdsArray();
-  if (comparedAcrossTypes(v)) {
-    parts.type = !reached.holdsTypeOf(v);
-    // Alone, $eq tells nothing the value's own $eq does not.
-    parts.eq = parts.type || parts.notArray;
-  }
+  if (comparedAcrossTypes(v)) parts.type = !reached.holdsTypeOf(v);
   return parts;
 }
 
 // The guard a place inside a guarded value gets, written by `appendInnerGuard`, and its size as
-// BSON; none (`any()` false) where $eq on the value already tells it apart.
+// BSON; none (`any()` false) where $eq on the value already tells it apart. No $eq of its own:
+// the value's $eq holds every value inside it, up to what these parts tell.
 // $eq compares documents member by member in order and arrays element by element, but numbers
 // (and strings) by value whatever their type: each one gets its type by its own dotted path. An
 // array's elements are guarded by place too: $eq on an array path also takes an array that holds
@@ -139,7 +137,7 @@ InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached, bool 
 // length), so each element is told it is no array (or its length). Each only where what else the
 // path reaches neither meets nor fails it.
 bool any(const InnerParts& parts) {
-  return parts.size || parts.eq || parts.notArray || parts.compact;
+  return parts.size || parts.type || parts.notArray || parts.compact;
 }
 Json compactCheck(const Json& array);
 size_t innerGuardBytes(const Json& v, const InnerParts& parts) {
@@ -149,9 +147,8 @@ size_t innerGuardBytes(const Json& v, const InnerParts& parts) {
         (parts.compact ? bsonMemberBytes(4, bsonValueBytes(compactCheck(v))) : 0));
   }
   return bsonDocumentBytes(
-      (parts.eq ? bsonMemberBytes(3, bsonValueBytes(v)) : 0) +
-      (parts.type ? bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) : 0) +
-      (parts.notArray ? bsonMemberBytes(4, kNoArrayBytes) : 0));
+      (parts.notArray ? bsonMemberBytes(4, kNoArrayBytes) : kExistsMemberBytes) +
+      (parts.type ? bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) : 0));
 }
 void appendInnerGuard(std::string& out, const Json& v, const InnerParts& parts) {
   if (parts.size || parts.compact) {
@@ -169,21 +166,12 @@ void appendInnerGuard(std::string& out, const Json& v, const InnerParts& parts) 
     out += '}';
     return;
   }
-  // $eq comes first: a filter whose object opens with $type is read as a legacy binary wrapper.
-  // A type is only checked beside it.
-  out += '{';
-  if (parts.eq) {
-    out += R"("$eq":)";
-    appendJson(out, v);
-  }
+  // A type comes second: a filter whose object opens with $type is read as a legacy binary
+  // wrapper. Where no array check comes first, $exists does.
+  out += parts.notArray ? R"({"$not":)" + std::string(kNoArrayText) : R"({"$exists":true)";
   if (parts.type) {
     out += R"(,"$type":)";
     appendJsonString(out, typeAlias(v));
-  }
-  if (parts.notArray) {
-    if (parts.eq) out += ',';
-    out += R"("$not":)";
-    out += kNoArrayText;
   }
   out += '}';
 }
@@ -333,10 +321,11 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bo
     size_t index;
     // An element of the guarded array, or of an array element of it.
     bool byPlace;
-    size_t depth;
   };
-  // What each place on the way down to the one visited reaches besides itself: a stack, as the
-  // walk goes depth first. The names inside those values are indexed once a child asks.
+  // The places on the way down to the one visited, and what each reaches besides itself: a
+  // stack, as the walk goes depth first, each walking its own children one at a time (a wide
+  // array's are not all held at once). The names inside those values are indexed once a child
+  // asks.
   struct Frame {
     const Json* value;
     size_t othersBegin, othersCount;
@@ -346,6 +335,9 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bo
     bool indexed = false;
     IndexNamed own;
     std::vector<NameIndex> ofOthers;
+    // Its next child, and its own path's length and place.
+    size_t next = 0, pathBytes = 0;
+    bool byPlace = false;
   };
   // Past these, a place counts as reaching anything: what a crafted value holds cannot make the
   // walk look through more than a small multiple of its own size.
@@ -353,30 +345,34 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bo
   size_t indexBudget = size_t{1} << 16;
   std::vector<Frame> frames;
   std::vector<const Json*> others;
-  frames.push_back(Frame{&stored, 0, 0, false, rootCompact, false, {}, {}});
+  frames.push_back(
+      Frame{&stored, 0, 0, false, rootCompact, false, {}, {}, 0, rootBytes, stored.is_array()});
 
-  std::vector<Place> pending;
   std::string path = root ? *root : std::string();
   std::string indexKey;
-  auto pushChildren = [&](const Json& value, size_t pathBytes, bool byPlace, size_t depth) {
-    const size_t first = pending.size();
-    const bool elements = value.is_array();
-    size_t index = 0;
-    for (auto it = value.begin(); it != value.end(); ++it, ++index) {
-      const std::string* name = elements ? nullptr : &it.key();
-      // A member whose name a path cannot hold: what it holds is compared by value only.
-      if (name && !addressable(*name)) continue;
-      const size_t key = name ? name->size() : indexKeyBytes(index);
-      pending.push_back(
-          {&*it, pathBytes + 1 + key, pathBytes, name, index, elements && byPlace, depth});
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    const Json& value = *top.value;
+    if (top.next == value.size()) {
+      frames.pop_back();
+      continue;
     }
-    // Taken from the back: in order of the value's own members.
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
-  };
-  pushChildren(stored, rootBytes, stored.is_array(), 1);
-  while (!pending.empty()) {
-    const Place at = pending.back();
-    pending.pop_back();
+    const size_t index = top.next++;
+    const bool elements = value.is_array();
+    const std::string* name = nullptr;
+    const Json* child;
+    if (elements) {
+      child = &value[index];
+    } else {
+      const auto& member = *(value.get_ref<const Json::object_t&>().begin() + index);
+      name = &member.first;
+      child = &member.second;
+      // A member whose name a path cannot hold: what it holds is compared by value only.
+      if (!addressable(*name)) continue;
+    }
+    const size_t key = name ? name->size() : indexKeyBytes(index);
+    const Place at{child, top.pathBytes + 1 + key, top.pathBytes, name,
+                   index, elements && top.byPlace};
     if (root) {
       // Depth first: what was walked since this place's parent lies inside the parent, so the
       // path so far still opens with the parent's own.
@@ -388,7 +384,6 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bo
         path += std::to_string(at.index);
       }
     }
-    frames.resize(at.depth);
     Frame& parent = frames.back();
     others.resize(parent.othersBegin + parent.othersCount);
     const size_t begin = others.size();
@@ -450,13 +445,13 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bo
     const Reached reached{unknown, others.data() + begin, count};
     const bool compact =
         at.value->is_array() && !unknown && count == 0 && compactKeepsTypes(*at.value);
-    if (!visit(*at.value, at.pathBytes, at.byPlace, path, reached, at.depth == 1, parent.compact,
-               compact)) {
+    if (!visit(*at.value, at.pathBytes, at.byPlace, path, reached, frames.size() == 1,
+               parent.compact, compact)) {
       return;
     }
     if (at.value->is_array() || isDocument(*at.value)) {
-      frames.push_back(Frame{at.value, begin, count, unknown, compact, false, {}, {}});
-      pushChildren(*at.value, at.pathBytes, at.byPlace, at.depth + 1);
+      frames.push_back(Frame{
+          at.value, begin, count, unknown, compact, false, {}, {}, 0, at.pathBytes, at.byPlace});
     }
   }
 }

@@ -287,6 +287,10 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
     return guard;
   };
   const Json document = {{"$not", noArray}, {"$type", "object"}};
+  // Inside a value, whose own $eq holds them by value: the type alone, and no array in an element's
+  // place.
+  auto inner = [](const char* type) { return Json{{"$exists", true}, {"$type", type}}; };
+  auto element = [&](const char* type) { return Json{{"$not", noArray}, {"$type", type}}; };
   struct Row {
     const char* what;
     std::function<void(Json&)> edit;
@@ -302,12 +306,12 @@ TEST(DocumentSaveTest, TheFilterHoldsTheOpenedValuesOfWhatTheUpdateChanges) {
       {"a rebuilt array",
        [](Json& d) { d["arr"][3]["x"] = 2; },
        {{"arr", {{"$eq", exact["arr"]}, {"$size", {{"$numberInt", "4"}}}}},
-        {"arr.0", alone(exact["arr"][0], "long")},
-        {"arr.1", alone(exact["arr"][1], "decimal")},
-        {"arr.2", alone(exact["arr"][2], "double")},
+        {"arr.0", element("long")},
+        {"arr.1", element("decimal")},
+        {"arr.2", element("double")},
         {"arr.3", {{"$not", noArray}}},
-        {"arr.3.x", typed(exact["arr"][3]["x"], "int")},
-        {"arr.3.y", typed(exact["arr"][3]["y"], "long")}}},
+        {"arr.3.x", inner("int")},
+        {"arr.3.y", inner("long")}}},
       {"an added member and a removed one",
        [](Json& d) {
          d["added"] = true;

@@ -703,8 +703,7 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
     EXPECT_EQ(nlohmann::json(guard), nlohmann::json(r.guard));
     EXPECT_EQ(guards.size(), r.perElement ? 1 + r.array.size() : 1);
     if (r.perElement) {
-      EXPECT_EQ(guards.back(),
-                (Json{{"$eq", r.array.back()}, {"$type", "int"}, {"$not", {{"$type", noArray}}}}));
+      EXPECT_EQ(guards.back(), (Json{{"$not", {{"$type", noArray}}}, {"$type", "int"}}));
     }
   }
 }
