@@ -311,6 +311,9 @@ struct UpdateBuilder {
       out.parts.push_back(Part{std::move(key), std::move(child), index});
     };
     if (elements) {
+      // Room at once: a reordered array changes every element, and a table grown by doubling
+      // holds its old room and its new one together (room left unused is never written).
+      out.parts.reserve(edited.size());
       for (size_t i = 0; i < edited.size(); ++i) {
         std::string key = std::to_string(i);
         if (place.rebuildsAtIndex(edited, i)) {
