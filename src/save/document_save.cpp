@@ -83,7 +83,7 @@ struct ChangeFinder {
                const Json& stored) {
     MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
     const size_t prefix = path.empty() ? 0 : path.size() + 1;
-    size_t bytes = 0;
+    size_t bytes = 0, touching = 0;
     // Per edited member, its opened value, or null where it is new or left as it was.
     std::vector<const Json*> changed;
     std::vector<bool> isNew;
@@ -94,17 +94,29 @@ struct ChangeFinder {
       const bool same = o && sameValue(*o, it.value());
       changed.push_back(same ? nullptr : o);
       isNew.push_back(!o);
-      if (!same) bytes += prefix + it.key().size();
+      if (!same) {
+        bytes += prefix + it.key().size();
+        ++touching;
+      }
     }
     std::vector<bool> removed;
     removed.reserve(opened.size());
     for (auto it = opened.begin(); it != opened.end(); ++it) {
       const bool gone = !(path.empty() && it.key() == "_id") && !editedMembers.contains(it.key());
       removed.push_back(gone);
-      if (gone) bytes += prefix + it.key().size();
+      if (gone) {
+        bytes += prefix + it.key().size();
+        ++touching;
+      }
     }
     if (!path.empty() && pathBytes + bytes > pathBudget) return false;
     pathBytes += bytes;
+    // Room at once for a change of each: a wide document renamed throughout would hold the
+    // table twice as it doubled.
+    if (changes.size() + touching > changes.capacity()) {
+      changes.reserve(
+          std::max(changes.size() + touching, changes.capacity() + changes.capacity() / 2));
+    }
 
     // A member's place among its siblings: how many members the edit kept stand before it.
     size_t kept = 0, i = 0;
@@ -622,6 +634,10 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     if (written.bytes <= kStatementLimit) break;
   }
   plan.guards = std::move(written.text);
+  // The paths the guards were written from go before the update is.
+  builder->parents = {};
+  builder->absent = {};
+  builder->touched = {};
   std::string& update = plan.update;
   // Room at once, as for the guards (guards.cpp).
   update.reserve(3 * builder->updateBytes());
