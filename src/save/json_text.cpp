@@ -151,12 +151,8 @@ class PlainReader {
           if (open_.back() == '{' && !key()) return false;
           break;
         }
-        if (c != (open_.back() == '{' ? '}' : ']')) return false;
-        if (open_.back() == '{') {
-          builder_.end_object();
-        } else {
-          builder_.end_array();
-        }
+        if (c != closing(open_.back())) return false;
+        close(open_.back());
         open_.pop_back();
       }
     }
@@ -164,6 +160,15 @@ class PlainReader {
 
  private:
   enum class Step { Whole, Opened, Failed };
+
+  static char closing(char open) { return open == '{' ? '}' : ']'; }
+  void close(char open) {
+    if (open == '{') {
+      builder_.end_object();
+    } else {
+      builder_.end_array();
+    }
+  }
 
   void skipSpace() {
     while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
@@ -183,27 +188,23 @@ class PlainReader {
     if (at_ == end_) return Step::Failed;
     switch (*at_) {
       case '{':
-        ++at_;
-        builder_.start_object(0);
+      case '[': {
+        const char open = *at_++;
+        if (open == '{') {
+          builder_.start_object(0);
+        } else {
+          builder_.start_array(0);
+        }
         skipSpace();
-        if (at_ != end_ && *at_ == '}') {
+        if (at_ != end_ && *at_ == closing(open)) {
           ++at_;
-          builder_.end_object();
+          close(open);
           return Step::Whole;
         }
-        open_.push_back('{');
-        return key() ? Step::Opened : Step::Failed;
-      case '[':
-        ++at_;
-        builder_.start_array(0);
-        skipSpace();
-        if (at_ != end_ && *at_ == ']') {
-          ++at_;
-          builder_.end_array();
-          return Step::Whole;
-        }
-        open_.push_back('[');
-        return Step::Opened;
+        open_.push_back(open);
+        // An object's first member opens with its name.
+        return open == '[' || key() ? Step::Opened : Step::Failed;
+      }
       case '"': {
         ++at_;
         std::string s;
