@@ -114,8 +114,8 @@ struct InnerParts {
 InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached, bool covered = false,
                       bool compact = false) {
   InnerParts parts;
-  // A text's type is the one the compact check cannot name (a symbol).
-  if (covered && !v.is_string()) return parts;
+  // A text's type (or a symbol's) is one the compact check cannot name.
+  if (covered && (!numberKind(&v).empty() || !comparedAcrossTypes(v))) return parts;
   if (v.is_array()) {
     // The path reaches the place itself: an array of that length is there, whatever else is.
     parts.size = byPlace;
