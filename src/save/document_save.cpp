@@ -1,6 +1,7 @@
 #include "src/save/document_save.h"
 
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -155,8 +156,13 @@ struct UpdateBuilder {
     enum Kind : uint8_t { Built, Stored, Array, Document } kind = Built;
     Json built;
     const Json* stored = nullptr;
-    std::vector<Piece> parts;
-    std::vector<std::string> keys;  // a document's, one for each part
+    // An array's or a document's parts, and a document's keys, one for each part. Held apart:
+    // most pieces are one value, and a wide update holds a piece for each member.
+    struct Parts {
+      std::vector<Piece> parts;
+      std::vector<std::string> keys;
+    };
+    std::unique_ptr<Parts> of;
   };
   static Piece builtPiece(Json value) {
     Piece p;
@@ -178,13 +184,13 @@ struct UpdateBuilder {
       case Piece::Array:
       case Piece::Document:
         out += piece.kind == Piece::Array ? '[' : '{';
-        for (size_t i = 0; i < piece.parts.size(); ++i) {
+        for (size_t i = 0; i < piece.of->parts.size(); ++i) {
           if (i) out += ',';
           if (piece.kind == Piece::Document) {
-            appendJsonString(out, piece.keys[i]);
+            appendJsonString(out, piece.of->keys[i]);
             out += ':';
           }
-          appendPiece(out, piece.parts[i]);
+          appendPiece(out, piece.of->parts[i]);
         }
         out += piece.kind == Piece::Array ? ']' : '}';
         return;
@@ -383,23 +389,26 @@ struct UpdateBuilder {
     // The stored elements and members it keeps are written from the stored value, not copied.
     Piece whole;
     whole.kind = elements ? Piece::Array : Piece::Document;
-    whole.parts.reserve(edited.size());
+    whole.of = std::make_unique<Piece::Parts>();
+    std::vector<Piece>& wholeParts = whole.of->parts;
+    wholeParts.reserve(edited.size());
     if (elements) {
       for (size_t i = 0; i < edited.size(); ++i) {
         Part* part = partAt(i);
-        whole.parts.push_back(part ? take(*part, &opened[i], edited[i], &stored[i])
-                                   : storedPiece(&stored[i]));
+        wholeParts.push_back(part ? take(*part, &opened[i], edited[i], &stored[i])
+                                  : storedPiece(&stored[i]));
       }
     } else {
-      whole.keys.reserve(edited.size());
+      std::vector<std::string>& keys = whole.of->keys;
+      keys.reserve(edited.size());
       MemberIndex openedMembers(opened), storedMembers(stored);
       size_t index = 0;
       for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
         const Json* s = storedMembers.find(it.key());
         Part* part = partAt(index);
-        whole.keys.push_back(it.key());
-        whole.parts.push_back(part ? take(*part, openedMembers.find(it.key()), it.value(), s)
-                                   : storedPiece(s));
+        keys.push_back(it.key());
+        wholeParts.push_back(part ? take(*part, openedMembers.find(it.key()), it.value(), s)
+                                  : storedPiece(s));
       }
     }
     out.whole = std::move(whole);
