@@ -505,7 +505,7 @@ struct ValueGuards::Value {
   Level level = Level::Full;
   // What each step saves: the bytes of the guards inside it (and how many there are), those the
   // compact check adds to its own guard, those its own guard has over {"$exists": true}.
-  size_t innerBytes = 0, innerCount = 0, compactBytes = 0, eqBytes = 0;
+  size_t innerBytes = 0, compactBytes = 0, eqBytes = 0;
   // Where a number element's type checked by its path would be met by another value the path
   // reaches (a member named like its index), the compact check sees the element instead, beside
   // the checks by path; and its bytes. Where it holds all that its elements' checks would
@@ -573,7 +573,6 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
                 const InnerParts parts = innerParts(value, byPlace, reached, covered, compact);
                 if (!any(parts)) return true;
                 v.innerBytes += bsonMemberBytes(pathBytes, innerGuardBytes(value, parts));
-                ++v.innerCount;
                 // Past the limit already: the value's guards go by steps, or the server refuses.
                 return v.innerBytes <= kStatementLimit;
               });

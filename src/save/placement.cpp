@@ -78,13 +78,17 @@ void Placement::vanished(const Json& opened, const Json* stored, const std::stri
   if (!stored) return;
   // Room at once for every donor a large value taken away may give: a table grown by doubling
   // holds its old room and its new one together while it grows.
-  size_t values = 0;
-  for (std::vector<const Json*> pending{&opened}; !pending.empty();) {
-    const Json* v = pending.back();
-    pending.pop_back();
-    ++values;
-    if (v->is_array() || isDocument(*v)) {
-      for (const Json& inner : *v) pending.push_back(&inner);
+  auto container = [](const Json& v) { return v.is_array() || isDocument(v); };
+  size_t values = 1;
+  if (container(opened)) {
+    std::vector<const Json*> pending{&opened};
+    while (!pending.empty()) {
+      const Json* v = pending.back();
+      pending.pop_back();
+      for (const Json& inner : *v) {
+        ++values;
+        if (container(inner)) pending.push_back(&inner);
+      }
     }
   }
   const size_t need = donors_.size() + values;
