@@ -122,10 +122,6 @@ bool holdsMinusZero(const std::string& text) {
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // A reader of the JSON grammar into the model's builder that holds nothing beside the model:
 // the stored document's text is read on every Save, and a reader's own index of it would take
 // many times the text. It takes what is plainly JSON and refuses anything else (\u escapes,

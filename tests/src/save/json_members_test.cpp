@@ -105,26 +105,25 @@ TEST(JsonMembersTest, RandomTextsReadAsTheModelsOwnReader) {
 // in strings), whole and with a byte taken out or changed: the fast reader reads each as the
 // model's own reader does or leaves it to that reader, and leaves no plain text to it.
 TEST(JsonMembersTest, EdgesOfTheGrammarReadAsTheModelsOwnReader) {
-  const std::vector<std::string> scalars = {"0",
-                                            "7",
-                                            "-3",
-                                            "12.5",
-                                            "1e5",
-                                            "1E+5",
-                                            "-2.5e-3",
-                                            "0.0001",
-                                            "9223372036854775807",
-                                            "-9223372036854775808",
-                                            "18446744073709551615",
-                                            "1.7976931348623157e308",
-                                            "5e-324",
-                                            "\"\"",
-                                            "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"",
-                                            "\"caf\xC3\xA9\"",
-                                            "\"\xF0\x9F\x98\x80\"",
-                                            "true",
-                                            "false",
-                                            "null"};
+  const std::vector<std::string> strings = {"\"\"", "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"",
+                                            "\"caf\xC3\xA9\"", "\"\xF0\x9F\x98\x80\""};
+  std::vector<std::string> scalars = {"0",
+                                      "7",
+                                      "-3",
+                                      "12.5",
+                                      "1e5",
+                                      "1E+5",
+                                      "-2.5e-3",
+                                      "0.0001",
+                                      "9223372036854775807",
+                                      "-9223372036854775808",
+                                      "18446744073709551615",
+                                      "1.7976931348623157e308",
+                                      "5e-324",
+                                      "true",
+                                      "false",
+                                      "null"};
+  scalars.insert(scalars.end(), strings.begin(), strings.end());
   const std::vector<std::string> plainFaults = {"01",
                                                 "1.",
                                                 ".5",
@@ -157,7 +156,7 @@ TEST(JsonMembersTest, EdgesOfTheGrammarReadAsTheModelsOwnReader) {
     const int n = static_cast<int>(random() % 4);
     for (int i = 0; i < n; ++i) {
       out += space() + (i ? "," + space() : "");
-      if (kind != 1) out += scalars[13 + random() % 4] + space() + ":" + space();
+      if (kind != 1) out += strings[random() % strings.size()] + space() + ":" + space();
       out += value(depth + 1);
     }
     return out + space() + (kind == 1 ? "]" : "}");
