@@ -66,12 +66,12 @@ bool comparedAcrossTypes(const Json& v) {
   return v.is_string() || !numberKind(&v).empty() || (isWrapper(v) && v.begin().key() == "$symbol");
 }
 
-// Sizes of the small guards, as BSON: {"$type": 4}, {"$not": {"$type": 4}}, {"$size": n}.
+// Sizes of the small guards and their members, as BSON: {"$type": 4}, "$size": n,
+// {"$exists": true} and "$exists": true.
 constexpr size_t kNoArrayBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
-constexpr size_t kNotArrayBytes = bsonDocumentBytes(bsonMemberBytes(4, kNoArrayBytes));
-constexpr size_t kSizeBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
-constexpr size_t kExistsBytes = bsonDocumentBytes(bsonMemberBytes(7, 1));
+constexpr size_t kSizeMemberBytes = bsonMemberBytes(5, 4);
 constexpr size_t kExistsMemberBytes = bsonMemberBytes(7, 1);
+constexpr size_t kExistsBytes = bsonDocumentBytes(kExistsMemberBytes);
 
 // What a dotted path inside a guarded value reaches in the stored value besides the place it is
 // made for. The query language takes a component on an array for the element at that index when
@@ -143,7 +143,7 @@ Json compactCheck(const Json& array);
 size_t innerGuardBytes(const Json& v, const InnerParts& parts) {
   if (parts.size || parts.compact) {
     return bsonDocumentBytes(
-        (parts.size ? bsonMemberBytes(5, 4) : 0) +
+        (parts.size ? kSizeMemberBytes : 0) +
         (parts.compact ? bsonMemberBytes(4, bsonValueBytes(compactCheck(v))) : 0));
   }
   return bsonDocumentBytes(

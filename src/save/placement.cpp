@@ -1,7 +1,6 @@
 #include "src/save/placement.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -28,20 +27,13 @@ uint32_t Placement::indexName(size_t index) {
   return indexNames_[index];
 }
 
-namespace {
-
-std::string_view placeKey(uint32_t parent, uint32_t name, char (&bytes)[8]) {
-  std::memcpy(bytes, &parent, 4);
-  std::memcpy(bytes + 4, &name, 4);
-  return std::string_view(bytes, 8);
-}
-
-}  // namespace
-
 uint32_t Placement::placeOf(uint32_t parent, uint32_t name) {
-  char bytes[8];
+  const uint64_t key = uint64_t{parent} << 32 | name;
+  if (const uint32_t* place = places_.find(key)) return *place;
   // Place 0 is the top level's.
-  return places_.idOf(placeKey(parent, name, bytes)) + 1;
+  const auto place = static_cast<uint32_t>(places_.size() + 1);
+  places_.insert(key, place);
+  return place;
 }
 
 uint32_t Placement::placeOfPath(std::string_view path) {
@@ -153,9 +145,8 @@ uint32_t Placement::foundIndexName(size_t index) const {
 
 uint32_t Placement::foundPlace(uint32_t parent, uint32_t name) const {
   if (parent == kNoName || name == kNoName) return kNoName;
-  char bytes[8];
-  const uint32_t id = places_.find(placeKey(parent, name, bytes));
-  return id == Interned::kNone ? kNoName : id + 1;
+  const uint32_t* place = places_.find(uint64_t{parent} << 32 | name);
+  return place ? *place : kNoName;
 }
 
 const Json* Placement::givenWhole(const Json& edited) const {

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/save/flat_table.h"
 #include "src/save/interned.h"
 #include "src/save/value_ids.h"
 #include "src/save/values.h"
@@ -140,8 +141,8 @@ class Placement {
   std::vector<Placed> placed_;
   Interned names_;
   std::vector<uint32_t> indexNames_;
-  // By their parent's place and name, as eight bytes.
-  Interned places_;
+  // Places by their parent's place and name.
+  FlatTable<uint32_t> places_;
   // The last path placeOfPath numbered, and the place of each of its parents with where it ends.
   std::string lastPath_;
   std::vector<std::pair<size_t, uint32_t>> lastPlaces_;
