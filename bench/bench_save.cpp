@@ -957,7 +957,7 @@ void appendArray(bson_t* doc, size_t count, Item item) {
 // 190 arrays or documents one inside the next under `doc`, the d-th named `name(d)`: `innermost`
 // fills the last, and `beside(outer, d)` appends to the one holding the d-th after it.
 template <class Name, class Innermost, class Beside>
-void appendChain(bson_t* doc, bool arrays, Name name, Innermost innermost, Beside beside) {
+void appendDeep(bson_t* doc, bool arrays, Name name, Innermost innermost, Beside beside) {
   constexpr size_t kLevels = 190;
   auto chain = std::make_unique<bson_t[]>(kLevels);
   bson_t* at = doc;
@@ -1211,7 +1211,7 @@ const LargeCase& largeCase(const std::string& name) {
     // array edited in place around the next.
     const bool sorted = name == "nested_arrays_190_each_sorted";
     c = edited(storedLarge([&](bson_t* doc) {
-                 appendChain(
+                 appendDeep(
                      doc, true, [](size_t d) { return d == 0 ? "n" : "0"; },
                      [&](bson_t* at) {
                        for (size_t i = 0; i < 30000; ++i) {
@@ -1248,7 +1248,7 @@ const LargeCase& largeCase(const std::string& name) {
     // beside each (read by the model reader) and the first of 50,000 at the bottom edited.
     const bool renamed = name == "chain_190_every_level_renamed";
     c = edited(storedLarge([&](bson_t* doc) {
-                 appendChain(
+                 appendDeep(
                      doc, false, [](size_t d) { return "d" + std::to_string(d); },
                      [&](bson_t* at) {
                        appendArray(at, renamed ? 2000 : 50000,
@@ -1298,7 +1298,7 @@ const LargeCase& largeCase(const std::string& name) {
     // 190 documents one inside the next, the innermost of 10,000 Int32 members, each edited:
     // 10,000 paths under one parent 190 levels down.
     c = edited(storedLarge([](bson_t* doc) {
-                 appendChain(
+                 appendDeep(
                      doc, false, [](size_t) { return "dddd"; },
                      [](bson_t* at) {
                        for (int32_t i = 0; i < 10000; ++i) {
