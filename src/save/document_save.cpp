@@ -1,6 +1,7 @@
 #include "src/save/document_save.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "src/save/json_members.h"
 #include "src/save/json_text.h"
 #include "src/save/numbers.h"
+#include "src/save/path_list.h"
 #include "src/save/placement.h"
 #include "src/save/places.h"
 #include "src/save/values.h"
@@ -23,10 +25,10 @@ namespace korvane::save {
 namespace {
 
 // One change the update makes: a member added, a value set in place of another, or a member
-// removed, at `path`.
+// removed, at the path numbered `path` (its place in the finder's `paths`).
 struct Change {
-  enum Kind { Add, Replace, Remove } kind;
-  std::string path;
+  enum Kind : uint8_t { Add, Replace, Remove } kind;
+  uint32_t path;
   const Json* opened;  // Replace and Remove
   const Json* edited;  // Add and Replace
   const Json* stored;  // Replace, and Remove when the stored parent still holds it
@@ -39,6 +41,7 @@ struct ChangeFinder {
 
   Placement& place;
   std::vector<Change> changes;
+  PathList paths;  // by change
   // The bytes of the paths set and unset so far, against what one statement holds: each is
   // written twice, in the update and in its check.
   size_t pathBytes = 0;
@@ -48,19 +51,24 @@ struct ChangeFinder {
 
   void add(const std::string& parent, const std::string& key, size_t position, const Json& edited) {
     place.placed(edited, parent, key, position);
-    changes.push_back(Change{Change::Add, childPath(parent, key), nullptr, &edited, nullptr});
+    push(Change::Add, childPath(parent, key), nullptr, &edited, nullptr);
   }
   void replace(std::string path, const std::string& parent, const std::string& key, size_t position,
                const Json& opened, const Json& edited, const Json& stored) {
     place.replaced(opened, edited, stored, parent, key, position);
-    changes.push_back(Change{Change::Replace, std::move(path), &opened, &edited, &stored});
+    push(Change::Replace, std::move(path), &opened, &edited, &stored);
   }
   // `opened`, the `position`-th member `key` of `parent`, is gone from the edited text; the
   // stored parent holds it as `stored`, when it still does.
   void remove(const std::string& parent, const std::string& key, size_t position,
               const Json& opened, const Json* stored) {
     place.vanished(opened, stored, parent, key, position);
-    changes.push_back(Change{Change::Remove, childPath(parent, key), &opened, nullptr, stored});
+    push(Change::Remove, childPath(parent, key), &opened, nullptr, stored);
+  }
+  void push(Change::Kind kind, std::string_view path, const Json* opened, const Json* edited,
+            const Json* stored) {
+    changes.push_back(Change{kind, static_cast<uint32_t>(paths.size()), opened, edited, stored});
+    paths.push_back(path);
   }
 
   // Records the change from `opened` to `edited` at `key` of `parent`, the `position`-th
@@ -115,8 +123,10 @@ struct ChangeFinder {
     // Room at once for a change of each: a wide document renamed throughout would hold the
     // table twice as it doubled.
     if (changes.size() + touching > changes.capacity()) {
-      changes.reserve(
-          std::max(changes.size() + touching, changes.capacity() + changes.capacity() / 2));
+      const size_t room =
+          std::max(changes.size() + touching, changes.capacity() + changes.capacity() / 2);
+      changes.reserve(room);
+      paths.reserve(room);
     }
 
     // A member's place among its siblings: how many members the edit kept stand before it.
@@ -196,15 +206,16 @@ struct UpdateBuilder {
         return;
     }
   }
-  // What the update sets, each at its path, and the bytes of its members.
+  // What the update sets, each at its path, and the bytes of its members. The paths are those of
+  // the changes (`touched`) or, inside an array or document sent by its parts, in `partPaths`.
   struct SetMember {
-    std::string path;
+    std::string_view path;
     Piece value;
   };
   std::vector<SetMember> set;
   size_t setBytes = 0;
   // The paths the update unsets, and the bytes of its $unset document.
-  std::vector<std::string> unset;
+  std::vector<std::string_view> unset;
   size_t unsetBytes = bsonDocumentBytes(0);
   // Per path the update sets or unsets, the value it had when opened (or that it had none): the
   // update applies only while each is still so, so a change made elsewhere meanwhile is never
@@ -216,39 +227,46 @@ struct UpdateBuilder {
   // The guards of the values it sets in place of others or unsets, written into `guards` once the
   // update is whole.
   ValueGuards values;
-  // The paths the update sets or unsets.
-  std::vector<std::string> touched;
+  // The paths the update sets or unsets, one for each change.
+  PathList touched;
+  std::deque<std::string> partPaths;
 
-  void build(Placement& place, std::vector<Change>& changes) {
-    // Room at once for what each change adds.
-    set.reserve(changes.size());
-    touched.reserve(changes.size());
-    // Only what is replaced or removed had a value to guard.
-    values.reserve(static_cast<size_t>(std::count_if(
-        changes.begin(), changes.end(), [](const Change& c) { return c.kind != Change::Add; })));
-    for (Change& c : changes) {
+  // `paths` are the changes' own.
+  void build(Placement& place, const std::vector<Change>& changes, PathList paths) {
+    touched = std::move(paths);
+    // Room at once for what each change adds; only what is replaced or removed had a value to
+    // guard.
+    const auto removes = static_cast<size_t>(std::count_if(
+        changes.begin(), changes.end(), [](const Change& c) { return c.kind == Change::Remove; }));
+    const auto adds = static_cast<size_t>(std::count_if(
+        changes.begin(), changes.end(), [](const Change& c) { return c.kind == Change::Add; }));
+    set.reserve(changes.size() - removes);
+    unset.reserve(removes);
+    values.reserve(changes.size() - adds);
+    absent.reserve(adds);
+    for (const Change& c : changes) {
+      const std::string_view path = touched[c.path];
       switch (c.kind) {
         case Change::Add:
-          addSet(c.path, placedOf(place, *c.edited));
-          absent.push_back(touched.size());
+          addSet(path, placedOf(place, *c.edited));
+          absent.push_back(c.path);
           break;
         case Change::Replace: {
-          if (!setElements(place, c)) {
-            addSet(c.path, builtOf(place.rebuild(*c.opened, *c.edited, *c.stored)));
+          if (!setElements(place, c, path)) {
+            addSet(path, builtOf(place.rebuild(*c.opened, *c.edited, *c.stored)));
           }
-          values.add(c.path, *c.stored);
+          values.addAt(path, *c.stored);
           break;
         }
         case Change::Remove:
-          addUnset(c.path);
+          addUnset(path);
           if (c.stored) {
-            values.add(c.path, *c.stored);
+            values.addAt(path, *c.stored);
           } else {
-            values.add(c.path, convert(*c.opened, nullptr));
+            values.addAt(path, convert(*c.opened, nullptr));
           }
           break;
       }
-      touched.push_back(std::move(c.path));
     }
   }
 
@@ -415,12 +433,12 @@ struct UpdateBuilder {
     return out;
   }
 
-  // `patch`, sent whole.
-  void addSet(const std::string& path, Patch&& patch) {
+  // `patch`, sent whole, at `path`, which outlives the update's text.
+  void addSet(std::string_view path, Patch&& patch) {
     set.push_back(SetMember{path, std::move(*patch.whole)});
     setBytes += bsonMemberBytes(path.size(), patch.wholeBytes);
   }
-  void addUnset(const std::string& path) {
+  void addUnset(std::string_view path) {
     unsetBytes += bsonMemberBytes(path.size(), bsonStringBytes(0));
     unset.push_back(path);
   }
@@ -443,9 +461,9 @@ struct UpdateBuilder {
       path += '.';
       path += part.key;
       if (part.removed) {
-        addUnset(path);
+        addUnset(partPaths.emplace_back(path));
       } else if (part.patch.whole) {
-        addSet(path, std::move(part.patch));
+        addSet(partPaths.emplace_back(path), std::move(part.patch));
       } else {
         send(path, part.patch);
       }
@@ -455,17 +473,17 @@ struct UpdateBuilder {
 
   // The array changed at `c` by its changed parts (patchOf), or false where it is no array
   // edited in place.
-  bool setElements(Placement& place, const Change& c) {
+  bool setElements(Placement& place, const Change& c, std::string_view at) {
     if (!place.rebuildsElements(*c.opened, *c.edited, *c.stored) ||
         c.edited->size() != c.stored->size()) {
       return false;
     }
-    Patch patch = patchOf(place, c.path.size(), *c.opened, *c.edited, *c.stored, false);
+    Patch patch = patchOf(place, at.size(), *c.opened, *c.edited, *c.stored, false);
     if (patch.whole) {
-      addSet(c.path, std::move(patch));
+      addSet(at, std::move(patch));
       return true;
     }
-    std::string path = c.path;
+    std::string path(at);
     send(path, patch);
     return true;
   }
@@ -588,17 +606,21 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   ValueGuards::Written written;
   std::optional<Json> shown, before;  // the stored document's texts, where they are not the opened
   for (const size_t pathBudget : {ChangeFinder::kPathBudget, size_t{0}}) {
+    // A first try's texts, too large, go before the second is made.
+    written = {};
     builder.emplace();
     {
       Placement placement;
       std::vector<Change> changes;
+      PathList paths;
       {
         ChangeFinder finder(placement, pathBudget);
         finder.members("", opened, edited, stored);
         changes = std::move(finder.changes);
+        paths = std::move(finder.paths);
       }
       placement.pair();
-      builder->build(placement, changes);
+      builder->build(placement, changes, std::move(paths));
       // What the pairing held goes before the guards and the update are written.
     }
     if (builder->set.empty() && builder->unset.empty()) return plan;
@@ -643,10 +665,9 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     if (written.bytes <= kStatementLimit) break;
   }
   plan.guards = std::move(written.text);
-  // The paths the guards were written from go before the update is.
+  // What the guards were written from goes before the update is; the update's paths stay.
   builder->parents = {};
   builder->absent = {};
-  builder->touched = {};
   std::string& update = plan.update;
   // Room at once, as for the guards (guards.cpp).
   update.reserve(3 * builder->updateBytes());
@@ -666,7 +687,7 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   if (!builder->unset.empty()) {
     if (update.size() > 1) update += ',';
     update += R"("$unset":{)";
-    for (const std::string& path : builder->unset) {
+    for (std::string_view path : builder->unset) {
       if (update.back() != '{') update += ',';
       appendJsonString(update, path);
       update += R"(:"")";

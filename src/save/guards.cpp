@@ -309,7 +309,7 @@ bool compactKeepsTypes(const Json& array) {
 // such an array inside: one whose path reaches it alone. A walk with its own stack: as deep as
 // the value, not the call stack.
 template <class Visit>
-void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bool rootCompact,
+void walkInner(const Json& stored, size_t rootBytes, const std::string_view* root, bool rootCompact,
                Visit&& visit) {
   if (!(stored.is_array() || isDocument(stored))) return;
   struct Place {
@@ -348,7 +348,7 @@ void walkInner(const Json& stored, size_t rootBytes, const std::string* root, bo
   frames.push_back(
       Frame{&stored, 0, 0, false, rootCompact, false, {}, {}, 0, rootBytes, stored.is_array()});
 
-  std::string path = root ? *root : std::string();
+  std::string path = root ? std::string(*root) : std::string();
   std::string indexKey;
   while (!frames.empty()) {
     Frame& top = frames.back();
@@ -494,24 +494,30 @@ bool anyIndexLike(std::string_view path) {
   }
 }
 
+// A size held in 32 bits: past the statement's limit, any size is as good as another.
+uint32_t saturated(size_t bytes) {
+  return static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX));
+}
+
 }  // namespace
 
 // How strictly a value is guarded, strictest first.
 enum class Level { Full, Compact, Own, Present };
 
 struct ValueGuards::Value {
-  std::string path;
+  std::string_view path;
   const Json* stored;
-  Level level = Level::Full;
-  // What each step saves: the bytes of the guards inside it (and how many there are), those the
-  // compact check adds to its own guard, those its own guard has over {"$exists": true}.
-  size_t innerBytes = 0, compactBytes = 0, eqBytes = 0;
+  // What each step saves: the bytes of the guards inside it, those the compact check adds to its
+  // own guard, those its own guard has over {"$exists": true}. Each within a statement: the
+  // stored value is one document's, and the guards inside are summed only up to the limit.
+  uint32_t innerBytes = 0, compactBytes = 0, eqBytes = 0;
   // Where a number element's type checked by its path would be met by another value the path
   // reaches (a member named like its index), the compact check sees the element instead, beside
   // the checks by path; and its bytes. Where it holds all that its elements' checks would
   // (`compactWhole`), it stands in for them.
+  uint32_t fullCompactBytes = 0;
+  Level level = Level::Full;
   bool typesLost = false, compactWhole = false;
-  size_t fullCompactBytes = 0;
 };
 
 ValueGuards::ValueGuards() = default;
@@ -521,13 +527,21 @@ void ValueGuards::reserve(size_t count) {
   values_.reserve(count);
 }
 
+void ValueGuards::addAt(std::string_view path, const Json& stored) {
+  values_.push_back(Value{path, &stored});
+}
+
+void ValueGuards::addAt(std::string_view path, Json&& stored) {
+  owned_.push_back(std::move(stored));
+  addAt(path, owned_.back());
+}
+
 void ValueGuards::add(std::string path, const Json& stored) {
-  values_.push_back(Value{std::move(path), &stored});
+  addAt(ownedPaths_.emplace_back(std::move(path)), stored);
 }
 
 void ValueGuards::add(std::string path, Json&& stored) {
-  owned_.push_back(std::move(stored));
-  add(std::move(path), owned_.back());
+  addAt(ownedPaths_.emplace_back(std::move(path)), std::move(stored));
 }
 
 ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, const Json& unset,
@@ -554,11 +568,11 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
   for (Value& v : values_) {
     Json shape = ownGuardShape(*v.stored);
     const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
-    v.eqBytes = own - kExistsBytes;
+    v.eqBytes = saturated(own - kExistsBytes);
     const bool elements = v.stored->is_array();
     if (elements) {
       Json check = compactCheck(*v.stored);
-      if (!check.is_null()) v.compactBytes = bsonMemberBytes(4, bsonValueBytes(check));
+      if (!check.is_null()) v.compactBytes = saturated(bsonMemberBytes(4, bsonValueBytes(check)));
       // Its path must reach it alone: the parents of a path of names are documents.
       v.compactWhole = compactKeepsTypes(*v.stored) && !anyIndexLike(v.path);
     }
@@ -572,7 +586,8 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
                 }
                 const InnerParts parts = innerParts(value, byPlace, reached, covered, compact);
                 if (!any(parts)) return true;
-                v.innerBytes += bsonMemberBytes(pathBytes, innerGuardBytes(value, parts));
+                v.innerBytes = saturated(v.innerBytes +
+                                         bsonMemberBytes(pathBytes, innerGuardBytes(value, parts)));
                 // Past the limit already: the value's guards go by steps, or the server refuses.
                 return v.innerBytes <= kStatementLimit;
               });
@@ -677,20 +692,22 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
   out += '}';
   values_.clear();
   owned_.clear();
+  ownedPaths_.clear();
   return Written{std::move(out), total};
 }
 
-std::vector<std::string_view> parentsOf(const std::vector<std::string>& paths) {
+std::vector<std::string_view> parentsOf(const PathList& paths) {
   // A parent is added with all those around it, so a path's parents are looked up from its own
   // outwards, up to the first one met already: a deep path costs a lookup, not one for each of
   // its levels.
   std::set<std::string_view> met;
   std::vector<std::string_view> parents, added;
-  for (const std::string& path : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string_view path = paths[i];
     added.clear();
-    for (size_t dot = path.rfind('.'); dot != std::string::npos;
-         dot = dot == 0 ? std::string::npos : path.rfind('.', dot - 1)) {
-      const std::string_view parent = std::string_view(path).substr(0, dot);
+    for (size_t dot = path.rfind('.'); dot != std::string_view::npos;
+         dot = dot == 0 ? std::string_view::npos : path.rfind('.', dot - 1)) {
+      const std::string_view parent = path.substr(0, dot);
       if (!met.insert(parent).second) break;
       added.push_back(parent);
     }
@@ -699,14 +716,14 @@ std::vector<std::string_view> parentsOf(const std::vector<std::string>& paths) {
   return parents;
 }
 
-bool parentIsDocument(PathIndex& doc, const std::string& path) {
+bool parentIsDocument(PathIndex& doc, std::string_view path) {
   const size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return true;
+  if (dot == std::string_view::npos) return true;
   const Json* parent = doc.at(path.substr(0, dot));
   return parent && isDocument(*parent);
 }
 
-bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json* shown,
+bool stillAsOpened(const PathList& paths, const Json& opened, const Json* shown,
                    const Json* openedExact, const Json* storedExact) {
   PathIndex openedPaths(opened);
   std::optional<PathIndex> shownPaths, openedExactPaths, storedExactPaths;
@@ -715,7 +732,8 @@ bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, co
     openedExactPaths.emplace(*openedExact);
     storedExactPaths.emplace(*storedExact);
   }
-  for (const std::string& path : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string_view path = paths[i];
     if (shownPaths) {
       const Json* o = openedPaths.at(path);
       const Json* s = shownPaths->at(path);

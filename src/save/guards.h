@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/save/json_members.h"
+#include "src/save/path_list.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
@@ -16,7 +17,7 @@ namespace korvane::save {
 // The parents of the dotted paths in `paths`, each once, outermost first: the filter checks that
 // each is still a document (ValueGuards::write), as an update cannot set a member inside a value,
 // and a path through an array reaches its elements' members instead. Views into `paths`.
-std::vector<std::string_view> parentsOf(const std::vector<std::string>& paths);
+std::vector<std::string_view> parentsOf(const PathList& paths);
 
 // The guards that the values an update sets, rebuilds or removes are still those the user
 // opened, gathered while the update is built and written once it is whole, when it is known
@@ -33,7 +34,10 @@ class ValueGuards {
 
   // Room for `count` values at once.
   void reserve(size_t count);
-  // The value at `path` must still be `stored` (canonical Extended JSON), which outlives this.
+  // The value at `path` must still be `stored` (canonical Extended JSON); both outlive this.
+  void addAt(std::string_view path, const Json& stored);
+  void addAt(std::string_view path, Json&& stored);
+  // The same, the path held here.
   void add(std::string path, const Json& stored);
   void add(std::string path, Json&& stored);
 
@@ -64,19 +68,20 @@ class ValueGuards {
   struct Value;
   std::vector<Value> values_;
   std::deque<Json> owned_;
+  std::deque<std::string> ownedPaths_;
 };
 
 // Whether the member at the dotted `path` of the indexed `doc` stands in a document (the top level
 // always does): a plan sets or unsets members of documents only, and a path through anything else
 // reaches nothing of the document it meant.
-bool parentIsDocument(PathIndex& doc, const std::string& path);
+bool parentIsDocument(PathIndex& doc, std::string_view path);
 
 // Whether the stored document read just now (`shown` in the client form, `storedExact` in
 // canonical Extended JSON) still holds at each of `paths` what the user opened (`opened`, and
 // `openedExact` as read when the panel opened, when known); a member absent from both counts as
 // the same, but the document that holds it must still be one. A null `shown` is not compared:
 // where both exact forms are, they stand for it (each client form is read from the same BSON).
-bool stillAsOpened(const std::vector<std::string>& paths, const Json& opened, const Json* shown,
+bool stillAsOpened(const PathList& paths, const Json& opened, const Json* shown,
                    const Json* openedExact, const Json* storedExact);
 
 }  // namespace korvane::save

@@ -134,18 +134,18 @@ const Json* MemberIndex::find(std::string_view name) {
   return &members[*it].second;
 }
 
-const Json* PathIndex::at(const std::string& path) {
+const Json* PathIndex::at(std::string_view path) {
   const Json* at = &document_;
   size_t from = 0;
   while (true) {
     const size_t dot = path.find('.', from);
     const std::string_view key =
-        std::string_view(path).substr(from, dot == std::string::npos ? dot : dot - from);
+        path.substr(from, dot == std::string_view::npos ? dot : dot - from);
     if (!at->is_object()) return nullptr;
     auto index = indexes_.try_emplace(at, *at).first;
     at = index->second.find(key);
     if (!at) return nullptr;
-    if (dot == std::string::npos) return at;
+    if (dot == std::string_view::npos) return at;
     from = dot + 1;
   }
 }

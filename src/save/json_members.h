@@ -45,7 +45,7 @@ class MemberIndex {
 class PathIndex {
  public:
   explicit PathIndex(const Json& document) : document_(document) {}
-  const Json* at(const std::string& path);
+  const Json* at(std::string_view path);
 
  private:
   const Json& document_;
