@@ -66,6 +66,7 @@
 #include <iterator>
 #include <map>
 #include <queue>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -171,8 +172,17 @@ class Placement::Grants {
   // one.
   // A group waits once at a time, so the queue never holds more than the groups: its room is
   // made once, and its heap made at once from all of them.
+  //
+  // Beside them, `fixed` pairs in class order, each of which `stillFree(cls)` tells is still to
+  // be had: as their classes never change they need not wait in the queue, and a class met in
+  // both goes to the group first.
   template <class Best, class Give>
   static void serveBestFirst(size_t groups, Best best, Give give) {
+    serveBestFirst(groups, best, give, {}, [](const Class&) { return false; });
+  }
+  template <class Best, class Give, class StillFree>
+  static void serveBestFirst(size_t groups, Best best, Give give, std::span<const Class> fixed,
+                             StillFree stillFree) {
     using Waiting = std::pair<Class, uint32_t>;
     std::vector<Waiting> waiting;
     waiting.reserve(groups);
@@ -182,7 +192,14 @@ class Placement::Grants {
     }
     std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue(std::greater<>(),
                                                                              std::move(waiting));
-    while (!queue.empty()) {
+    size_t next = 0;
+    while (true) {
+      while (next < fixed.size() && !stillFree(fixed[next])) ++next;
+      if (next < fixed.size() && (queue.empty() || fixed[next] < queue.top().first)) {
+        give(fixed[next++]);
+        continue;
+      }
+      if (queue.empty()) return;
       const auto [waited, g] = queue.top();
       queue.pop();
       if (!best(g, cls)) continue;
@@ -328,9 +345,12 @@ class Placement::Grants::TopDown {
       }
       donorWhole[i] = donorWhole[d.outer];
     }
-    // A stand's key: how it ranks, its group, its path and its value's id. Sixteen bytes: there
-    // are some eight for each donor. `tag` holds the rank, whether `who` is a donor, and `who` (a
-    // new value or a donor, of fewer than kWhoLimit), in that order of its bits.
+    // A stand's key: whether its group is by position, its group, its path and its value's id.
+    // Sixteen bytes: there are some five for each donor. `tag` holds the rank, whether `who` is a
+    // donor, and `who` (a new value or a donor, of fewer than kWhoLimit), in that order of its
+    // bits. A group by name holds the stands of two ranks, which share its donors: those of its
+    // new values whose anchor kept its position too, then the others, then the donors (each
+    // tagged with the second rank).
     struct Entry {
       uint32_t group, path, id;
       uint32_t tag;
@@ -340,24 +360,23 @@ class Placement::Grants::TopDown {
       uint32_t rank() const { return tag >> 29; }
       bool donor() const { return tag >> 28 & 1; }
       uint32_t who() const { return tag & (kWhoLimit - 1); }
-      auto key() const { return std::tuple(rank(), group, path, id); }
+      auto key() const { return std::tuple(rank() == kPosition, group, path, id); }
     };
-    static_assert(kPosition < 8 && kPositionAndName < 8 && kParentAndName < 8);
-    // Three for a donor, at most two for a new value: room the new values leave unused is never
+    static_assert(kPosition < 8 && kPositionAndName < kParentAndName && kParentAndName < 8);
+    // Two for a donor, at most two for a new value: room the new values leave unused is never
     // written, so it costs no memory.
     std::vector<Entry> entries;
     {
       size_t wanted = 0;
       for (const Donor& d : g_.p_.donors_) wanted += d.id < g_.wanted_.size() && g_.wanted_[d.id];
-      entries.reserve(3 * wanted + 2 * g_.newValues_.size());
+      entries.reserve(2 * wanted + 2 * g_.newValues_.size());
     }
     for (size_t i = 0; i < g_.p_.donors_.size(); ++i) {
       const Donor& d = g_.p_.donors_[i];
       if (d.id >= g_.wanted_.size() || !g_.wanted_[d.id]) continue;
       const uint32_t w = donorWhole[i], donor = static_cast<uint32_t>(i);
-      for (Shares s : {kPositionAndName, kParentAndName}) {
-        entries.push_back(Entry{wholeName[w], donorPath[i], d.id, Entry::tagOf(s, true, donor)});
-      }
+      entries.push_back(
+          Entry{wholeName[w], donorPath[i], d.id, Entry::tagOf(kParentAndName, true, donor)});
       entries.push_back(
           Entry{wholePosition[w], donorPath[i], d.id, Entry::tagOf(kPosition, true, donor)});
     }
@@ -389,9 +408,9 @@ class Placement::Grants::TopDown {
     }
     // Each stand's new values in the edited text's order, then its donors in the opened one's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      // The rank first, then the rest of the key, then (donor, who) as the tag's low bits.
-      return std::tuple(a.rank(), a.group, a.path, a.id, a.tag) <
-             std::tuple(b.rank(), b.group, b.path, b.id, b.tag);
+      // The key first, then (rank, donor, who) as the tag.
+      return std::tuple_cat(a.key(), std::tuple(a.tag)) <
+             std::tuple_cat(b.key(), std::tuple(b.tag));
     });
     struct Stand {
       uint32_t rank, steps;
@@ -399,17 +418,27 @@ class Placement::Grants::TopDown {
     };
     std::vector<Stand> stands;
     for (size_t i = 0; i < entries.size();) {
-      size_t j = i, k;
-      while (j < entries.size() && entries[j].key() == entries[i].key() && !entries[j].donor()) {
-        ++j;
+      // New values [i, j) of one rank, [j, k) of the other, donors [k, end).
+      auto before = [&](size_t at, bool byRank) {
+        return at < entries.size() && entries[at].key() == entries[i].key() &&
+               !entries[at].donor() && (!byRank || entries[at].rank() == entries[i].rank());
+      };
+      size_t j = i, k, end;
+      while (before(j, true)) ++j;
+      for (k = j; before(k, false);) ++k;
+      for (end = k; end < entries.size() && entries[end].key() == entries[i].key();) ++end;
+      if (k < end) {
+        const uint32_t steps = pathSteps[entries[i].path];
+        if (i < j) {
+          stands.push_back(Stand{entries[i].rank(), steps, uint32_t(i), uint32_t(j), uint32_t(k),
+                                 uint32_t(end)});
+        }
+        if (j < k) {
+          stands.push_back(Stand{entries[j].rank(), steps, uint32_t(j), uint32_t(k), uint32_t(k),
+                                 uint32_t(end)});
+        }
       }
-      for (k = j; k < entries.size() && entries[k].key() == entries[i].key(); ++k) {
-      }
-      if (i < j && j < k) {
-        stands.push_back(Stand{entries[i].rank(), pathSteps[entries[i].path], uint32_t(i),
-                               uint32_t(j), uint32_t(j), uint32_t(k)});
-      }
-      i = k;
+      i = end;
     }
     // Only the stands are read from here on.
     byName = {};
@@ -874,14 +903,13 @@ class Placement::Grants::Shelves {
   // Shelves wait by their best pair; a bid on one donor waits as a shelf of its own, after the
   // others' numbers.
   void giveBestFirst() {
+    std::sort(direct_.begin(), direct_.end());
     serveBestFirst(
-        shelves_.size() + direct_.size(),
-        [&](size_t s, Class& cls) {
-          if (s < shelves_.size()) return bestOf(shelves_[s], cls);
-          cls = direct_[s - shelves_.size()];
+        shelves_.size(), [&](size_t s, Class& cls) { return bestOf(shelves_[s], cls); },
+        [&](const Class& cls) { give(cls.newValue, cls.donor); }, direct_,
+        [&](const Class& cls) {
           return free(bidderTaken_, cls.newValue) && free(g_.donorTaken_, cls.donor);
-        },
-        [&](const Class& cls) { give(cls.newValue, cls.donor); });
+        });
   }
 
   void give(size_t b, size_t d) {
@@ -928,6 +956,13 @@ void Placement::Grants::run() {
   for (const Placed& c : p_.placed_) {
     collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
   }
+  // Each value and name is a number from here on: what numbered them goes before the pairs are
+  // looked for.
+  p_.placed_ = {};
+  p_.names_.clear();
+  p_.indexNames_ = {};
+  p_.places_ = {};
+  p_.ids_ = ValueIds();
   // Only the donors of a value some new value has are filed.
   for (const NewValue& n : newValues_) {
     if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
