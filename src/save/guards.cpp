@@ -690,9 +690,10 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
               });
   }
   out += '}';
-  values_.clear();
-  owned_.clear();
-  ownedPaths_.clear();
+  // What the guards were made from goes before the update is written.
+  values_ = {};
+  owned_ = {};
+  ownedPaths_ = {};
   return Written{std::move(out), total};
 }
 
