@@ -868,19 +868,49 @@ class Placement::Grants::Shelves {
     auto sameShelf = [&](size_t i, size_t j) {
       return bids_[j].shares == bids_[i].shares && bids_[j].begin == bids_[i].begin;
     };
-    size_t count = 0;
-    for (size_t i = 0; i < bids_.size(); ++i) count += i == 0 || !sameShelf(i - 1, i);
-    shelves_.reserve(count);
+    // A shelf of one bid and a few donors offers its pairs in their classes' order (the order of
+    // its donors is their depth's, then their own): they are bids on one donor each, which take
+    // a class each where a shelf would take its place in the queue and its bid's.
+    auto single = [&](size_t i, size_t j) {
+      return j == i + 1 && bids_[i].end - bids_[i].begin <= kFew;
+    };
+    size_t shelves = 0, claims = 0, direct = direct_.size();
     for (size_t i = 0; i < bids_.size();) {
       size_t j = i;
       while (j < bids_.size() && sameShelf(i, j)) ++j;
-      shelves_.push_back(Shelf{bids_[i].begin, bids_[i].end, static_cast<uint32_t>(i),
-                               static_cast<uint32_t>(j), bids_[i].shares});
+      if (single(i, j)) {
+        direct += bids_[i].end - bids_[i].begin;
+      } else {
+        ++shelves;
+        claims += j - i;
+      }
       i = j;
     }
-    // A shelf holds what its bids share; each keeps only what is its own.
-    claims_.reserve(bids_.size());
-    for (const Bid& b : bids_) claims_.push_back(Claim{b.bidder, b.steps, b.renamed});
+    shelves_.reserve(shelves);
+    claims_.reserve(claims);
+    direct_.reserve(direct);
+    for (size_t i = 0; i < bids_.size();) {
+      size_t j = i;
+      while (j < bids_.size() && sameShelf(i, j)) ++j;
+      const Bid& first = bids_[i];
+      if (single(i, j)) {
+        const std::vector<uint32_t>& order = orders_[first.shares];
+        for (uint32_t k = first.begin; k < first.end; ++k) {
+          const Filing f = filingOf(order[k]);
+          direct_.push_back(classOf(f.depth, rankOf(first.shares, first.renamed), first.steps,
+                                    first.bidder, f.donor));
+        }
+      } else {
+        // A shelf holds what its bids share; each keeps only what is its own.
+        const auto from = static_cast<uint32_t>(claims_.size());
+        for (size_t k = i; k < j; ++k) {
+          claims_.push_back(Claim{bids_[k].bidder, bids_[k].steps, bids_[k].renamed});
+        }
+        shelves_.push_back(Shelf{first.begin, first.end, from,
+                                 static_cast<uint32_t>(claims_.size()), first.shares});
+      }
+      i = j;
+    }
     bids_ = {};
   }
 
