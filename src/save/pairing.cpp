@@ -478,7 +478,7 @@ class Placement::Grants::Shelves {
     // What is given already is neither filed nor bids. With nothing filed, or filings that spent
     // the whole budget (no step is left for a bid), nothing here would be given: nothing more is
     // built.
-    if (!fileDonors() || climbs_.empty()) return;
+    if (!fileDonors() || (climbs_.empty() && few_.empty())) return;
     sortShelves();
     findBidders();
     if (bidders_.empty()) return;
@@ -558,14 +558,16 @@ class Placement::Grants::Shelves {
       for (const Climber& c : level) {
         const Donor& a = g_.p_.donors_[c.anchor];
         work_ += 2;
-        climbs_.push_back(
-            Climb{c.trail, static_cast<uint32_t>(c.anchor), static_cast<uint32_t>(c.donor)});
-        if (a.outer == kNone) continue;
+        // A few on their node are not filed there: a new value that reaches it bids on each of
+        // them (walkOn), which is what a shelf of so few would serve, in the same order.
         if (count[c.trail] <= kFew) {
           fewMet.push_back(
               Few{c.trail, static_cast<uint32_t>(c.donor), static_cast<uint32_t>(c.anchor)});
           continue;
         }
+        climbs_.push_back(
+            Climb{c.trail, static_cast<uint32_t>(c.anchor), static_cast<uint32_t>(c.donor)});
+        if (a.outer == kNone) continue;
         // Past the work a document may ask of the filings, what is filed stays where it is.
         if (work_ >= filingBudget()) continue;
         auto [child, added] = trailChild_.try_emplace({c.trail, a.name}, trails_);
@@ -766,15 +768,15 @@ class Placement::Grants::Shelves {
     // A step looks at two anchors' shelves: it costs what a climb of the filings does.
     for (uint32_t steps = 0; work_ < budget_; ++steps, work_ += 2) {
       const NewValue& at = g_.newValues_[n];
-      addBids(b, trail, at, kBlank, 0, steps);
-      if (at.up == kNone) return;
-      addBids(b, trail, g_.newValues_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
       if (fewStart_[trail] != fewStart_[trail + 1]) {
         for (uint32_t i = fewStart_[trail]; i < fewStart_[trail + 1]; ++i) {
           walkOn(b, few_[i].first, few_[i].second, n, steps);
         }
         return;
       }
+      addBids(b, trail, at, kBlank, 0, steps);
+      if (at.up == kNone) return;
+      addBids(b, trail, g_.newValues_[at.up], static_cast<uint32_t>(at.position), 1, steps + 1);
       trail = childOf(trail, at.name);
       if (trail == kNoTrail) return;
       n = at.up;
@@ -820,8 +822,9 @@ class Placement::Grants::Shelves {
   // at the one above it, the value there renamed where it stood). How far a donor and a new value
   // walk up together is kept for each pair met, so siblings walk their documents' way once.
   void walkOn(size_t b, size_t d, size_t anchor, size_t n, uint32_t steps) {
+    // Where they walk up together, the pair's bids at the anchor itself would rank below these
+    // (deeper, or renamed): only those at the top are made.
     const Top top = topOf(anchor, n);
-    if (top.steps == 0) return;  // its bids at this anchor are made already
     const Donor& a = g_.p_.donors_[top.donor];
     const NewValue& m = g_.newValues_[top.node];
     directBid(b, d, a.depth, rankOf(sharesOf(a, m), 0), steps + top.steps);
@@ -836,15 +839,16 @@ class Placement::Grants::Shelves {
     uint32_t donor, node;
   };
   Top topOf(size_t anchor, size_t n) {
-    const uint64_t key = uint64_t{anchor} << 32 | n;
-    if (const Top* known = tops_.find(key)) return *known;
     const Donor& a = g_.p_.donors_[anchor];
     const NewValue& m = g_.newValues_[n];
-    Top top{0, static_cast<uint32_t>(anchor), static_cast<uint32_t>(n)};
-    if (a.name == m.name && a.outer != kNone && m.up != kNone) {
-      top = topOf(a.outer, m.up);
-      ++top.steps;
+    // A pair that goes no further up is its own top: only the walks up are kept.
+    if (a.name != m.name || a.outer == kNone || m.up == kNone) {
+      return Top{0, static_cast<uint32_t>(anchor), static_cast<uint32_t>(n)};
     }
+    const uint64_t key = uint64_t{anchor} << 32 | n;
+    if (const Top* known = tops_.find(key)) return *known;
+    Top top = topOf(a.outer, m.up);
+    ++top.steps;
     tops_.insert(key, top);
     return top;
   }
