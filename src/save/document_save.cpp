@@ -282,14 +282,19 @@ struct UpdateBuilder {
     std::optional<Piece> whole;
     bool empty() const { return !whole && parts.empty(); }
   };
-  // A changed element or member by its key (an index, or a name), the `index`-th of the edited
-  // value; or a member `removed`.
+  // A changed element (by its index) or member (by its name, the edited or opened value's own),
+  // the `index`-th of the edited value; or a member `removed`.
   struct Part {
-    std::string key;
+    const std::string* name;
     Patch patch;
     size_t index = 0;
     bool removed = false;
   };
+  static size_t keyBytes(const std::string* name, size_t index) {
+    size_t digits = 1;
+    for (; index >= 10; index /= 10) ++digits;
+    return name ? name->size() : digits;
+  }
   // A value built, sent whole.
   static Patch builtOf(Json value) {
     Patch p;
@@ -339,33 +344,32 @@ struct UpdateBuilder {
     // The changed parts in the order of the edited value, the removed members after them.
     Patch out;
     size_t inner = 0, partBytes = 0;
-    auto add = [&](std::string key, size_t index, Patch child) {
-      inner += bsonMemberBytes(key.size(), child.wholeBytes);
+    auto add = [&](const std::string* name, size_t index, Patch child) {
+      const size_t key = keyBytes(name, index);
+      inner += bsonMemberBytes(key, child.wholeBytes);
       if (child.empty()) return;
-      const size_t at = pathBytes + 1 + key.size();
+      const size_t at = pathBytes + 1 + key;
       partBytes += child.whole ? bsonMemberBytes(at, child.wholeBytes) : child.bytes;
-      out.parts.push_back(Part{std::move(key), std::move(child), index});
+      out.parts.push_back(Part{name, std::move(child), index});
     };
     if (elements) {
       // Room at once: a reordered array changes every element, and a table grown by doubling
       // holds its old room and its new one together (room left unused is never written).
       out.parts.reserve(edited.size());
       for (size_t i = 0; i < edited.size(); ++i) {
-        std::string key = std::to_string(i);
+        const size_t key = keyBytes(nullptr, i);
         if (place.rebuildsAtIndex(edited, i)) {
-          Patch child =
-              patchOf(place, pathBytes + 1 + key.size(), opened[i], edited[i], stored[i], true);
-          add(std::move(key), i, std::move(child));
+          Patch child = patchOf(place, pathBytes + 1 + key, opened[i], edited[i], stored[i], true);
+          add(nullptr, i, std::move(child));
           continue;
         }
         const Json* kept = nullptr;
         Json built = place.rebuildElement(opened, edited, stored, i, kept);
         if (kept == &stored[i]) {
-          inner += bsonMemberBytes(key.size(), bsonValueBytes(stored[i]));
+          inner += bsonMemberBytes(key, bsonValueBytes(stored[i]));
           continue;
         }
-        add(std::move(key), i,
-            kept ? wholeOf(kept, stored[i]) : wholeOf(std::move(built), stored[i]));
+        add(nullptr, i, kept ? wholeOf(kept, stored[i]) : wholeOf(std::move(built), stored[i]));
       }
     } else {
       MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
@@ -374,16 +378,16 @@ struct UpdateBuilder {
         const Json* o = openedMembers.find(it.key());
         const Json* s = storedMembers.find(it.key());
         if (o && s) {
-          add(it.key(), index,
+          add(&it.key(), index,
               patchOf(place, pathBytes + 1 + it.key().size(), *o, it.value(), *s, true));
         } else {
-          add(it.key(), index, placedOf(place, it.value()));
+          add(&it.key(), index, placedOf(place, it.value()));
         }
       }
       for (auto it = opened.begin(); it != opened.end(); ++it) {
         if (editedMembers.contains(it.key()) || !storedMembers.find(it.key())) continue;
         partBytes += bsonMemberBytes(pathBytes + 1 + it.key().size(), bsonStringBytes(0));
-        out.parts.push_back(Part{it.key(), Patch(), 0, true});
+        out.parts.push_back(Part{&it.key(), Patch(), 0, true});
       }
     }
     out.wholeBytes = bsonDocumentBytes(inner);
@@ -459,7 +463,11 @@ struct UpdateBuilder {
     const size_t base = path.size();
     for (Part& part : patch.parts) {
       path += '.';
-      path += part.key;
+      if (part.name) {
+        path += *part.name;
+      } else {
+        path += std::to_string(part.index);
+      }
       if (part.removed) {
         addUnset(partPaths.emplace_back(path));
       } else if (part.patch.whole) {
