@@ -707,12 +707,14 @@ class Placement::Grants::Shelves {
     uint32_t outer;  // the bidder it is inside, or kNone
   };
   // A bidder's claim on one shelf: [begin, end) of the order of `shares`.
+  // Twelve bytes: the shelf's end is found again from its first filing (shelfEnd), and the steps
+  // are the edited text's depth at most, which the reader bounds far below 2^24.
   struct Bid {
-    uint32_t steps;
+    uint32_t begin;
     uint32_t bidder;
-    uint32_t begin, end;
-    Shares shares;
-    uint8_t renamed;
+    uint32_t steps : 24, shares : 7, renamed : 1;
+    Shares way() const { return static_cast<Shares>(shares); }
+    auto key() const { return std::tuple(shares, begin, steps, bidder, renamed); }
   };
 
   void findBidders() {
@@ -811,10 +813,23 @@ class Placement::Grants::Shelves {
         continue;
       }
       if (!bids) continue;
-      bids_.push_back(
-          Bid{steps, static_cast<uint32_t>(b), static_cast<uint32_t>(from - order.begin()),
-              static_cast<uint32_t>(to - order.begin()), s, static_cast<uint8_t>(renamed)});
+      bids_.push_back(Bid{static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(b),
+                          steps, s, renamed});
     }
+  }
+  // Past the last filing of the shelf whose first filing is the `begin`-th of the order of `s`.
+  uint32_t shelfEnd(Shares s, uint32_t begin) const {
+    const std::vector<uint32_t>& order = orders_[s];
+    auto keyAt = [&](uint32_t f) {
+      const Filing g = filingOf(f);
+      return keyOf(s, g.trail, g.parent, g.name, g.position, g.inner);
+    };
+    const ShelfKey key = keyAt(order[begin]);
+    const auto last = order.begin() + trailStart_[climbs_[order[begin] >> 1].trail + 1];
+    return static_cast<uint32_t>(
+        std::upper_bound(order.begin() + begin, last, key,
+                         [&](const ShelfKey& k, uint32_t f) { return k < keyAt(f); }) -
+        order.begin());
   }
 
   // Bidder `b` beside donor `d`, their anchors `anchor` and node `n` after `steps`: up as
@@ -865,25 +880,24 @@ class Placement::Grants::Shelves {
     Shares shares;
   };
   void openShelves() {
-    std::sort(bids_.begin(), bids_.end(), [](const Bid& a, const Bid& b) {
-      return std::tie(a.shares, a.begin, a.steps, a.bidder, a.renamed) <
-             std::tie(b.shares, b.begin, b.steps, b.bidder, b.renamed);
-    });
+    std::sort(bids_.begin(), bids_.end(),
+              [](const Bid& a, const Bid& b) { return a.key() < b.key(); });
     auto sameShelf = [&](size_t i, size_t j) {
       return bids_[j].shares == bids_[i].shares && bids_[j].begin == bids_[i].begin;
     };
     // A shelf of one bid and a few donors offers its pairs in their classes' order (the order of
     // its donors is their depth's, then their own): they are bids on one donor each, which take
     // a class each where a shelf would take its place in the queue and its bid's.
-    auto single = [&](size_t i, size_t j) {
-      return j == i + 1 && bids_[i].end - bids_[i].begin <= kFew;
+    auto single = [&](size_t i, size_t j, uint32_t end) {
+      return j == i + 1 && end - bids_[i].begin <= kFew;
     };
     size_t shelves = 0, claims = 0, direct = direct_.size();
     for (size_t i = 0; i < bids_.size();) {
       size_t j = i;
       while (j < bids_.size() && sameShelf(i, j)) ++j;
-      if (single(i, j)) {
-        direct += bids_[i].end - bids_[i].begin;
+      const uint32_t end = shelfEnd(bids_[i].way(), bids_[i].begin);
+      if (single(i, j, end)) {
+        direct += end - bids_[i].begin;
       } else {
         ++shelves;
         claims += j - i;
@@ -897,11 +911,12 @@ class Placement::Grants::Shelves {
       size_t j = i;
       while (j < bids_.size() && sameShelf(i, j)) ++j;
       const Bid& first = bids_[i];
-      if (single(i, j)) {
-        const std::vector<uint32_t>& order = orders_[first.shares];
-        for (uint32_t k = first.begin; k < first.end; ++k) {
+      const uint32_t end = shelfEnd(first.way(), first.begin);
+      if (single(i, j, end)) {
+        const std::vector<uint32_t>& order = orders_[first.way()];
+        for (uint32_t k = first.begin; k < end; ++k) {
           const Filing f = filingOf(order[k]);
-          direct_.push_back(classOf(f.depth, rankOf(first.shares, first.renamed), first.steps,
+          direct_.push_back(classOf(f.depth, rankOf(first.way(), first.renamed), first.steps,
                                     first.bidder, f.donor));
         }
       } else {
@@ -910,8 +925,8 @@ class Placement::Grants::Shelves {
         for (size_t k = i; k < j; ++k) {
           claims_.push_back(Claim{bids_[k].bidder, bids_[k].steps, bids_[k].renamed});
         }
-        shelves_.push_back(Shelf{first.begin, first.end, from,
-                                 static_cast<uint32_t>(claims_.size()), first.shares});
+        shelves_.push_back(
+            Shelf{first.begin, end, from, static_cast<uint32_t>(claims_.size()), first.way()});
       }
       i = j;
     }
