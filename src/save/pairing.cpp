@@ -302,26 +302,59 @@ class Placement::Grants::TopDown {
   // gigabytes), nothing is paired from the top down.
   static constexpr uint32_t kWhoLimit = uint32_t{1} << 28;
 
+  // The donors taken away whole grouped by a key (their parent and name, or their parent and
+  // position), each group numbered by its first whole donor's place among them: a table sorted by
+  // key, one entry a group, looked up by halving (a hashed table would take twice the room).
+  struct Group {
+    uint64_t key;
+    uint32_t number, donor;  // and the donor of its first
+  };
+  class Groups {
+   public:
+    // From `all` (a whole donor's key, its place among them and its donor, in that order);
+    // `numbers` gets each whole donor's group.
+    void build(std::vector<Group> all, std::vector<uint32_t>& numbers) {
+      numbers.resize(all.size());
+      std::sort(all.begin(), all.end(), [](const Group& a, const Group& b) {
+        return std::tie(a.key, a.number) < std::tie(b.key, b.number);
+      });
+      size_t groups = 0;
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (i == 0 || all[i].key != all[groups - 1].key) all[groups++] = all[i];
+        numbers[all[i].number] = all[groups - 1].number;
+      }
+      all.resize(groups);
+      table_ = std::move(all);
+    }
+    const Group* find(uint64_t key) const {
+      auto it = std::lower_bound(table_.begin(), table_.end(), key,
+                                 [](const Group& g, uint64_t k) { return g.key < k; });
+      return it != table_.end() && it->key == key ? &*it : nullptr;
+    }
+    void clear() { table_ = {}; }
+
+   private:
+    std::vector<Group> table_;
+  };
+
   void run() {
     if (g_.p_.donors_.size() >= kWhoLimit || g_.newValues_.size() >= kWhoLimit) return;
     // Group numbers by parent and name, and by parent and position.
-    FlatTable<uint32_t> byName, byPosition;
+    Groups byName, byPosition;
     std::vector<uint32_t> wholeName, wholePosition;  // each whole donor's
-    std::vector<Donor const*> nameDonor;             // the donor of each name group
-    for (const Donor& d : g_.p_.donors_) {
-      if (d.outer != kNone) continue;
-      const uint64_t name = pairKey(d.parent, d.name), position = pairKey(d.parent, d.position);
-      const uint32_t* n = byName.find(name);
-      if (!n) {
-        byName.insert(name, uint32_t(nameDonor.size()));
-        nameDonor.push_back(&d);
+    {
+      std::vector<Group> names, positions;
+      for (size_t i = 0; i < g_.p_.donors_.size(); ++i) {
+        const Donor& d = g_.p_.donors_[i];
+        if (d.outer != kNone) continue;
+        const auto w = static_cast<uint32_t>(names.size()), donor = static_cast<uint32_t>(i);
+        names.push_back(Group{pairKey(d.parent, d.name), w, donor});
+        positions.push_back(Group{pairKey(d.parent, d.position), w, donor});
       }
-      const uint32_t* g = byPosition.find(position);
-      wholeName.push_back(n ? *n : uint32_t(nameDonor.size() - 1));
-      wholePosition.push_back(g ? *g : uint32_t(byPosition.size()));
-      if (!g) byPosition.insert(position, uint32_t(byPosition.size()));
+      if (names.empty()) return;
+      byName.build(std::move(names), wholeName);
+      byPosition.build(std::move(positions), wholePosition);
     }
-    if (wholeName.empty()) return;
     // Paths: a donor's from the donor taken away whole around it.
     // By the path above, the name and whether it is an element's (pathKey).
     FlatTable<uint32_t> pathChild;
@@ -397,13 +430,14 @@ class Placement::Grants::TopDown {
       }
       if (anchorOf[i] == kBlank) continue;
       const NewValue& a = g_.newValues_[anchorOf[i]];
-      if (const uint32_t* n = byName.find(pairKey(a.parent, a.name))) {
-        const Shares s = nameDonor[*n]->position == a.position ? kPositionAndName : kParentAndName;
-        entries.push_back(Entry{*n, nodePath[i], m.id, Entry::tagOf(s, false, uint32_t(i))});
+      if (const Group* n = byName.find(pairKey(a.parent, a.name))) {
+        const Shares s =
+            g_.p_.donors_[n->donor].position == a.position ? kPositionAndName : kParentAndName;
+        entries.push_back(Entry{n->number, nodePath[i], m.id, Entry::tagOf(s, false, uint32_t(i))});
       }
-      if (const uint32_t* g = byPosition.find(pairKey(a.parent, a.position))) {
+      if (const Group* g = byPosition.find(pairKey(a.parent, a.position))) {
         entries.push_back(
-            Entry{*g, nodePath[i], m.id, Entry::tagOf(kPosition, false, uint32_t(i))});
+            Entry{g->number, nodePath[i], m.id, Entry::tagOf(kPosition, false, uint32_t(i))});
       }
     }
     // Each stand's new values in the edited text's order, then its donors in the opened one's.
@@ -417,38 +451,43 @@ class Placement::Grants::TopDown {
       uint32_t node, nodes, donor, donors;  // cursors and ends in `entries`
     };
     std::vector<Stand> stands;
-    for (size_t i = 0; i < entries.size();) {
-      // New values [i, j) of one rank, [j, k) of the other, donors [k, end).
-      auto before = [&](size_t at, bool byRank) {
-        return at < entries.size() && entries[at].key() == entries[i].key() &&
-               !entries[at].donor() && (!byRank || entries[at].rank() == entries[i].rank());
-      };
-      size_t j = i, k, end;
-      while (before(j, true)) ++j;
-      for (k = j; before(k, false);) ++k;
-      for (end = k; end < entries.size() && entries[end].key() == entries[i].key();) ++end;
-      if (k < end) {
-        const uint32_t steps = pathSteps[entries[i].path];
-        if (i < j) {
-          stands.push_back(Stand{entries[i].rank(), steps, uint32_t(i), uint32_t(j), uint32_t(k),
-                                 uint32_t(end)});
+    // Counted first, then made: room at once.
+    for (const bool make : {false, true}) {
+      size_t count = 0;
+      for (size_t i = 0; i < entries.size();) {
+        // New values [i, j) of one rank, [j, k) of the other, donors [k, end).
+        auto before = [&](size_t at, bool byRank) {
+          return at < entries.size() && entries[at].key() == entries[i].key() &&
+                 !entries[at].donor() && (!byRank || entries[at].rank() == entries[i].rank());
+        };
+        size_t j = i, k, end;
+        while (before(j, true)) ++j;
+        for (k = j; before(k, false);) ++k;
+        for (end = k; end < entries.size() && entries[end].key() == entries[i].key();) ++end;
+        if (k < end) {
+          const uint32_t steps = pathSteps[entries[i].path];
+          count += (i < j) + (j < k);
+          if (make && i < j) {
+            stands.push_back(Stand{entries[i].rank(), steps, uint32_t(i), uint32_t(j),
+                                   uint32_t(k), uint32_t(end)});
+          }
+          if (make && j < k) {
+            stands.push_back(Stand{entries[j].rank(), steps, uint32_t(j), uint32_t(k),
+                                   uint32_t(k), uint32_t(end)});
+          }
         }
-        if (j < k) {
-          stands.push_back(Stand{entries[j].rank(), steps, uint32_t(j), uint32_t(k), uint32_t(k),
-                                 uint32_t(end)});
-        }
+        i = end;
       }
-      i = end;
+      if (!make) stands.reserve(count);
     }
     // Only the stands are read from here on.
-    byName = {};
-    byPosition = {};
+    byName.clear();
+    byPosition.clear();
     pathChild = {};
     for (auto* table :
          {&wholeName, &wholePosition, &pathSteps, &donorPath, &donorWhole, &anchorOf, &nodePath}) {
       *table = {};
     }
-    nameDonor = {};
     auto best = [&](Stand& s, Class& cls) {
       while (s.node < s.nodes && !free(g_.newValueTaken_, entries[s.node].who())) ++s.node;
       while (s.donor < s.donors && !free(g_.donorTaken_, entries[s.donor].who())) ++s.donor;
