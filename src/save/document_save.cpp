@@ -253,7 +253,9 @@ struct UpdateBuilder {
           break;
         case Change::Replace: {
           if (!setElements(place, c, path)) {
-            addSet(path, builtOf(place.rebuild(*c.opened, *c.edited, *c.stored)));
+            addSet(path, place.rebuildsElements(*c.opened, *c.edited, *c.stored)
+                             ? elementsOf(place, *c.opened, *c.edited, *c.stored)
+                             : builtOf(place.rebuild(*c.opened, *c.edited, *c.stored)));
           }
           values.addAt(path, *c.stored);
           break;
@@ -302,6 +304,27 @@ struct UpdateBuilder {
     p.whole = builtPiece(std::move(value));
     return p;
   }
+  // An array rebuilt element by element whose length changed, sent whole: made of its elements,
+  // those it keeps written from the stored array rather than copied.
+  static Patch elementsOf(Placement& place, const Json& opened, const Json& edited,
+                          const Json& stored) {
+    Piece whole;
+    whole.kind = Piece::Array;
+    whole.of = std::make_unique<Piece::Parts>();
+    std::vector<Piece>& parts = whole.of->parts;
+    parts.reserve(edited.size());
+    size_t inner = 0;
+    for (size_t i = 0; i < edited.size(); ++i) {
+      const Json* kept = nullptr;
+      Json built = place.rebuildElement(opened, edited, stored, i, kept);
+      inner += bsonMemberBytes(keyBytes(nullptr, i), bsonValueBytes(kept ? *kept : built));
+      parts.push_back(kept ? storedPiece(kept) : builtPiece(std::move(built)));
+    }
+    Patch p;
+    p.wholeBytes = bsonDocumentBytes(inner);
+    p.whole = std::move(whole);
+    return p;
+  }
   // A value placed where nothing stood: the stored one it takes whole, or as built.
   static Patch placedOf(Placement& place, const Json& edited) {
     const Json* stored = place.givenWhole(edited);
@@ -340,7 +363,11 @@ struct UpdateBuilder {
         place.rebuildsElements(opened, edited, stored) && edited.size() == stored.size();
     const bool members = documents && place.rebuildsMembers(opened, edited, stored) &&
                          allAddressable(opened) && allAddressable(edited);
-    if (!elements && !members) return wholeOf(place.rebuild(opened, edited, stored), stored);
+    if (!elements && !members) {
+      return place.rebuildsElements(opened, edited, stored)
+                 ? elementsOf(place, opened, edited, stored)
+                 : wholeOf(place.rebuild(opened, edited, stored), stored);
+    }
     // The changed parts in the order of the edited value, the removed members after them.
     Patch out;
     size_t inner = 0, partBytes = 0;
