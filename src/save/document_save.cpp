@@ -293,9 +293,7 @@ struct UpdateBuilder {
     bool removed = false;
   };
   static size_t keyBytes(const std::string* name, size_t index) {
-    size_t digits = 1;
-    for (; index >= 10; index /= 10) ++digits;
-    return name ? name->size() : digits;
+    return name ? name->size() : indexKeyBytes(index);
   }
   // A value built, sent whole.
   static Patch builtOf(Json value) {
@@ -327,12 +325,65 @@ struct UpdateBuilder {
   }
   // A value placed where nothing stood: the stored one it takes whole, or as built.
   static Patch placedOf(Placement& place, const Json& edited) {
-    const Json* stored = place.givenWhole(edited);
-    if (!stored) return builtOf(place.build(edited));
     Patch p;
-    p.wholeBytes = bsonValueBytes(*stored);
-    p.whole = storedPiece(stored);
+    p.whole = placedPiece(place, edited, p.wholeBytes);
     return p;
+  }
+  // What Placement::build() makes of `edited`, and its `bytes`: where it holds stored values
+  // taken whole, a document or array of pieces, those written from the stored document rather
+  // than copied (values moved into a new one by the thousand would be copied each).
+  static Piece placedPiece(Placement& place, const Json& edited, size_t& bytes) {
+    if (const Json* stored = place.givenWhole(edited)) {
+      bytes = bsonValueBytes(*stored);
+      return storedPiece(stored);
+    }
+    const bool document = isDocument(edited);
+    if (!document && !edited.is_array()) {
+      Json value = convert(edited, nullptr);
+      bytes = bsonValueBytes(value);
+      return builtPiece(std::move(value));
+    }
+    Json built = document ? Json::object() : Json::array();
+    std::unique_ptr<Piece::Parts> parts;  // from its first part taken whole
+    size_t inner = 0, i = 0;
+    for (auto it = edited.begin(); it != edited.end(); ++it, ++i) {
+      size_t childBytes = 0;
+      Piece child = placedPiece(place, *it, childBytes);
+      inner += bsonMemberBytes(document ? it.key().size() : indexKeyBytes(i), childBytes);
+      if (!parts && child.kind == Piece::Built) {
+        if (document) {
+          appendMember(built, it.key(), std::move(child.built));
+        } else {
+          built.push_back(std::move(child.built));
+        }
+        continue;
+      }
+      if (!parts) {
+        // Those built so far become parts.
+        parts = std::make_unique<Piece::Parts>();
+        parts->parts.reserve(edited.size());
+        if (document) {
+          parts->keys.reserve(edited.size());
+          for (auto& [key, value] : built.get_ref<Json::object_t&>()) {
+            parts->keys.push_back(key);
+            parts->parts.push_back(builtPiece(std::move(value)));
+          }
+        } else {
+          for (Json& value : built.get_ref<Json::array_t&>()) {
+            parts->parts.push_back(builtPiece(std::move(value)));
+          }
+        }
+        built = Json();
+      }
+      if (document) parts->keys.push_back(it.key());
+      parts->parts.push_back(std::move(child));
+    }
+    bytes = bsonDocumentBytes(inner);
+    if (!parts) return builtPiece(std::move(built));
+    Piece whole;
+    whole.kind = document ? Piece::Document : Piece::Array;
+    whole.of = std::move(parts);
+    return whole;
   }
   static Patch wholeOf(Json value, const Json& stored) {
     if (value == stored) {

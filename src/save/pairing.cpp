@@ -468,12 +468,12 @@ class Placement::Grants::TopDown {
           const uint32_t steps = pathSteps[entries[i].path];
           count += (i < j) + (j < k);
           if (make && i < j) {
-            stands.push_back(Stand{entries[i].rank(), steps, uint32_t(i), uint32_t(j),
-                                   uint32_t(k), uint32_t(end)});
+            stands.push_back(Stand{entries[i].rank(), steps, uint32_t(i), uint32_t(j), uint32_t(k),
+                                   uint32_t(end)});
           }
           if (make && j < k) {
-            stands.push_back(Stand{entries[j].rank(), steps, uint32_t(j), uint32_t(k),
-                                   uint32_t(k), uint32_t(end)});
+            stands.push_back(Stand{entries[j].rank(), steps, uint32_t(j), uint32_t(k), uint32_t(k),
+                                   uint32_t(end)});
           }
         }
         i = end;
