@@ -42,15 +42,17 @@
 //     of one value make a tree (a trie whose root is the value's id);
 //   - a donor is filed at itself and at the donors up from it, each as an anchor under the trail
 //     node of the names between them, as far up as many donors of its value have the same
-//     names: past that, it is one of a few on its trail;
+//     names: past that, it is one of a few on its trail, and is not filed there;
 //   - a shelf is a trail node and what a rank asks of the anchor (its parent, name and position, as
 //     numbers); its donors stand in the order of their anchor's depth, then their own.
 // A new value (a bidder) walks up its own names along the trail tree and, at each step, bids on
 // the few shelves its anchors there would be in. Where it meets a few donors, it walks on up
-// beside each and bids on it at the anchor they reach; how far a donor and a new value walk up
-// together is kept per pair of documents, so the members of one document walk its way once. A
-// shelf's best pair is its first free donor with its best free bidder, and shelves wait in a queue
-// by that pair's class. Donors found taken are stepped over for good; so are bidders. So the work
+// beside each and bids on it at the anchor they reach (what a shelf of so few would serve, in the
+// same order); how far a donor and a new value walk up together is kept per pair of documents,
+// so the members of one document walk its way once. A shelf's best pair is its first free donor
+// with its best free bidder, and shelves wait in a queue by that pair's class; a bid on one donor
+// keeps its class, and is served in its order beside them. Donors found taken are stepped over for
+// good; so are bidders. So the work
 // is the filings and the bids, each sorted once: none of it grows with the number of equal values
 // on the other side. Many equal documents moved together climb as deep as they share their
 // names, so a filing costs a donor at most its depth, which the reader bounds.
@@ -556,8 +558,8 @@ class Placement::Grants::Shelves {
 
   // Files the donors of a value some new value has, a level at a time: those on one trail node go
   // up a level together, each filed at its anchor there, until no more than kFew share their
-  // node; those few stop there, and a new value reaching that node walks on up beside each of
-  // them (walkOn). So a donor is filed only as far up as many donors of its value share its
+  // node; those few stop there unfiled, and a new value reaching that node walks on up beside
+  // each of them (walkOn). So a donor is filed only as far up as many donors of its value share its
   // names, however deep: equal documents moved together each find their own. Donors given
   // already are not filed.
   static constexpr size_t kFew = 4;
