@@ -166,11 +166,12 @@ struct UpdateBuilder {
     enum Kind : uint8_t { Built, Stored, Array, Document } kind = Built;
     Json built;
     const Json* stored = nullptr;
-    // An array's or a document's parts, and a document's keys, one for each part. Held apart:
-    // most pieces are one value, and a wide update holds a piece for each member.
+    // An array's or a document's parts, and a document's keys (the edited value's own names),
+    // one for each part. Held apart: most pieces are one value, and a wide update holds a piece
+    // for each member.
     struct Parts {
       std::vector<Piece> parts;
-      std::vector<std::string> keys;
+      std::vector<const std::string*> keys;
     };
     std::unique_ptr<Parts> of;
   };
@@ -197,7 +198,7 @@ struct UpdateBuilder {
         for (size_t i = 0; i < piece.of->parts.size(); ++i) {
           if (i) out += ',';
           if (piece.kind == Piece::Document) {
-            appendJsonString(out, piece.of->keys[i]);
+            appendJsonString(out, *piece.of->keys[i]);
             out += ':';
           }
           appendPiece(out, piece.of->parts[i]);
@@ -363,10 +364,13 @@ struct UpdateBuilder {
         parts = std::make_unique<Piece::Parts>();
         parts->parts.reserve(edited.size());
         if (document) {
+          // Built member by member, in the edited value's order.
           parts->keys.reserve(edited.size());
-          for (auto& [key, value] : built.get_ref<Json::object_t&>()) {
-            parts->keys.push_back(key);
-            parts->parts.push_back(builtPiece(std::move(value)));
+          auto name = edited.begin();
+          for (auto& member : built.get_ref<Json::object_t&>()) {
+            parts->keys.push_back(&name.key());
+            ++name;
+            parts->parts.push_back(builtPiece(std::move(member.second)));
           }
         } else {
           for (Json& value : built.get_ref<Json::array_t&>()) {
@@ -375,7 +379,7 @@ struct UpdateBuilder {
         }
         built = Json();
       }
-      if (document) parts->keys.push_back(it.key());
+      if (document) parts->keys.push_back(&it.key());
       parts->parts.push_back(std::move(child));
     }
     bytes = bsonDocumentBytes(inner);
@@ -499,14 +503,14 @@ struct UpdateBuilder {
                                   : storedPiece(&stored[i]));
       }
     } else {
-      std::vector<std::string>& keys = whole.of->keys;
+      std::vector<const std::string*>& keys = whole.of->keys;
       keys.reserve(edited.size());
       MemberIndex openedMembers(opened), storedMembers(stored);
       size_t index = 0;
       for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
         const Json* s = storedMembers.find(it.key());
         Part* part = partAt(index);
-        keys.push_back(it.key());
+        keys.push_back(&it.key());
         wholeParts.push_back(part ? take(*part, openedMembers.find(it.key()), it.value(), s)
                                   : storedPiece(s));
       }

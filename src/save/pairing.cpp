@@ -131,14 +131,6 @@ class Placement::Grants {
     return id;
   }
 
-  static size_t nodesOf(const Json& edited) {
-    size_t count = 1;
-    if (isDocument(edited) || edited.is_array()) {
-      for (const Json& inner : edited) count += nodesOf(inner);
-    }
-    return count;
-  }
-
   static Shares sharesOf(const Donor& a, const NewValue& m) {
     const bool parent = a.parent == m.parent, name = a.name == m.name;
     const bool position = a.position == m.position;
@@ -1041,7 +1033,7 @@ class Placement::Grants::Shelves {
 void Placement::Grants::run() {
   // Read to the end of the pairing: its room is made once, as many as collect() will meet.
   size_t count = 0;
-  for (const Placed& c : p_.placed_) count += nodesOf(*c.edited);
+  for (const Placed& c : p_.placed_) count += valuesIn(*c.edited);
   newValues_.reserve(count);
   for (const Placed& c : p_.placed_) {
     collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);

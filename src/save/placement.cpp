@@ -70,24 +70,27 @@ void Placement::vanished(const Json& opened, const Json* stored, const std::stri
   if (!stored) return;
   // Room at once for every donor a large value taken away may give: a table grown by doubling
   // holds its old room and its new one together while it grows.
-  auto container = [](const Json& v) { return v.is_array() || isDocument(v); };
-  size_t values = 1;
-  if (container(opened)) {
-    std::vector<const Json*> pending{&opened};
-    while (!pending.empty()) {
-      const Json* v = pending.back();
-      pending.pop_back();
-      for (const Json& inner : *v) {
-        ++values;
-        if (container(inner)) pending.push_back(&inner);
-      }
-    }
-  }
-  const size_t need = donors_.size() + values;
+  const size_t need = donors_.size() + valuesIn(opened);
   if (need > donors_.capacity()) {
     donors_.reserve(std::max(need, donors_.capacity() + donors_.capacity() / 2));
   }
   donate(opened, stored, placeOfPath(parent), nameOf(key), position, kNone);
+}
+
+size_t Placement::valuesIn(const Json& v) {
+  auto container = [](const Json& value) { return value.is_array() || isDocument(value); };
+  size_t values = 1;
+  if (!container(v)) return values;
+  std::vector<const Json*> pending{&v};
+  while (!pending.empty()) {
+    const Json* at = pending.back();
+    pending.pop_back();
+    for (const Json& inner : *at) {
+      ++values;
+      if (container(inner)) pending.push_back(&inner);
+    }
+  }
+  return values;
 }
 
 uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,

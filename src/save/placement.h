@@ -115,6 +115,8 @@ class Placement {
   uint32_t placeOf(uint32_t parent, uint32_t name);
   uint32_t placeOfPath(std::string_view path);
 
+  // `v` and every value inside it: the donors it may give, the new values it holds.
+  static size_t valuesIn(const Json& v);
   // The id of `opened`'s value.
   uint32_t donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
                   size_t position, uint32_t outer);
