@@ -1,0 +1,43 @@
+// The paths of a save's changes held end to end in one text.
+#include "src/save/path_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvane::save {
+namespace {
+
+TEST(PathListTest, GivesBackEachPathAsAddedEmptyOnesToo) {
+  PathList paths;
+  EXPECT_TRUE(paths.empty());
+  EXPECT_EQ(paths.size(), 0u);
+  // Empty paths first, between and last: each keeps its own place, none merges with the next.
+  const std::vector<std::string> added = {"", "a", "", "", "a.b", std::string("x\0y", 3), "ab", ""};
+  for (const std::string& path : added) {
+    // Copied in: the path the list gives back does not lean on the caller's text.
+    std::string copy = path;
+    paths.push_back(copy);
+    copy.assign(8, '#');
+  }
+  EXPECT_FALSE(paths.empty());
+  ASSERT_EQ(paths.size(), added.size());
+  for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(paths[i], added[i]) << i;
+}
+
+TEST(PathListTest, HoldsManyPathsThroughItsGrowth) {
+  PathList paths;
+  paths.reserve(10);  // fewer than are added
+  const size_t count = 200'000;
+  for (size_t i = 0; i < count; ++i) {
+    paths.push_back(i % 7 == 0 ? std::string() : "m" + std::to_string(i) + ".n");
+  }
+  ASSERT_EQ(paths.size(), count);
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(paths[i], i % 7 == 0 ? std::string() : "m" + std::to_string(i) + ".n") << i;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::save
