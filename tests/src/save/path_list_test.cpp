@@ -26,16 +26,26 @@ TEST(PathListTest, GivesBackEachPathAsAddedEmptyOnesToo) {
   for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(paths[i], added[i]) << i;
 }
 
+// The i-th path of a wide edit; every seventh empty.
+std::string pathOf(size_t i) {
+  std::string path;
+  if (i % 7 == 0) return path;
+  path += 'm';
+  path += std::to_string(i);
+  path += ".n";
+  return path;
+}
+
 TEST(PathListTest, HoldsManyPathsThroughItsGrowth) {
   PathList paths;
   paths.reserve(10);  // fewer than are added
   const size_t count = 200'000;
   for (size_t i = 0; i < count; ++i) {
-    paths.push_back(i % 7 == 0 ? std::string() : "m" + std::to_string(i) + ".n");
+    paths.push_back(pathOf(i));
   }
   ASSERT_EQ(paths.size(), count);
   for (size_t i = 0; i < count; ++i) {
-    ASSERT_EQ(paths[i], i % 7 == 0 ? std::string() : "m" + std::to_string(i) + ".n") << i;
+    ASSERT_EQ(paths[i], pathOf(i)) << i;
   }
 }
 
