@@ -21,7 +21,8 @@ endif()
 #   editor/native       native-surface/src, editor/view_model, editor/core, platform, text
 #   editor/vexa         editor/native and all it sees
 #   src                 every layer
-#   src/save            platform/mongo (the document readers, no driver, no toolkit), text
+#   src/save            platform/mongo (the document readers and the JSON model's, no driver, no
+#                       toolkit), text
 # A layer may see part of another: a folder inside it (platform/mongo).
 set(layers text platform editor/core editor/view_model native-surface/src editor/native
     editor/vexa src src/save)

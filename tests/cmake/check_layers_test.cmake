@@ -67,8 +67,8 @@ set(refused
   # The one allowed surface include is allowed to the surface only.
   "platform/planted.cpp|#include \"editor/core/buffer/display_cells.h\""
   # The save plan sees the platform's document readers and nothing of the program around it.
-  "src/save/planted.cpp|#include \"src/workspace/document_json.h\""
-  "src/save/planted.cpp|#include \"../workspace/document_json.h\""
+  "src/save/planted.cpp|#include \"src/workspace/results.h\""
+  "src/save/planted.cpp|#include \"../workspace/results.h\""
   "src/save/planted.cpp|#include \"src/app_state.h\""
   "src/save/planted.cpp|#include \"editor/core/buffer/text_buffer.h\""
   "src/save/planted.cpp|#include \"platform/ui/ui.h\""
