@@ -77,6 +77,8 @@ set(refused
   "src/save/planted.cpp|#include <QString>"
   "src/save/planted.cpp|#include <QtCore/QString>"
   "src/save/planted.cpp|#include <bson/bson.h>"
+  "src/save/planted.cpp|#include <simdjson.h>"
+  "src/planted.cpp|#include <simdjson.h>"
   "src/save/planted.cpp|#include <sys/mman.h>"
 )
 foreach(row IN LISTS refused)
@@ -104,6 +106,7 @@ set(accepted
   "src/save/planted.cpp|#include \"platform/mongo/json_limits.h\""
   "src/save/planted.cpp|#include \"text/utf8.h\""
   "src/save/planted.cpp|#include <nlohmann/json.hpp>"
+  "platform/mongo/planted.cpp|#include <simdjson.h>"
   "src/workspace/planted.cpp|#include \"src/save/document_save.h\""
 )
 foreach(row IN LISTS accepted)
