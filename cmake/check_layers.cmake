@@ -14,14 +14,15 @@ endif()
 # not a ladder: the editor's core and view model are plain C++ and see no platform, and the
 # native surface sees the platform but nothing of the editor above it.
 #   text                UTF-8 reading and display cells, the standard library only
-#   platform            our layers over Qt, libmongoc, libcurl, libgcrypt, SQLite, ICU
+#   platform            our layers over Qt, libmongoc, libcurl, libgcrypt, SQLite, ICU, simdjson
 #   editor/core         text
 #   editor/view_model   editor/core, text
 #   native-surface/src  platform, text
 #   editor/native       native-surface/src, editor/view_model, editor/core, platform, text
 #   editor/vexa         editor/native and all it sees
 #   src                 every layer
-#   src/save            platform/mongo (the document readers, no driver, no toolkit), text
+#   src/save            platform/mongo (the document readers and the JSON model's, no driver, no
+#                       toolkit), text
 # A layer may see part of another: a folder inside it (platform/mongo).
 set(layers text platform editor/core editor/view_model native-surface/src editor/native
     editor/vexa src src/save)
@@ -45,8 +46,11 @@ set(allowed_exceptions "")
 set(platform_libraries "^(Q|Qt[A-Za-z]*/|q[a-z0-9_]*\\.h$|mongoc|bson|libmongoc|libbson|curl/|openssl/|gcrypt\\.h$|fontconfig/|unicode/)")
 set(sqlite_header "^sqlite3")
 set(sqlite_files "^src/data/connection_store\\.(h|cpp)$")  # the one store of the application
-set(json_header "^(nlohmann/|simdjson\\.h$)")
+set(json_header "^nlohmann/")
 set(json_layers platform src src/save)
+# simdjson checks UTF-8 for the platform's JSON model (platform/mongo/json_model), which the
+# layers above read and write through.
+set(simdjson_header "^simdjson\\.h$")
 set(pcre2_header "^pcre2")
 set(pcre2_layers editor/core editor/view_model)
 # C++ standard headers are lower-case names without an extension or a folder; the C library's
@@ -162,6 +166,10 @@ foreach(layer IN LISTS layers)
       elseif(name MATCHES "${json_header}")
         if(NOT layer IN_LIST json_layers)
           list(APPEND failures "${file}: ${shown}: the JSON library is not for ${layer}")
+        endif()
+      elseif(name MATCHES "${simdjson_header}")
+        if(NOT layer STREQUAL "platform")
+          list(APPEND failures "${file}: ${shown}: simdjson belongs to the platform layer")
         endif()
       elseif(name MATCHES "${pcre2_header}")
         if(NOT layer IN_LIST pcre2_layers)

@@ -8,13 +8,8 @@ namespace korvane::text {
 
 namespace {
 
-const std::array<std::uint64_t, 2>& runKey() {
-  static const std::array<std::uint64_t, 2> key = [] {
-    std::random_device device;
-    std::array<std::uint64_t, 2> k{};
-    for (std::uint64_t& word : k) word = (std::uint64_t{device()} << 32) ^ device();
-    return k;
-  }();
+const HashKey& runKey() {
+  static const HashKey key = drawHashKey();
   return key;
 }
 
@@ -25,7 +20,7 @@ constexpr std::uint64_t rotl(std::uint64_t x, int b) {
 struct SipState {
   std::uint64_t v0, v1, v2, v3;
 
-  explicit SipState(const std::array<std::uint64_t, 2>& key)
+  explicit SipState(const HashKey& key)
       : v0(key[0] ^ 0x736f6d6570736575ull),
         v1(key[1] ^ 0x646f72616e646f6dull),
         v2(key[0] ^ 0x6c7967656e657261ull),
@@ -63,8 +58,19 @@ struct SipState {
 
 }  // namespace
 
+HashKey drawHashKey() {
+  std::random_device device;
+  HashKey key{};
+  for (std::uint64_t& word : key) word = (std::uint64_t{device()} << 32) ^ device();
+  return key;
+}
+
 std::uint64_t keyedHash(std::string_view text, std::string_view readable) {
-  SipState state(runKey());
+  return keyedHash(runKey(), text, readable);
+}
+
+std::uint64_t keyedHash(const HashKey& key, std::string_view text, std::string_view readable) {
+  SipState state(key);
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;

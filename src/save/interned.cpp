@@ -1,62 +1,13 @@
 #include "src/save/interned.h"
 
 #include <algorithm>
-#include <random>
 
 namespace korvane::save {
 
-namespace {
-
-uint64_t rotl(uint64_t x, int b) {
-  return (x << b) | (x >> (64 - b));
-}
-
-uint64_t littleEndian(const char* bytes, size_t count) {
-  uint64_t m = 0;
-  for (size_t b = 0; b < count; ++b) {
-    m |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
-  }
-  return m;
-}
-
-}  // namespace
-
-Interned::Interned() {
-  std::random_device random;
-  std::uniform_int_distribution<uint64_t> any;
-  k0_ = any(random);
-  k1_ = any(random);
-}
+Interned::Interned() : key_(text::drawHashKey()) {}
 
 uint64_t Interned::hash(std::string_view key) const {
-  uint64_t v0 = k0_ ^ 0x736f6d6570736575ULL, v1 = k1_ ^ 0x646f72616e646f6dULL;
-  uint64_t v2 = k0_ ^ 0x6c7967656e657261ULL, v3 = k1_ ^ 0x7465646279746573ULL;
-  auto round = [&] {
-    v0 += v1;
-    v1 = rotl(v1, 13) ^ v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16) ^ v2;
-    v0 += v3;
-    v3 = rotl(v3, 21) ^ v0;
-    v2 += v1;
-    v1 = rotl(v1, 17) ^ v2;
-    v2 = rotl(v2, 32);
-  };
-  auto compress = [&](uint64_t m) {
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  };
-  const size_t words = key.size() / 8;
-  for (size_t i = 0; i < words; ++i) compress(littleEndian(key.data() + 8 * i, 8));
-  compress((static_cast<uint64_t>(key.size()) << 56) |
-           littleEndian(key.data() + 8 * words, key.size() % 8));
-  v2 ^= 0xff;
-  round();
-  round();
-  round();
-  return v0 ^ v1 ^ v2 ^ v3;
+  return text::keyedHash(key_, key);
 }
 
 size_t Interned::slotOf(std::string_view key, uint64_t hash) const {

@@ -1,5 +1,5 @@
 // Numbers for distinct byte strings, in the order they are first met. The table is hashed under
-// a key drawn at random for each one (SipHash-1-3), so a document cannot choose what collides:
+// a key drawn at random for each one (text/keyed_hash), so a document cannot choose what collides:
 // finding a number costs the length of its string, whatever the document holds. Every string is
 // kept once, one after another, as a table of strings would take several times what they hold
 // for each of millions of values.
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/keyed_hash.h"
 
 namespace korvane::save {
 
@@ -37,7 +39,7 @@ class Interned {
   size_t slotOf(std::string_view key, uint64_t hash) const;
   void grow();
 
-  uint64_t k0_, k1_;
+  text::HashKey key_;
   std::string keys_;
   std::vector<Entry> entries_;
   // Numbers by hash, open addressed: a number plus one, or 0 where none is.

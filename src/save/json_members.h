@@ -1,7 +1,7 @@
-// The members of the JSON model's objects without a lookup by name that walks the object: its
-// own find and operator[] compare the name with every member before it, so doing either for each
-// member of a wide document costs the square of its width. Here members are appended, and found
-// through their names sorted once.
+// The members of the JSON model's objects found without a lookup by name that walks the object:
+// its own find compares the name with every member before it, so doing it for each member of a
+// wide document costs the square of its width. Here members are found through their names sorted
+// once (platform/mongo/json_model, which also appends and settles them).
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mongo/json_model.h"
+
 namespace korvane::save {
 
 using Json = nlohmann::ordered_json;
 
-// Adds `key` at the end of `object` (an object, or null, which becomes one) without looking for
-// it: where it may be there already, settleMembers afterwards.
-void appendMember(Json& object, std::string key, Json value);
-
-// A name `object` holds twice (by appendMember) keeps its first place and its last value, as
-// operator[] and the model's own reader keep it. Sorts the names: n log n.
-void settleMembers(Json& object);
+// Save builds its models member by member as the platform's model reader does.
+using platform::appendMember;
 
 // The members of one object by name. Texts compared mostly keep their order, so the member after
 // the last one found is tried first; the first few misses walk the object, later ones find the

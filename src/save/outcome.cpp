@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/mongo/json_model.h"
 #include "platform/mongo/mongo_texts.h"
 #include "src/save/guards.h"
 #include "src/save/json_members.h"
@@ -19,7 +20,7 @@ bool storedHoldsUpdate(const std::string& update, const std::string& storedExact
     // The values as the stored document is written (libbson's canonical form), so that each
     // compares with what is stored byte for byte: 2.0 and "2" name the same double.
     std::optional<platform::StoredDocument> written =
-        platform::mongo_stored_from_extended_json("[" + writeJsonFast(*set) + "]");
+        platform::mongo_stored_from_extended_json("[" + platform::writeJsonFast(*set) + "]");
     if (!written || !written->found) return false;
     const Json values = save::readJson(written->exact);
     if (!values.is_object() || values.size() != set->size()) return false;

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "editor/vexa/widget.h"
+#include "platform/mongo/document_json.h"
+#include "platform/mongo/document_scan.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
 #include "src/app_state.h"
@@ -17,8 +19,6 @@
 #include "src/kit/status_line.h"
 #include "src/save/document_save.h"
 #include "src/save/outcome.h"
-#include "src/workspace/document_json.h"
-#include "src/workspace/document_scan.h"
 #include "src/workspace/results.h"
 
 namespace korvane {

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mongo/document_json.h"
+#include "platform/mongo/document_scan.h"
+#include "platform/mongo/json_model.h"
 #include "platform/mongo/json_text.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/ui.h"
@@ -17,10 +20,7 @@
 #include "src/kit/palette.h"
 #include "src/kit/screen_kit.h"
 #include "src/kit/status_line.h"
-#include "src/save/json_text.h"
 #include "src/workspace/document_editor.h"
-#include "src/workspace/document_json.h"
-#include "src/workspace/document_scan.h"
 
 namespace korvane {
 
@@ -127,7 +127,7 @@ std::shared_ptr<const CardContent> cardContent(std::string_view element) {
   // through the JSON reader and writer would hold the window for most of a second.
   content->text = std::make_shared<const std::string>(
       isWrittenCompact(element) ? std::string(element)
-                                : save::parseJsonModel(std::string(element))
+                                : parseJsonModel(std::string(element))
                                       .dump(-1, ' ', false, Json::error_handler_t::replace));
   content->label = documentLabel(*content->text);
   for (const FieldView& field : topLevelFieldViews(*content->text)) {
@@ -293,7 +293,7 @@ void showReply(std::string reply, CheckedReply checked, bool array) {
   ui_widget_clear_children(s.resultsList);
 
   if (!array) {
-    Json parsed = save::parseJsonModel(reply, false);
+    Json parsed = parseJsonModel(reply, false);
     if (parsed.is_object()) {
       auto it = parsed.find("error");
       if (it != parsed.end() && truthy(*it)) {

@@ -67,8 +67,8 @@ set(refused
   # The one allowed surface include is allowed to the surface only.
   "platform/planted.cpp|#include \"editor/core/buffer/display_cells.h\""
   # The save plan sees the platform's document readers and nothing of the program around it.
-  "src/save/planted.cpp|#include \"src/workspace/document_json.h\""
-  "src/save/planted.cpp|#include \"../workspace/document_json.h\""
+  "src/save/planted.cpp|#include \"src/workspace/results.h\""
+  "src/save/planted.cpp|#include \"../workspace/results.h\""
   "src/save/planted.cpp|#include \"src/app_state.h\""
   "src/save/planted.cpp|#include \"editor/core/buffer/text_buffer.h\""
   "src/save/planted.cpp|#include \"platform/ui/ui.h\""
@@ -77,6 +77,8 @@ set(refused
   "src/save/planted.cpp|#include <QString>"
   "src/save/planted.cpp|#include <QtCore/QString>"
   "src/save/planted.cpp|#include <bson/bson.h>"
+  "src/save/planted.cpp|#include <simdjson.h>"
+  "src/planted.cpp|#include <simdjson.h>"
   "src/save/planted.cpp|#include <sys/mman.h>"
 )
 foreach(row IN LISTS refused)
@@ -104,6 +106,7 @@ set(accepted
   "src/save/planted.cpp|#include \"platform/mongo/json_limits.h\""
   "src/save/planted.cpp|#include \"text/utf8.h\""
   "src/save/planted.cpp|#include <nlohmann/json.hpp>"
+  "platform/mongo/planted.cpp|#include <simdjson.h>"
   "src/workspace/planted.cpp|#include \"src/save/document_save.h\""
 )
 foreach(row IN LISTS accepted)

@@ -15,15 +15,16 @@
 #include <vector>
 
 #include "platform/mongo/bson_json.h"
+#include "platform/mongo/document_json.h"
 #include "src/save/document_save.h"
-#include "src/workspace/document_json.h"
-#include "src/workspace/document_scan.h"
 #include "tests/src/save/moved_document_cases.h"
 #include "tests/src/workspace/random_edit_support.h"
 
 namespace korvane::save {
 namespace {
 
+using platform::formatJson;
+using platform::stripIdField;
 using testing::canonicalUnordered;
 using testing::OJson;
 

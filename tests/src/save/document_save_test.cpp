@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "platform/mongo/bson_json.h"
+#include "platform/mongo/document_json.h"
+#include "platform/mongo/document_scan.h"
 #include "platform/mongo/json_limits.h"
+#include "platform/mongo/json_model.h"
 #include "platform/mongo/mongo_texts.h"
-#include "src/workspace/document_json.h"
-#include "src/workspace/document_scan.h"
 #include "tests/src/workspace/message_places.h"
 
 namespace korvane::save {
@@ -28,6 +29,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 using platform::bson_json_exact_from_document;
 using platform::bson_json_from_document;
+using platform::formatJson;
+using platform::isWrittenCompact;
+using platform::readJsonFast;
+using platform::stripIdField;
+using platform::writeJsonFast;
 
 constexpr int64_t kBig = 9007199254740993;  // 2^53 + 1
 

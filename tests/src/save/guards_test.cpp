@@ -15,6 +15,7 @@
 
 #include "platform/mongo/bson_json.h"
 #include "platform/mongo/extended_json.h"
+#include "platform/mongo/json_model.h"
 #include "src/save/bson_size.h"
 #include "src/save/document_save.h"
 
@@ -147,7 +148,7 @@ TEST(SaveGuardsTest, TheStatementCountedIsTheStatementBuilt) {
     }
     const auto written = guarding.write(guards, set, unset, true);
     const size_t counted = written.bytes;
-    guards = save::parseJsonModel(written.text);
+    guards = platform::parseJsonModel(written.text);
     Json update = {{"$set", set}, {"$unset", unset}};
     EXPECT_EQ(counted, statementLength(guards.dump(), update.dump()));
     EXPECT_LE(counted, save::kStatementLimit);
@@ -183,7 +184,7 @@ TEST(SaveGuardsTest, TheStatementFitsWhatTheDriverSendsToTheByte) {
     const Json id = std::string(idLength, 'i');
     const auto written = guarding.write(w.guards, set, Json::object(), true, &id);
     w.counted = written.bytes;
-    w.guards = save::parseJsonModel(written.text);
+    w.guards = platform::parseJsonModel(written.text);
     return w;
   };
   // The longest _id beside which every element keeps its check.
@@ -440,7 +441,7 @@ TEST(SaveGuardsTest, AnIndexPathAlsoReachesMembersNamedLikeTheIndex) {
     guarding.add("a", r.a);
     const auto written = guarding.write(guards, set, Json::object(), true);
     const size_t counted = written.bytes;
-    guards = save::parseJsonModel(written.text);
+    guards = platform::parseJsonModel(written.text);
     EXPECT_EQ(counted, statementLength(guards.dump(), Json{{"$set", set}}.dump()));
     EXPECT_TRUE(query::filterMatches(guards, doc)) << guards.dump();
   }
@@ -690,7 +691,7 @@ TEST(SaveGuardsTest, AnArrayTooLargeForItsTypedChecksKeepsItsValueAndTheTypesItL
     Json guards = Json::object();
     ValueGuards guarding;
     guarding.add("a", r.array);
-    guards = save::parseJsonModel(guarding.write(guards, set, Json::object(), true).text);
+    guards = platform::parseJsonModel(guarding.write(guards, set, Json::object(), true).text);
     ASSERT_EQ(guards.begin().key(), "a");
     Json& guard = guards.begin().value();
     if (r.guard.is_null()) {

@@ -11,12 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mongo/json_model.h"
 #include "src/save/json_text.h"
 #include "src/save/value_ids.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
 namespace {
+
+using platform::parseJsonModel;
+using platform::readJsonFast;
+using platform::settleMembers;
 
 // The model's own reader, which looks each name up as it goes.
 Json modelReader(const std::string& text) {

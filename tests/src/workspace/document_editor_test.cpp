@@ -20,6 +20,7 @@
 
 #include "editor/vexa/widget.h"
 #include "native-surface/src/editor_view.h"
+#include "platform/mongo/document_json.h"
 #include "platform/mongo/extended_json.h"
 #include "platform/ui/widget_registry.h"
 #include "src/app_state.h"
@@ -27,7 +28,6 @@
 #include "src/kit/navigation.h"
 #include "src/kit/status_line.h"
 #include "src/save/document_save.h"
-#include "src/workspace/document_json.h"
 #include "src/workspace/explorer.h"
 #include "src/workspace/query.h"
 #include "src/workspace/results.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/mongo/document_scan.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_inspect.h"
 #include "src/app_state.h"
 #include "src/db_operations.h"
 #include "src/kit/status_line.h"
-#include "src/workspace/document_scan.h"
 #include "src/workspace/query.h"
 #include "support/mongo_test_server.h"
 #include "tests/src/random_bson_values.h"

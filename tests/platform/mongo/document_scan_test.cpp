@@ -1,4 +1,4 @@
-#include "src/workspace/document_scan.h"
+#include "platform/mongo/document_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-namespace korvane {
+namespace korvane::platform {
 namespace {
 
 // A text said to be written compact comes back byte for byte from the JSON reader and writer;
@@ -298,4 +298,4 @@ TEST(DocumentScanTest, ArrayElementsAreWhereTheyStand) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::platform

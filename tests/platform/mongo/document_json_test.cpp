@@ -1,11 +1,11 @@
-#include "src/workspace/document_json.h"
+#include "platform/mongo/document_json.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace korvane {
+namespace korvane::platform {
 namespace {
 
 TEST(DocumentJsonTest, FormatWorkedExample) {
@@ -105,4 +105,4 @@ TEST(DocumentJsonTest, IdFilterTable) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::platform

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korvane {
+namespace korvane::platform {
 
 // Position of the closing quote of a string whose first content byte is at `i`, skipping
 // backslash escapes; text.size() when it is not closed.
@@ -47,4 +47,4 @@ struct FieldView {
 };
 std::vector<FieldView> topLevelFieldViews(std::string_view text);
 
-}  // namespace korvane
+}  // namespace korvane::platform

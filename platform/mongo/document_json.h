@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane {
+namespace korvane::platform {
 
 // Indents JSON text by two spaces per level, one member or element per line. Whitespace
 // between tokens is replaced, whitespace and punctuation inside strings are kept. Works byte
@@ -24,4 +24,4 @@ std::string stripIdField(std::string_view text);
 // deleted by id.
 std::optional<std::string> idFilterFromJson(const std::string& documentText);
 
-}  // namespace korvane
+}  // namespace korvane::platform

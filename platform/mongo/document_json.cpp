@@ -1,12 +1,12 @@
-#include "src/workspace/document_json.h"
+#include "platform/mongo/document_json.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "src/save/json_text.h"
-#include "src/workspace/document_scan.h"
+#include "platform/mongo/document_scan.h"
+#include "platform/mongo/json_model.h"
 
-namespace korvane {
+namespace korvane::platform {
 
 using Json = nlohmann::ordered_json;
 
@@ -147,7 +147,7 @@ std::string stripIdField(std::string_view text) {
 }
 
 std::optional<std::string> idFilterFromJson(const std::string& documentText) {
-  Json doc = save::parseJsonModel(documentText, false);
+  Json doc = parseJsonModel(documentText, false);
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("_id");
   if (it == doc.end() || it->is_discarded()) return std::nullopt;
@@ -165,4 +165,4 @@ std::optional<std::string> idFilterFromJson(const std::string& documentText) {
   return text;
 }
 
-}  // namespace korvane
+}  // namespace korvane::platform

@@ -1,4 +1,4 @@
-#include "src/workspace/document_scan.h"
+#include "platform/mongo/document_scan.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "text/hex_digit.h"
 #include "text/utf8.h"
 
-namespace korvane {
+namespace korvane::platform {
 
 size_t jsonStringEnd(std::string_view text, size_t i) {
   const size_t n = text.size();
@@ -435,4 +435,4 @@ std::vector<FieldView> topLevelFieldViews(std::string_view text) {
   return pairs;
 }
 
-}  // namespace korvane
+}  // namespace korvane::platform
