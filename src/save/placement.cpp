@@ -437,7 +437,7 @@ class Placement::ArrayMatch {
     return taken;
   }
 
-  UnusedRuns unused(const Taken& taken) const { return UnusedRuns(ids_, opened_, taken.used); }
+  UnusedRuns unusedRuns(const Taken& taken) const { return UnusedRuns(ids_, opened_, taken.used); }
 
   // Each element still new takes the first unused one equal to it: it moved.
   void takeMoved(UnusedRuns& runs, Taken& taken) const {
@@ -544,7 +544,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
                              uint32_t place) {
   const ArrayMatch match(ids_, opened, edited);
   ArrayMatch::Taken taken = match.keptWhereTheyStood();
-  UnusedRuns runs = match.unused(taken);
+  UnusedRuns runs = match.unusedRuns(taken);
   match.takeMoved(runs, taken);
   // An array inside an element edited where it stood is collected again below, and so would
   // walk again what this walk covers: past the outermost array, the walks together take at
