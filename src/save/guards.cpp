@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/save/bson_size.h"
+#include "src/save/inner_walk.h"
 #include "src/save/json_members.h"
 #include "src/save/json_text.h"
 
@@ -72,38 +73,6 @@ constexpr size_t kNoArrayBytes = bsonDocumentBytes(bsonMemberBytes(5, 4));
 constexpr size_t kSizeMemberBytes = bsonMemberBytes(5, 4);
 constexpr size_t kExistsMemberBytes = bsonMemberBytes(7, 1);
 constexpr size_t kExistsBytes = bsonDocumentBytes(kExistsMemberBytes);
-
-// What a dotted path inside a guarded value reaches in the stored value besides the place it is
-// made for. The query language takes a component on an array for the element at that index when
-// it is a number and, in every element that is a document, for its member of that name (and so
-// on down from each), so "a.0" also reaches a[1]["0"]. A check that another value it reaches
-// would meet, or fail, is no check of that place; the test is judged from the stored value.
-struct Reached {
-  // Too many to tell, or past what the walk spends on telling them: anything may be there.
-  bool unknown = false;
-  const Json* const* others = nullptr;
-  size_t count = 0;
-
-  // Whether a "no array" check fails on the stored value: an array is also reached.
-  bool holdsArray() const {
-    if (unknown) return true;
-    for (size_t i = 0; i < count; ++i) {
-      if (others[i]->is_array()) return true;
-    }
-    return false;
-  }
-  // Whether $type of `v`'s type would be met by another value (an array's elements count).
-  bool holdsTypeOf(const Json& v) const {
-    if (unknown) return true;
-    for (size_t i = 0; i < count; ++i) {
-      const Json& o = *others[i];
-      if (o.is_array() || o.type() != v.type()) continue;
-      if (!o.is_object() || (isWrapper(o) && isWrapper(v) && o.begin().key() == v.begin().key()))
-        return true;
-    }
-    return holdsArray();
-  }
-};
 
 // The parts of the guard a place inside a guarded value gets, given what its path reaches:
 // `covered` where it is an element of an array whose compact check holds it (compactKeepsTypes),
@@ -176,84 +145,6 @@ void appendInnerGuard(std::string& out, const Json& v, const InnerParts& parts) 
   out += '}';
 }
 
-bool allDigits(std::string_view key) {
-  return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The index a path component stands for on an array, when it is all digits (leading zeros too:
-// counting more as reached only loosens).
-std::optional<size_t> indexOf(std::string_view key) {
-  if (!allDigits(key)) return std::nullopt;
-  size_t index = 0;
-  for (char c : key) {
-    // Past any array's length.
-    if (index > (SIZE_MAX - 9) / 10) return SIZE_MAX;
-    index = index * 10 + static_cast<size_t>(c - '0');
-  }
-  return index;
-}
-
-// The members of an array's element documents named as a path names one of its indexes, by
-// that index: what "a.i" reaches beside a[i]. Counted into place, no sort.
-struct IndexNamed {
-  // Where each index's members start in `members`; empty when there are none.
-  std::vector<size_t> starts;
-  std::vector<const Json*> members;
-
-  void build(const Json& array) {
-    std::vector<std::pair<size_t, const Json*>> found;
-    for (const Json& element : array) {
-      if (!isDocument(element)) continue;
-      for (auto it = element.begin(); it != element.end(); ++it) {
-        const std::string& name = it.key();
-        // Only the form an index takes in a path: no leading zero.
-        if (name.size() > 1 && name[0] == '0') continue;
-        const std::optional<size_t> index = indexOf(name);
-        if (index && *index < array.size()) found.emplace_back(*index, &*it);
-      }
-    }
-    if (found.empty()) return;
-    starts.assign(array.size() + 1, 0);
-    for (const auto& [index, member] : found) ++starts[index + 1];
-    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    members.resize(found.size());
-    std::vector<size_t> next(starts.begin(), starts.end() - 1);
-    for (const auto& [index, member] : found) members[next[index]++] = member;
-  }
-  bool empty() const { return starts.empty(); }
-  template <class Reach>
-  void each(size_t index, Reach&& reach) const {
-    if (starts.empty()) return;
-    for (size_t i = starts[index]; i < starts[index + 1]; ++i) reach(members[i]);
-  }
-};
-
-// Members by name, sorted: a document's own, or those of an array's element documents; false,
-// with `budget` spent, when they pass what is left of it.
-using NameIndex = std::vector<std::pair<std::string_view, const Json*>>;
-bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
-  auto take = [&](const Json& doc) {
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (budget == 0) return false;
-      --budget;
-      index.emplace_back(it.key(), &*it);
-    }
-    return true;
-  };
-  if (v.is_array()) {
-    for (const Json& element : v) {
-      if (budget == 0) return false;
-      --budget;
-      if (isDocument(element) && !take(element)) return false;
-    }
-  } else if (isDocument(v) && !take(v)) {
-    return false;
-  }
-  std::sort(index.begin(), index.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  return true;
-}
-
 // The numeric types $eq takes for one another that the test server and others know by alias.
 constexpr const char* kNumberTypes[] = {"int", "long", "double"};
 
@@ -282,178 +173,6 @@ Json compactCheck(const Json& array) {
   match["$exists"] = true;
   match["$type"] = std::move(types);
   return Json{{"$elemMatch", std::move(match)}};
-}
-
-// Whether the compact check of `array`, beside its $eq, holds all that its elements' own checks
-// by path would: it holds no array (so none may come), and its numbers are all of one type that
-// the check names the others of (not Decimal128, which the test server cannot name). Its texts
-// are still typed by their paths, and what its elements hold by theirs. Such a check is one
-// condition where checks by path are one walk of the array each on the server, and it takes a
-// few bytes where those take a path each.
-bool compactKeepsTypes(const Json& array) {
-  std::string kind;
-  for (const Json& element : array) {
-    if (element.is_array()) return false;
-    const std::string k = numberKind(&element);
-    if (k.empty()) continue;
-    if (k == "$numberDecimal" || (!kind.empty() && k != kind)) return false;
-    kind = k;
-  }
-  return true;
-}
-
-// The places inside `stored` that get a guard of their own, in order: `visit(value, pathBytes,
-// byPlace, path, reached, direct, covered, compact)` for each, `path` built only when `root` is
-// given (the value's own), `direct` for an element of `stored` itself, `covered` for an element
-// of an array whose compact check holds it (`stored` itself where `rootCompact`), `compact` for
-// such an array inside: one whose path reaches it alone. A walk with its own stack: as deep as
-// the value, not the call stack.
-template <class Visit>
-void walkInner(const Json& stored, size_t rootBytes, const std::string_view* root, bool rootCompact,
-               Visit&& visit) {
-  if (!(stored.is_array() || isDocument(stored))) return;
-  struct Place {
-    const Json* value;
-    size_t pathBytes;
-    // The length of the parent's path, and this place's key (a name, or an index).
-    size_t parentBytes;
-    const std::string* name;
-    size_t index;
-    // An element of the guarded array, or of an array element of it.
-    bool byPlace;
-  };
-  // The places on the way down to the one visited, and what each reaches besides itself: a
-  // stack, as the walk goes depth first, each walking its own children one at a time (a wide
-  // array's are not all held at once). The names inside those values are indexed once a child
-  // asks.
-  struct Frame {
-    const Json* value;
-    size_t othersBegin, othersCount;
-    bool unknown;
-    // Its elements are held by its compact check.
-    bool compact = false;
-    bool indexed = false;
-    IndexNamed own;
-    std::vector<NameIndex> ofOthers;
-    // Its next child, and its own path's length and place.
-    size_t next = 0, pathBytes = 0;
-    bool byPlace = false;
-  };
-  // Past these, a place counts as reaching anything: what a crafted value holds cannot make the
-  // walk look through more than a small multiple of its own size.
-  constexpr size_t kMaxOthers = 8;
-  size_t indexBudget = size_t{1} << 16;
-  std::vector<Frame> frames;
-  std::vector<const Json*> others;
-  frames.push_back(
-      Frame{&stored, 0, 0, false, rootCompact, false, {}, {}, 0, rootBytes, stored.is_array()});
-
-  std::string path = root ? std::string(*root) : std::string();
-  std::string indexKey;
-  while (!frames.empty()) {
-    Frame& top = frames.back();
-    const Json& value = *top.value;
-    if (top.next == value.size()) {
-      frames.pop_back();
-      continue;
-    }
-    const size_t index = top.next++;
-    const bool elements = value.is_array();
-    const std::string* name = nullptr;
-    const Json* child;
-    if (elements) {
-      child = &value[index];
-    } else {
-      const auto& member = *(value.get_ref<const Json::object_t&>().begin() + index);
-      name = &member.first;
-      child = &member.second;
-      // A member whose name a path cannot hold: what it holds is compared by value only.
-      if (!addressable(*name)) continue;
-    }
-    const size_t key = name ? name->size() : indexKeyBytes(index);
-    const Place at{child, top.pathBytes + 1 + key, top.pathBytes, name,
-                   index, elements && top.byPlace};
-    if (root) {
-      // Depth first: what was walked since this place's parent lies inside the parent, so the
-      // path so far still opens with the parent's own.
-      path.resize(at.parentBytes);
-      path += '.';
-      if (at.name) {
-        path += *at.name;
-      } else {
-        path += std::to_string(at.index);
-      }
-    }
-    Frame& parent = frames.back();
-    others.resize(parent.othersBegin + parent.othersCount);
-    const size_t begin = others.size();
-    bool unknown = parent.unknown;
-    const bool parentArray = parent.value->is_array();
-    if (!unknown && (parentArray || parent.othersCount > 0)) {
-      if (!parent.indexed) {
-        parent.indexed = true;
-        // Each array is the parent of the places walked once: its own index costs what the walk
-        // does.
-        if (parentArray) parent.own.build(*parent.value);
-        parent.ofOthers.resize(parent.othersCount);
-        for (size_t i = 0; i < parent.othersCount && !parent.unknown; ++i) {
-          const Json& o = *others[parent.othersBegin + i];
-          if (!membersByName(o, parent.ofOthers[i], indexBudget)) parent.unknown = true;
-        }
-        unknown = parent.unknown;
-      }
-    }
-    if (!unknown && (!parent.own.empty() || parent.othersCount > 0)) {
-      auto reach = [&](const Json* v) {
-        if (others.size() - begin == kMaxOthers) {
-          unknown = true;
-        } else {
-          others.push_back(v);
-        }
-      };
-      // The parent's element documents' members named by this index (the element's own
-      // included).
-      if (parentArray) {
-        parent.own.each(at.index, [&](const Json* member) {
-          if (!unknown) reach(member);
-        });
-      }
-      if (parent.othersCount > 0) {
-        std::string_view key;
-        if (at.name) {
-          key = *at.name;
-        } else {
-          indexKey = std::to_string(at.index);
-          key = indexKey;
-        }
-        const std::optional<size_t> asIndex = indexOf(key);
-        for (size_t i = 0; i < parent.ofOthers.size() && !unknown; ++i) {
-          const Json& o = *others[parent.othersBegin + i];
-          if (o.is_array() && asIndex && *asIndex < o.size()) reach(&o[*asIndex]);
-          auto [from, to] =
-              std::equal_range(parent.ofOthers[i].begin(), parent.ofOthers[i].end(),
-                               std::pair<std::string_view, const Json*>(key, nullptr),
-                               [](const auto& a, const auto& b) { return a.first < b.first; });
-          for (; from != to && !unknown; ++from) reach(from->second);
-        }
-      }
-    }
-    // Spent as the walk goes: a small multiple of the places walked.
-    indexBudget += 4;
-    const size_t count = unknown ? 0 : others.size() - begin;
-    if (unknown) others.resize(begin);
-    const Reached reached{unknown, others.data() + begin, count};
-    const bool compact =
-        at.value->is_array() && !unknown && count == 0 && compactKeepsTypes(*at.value);
-    if (!visit(*at.value, at.pathBytes, at.byPlace, path, reached, frames.size() == 1,
-               parent.compact, compact)) {
-      return;
-    }
-    if (at.value->is_array() || isDocument(*at.value)) {
-      frames.push_back(Frame{
-          at.value, begin, count, unknown, compact, false, {}, {}, 0, at.pathBytes, at.byPlace});
-    }
-  }
 }
 
 bool isUndefined(const Json& v) {
@@ -498,6 +217,43 @@ bool anyIndexLike(std::string_view path) {
 uint32_t saturated(size_t bytes) {
   return static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX));
 }
+
+// The guards inside `stored`, guarded at `path` (`compactWhole` where its compact check stands in
+// for its elements' checks by path), each given to `sink` with its path (built only `withPaths`),
+// its value and its parts; and their bytes, within a statement: past its limit the value's guards
+// go by steps, or the server refuses, and guards past that are not made. Measured and written by
+// one walk, the bytes counted are those of the guards written. `typesLost`, where given, is set
+// once the type of a number element checked by its path would be met by another value it reaches.
+template <class Sink>
+uint32_t guardsInside(const Json& stored, std::string_view path, bool withPaths, bool compactWhole,
+                      Sink&& sink, bool* typesLost = nullptr) {
+  uint32_t bytes = 0;
+  const bool elements = stored.is_array();
+  InnerWalk walk(stored, path.size(), withPaths ? &path : nullptr, compactWhole);
+  while (const InnerPlace* at = walk.next()) {
+    const Json& value = *at->value;
+    if (typesLost && !*typesLost && at->direct && elements && !compactWhole &&
+        !numberKind(&value).empty()) {
+      *typesLost = !innerParts(value, at->byPlace, at->reached).type;
+    }
+    const InnerParts parts = innerParts(value, at->byPlace, at->reached, at->covered, at->compact);
+    if (!any(parts)) continue;
+    bytes = saturated(bytes + bsonMemberBytes(at->pathBytes, innerGuardBytes(value, parts)));
+    sink(walk.path(), value, parts);
+    if (bytes > kStatementLimit) break;
+  }
+  return bytes;
+}
+
+// The filter's text as it is written, a member at a time.
+struct FilterText {
+  std::string out;
+  void key(std::string_view path) {
+    if (out.back() != '{') out += ',';
+    appendJsonString(out, path);
+    out += ':';
+  }
+};
 
 }  // namespace
 
@@ -544,119 +300,79 @@ void ValueGuards::add(std::string path, Json&& stored) {
   addAt(ownedPaths_.emplace_back(std::move(path)), std::move(stored));
 }
 
-ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, const Json& unset,
-                                        bool loosen, const Json* id) {
-  return write({}, {}, guards,
-               bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
-                                 (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))),
-               loosen, id);
-}
+// The phases of write(), each handed the values and what the one before found.
+struct ValueGuards::Statement {
+  // The statement's bytes with every value guarded at its strictest, from `bytes`, the rest of
+  // it; with what each value's steps would save.
+  static size_t measure(std::vector<Value>& values, size_t bytes);
+  // Its bytes once guards are given up by steps until it fits (or none is left to give up).
+  static size_t loosened(std::vector<Value>& values, size_t total);
+  // The values' guards as they are kept.
+  static void writeValues(FilterText& filter, const std::vector<Value>& values);
+};
 
-ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& absent,
-                                        const std::vector<std::string_view>& parents,
-                                        const Json& guards, size_t updateBytes, bool loosen,
-                                        const Json* id) {
-  // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
-  // and the filter, {"_id": ...} and the guards already there (of absent members and of
-  // parents), framed as the driver sends them. Every guard added is a member of the filter.
-  static const size_t absentBytes = bsonValueBytes(Json::parse(kAbsentText));
-  static const size_t parentBytes = bsonValueBytes(Json::parse(kDocumentText));
-  size_t filterBytes = (id ? bsonMemberBytes(3, bsonValueBytes(*id)) : 0) + bsonValueBytes(guards);
-  for (std::string_view path : absent) filterBytes += bsonMemberBytes(path.size(), absentBytes);
-  for (std::string_view path : parents) filterBytes += bsonMemberBytes(path.size(), parentBytes);
-  size_t total = bsonStatementBytes(filterBytes, updateBytes);
-  for (Value& v : values_) {
+size_t ValueGuards::Statement::measure(std::vector<Value>& values, size_t bytes) {
+  for (Value& v : values) {
     Json shape = ownGuardShape(*v.stored);
     const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
     v.eqBytes = saturated(own - kExistsBytes);
-    const bool elements = v.stored->is_array();
-    if (elements) {
+    if (v.stored->is_array()) {
       Json check = compactCheck(*v.stored);
       if (!check.is_null()) v.compactBytes = saturated(bsonMemberBytes(4, bsonValueBytes(check)));
       // Its path must reach it alone: the parents of a path of names are documents.
       v.compactWhole = compactKeepsTypes(*v.stored) && !anyIndexLike(v.path);
     }
     // Summed without a path: one is made only for a guard that is kept.
-    walkInner(*v.stored, v.path.size(), nullptr, v.compactWhole,
-              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string&,
-                  const Reached& reached, bool direct, bool covered, bool compact) {
-                if (direct && elements && !v.compactWhole && !v.typesLost &&
-                    !numberKind(&value).empty()) {
-                  v.typesLost = !innerParts(value, byPlace, reached).type;
-                }
-                const InnerParts parts = innerParts(value, byPlace, reached, covered, compact);
-                if (!any(parts)) return true;
-                v.innerBytes = saturated(v.innerBytes +
-                                         bsonMemberBytes(pathBytes, innerGuardBytes(value, parts)));
-                // Past the limit already: the value's guards go by steps, or the server refuses.
-                return v.innerBytes <= kStatementLimit;
-              });
+    v.innerBytes = guardsInside(
+        *v.stored, v.path, false, v.compactWhole,
+        [](const std::string&, const Json&, const InnerParts&) {}, &v.typesLost);
     if (v.typesLost || v.compactWhole) v.fullCompactBytes = v.compactBytes;
     // The compact check stands in for those by path once they are given up.
-    total += bsonMemberBytes(v.path.size(), own) + v.innerBytes + v.fullCompactBytes;
+    bytes += bsonMemberBytes(v.path.size(), own) + v.innerBytes + v.fullCompactBytes;
   }
+  return bytes;
+}
 
-  if (loosen && total > kStatementLimit) {
-    // By steps, value by value, the largest first: the typed checks by path inside, then those of
-    // a whole array, then the value's own $eq.
-    std::vector<Value*> order;
-    for (Value& v : values_) order.push_back(&v);
-    // What a value's guards beyond its own hold now: those by path, or the compact check.
-    auto extra = [](const Value& v) {
-      return v.level == Level::Full      ? v.innerBytes + v.fullCompactBytes
-             : v.level == Level::Compact ? v.compactBytes
-                                         : 0;
-    };
-    // Takes each value whose step to `to` saves bytes (`saved`), the most first, until it fits.
-    auto step = [&](Level to, const std::function<size_t(const Value&)>& saved) {
-      std::stable_sort(order.begin(), order.end(),
-                       [&](const Value* a, const Value* b) { return saved(*a) > saved(*b); });
-      for (Value* v : order) {
-        if (total <= kStatementLimit || saved(*v) == 0) return;
-        total -= saved(*v);
-        v->level = to;
-      }
-    };
-    step(Level::Compact, [&](const Value& v) {
-      const size_t full = v.innerBytes + v.fullCompactBytes;
-      return v.level == Level::Full && v.compactBytes > 0 && full > v.compactBytes
-                 ? full - v.compactBytes
-                 : 0;
-    });
-    step(Level::Own, [&](const Value& v) { return v.level < Level::Own ? extra(v) : 0; });
-    // A value with no guard beyond its own is still at its first level here.
-    step(Level::Present,
-         [&](const Value& v) { return v.level != Level::Present ? extra(v) + v.eqBytes : 0; });
-  }
-
-  // Written as text as they are made: a model of them would take many times their size.
-  // Room for them at once, the filter's share of the statement: a text that grows by copies
-  // holds it twice at its largest. Canonical Extended JSON takes some two to three times the
-  // bytes of BSON.
-  std::string out;
-  out.reserve(3 * (total - std::min(total, updateBytes)));
-  out += '{';
-  auto key = [&](std::string_view path) {
-    if (out.back() != '{') out += ',';
-    appendJsonString(out, path);
-    out += ':';
+size_t ValueGuards::Statement::loosened(std::vector<Value>& values, size_t total) {
+  // By steps, value by value, the largest first: the typed checks by path inside, then those of
+  // a whole array, then the value's own $eq.
+  std::vector<Value*> order;
+  for (Value& v : values) order.push_back(&v);
+  // What a value's guards beyond its own hold now: those by path, or the compact check.
+  auto extra = [](const Value& v) {
+    return v.level == Level::Full      ? v.innerBytes + v.fullCompactBytes
+           : v.level == Level::Compact ? v.compactBytes
+                                       : 0;
   };
-  for (std::string_view path : absent) {
-    key(path);
-    out += kAbsentText;
-  }
-  for (std::string_view path : parents) {
-    key(path);
-    out += kDocumentText;
-  }
-  for (auto it = guards.begin(); it != guards.end(); ++it) {
-    key(it.key());
-    appendJson(out, it.value());
-  }
-  for (Value& v : values_) {
+  // Takes each value whose step to `to` saves bytes (`saved`), the most first, until it fits.
+  auto step = [&](Level to, const std::function<size_t(const Value&)>& saved) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const Value* a, const Value* b) { return saved(*a) > saved(*b); });
+    for (Value* v : order) {
+      if (total <= kStatementLimit || saved(*v) == 0) return;
+      total -= saved(*v);
+      v->level = to;
+    }
+  };
+  step(Level::Compact, [&](const Value& v) {
+    const size_t full = v.innerBytes + v.fullCompactBytes;
+    return v.level == Level::Full && v.compactBytes > 0 && full > v.compactBytes
+               ? full - v.compactBytes
+               : 0;
+  });
+  step(Level::Own, [&](const Value& v) { return v.level < Level::Own ? extra(v) : 0; });
+  // A value with no guard beyond its own is still at its first level here.
+  step(Level::Present,
+       [&](const Value& v) { return v.level != Level::Present ? extra(v) + v.eqBytes : 0; });
+  return total;
+}
+
+void ValueGuards::Statement::writeValues(FilterText& filter, const std::vector<Value>& values) {
+  std::string& out = filter.out;
+  for (const Value& v : values) {
     // Every path is new (a value's places are distinct, and no touched path lies inside
     // another): appended, without the walk over the guards a lookup by name would take.
-    key(v.path);
+    filter.key(v.path);
     if (v.level == Level::Present) {
       out += R"({"$exists":true})";
       continue;
@@ -675,26 +391,64 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
     }
     out += '}';
     if (v.level != Level::Full) continue;
-    size_t bytes = 0;
-    walkInner(*v.stored, v.path.size(), &v.path, v.compactWhole,
-              [&](const Json& value, size_t pathBytes, bool byPlace, const std::string& path,
-                  const Reached& reached, bool, bool covered, bool compact) {
-                const InnerParts parts = innerParts(value, byPlace, reached, covered, compact);
-                if (!any(parts)) return true;
-                bytes += bsonMemberBytes(pathBytes, innerGuardBytes(value, parts));
-                key(path);
-                appendInnerGuard(out, value, parts);
-                // Without a stand-in for what is given up, a statement past the limit is left to
-                // the server to refuse; guards past that are not made.
-                return bytes <= kStatementLimit;
-              });
+    guardsInside(*v.stored, v.path, true, v.compactWhole,
+                 [&](const std::string& path, const Json& value, const InnerParts& parts) {
+                   filter.key(path);
+                   appendInnerGuard(out, value, parts);
+                 });
   }
-  out += '}';
-  // What the guards were made from goes before the update is written.
-  values_ = {};
-  owned_ = {};
-  ownedPaths_ = {};
-  return Written{std::move(out), total};
+}
+
+ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, const Json& unset,
+                                        bool loosen, const Json* id) {
+  return write({}, {}, guards,
+               bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
+                                 (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))),
+               loosen, id);
+}
+
+ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& absent,
+                                        const std::vector<std::string_view>& parents,
+                                        const Json& guards, size_t updateBytes, bool loosen,
+                                        const Json* id) {
+  // What the guards are made from goes with them, before the update is written.
+  std::vector<Value> values = std::exchange(values_, {});
+  const std::deque<Json> owned = std::exchange(owned_, {});
+  const std::deque<std::string> ownedPaths = std::exchange(ownedPaths_, {});
+
+  // The statement as it stands: the update, {"$set": ..., "$unset": ...} without an empty one,
+  // and the filter, {"_id": ...} and the guards already there (of absent members and of
+  // parents), framed as the driver sends them. Every guard added is a member of the filter.
+  static const size_t absentBytes = bsonValueBytes(Json::parse(kAbsentText));
+  static const size_t parentBytes = bsonValueBytes(Json::parse(kDocumentText));
+  size_t filterBytes = (id ? bsonMemberBytes(3, bsonValueBytes(*id)) : 0) + bsonValueBytes(guards);
+  for (std::string_view path : absent) filterBytes += bsonMemberBytes(path.size(), absentBytes);
+  for (std::string_view path : parents) filterBytes += bsonMemberBytes(path.size(), parentBytes);
+  size_t total = Statement::measure(values, bsonStatementBytes(filterBytes, updateBytes));
+  if (loosen && total > kStatementLimit) total = Statement::loosened(values, total);
+
+  // Written as text as they are made: a model of them would take many times their size.
+  // Room for them at once, the filter's share of the statement: a text that grows by copies
+  // holds it twice at its largest. Canonical Extended JSON takes some two to three times the
+  // bytes of BSON.
+  FilterText filter;
+  filter.out.reserve(3 * (total - std::min(total, updateBytes)));
+  filter.out += '{';
+  for (std::string_view path : absent) {
+    filter.key(path);
+    filter.out += kAbsentText;
+  }
+  for (std::string_view path : parents) {
+    filter.key(path);
+    filter.out += kDocumentText;
+  }
+  for (auto it = guards.begin(); it != guards.end(); ++it) {
+    filter.key(it.key());
+    appendJson(filter.out, it.value());
+  }
+  Statement::writeValues(filter, values);
+  filter.out += '}';
+  return Written{std::move(filter.out), total};
 }
 
 std::vector<std::string_view> parentsOf(const PathList& paths) {

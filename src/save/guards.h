@@ -66,6 +66,8 @@ class ValueGuards {
 
  private:
   struct Value;
+  // The phases of write().
+  struct Statement;
   std::vector<Value> values_;
   std::deque<Json> owned_;
   std::deque<std::string> ownedPaths_;

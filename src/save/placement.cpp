@@ -320,78 +320,147 @@ Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stor
   return Json();
 }
 
-void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
-                             uint32_t place) {
-  // Elements the user kept (moved or not) come from the stored array; an element edited in
-  // place is rebuilt from the one it replaced: the one at its index when the length is kept,
-  // else the nearest unused one of its kind.
-  std::vector<bool> used(opened.size(), false);
-  std::vector<Source>& from = sources_[&edited];
-  from.assign(edited.size(), {From::New, 0});
-  for (size_t i = 0; i < edited.size(); ++i) {
-    if (i < opened.size() && sameValue(opened[i], edited[i])) {
-      used[i] = true;
-      from[i] = {From::Kept, i};
+namespace {
+
+constexpr size_t kSpent = SIZE_MAX;
+
+// The opened elements no pass has taken yet, by value, then place, found through their values
+// sorted: a search of the whole array for each edited element would cost the square of its
+// length. A run of one value is taken from its first untaken one, whose place its first entry
+// keeps (kSpent once none is left or they moved).
+class UnusedRuns {
+ public:
+  UnusedRuns(ValueIds& ids, const Json& opened, const std::vector<bool>& used) {
+    for (size_t k = 0; k < opened.size(); ++k) {
+      if (!used[k]) unused_.push_back(Unused{ids.remembered(opened[k]), k, 0});
+    }
+    std::sort(unused_.begin(), unused_.end(), [](const Unused& a, const Unused& b) {
+      return a.id < b.id || (a.id == b.id && a.k < b.k);
+    });
+    for (size_t u = 0; u < unused_.size(); ++u) unused_[u].next = u;
+    left_ = unused_.size();
+  }
+
+  // How many are still untaken.
+  size_t left() const { return left_; }
+  // The place of the first untaken one of value `id`, now taken; or kSpent.
+  size_t take(uint32_t id) {
+    Unused* run = runOf(id);
+    if (!run) return kSpent;
+    const size_t k = unused_[run->next].k;
+    --left_;
+    run->next = run->next + 1 < unused_.size() && unused_[run->next + 1].id == run->id
+                    ? run->next + 1
+                    : kSpent;
+    return k;
+  }
+  // Each untaken one of value `id` given to `mark` and spent: a run is marked once, however often
+  // it is met.
+  template <class Mark>
+  void spend(uint32_t id, Mark&& mark) {
+    if (Unused* run = runOf(id)) {
+      for (size_t u = run->next; u < unused_.size() && unused_[u].id == id; ++u) mark(unused_[u].k);
+      run->next = kSpent;
     }
   }
-  // Each element still new takes the first unused one equal to it, then the nearest unused one
-  // of its kind (the first of two as near), found through their values and places sorted: a
-  // search of the whole array for each would cost the square of its length.
-  // The unused ones by value, then place; a run of one value is taken from its first untaken
-  // one, whose place its first entry keeps (kSpent once none is left or they moved).
-  constexpr size_t kSpent = SIZE_MAX;
+
+ private:
   struct Unused {
     uint32_t id;
     size_t k, next;
   };
-  std::vector<Unused> unused;
-  for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) unused.push_back(Unused{ids_.remembered(opened[k]), k, 0});
-  }
-  std::sort(unused.begin(), unused.end(), [](const Unused& a, const Unused& b) {
-    return a.id < b.id || (a.id == b.id && a.k < b.k);
-  });
-  for (size_t u = 0; u < unused.size(); ++u) unused[u].next = u;
-  size_t left = unused.size();
   // The first entry of `id`'s run, or null.
-  auto runOf = [&](uint32_t id) -> Unused* {
-    auto it = std::lower_bound(unused.begin(), unused.end(), id,
+  Unused* runOf(uint32_t id) {
+    auto it = std::lower_bound(unused_.begin(), unused_.end(), id,
                                [](const Unused& u, uint32_t v) { return u.id < v; });
-    if (it == unused.end() || it->id != id || it->next == kSpent) return nullptr;
+    if (it == unused_.end() || it->id != id || it->next == kSpent) return nullptr;
     return &*it;
-  };
-  for (size_t i = 0; i < edited.size() && left > 0; ++i) {
-    if (from[i].first != From::New) continue;
-    Unused* run = runOf(ids_.remembered(edited[i]));
-    if (!run) continue;
-    const size_t k = unused[run->next].k;
-    --left;
-    run->next = run->next + 1 < unused.size() && unused[run->next + 1].id == run->id ? run->next + 1
-                                                                                     : kSpent;
-    used[k] = true;
-    from[i] = {From::Kept, k};
   }
-  // An element now inside another one (wrapped in a new array or document, or moved into one)
-  // was not edited where it stood: it rebuilds none, and the pairing finds it there.
-  std::vector<bool> moved(opened.size(), false);
-  if (left > 0) {
-    // Each run of equal ones is marked once, however often it is met.
-    auto seen = [&](uint32_t id) {
-      if (Unused* run = runOf(id)) {
-        for (size_t u = run->next; u < unused.size() && unused[u].id == id; ++u) {
-          moved[unused[u].k] = true;
-        }
-        run->next = kSpent;
+
+  std::vector<Unused> unused_;
+  size_t left_ = 0;
+};
+
+// The nearest of `places` to `i`, the first of two as near; or -1.
+long nearest(const std::set<size_t>& places, size_t i) {
+  long best = -1;
+  auto after = places.lower_bound(i);
+  if (after != places.end()) best = static_cast<long>(*after);
+  if (after != places.begin() && (best < 0 || i - *std::prev(after) <= *after - i)) {
+    best = static_cast<long>(*std::prev(after));
+  }
+  return best;
+}
+
+// A document's member names, sorted, as one key.
+std::string namesOf(const Json& document) {
+  std::vector<std::string_view> names;
+  names.reserve(document.size());
+  for (auto it = document.begin(); it != document.end(); ++it) names.emplace_back(it.key());
+  std::sort(names.begin(), names.end());
+  std::string key;
+  for (std::string_view name : names) {
+    key += std::to_string(name.size());
+    key += ':';
+    key += name;
+  }
+  return key;
+}
+
+}  // namespace
+
+// The passes that match the elements of an array edited in place with the opened ones, each
+// taking, for the elements still new, opened ones the passes before it left unused: elements
+// the user kept (moved or not) come from the stored array; an element edited in place is rebuilt
+// from the one it replaced.
+class Placement::ArrayMatch {
+ public:
+  ArrayMatch(ValueIds& ids, const Json& opened, const Json& edited)
+      : ids_(ids), opened_(opened), edited_(edited) {}
+
+  // Where each edited element comes from so far, and the opened ones taken.
+  struct Taken {
+    std::vector<Source> from;
+    std::vector<bool> used;
+  };
+
+  // An element unchanged at its index is kept there.
+  Taken keptWhereTheyStood() const {
+    Taken taken{std::vector<Source>(edited_.size(), {From::New, 0}),
+                std::vector<bool>(opened_.size(), false)};
+    for (size_t i = 0; i < edited_.size(); ++i) {
+      if (i < opened_.size() && sameValue(opened_[i], edited_[i])) {
+        taken.used[i] = true;
+        taken.from[i] = {From::Kept, i};
       }
-    };
-    // An array inside an element edited where it stood is collected again below, and so would
-    // walk again what this walk covers: past the outermost array, the walks together take at
-    // most twice what the outermost ones did, and never fewer than kLeastWrapWork steps.
-    const bool nested = nesting_ > 0;
+    }
+    return taken;
+  }
+
+  UnusedRuns unusedRuns(const Taken& taken) const { return UnusedRuns(ids_, opened_, taken.used); }
+
+  // Each element still new takes the first unused one equal to it: it moved.
+  void takeMoved(UnusedRuns& runs, Taken& taken) const {
+    for (size_t i = 0; i < edited_.size() && runs.left() > 0; ++i) {
+      if (taken.from[i].first != From::New) continue;
+      const size_t k = runs.take(ids_.remembered(edited_[i]));
+      if (k == kSpent) continue;
+      taken.used[k] = true;
+      taken.from[i] = {From::Kept, k};
+    }
+  }
+
+  // The unused ones now inside a new element (wrapped in a new array or document, or moved into
+  // one): not edited where they stood, they rebuild none, and the pairing finds them there. The
+  // walk spends `work` up to `limit` steps.
+  std::vector<bool> wrapped(UnusedRuns& runs, const Taken& taken, size_t& work,
+                            size_t limit) const {
+    std::vector<bool> moved(opened_.size(), false);
+    if (runs.left() == 0) return moved;
     auto walk = [&](auto& self, const Json& v) -> bool {
-      if (nested && wrapWork_ >= std::max(kLeastWrapWork, 2 * outerWrapWork_)) return false;
-      ++(nested ? wrapWork_ : outerWrapWork_);
-      seen(ids_.remembered(v));
+      if (work >= limit) return false;
+      ++work;
+      runs.spend(ids_.remembered(v), [&](size_t k) { moved[k] = true; });
       if (v.is_object() || v.is_array()) {
         for (const Json& inner : v) {
           if (!self(self, inner)) return false;
@@ -399,86 +468,100 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
       }
       return true;
     };
-    for (size_t i = 0; i < edited.size(); ++i) {
-      if (from[i].first != From::New || !isContainer(edited[i])) continue;
-      for (const Json& inner : edited[i]) {
+    for (size_t i = 0; i < edited_.size(); ++i) {
+      if (taken.from[i].first != From::New || !isContainer(edited_[i])) continue;
+      for (const Json& inner : edited_[i]) {
         if (!walk(walk, inner)) break;
       }
     }
+    return moved;
   }
-  // The nearest of `places` to `i`, the first of two as near; or -1.
-  auto nearest = [](const std::set<size_t>& places, size_t i) {
-    long best = -1;
-    auto after = places.lower_bound(i);
-    if (after != places.end()) best = static_cast<long>(*after);
-    if (after != places.begin() && (best < 0 || i - *std::prev(after) <= *after - i)) {
-      best = static_cast<long>(*std::prev(after));
-    }
-    return best;
-  };
+
   // A document still new takes first the nearest unused one with the same member names, the
   // same document moved and edited, before a wrapper or another new element at that one's index,
-  // or nearer to it, would take it; then, as any element, the one at its index (its length
-  // kept), or the nearest unused one of its kind.
-  auto namesOf = [](const Json& document) {
-    std::vector<std::string_view> names;
-    names.reserve(document.size());
-    for (auto it = document.begin(); it != document.end(); ++it) names.emplace_back(it.key());
-    std::sort(names.begin(), names.end());
-    std::string key;
-    for (std::string_view name : names) {
-      key += std::to_string(name.size());
-      key += ':';
-      key += name;
+  // or nearer to it, would take it.
+  void takeSameNames(const std::vector<bool>& wrapped, Taken& taken) const {
+    std::map<std::string, std::set<size_t>> unusedByNames;
+    for (size_t k = 0; k < opened_.size(); ++k) {
+      if (!taken.used[k] && !wrapped[k] && isDocument(opened_[k])) {
+        unusedByNames[namesOf(opened_[k])].insert(k);
+      }
     }
-    return key;
-  };
-  std::map<std::string, std::set<size_t>> unusedByNames;
-  for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k] && !moved[k] && isDocument(opened[k])) {
-      unusedByNames[namesOf(opened[k])].insert(k);
+    for (size_t i = 0; i < edited_.size() && !unusedByNames.empty(); ++i) {
+      if (taken.from[i].first != From::New || !isDocument(edited_[i])) continue;
+      auto same = unusedByNames.find(namesOf(edited_[i]));
+      if (same == unusedByNames.end()) continue;
+      const size_t k = static_cast<size_t>(nearest(same->second, i));
+      taken.used[k] = true;
+      taken.from[i] = {From::Replaced, k};
+      same->second.erase(k);
+      if (same->second.empty()) unusedByNames.erase(same);
     }
   }
-  for (size_t i = 0; i < edited.size() && !unusedByNames.empty(); ++i) {
-    if (from[i].first != From::New || !isDocument(edited[i])) continue;
-    auto same = unusedByNames.find(namesOf(edited[i]));
-    if (same == unusedByNames.end()) continue;
-    const size_t k = static_cast<size_t>(nearest(same->second, i));
-    used[k] = true;
-    from[i] = {From::Replaced, k};
-    same->second.erase(k);
-    if (same->second.empty()) unusedByNames.erase(same);
-  }
+
   // Its length kept, an element edited where it stood is rebuilt from the one at its index.
-  if (edited.size() == opened.size()) {
-    for (size_t i = 0; i < edited.size(); ++i) {
-      if (from[i].first == From::New && !used[i] && !moved[i]) {
-        used[i] = true;
-        from[i] = {From::Replaced, i};
+  void takeAtIndex(const std::vector<bool>& wrapped, Taken& taken) const {
+    if (edited_.size() != opened_.size()) return;
+    for (size_t i = 0; i < edited_.size(); ++i) {
+      if (taken.from[i].first == From::New && !taken.used[i] && !wrapped[i]) {
+        taken.used[i] = true;
+        taken.from[i] = {From::Replaced, i};
       }
     }
   }
-  std::map<Json::value_t, std::set<size_t>> unusedByKind;
-  for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k] && !moved[k]) unusedByKind[kindOf(opened[k])].insert(k);
-  }
-  for (size_t i = 0; i < edited.size(); ++i) {
-    if (from[i].first != From::New) continue;
-    long best = -1;
-    if (auto kind = unusedByKind.find(kindOf(edited[i])); kind != unusedByKind.end()) {
-      best = nearest(kind->second, i);
+
+  // Else from the nearest unused one of its kind, or the unused one at its index.
+  void takeNearestOfKind(const std::vector<bool>& wrapped, Taken& taken) const {
+    std::map<Json::value_t, std::set<size_t>> unusedByKind;
+    for (size_t k = 0; k < opened_.size(); ++k) {
+      if (!taken.used[k] && !wrapped[k]) unusedByKind[kindOf(opened_[k])].insert(k);
     }
-    if (best < 0 && i < opened.size() && !used[i] && !moved[i]) best = static_cast<long>(i);
-    if (best >= 0) {
-      const size_t k = static_cast<size_t>(best);
-      used[k] = true;
-      unusedByKind[kindOf(opened[k])].erase(k);
-      from[i] = {From::Replaced, k};
+    for (size_t i = 0; i < edited_.size(); ++i) {
+      if (taken.from[i].first != From::New) continue;
+      long best = -1;
+      if (auto kind = unusedByKind.find(kindOf(edited_[i])); kind != unusedByKind.end()) {
+        best = nearest(kind->second, i);
+      }
+      if (best < 0 && i < opened_.size() && !taken.used[i] && !wrapped[i]) {
+        best = static_cast<long>(i);
+      }
+      if (best >= 0) {
+        const size_t k = static_cast<size_t>(best);
+        taken.used[k] = true;
+        unusedByKind[kindOf(opened_[k])].erase(k);
+        taken.from[i] = {From::Replaced, k};
+      }
     }
   }
+
+ private:
+  ValueIds& ids_;
+  const Json& opened_;
+  const Json& edited_;
+};
+
+void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
+                             uint32_t place) {
+  const ArrayMatch match(ids_, opened, edited);
+  ArrayMatch::Taken taken = match.keptWhereTheyStood();
+  UnusedRuns runs = match.unusedRuns(taken);
+  match.takeMoved(runs, taken);
+  // An array inside an element edited where it stood is collected again below, and so would
+  // walk again what this walk covers: past the outermost array, the walks together take at
+  // most twice what the outermost ones did, and never fewer than kLeastWrapWork steps.
+  const bool nested = nesting_ > 0;
+  const std::vector<bool> wrapped =
+      match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
+                    nested ? std::max(kLeastWrapWork, 2 * outerWrapWork_) : SIZE_MAX);
+  match.takeSameNames(wrapped, taken);
+  match.takeAtIndex(wrapped, taken);
+  match.takeNearestOfKind(wrapped, taken);
+
+  // What no pass took was taken away; the rest is collected where it now stands.
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) donate(opened[k], &stored[k], place, indexName(k), k, kNone);
+    if (!taken.used[k]) donate(opened[k], &stored[k], place, indexName(k), k, kNone);
   }
+  const std::vector<Source>& from = sources_[&edited] = std::move(taken.from);
   ++nesting_;
   for (size_t i = 0; i < edited.size(); ++i) {
     const auto [kind, k] = from[i];

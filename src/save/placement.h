@@ -133,6 +133,8 @@ class Placement {
   };
   void collectAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
   void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
+  // The passes that find where each element of an array edited in place comes from.
+  class ArrayMatch;
 
   ValueIds ids_;
   // How many arrays being collected stand around the one collected now, and the steps of the
