@@ -11,7 +11,7 @@
 //    then the same parent, then the rest, each in the order of the edited text. A value inside
 //    it is ranked where its document went, by its own names inside it, so it follows its
 //    document (when that document's text changed too) before any copy elsewhere takes it
-//    (pairing.cpp), at any depth, however many equal documents beside it. A value replaced by
+//    (pairing.h), at any depth, however many equal documents beside it. A value replaced by
 //    one of another kind, or wrapped in a new document or array, is taken away with what it
 //    held, and its replacement's contents are new values like any other. Every other new value
 //    is what its own text reads as. A new document or array given no such value is matched
@@ -35,6 +35,7 @@
 
 #include "src/save/flat_table.h"
 #include "src/save/interned.h"
+#include "src/save/pairing.h"
 #include "src/save/value_ids.h"
 #include "src/save/values.h"
 
@@ -85,18 +86,8 @@ class Placement {
   // Places and names are numbered while collecting: a place is its parent's number and its
   // name's, so no path is kept as text. Place 0 is the top level.
   static constexpr uint32_t kTop = 0;
-  // Values taken away in the order they were met, each followed by those inside it. A document
-  // holds fewer than 2^32 values, so their numbers and positions take four bytes.
-  struct Donor {
-    const Json* stored;
-    uint32_t parent, name;  // its parent's place, its own name
-    uint32_t position;
-    uint32_t end = 0;  // one past the last donor inside it
-    uint32_t outer;    // the donor it is inside, or kNone
-    uint32_t depth;    // 1 for a value taken away whole, one more for each donor around it
-    uint32_t id;       // its value's (value_ids.h)
-    bool array;        // whether the opened value is an array
-  };
+  // Values taken away in the order they were met, each followed by those inside it (pairing.h).
+  using Donor = pairing::Donor;
   // A new value the walk met (not those inside it). Its name is numbered once every donor is
   // known (`key`, a name of the edited document), so that names no donor has are not kept.
   struct Placed {
@@ -106,8 +97,9 @@ class Placement {
     uint32_t position;
   };
   // A name or place no donor has: equal to none.
-  static constexpr uint32_t kNoName = UINT32_MAX - 1;
-  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint32_t kNoName = pairing::kNoName;
+  static constexpr uint32_t kNone = pairing::kNone;
+  // Numbers the new values and runs the pairing's parts.
   class Grants;
 
   uint32_t nameOf(std::string_view name);

@@ -1,0 +1,231 @@
+// Which new value each value taken away goes to (placement.h): what the parts of the pairing share.
+//
+// An example. Stored {"d": {"k": binary 01 02, "s": "a"}, "x": 1}; the user renames d to e, edits
+// s, and types a copy c of k first:
+//   {"c": [1, 2], "x": 1, "e": {"k": [1, 2], "s": "b"}}
+// The donors (values taken away) are d and, inside it, d.k and d.s. The new values are c, e and,
+// inside e, e.k and e.s. A pair is a donor and a new value that are equal: (d.k, c) and
+// (d.k, e.k). From each pair we walk up both sides while the names are the same: (d.k, e.k) walks
+// up to (d, e), its anchor; (d.k, c) stays where it is, c's name being another. At the anchor we
+// look at how the new side stands to the donor: e stands where d stood among the members the
+// edit kept (a rename), c elsewhere. The pair's class orders the pairs:
+//   1. the anchor's depth among the donors: 1 for a value taken away whole (d), one more for each
+//      donor around it (d.k is 2), so a document's contents follow the document first;
+//   2. the anchor's rank: the same position and name, the same position (a rename), the same parent
+//   and
+//      name, the same name (a move to another level), then the same parent, then anything;
+//   3. the steps from the pair up to its anchor;
+// then the new value's order in the edited text and the donor's in the opened one. Pairs are
+// given best first while both sides are free (neither they nor a value around or inside them is
+// given yet): (d.k, e.k) has class (1, rename, 1), (d.k, c) has (2, anything, 0), so e.k takes
+// the binary and c is read from its text.
+//
+// One level may be renamed on the way: a document renamed inside one moved or renamed also
+// follows it, through an anchor one level up when the value right inside the anchor kept its
+// position among its siblings, when the anchor kept its position or its name. Such a pair ranks
+// after every plain pair whose anchor kept its position or name, so members moved together ({"p":
+// 5, "z": {"q": 5}} into {"w": {...}}) keep their own values rather than trade them through renames
+// that did not happen; and before the plain pairs whose anchor shares only its parent, or
+// nothing.
+//
+// No list of every pair is kept (equal values taken away and typed again by the thousand would
+// make millions). The pairs are given in parts, each finding the best of what is left by a
+// means of its own, in the order of their classes:
+//   1. from the top down (top_down.h): a value taken away whole and a new value that kept its
+//      parent and its name or its position, and the values below both by their names;
+//   2. a value taken away whole and one equal to it under its own name in another parent
+//      (moved_whole.h);
+//   3. the rest, through filings and shelves (shelves.h).
+// Each part reads the donors and the new values (Sides) and gives through one Ledger, which
+// knows what is taken on both sides: what a part gives, no later part looks at.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "src/save/values.h"
+
+namespace korvane::save::pairing {
+
+// A name or place no donor has: equal to none.
+inline constexpr uint32_t kNoName = UINT32_MAX - 1;
+inline constexpr uint32_t kNone = UINT32_MAX;
+// A field a key leaves out.
+inline constexpr uint32_t kBlank = UINT32_MAX;
+
+// Values taken away in the order they were met, each followed by those inside it. Places and
+// names are numbers (a place is its parent's number and its name's); place 0 is the top level.
+// A document holds fewer than 2^32 values, so their numbers and positions take four bytes.
+struct Donor {
+  const Json* stored;
+  uint32_t parent, name;  // its parent's place, its own name
+  uint32_t position;
+  uint32_t end = 0;  // one past the last donor inside it
+  uint32_t outer;    // the donor it is inside, or kNone
+  uint32_t depth;    // 1 for a value taken away whole, one more for each donor around it
+  uint32_t id;       // its value's (value_ids.h)
+  bool array;        // whether the opened value is an array
+};
+
+// Every new value, in the order of the edited text, each followed by those inside it; what
+// each is inside, and its value's id. Depth is the edited text's, which the reader bounds.
+struct NewValue {
+  const Json* edited;
+  uint32_t parent, name;  // numbered as the donors' are, or kNoName
+  uint32_t position;
+  uint32_t up;   // the new value it is inside, or kNone
+  uint32_t end;  // one past the last node inside it
+  uint32_t id;
+};
+
+// The two sides of every pair, read only, and the values some new value has (only the donors of
+// those are worth filing).
+class Sides {
+ public:
+  Sides(std::span<const Donor> donors, std::span<const NewValue> newValues)
+      : donors(donors), newValues(newValues) {
+    for (const NewValue& n : newValues) {
+      if (wanted_.size() <= n.id) wanted_.resize(n.id + 1);
+      wanted_[n.id] = true;
+    }
+  }
+  bool wanted(uint32_t id) const { return id < wanted_.size() && wanted_[id]; }
+
+  std::span<const Donor> donors;
+  std::span<const NewValue> newValues;
+
+ private:
+  std::vector<bool> wanted_;  // by id
+};
+
+// What an anchor shares with the new value's anchor, best first, and the rank of each.
+enum Shares : uint8_t { kPositionAndName, kPosition, kParentAndName, kName, kParent, kNothing };
+inline constexpr Shares kAllShares[] = {kPositionAndName, kPosition, kParentAndName, kName,
+                                        kParent,          kNothing};
+
+inline Shares sharesOf(const Donor& a, const NewValue& m) {
+  const bool parent = a.parent == m.parent, name = a.name == m.name;
+  const bool position = a.position == m.position;
+  if (parent && name && position) return kPositionAndName;
+  if (parent && position) return kPosition;
+  if (parent && name) return kParentAndName;
+  if (name) return kName;
+  return parent ? kParent : kNothing;
+}
+
+// A pair's class, then its bidder's order and its donor's: lower first.
+// The depth and the rank share four bytes, as the queue holds a class for every shelf: the
+// depth is the opened text's, which the reader bounds far below 2^24.
+struct Class {
+  uint32_t depthAndRank;  // the depth, then the rank in the low byte
+  uint32_t steps;
+  uint32_t newValue, donor;  // a bidder, or (from the top down) a new value
+  auto operator<=>(const Class&) const = default;
+};
+inline Class classOf(uint32_t depth, uint32_t rank, uint32_t steps, size_t newValue, size_t donor) {
+  return Class{depth << 8 | rank, steps, static_cast<uint32_t>(newValue),
+               static_cast<uint32_t>(donor)};
+}
+// A pair through a value renamed where it stood comes after every plain pair whose anchor
+// kept its position or name, so that it never outranks members that moved under their own names,
+// yet before those whose anchor shares only its parent, or nothing (it has no others).
+inline uint32_t rankOf(Shares shares, uint32_t renamed) {
+  return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
+}
+
+// Groups of pairs (`groups` of them) wait by their best free pair's class, which `best(g, cls)`
+// tells, and the best of all is given by `give(cls)`. Taking only takes, so a class a group
+// waits by is never better than its best pair now: one whose class grew waits again by the new
+// one.
+// A group waits once at a time, so the queue never holds more than the groups: its room is
+// made once, and its heap made at once from all of them.
+//
+// Beside them, `fixed` pairs in class order, each of which `stillFree(cls)` tells is still to
+// be had: as their classes never change they need not wait in the queue, and a class met in
+// both goes to the group first.
+template <class Best, class Give, class StillFree>
+void serveBestFirst(size_t groups, Best best, Give give, std::span<const Class> fixed,
+                    StillFree stillFree) {
+  using Waiting = std::pair<Class, uint32_t>;
+  std::vector<Waiting> waiting;
+  waiting.reserve(groups);
+  Class cls;
+  for (size_t g = 0; g < groups; ++g) {
+    if (best(g, cls)) waiting.emplace_back(cls, static_cast<uint32_t>(g));
+  }
+  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> queue(std::greater<>(),
+                                                                           std::move(waiting));
+  size_t next = 0;
+  while (true) {
+    while (next < fixed.size() && !stillFree(fixed[next])) ++next;
+    if (next < fixed.size() && (queue.empty() || fixed[next] < queue.top().first)) {
+      give(fixed[next++]);
+      continue;
+    }
+    if (queue.empty()) return;
+    const auto [waited, g] = queue.top();
+    queue.pop();
+    if (!best(g, cls)) continue;
+    if (cls == waited) {
+      give(cls);
+      if (!best(g, cls)) continue;
+    }
+    queue.emplace(cls, g);
+  }
+}
+template <class Best, class Give>
+void serveBestFirst(size_t groups, Best best, Give give) {
+  serveBestFirst(groups, best, give, {}, [](const Class&) { return false; });
+}
+
+// What is taken of a run of values each followed by those inside it.
+struct Taken {
+  bool inside = false;  // it, or a value around it, is given
+  bool holds = false;   // a value inside it is given
+};
+inline bool free(const std::vector<Taken>& taken, size_t i) {
+  return !taken[i].inside && !taken[i].holds;
+}
+// Value `i` given: it and those inside it, up to `end`, and a mark on each value around it.
+template <class OuterOf>
+void take(std::vector<Taken>& taken, size_t i, size_t end, OuterOf outerOf) {
+  // Given ranges never overlap, so each value is marked once.
+  for (size_t k = i; k < end; ++k) taken[k].inside = true;
+  for (size_t o = outerOf(i); o != kNone && !taken[o].holds; o = outerOf(o)) {
+    taken[o].holds = true;
+  }
+}
+
+// What the parts have given: what is taken on both sides, and each pair as the new value's node
+// and the stored form it takes, in the order given, into `given`.
+class Ledger {
+ public:
+  using Given = std::vector<std::pair<const Json*, const Json*>>;
+  Ledger(const Sides& sides, Given& given)
+      : sides_(sides),
+        given_(given),
+        donorTaken_(sides.donors.size()),
+        newValueTaken_(sides.newValues.size()) {}
+
+  bool donorFree(size_t d) const { return free(donorTaken_, d); }
+  bool newValueFree(size_t n) const { return free(newValueTaken_, n); }
+  // New value `n` takes donor `d`, both free.
+  void give(size_t n, size_t d) {
+    take(donorTaken_, d, sides_.donors[d].end, [&](size_t i) { return sides_.donors[i].outer; });
+    take(newValueTaken_, n, sides_.newValues[n].end,
+         [&](size_t i) { return sides_.newValues[i].up; });
+    given_.emplace_back(sides_.newValues[n].edited, sides_.donors[d].stored);
+  }
+
+ private:
+  const Sides& sides_;
+  Given& given_;
+  std::vector<Taken> donorTaken_, newValueTaken_;
+};
+
+}  // namespace korvane::save::pairing
