@@ -2,18 +2,18 @@
 //
 // An example. Stored {"d": {"k": binary 01 02, "s": "a"}, "x": 1}; the user renames d to e, edits
 // s, and types a copy c of k first:
-//   {"c": [1, 2], "x": 1, "e": {"k": [1, 2], "s": "b"}}
+//   {"c": [1, 2], "e": {"k": [1, 2], "s": "b"}, "x": 1}
 // The donors (values taken away) are d and, inside it, d.k and d.s. The new values are c, e and,
 // inside e, e.k and e.s. A pair is a donor and a new value that are equal: (d.k, c) and
 // (d.k, e.k). From each pair we walk up both sides while the names are the same: (d.k, e.k) walks
 // up to (d, e), its anchor; (d.k, c) stays where it is, c's name being another. At the anchor we
 // look at how the new side stands to the donor: e stands where d stood among the members the
-// edit kept (a rename), c elsewhere. The pair's class orders the pairs:
+// edit kept (no kept member before either: a rename), c elsewhere. The pair's class orders the pairs:
 //   1. the anchor's depth among the donors: 1 for a value taken away whole (d), one more for each
 //      donor around it (d.k is 2), so a document's contents follow the document first;
-//   2. the anchor's rank: the same position and name, the same position (a rename), the same parent
-//   and
-//      name, the same name (a move to another level), then the same parent, then anything;
+//   2. the anchor's rank: the same position and name, the same position (a rename), the same
+//      parent and name, the same name (a move to another level), then the same parent, then
+//      anything;
 //   3. the steps from the pair up to its anchor;
 // then the new value's order in the edited text and the donor's in the opened one. Pairs are
 // given best first while both sides are free (neither they nor a value around or inside them is
