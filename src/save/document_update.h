@@ -30,7 +30,8 @@ struct Change {
 
 // The changes a walk over the edit finds, in the order it meets them, each told to the placement
 // at once. `parent` and `key` name a change's place, `position` is its place among its siblings
-// (Placement's). The documents must outlive every step.
+// (Placement's). The documents must outlive every step, and so must `key`: the walk gives the
+// documents' own names.
 class CollectedChanges {
  public:
   CollectedChanges();
