@@ -131,7 +131,8 @@ std::string unsettableMember(const Json& opened, const Json& edited, const std::
     if (!why) continue;
     if (const Json* o = openedMembers.find(it.key()); o && sameValue(*o, it.value())) continue;
     const size_t at = topLevelNameAt(text, it.key());
-    const std::string place = at == std::string::npos ? "" : " " + platform::jsonPlace(text, at);
+    std::string place;
+    if (at != std::string::npos) place = ' ' + platform::jsonPlace(text, at);
     return "Save failed: the member name " + platform::jsonQuoted(it.key()) + place + " " + why +
            "; the member cannot be saved by that name";
   }

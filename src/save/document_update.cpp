@@ -103,7 +103,8 @@ struct UpdateValues {
     return bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonDocumentBytes(setBytes))) +
                              (unset.empty() ? 0 : bsonMemberBytes(6, unsetBytes)));
   }
-  void write(std::string& update);
+  // Its text, each value let go once it is written.
+  std::string write();
 };
 
 struct BuiltUpdate::State {
@@ -571,14 +572,15 @@ SavePlan GuardedUpdate::plan() && {
   SavePlan plan;
   plan.guards = std::move(guards_);
   const std::unique_ptr<UpdateValues> update = std::move(update_);
-  update->write(plan.update);
+  plan.update = update->write();
   return plan;
 }
 
-void UpdateValues::write(std::string& update) {
+std::string UpdateValues::write() {
+  std::string update;
   // Room at once, as for the guards (guards.cpp).
   update.reserve(3 * updateBytes());
-  update = "{";
+  update += '{';
   if (!set.empty()) {
     // Each value goes as it is written: the stored ones taken whole are the stored document's.
     update += R"("$set":{)";
@@ -603,6 +605,7 @@ void UpdateValues::write(std::string& update) {
     update += '}';
   }
   update += '}';
+  return update;
 }
 
 }  // namespace korvane::save
