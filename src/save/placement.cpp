@@ -176,9 +176,9 @@ Json Placement::build(const Json& edited) {
   return convert(edited, nullptr);
 }
 
-void Placement::replaced(const Json& opened, const Json& edited, const Json& stored,
+void Placement::replaced(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
                          const std::string& parent, const std::string& key, size_t position) {
-  collectAt(opened, edited, stored, Where{placeOfPath(parent), nameOf(key), position});
+  collectAt(kind, opened, edited, stored, Where{placeOfPath(parent), nameOf(key), position});
 }
 
 namespace {
@@ -187,58 +187,32 @@ bool isContainer(const Json& v) {
   return v.is_array() || isDocument(v);
 }
 
-// How `edited` stands to `opened` (stored as `stored`), both at one place.
-enum class EditKind { None, Members, Elements, InPlace, Replaced };
-EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored) {
-  if (sameValue(opened, edited)) return EditKind::None;
-  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) return EditKind::Members;
-  if (opened.is_array() && edited.is_array() && stored.is_array() &&
-      opened.size() == stored.size()) {
-    return EditKind::Elements;
-  }
-  // A number or text edited where it stood keeps its stored kind; so do the bytes of a binary
-  // shown as an array.
-  const bool bytes = isPlainBinary(&stored) && opened.is_array();
-  if (bytes
-          ? readsAsBytes(edited)
-          : isContainer(opened) == isContainer(edited) && opened.is_array() == edited.is_array()) {
-    return EditKind::InPlace;
-  }
-  // Replaced by a value of another kind, or wrapped in a new document or array.
-  return EditKind::Replaced;
-}
-
 }  // namespace
 
 void Placement::collectAt(const Json& opened, const Json& edited, const Json& stored,
                           const Where& at) {
-  switch (editKindOf(opened, edited, stored)) {
+  collectAt(editKindOf(opened, edited, stored), opened, edited, stored, at);
+}
+
+void Placement::collectAt(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
+                          const Where& at) {
+  switch (kind) {
     case EditKind::None:
     case EditKind::InPlace:
       return;
     case EditKind::Members: {
       const uint32_t place = placeOf(at.parent, at.name);
-      // A member's position among its siblings: how many members the edit kept stand before it.
-      size_t kept = 0;
-      MemberIndex openedMembers(opened), storedMembers(stored), editedMembers(edited);
-      for (auto it = edited.begin(); it != edited.end(); ++it) {
-        const Json* o = openedMembers.find(it.key());
-        const Json* s = storedMembers.find(it.key());
-        if (o && s) {
-          collectAt(*o, it.value(), *s, Where{place, nameOf(it.key()), kept});
+      MemberWalk walk(opened, edited, stored);
+      walk.edited([&](const MemberWalk::Edited& m) {
+        if (m.opened && m.stored) {
+          collectAt(*m.opened, m.value, *m.stored, Where{place, nameOf(m.key), m.position});
         } else {
-          claim(it.value(), place, &it.key(), kNoName, kept);
+          claim(m.value, place, &m.key, kNoName, m.position);
         }
-        if (o) ++kept;
-      }
-      kept = 0;
-      for (auto it = opened.begin(); it != opened.end(); ++it) {
-        if (editedMembers.contains(it.key())) {
-          ++kept;
-        } else if (const Json* s = storedMembers.find(it.key())) {
-          donate(*it, s, place, nameOf(it.key()), kept, kNone);
-        }
-      }
+      });
+      walk.removed([&](const MemberWalk::Removed& m) {
+        if (m.stored) donate(m.opened, m.stored, place, nameOf(m.key), m.position, kNone);
+      });
       return;
     }
     case EditKind::Elements:
@@ -253,17 +227,9 @@ void Placement::collectAt(const Json& opened, const Json& edited, const Json& st
   }
 }
 
-bool Placement::rebuildsElements(const Json& opened, const Json& edited, const Json& stored) const {
-  return editKindOf(opened, edited, stored) == EditKind::Elements;
-}
-
 bool Placement::rebuildsAtIndex(const Json& edited, size_t i) const {
   const Source source = sources_.at(&edited)[i];
   return source.first == From::Replaced && source.second == i;
-}
-
-bool Placement::rebuildsMembers(const Json& opened, const Json& edited, const Json& stored) const {
-  return editKindOf(opened, edited, stored) == EditKind::Members;
 }
 
 Json Placement::rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
@@ -279,24 +245,26 @@ Json Placement::elementFrom(const Source& source, const Json& opened, const Json
     kept = &stored[k];
     return Json();
   }
-  if (kind == From::Replaced) return rebuild(opened[k], edited[i], stored[k]);
+  if (kind == From::Replaced) {
+    return rebuild(editKindOf(opened[k], edited[i], stored[k]), opened[k], edited[i], stored[k]);
+  }
   return build(edited[i]);
 }
 
-Json Placement::rebuild(const Json& opened, const Json& edited, const Json& stored) {
-  switch (editKindOf(opened, edited, stored)) {
+Json Placement::rebuild(EditKind kind, const Json& opened, const Json& edited, const Json& stored) {
+  switch (kind) {
     case EditKind::None:
       return stored;
     case EditKind::InPlace:
       return convert(edited, &stored);
     case EditKind::Members: {
       Json out = Json::object();
-      MemberIndex openedMembers(opened), storedMembers(stored);
-      for (auto it = edited.begin(); it != edited.end(); ++it) {
-        const Json* o = openedMembers.find(it.key());
-        const Json* s = storedMembers.find(it.key());
-        appendMember(out, it.key(), o && s ? rebuild(*o, it.value(), *s) : build(*it));
-      }
+      MemberWalk(opened, edited, stored).edited([&](const MemberWalk::Edited& m) {
+        appendMember(out, m.key,
+                     m.opened && m.stored ? rebuild(editKindOf(*m.opened, m.value, *m.stored),
+                                                    *m.opened, m.value, *m.stored)
+                                          : build(m.value));
+      });
       return out;
     }
     case EditKind::Elements: {

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/save/edits.h"
 #include "src/save/flat_table.h"
 #include "src/save/interned.h"
 #include "src/save/pairing.h"
@@ -58,8 +59,8 @@ class Placement {
   void placed(const Json& edited, const std::string& parent, const std::string& key,
               size_t position);
   // `edited` stands at `key` of `parent`, at `position` (as above), in place of `opened`, which
-  // is stored as `stored`.
-  void replaced(const Json& opened, const Json& edited, const Json& stored,
+  // is stored as `stored`, edited as `kind` says (editKindOf, not None).
+  void replaced(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
                 const std::string& parent, const std::string& key, size_t position);
 
   // What was collected is given out.
@@ -69,18 +70,17 @@ class Placement {
   Json build(const Json& edited);
   // The stored value a value placed takes whole, which build() copies, or null.
   const Json* givenWhole(const Json& edited) const;
-  Json rebuild(const Json& opened, const Json& edited, const Json& stored);
-  // Whether rebuild() makes `edited` element by element, an array edited in place whose length
-  // the stored one has; then rebuildElement() makes its element `i` as rebuild() would, or gives
-  // the stored element it keeps as `kept` (and returns null), so one changed element of a large
-  // array costs no copy of the rest.
-  bool rebuildsElements(const Json& opened, const Json& edited, const Json& stored) const;
+  // The canonical form of `edited`, in place of `opened` (stored as `stored`), edited as `kind`
+  // says (editKindOf): what it holds is rebuilt as the kind of each value inside it says, decided
+  // where the walk meets that value.
+  Json rebuild(EditKind kind, const Json& opened, const Json& edited, const Json& stored);
+  // Of an array rebuilt element by element (EditKind::Elements): its element `i` as rebuild()
+  // makes it, or the stored element it keeps as `kept` (and null returned), so one changed
+  // element of a large array costs no copy of the rest; and whether element `i` is rebuilt from
+  // the element at its own index (edited where it stood).
   Json rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
                       const Json*& kept);
-  // Whether element `i` of such an array is rebuilt from the element at its own index (edited
-  // where it stood); and whether rebuild() makes a document member by member.
   bool rebuildsAtIndex(const Json& edited, size_t i) const;
-  bool rebuildsMembers(const Json& opened, const Json& edited, const Json& stored) const;
 
  private:
   // Places and names are numbered while collecting: a place is its parent's number and its
@@ -123,6 +123,10 @@ class Placement {
     uint32_t parent = kTop, name = 0;
     size_t position = 0;
   };
+  // What `edited` takes away and places where it replaced `opened` (stored as `stored`), edited as
+  // `kind` says; the other decides the kind.
+  void collectAt(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
+                 const Where& at);
   void collectAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
   void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
   // The passes that find where each element of an array edited in place comes from.

@@ -1,0 +1,611 @@
+#include "src/save/document_update.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "src/save/bson_size.h"
+#include "src/save/guards.h"
+#include "src/save/json_members.h"
+#include "src/save/json_text.h"
+#include "src/save/numbers.h"
+
+namespace korvane::save {
+
+CollectedChanges::CollectedChanges() : placement_(std::make_unique<Placement>()) {}
+CollectedChanges::CollectedChanges(CollectedChanges&&) noexcept = default;
+CollectedChanges& CollectedChanges::operator=(CollectedChanges&&) noexcept = default;
+CollectedChanges::~CollectedChanges() = default;
+
+void CollectedChanges::add(const std::string& parent, const std::string& key, size_t position,
+                           const Json& edited) {
+  placement_->placed(edited, parent, key, position);
+  push(Change::Add, EditKind::None, childPath(parent, key), nullptr, &edited, nullptr);
+}
+
+void CollectedChanges::replace(EditKind kind, std::string_view path, const std::string& parent,
+                               const std::string& key, size_t position, const Json& opened,
+                               const Json& edited, const Json& stored) {
+  placement_->replaced(kind, opened, edited, stored, parent, key, position);
+  push(Change::Replace, kind, path, &opened, &edited, &stored);
+}
+
+void CollectedChanges::remove(const std::string& parent, const std::string& key, size_t position,
+                              const Json& opened, const Json* stored) {
+  placement_->vanished(opened, stored, parent, key, position);
+  push(Change::Remove, EditKind::None, childPath(parent, key), &opened, nullptr, stored);
+}
+
+void CollectedChanges::reserve(size_t more) {
+  if (changes_.size() + more <= changes_.capacity()) return;
+  const size_t room =
+      std::max(changes_.size() + more, changes_.capacity() + changes_.capacity() / 2);
+  changes_.reserve(room);
+  paths_.reserve(room);
+}
+
+void CollectedChanges::push(Change::Kind kind, EditKind edit, std::string_view path,
+                            const Json* opened, const Json* edited, const Json* stored) {
+  changes_.push_back(
+      Change{kind, edit, static_cast<uint32_t>(paths_.size()), opened, edited, stored});
+  paths_.push_back(path);
+}
+
+PairedChanges::PairedChanges(CollectedChanges collected) : collected_(std::move(collected)) {
+  collected_.placement_->pair();
+}
+
+// What the update's text is written from: what it sets, each at its path, and the bytes of its
+// members; the paths it unsets, and the bytes of its $unset document. The paths are those of the
+// changes (`touched`, one for each) or, inside an array or document sent by its parts, in
+// `partPaths`. It holds views into its own paths, so it stays where it is made.
+struct UpdateValues {
+  // A value set whole, as it is written: one built, a stored one as it is (written from the
+  // stored document itself rather than copied), or an array or document made of such pieces
+  // around the stored elements and members it keeps.
+  struct Piece {
+    enum Kind : uint8_t { Built, Stored, Array, Document } kind = Built;
+    Json built;
+    const Json* stored = nullptr;
+    // An array's or a document's parts, and a document's keys (the edited value's own names),
+    // one for each part. Held apart: most pieces are one value, and a wide update holds a piece
+    // for each member.
+    struct Parts {
+      std::vector<Piece> parts;
+      std::vector<const std::string*> keys;
+    };
+    std::unique_ptr<Parts> of;
+  };
+  struct SetMember {
+    std::string_view path;
+    Piece value;
+  };
+
+  std::vector<SetMember> set;
+  size_t setBytes = 0;
+  std::vector<std::string_view> unset;
+  size_t unsetBytes = bsonDocumentBytes(0);
+  PathList touched;
+  std::deque<std::string> partPaths;
+
+  // `value`, of `bytes` as BSON, set at `path`, which outlives the update's text.
+  void addSet(std::string_view path, Piece&& value, size_t bytes) {
+    set.push_back(SetMember{path, std::move(value)});
+    setBytes += bsonMemberBytes(path.size(), bytes);
+  }
+  void addUnset(std::string_view path) {
+    unsetBytes += bsonMemberBytes(path.size(), bsonStringBytes(0));
+    unset.push_back(path);
+  }
+  // The update's BSON: {"$set": ..., "$unset": ...}, without an empty one.
+  size_t updateBytes() const {
+    return bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonDocumentBytes(setBytes))) +
+                             (unset.empty() ? 0 : bsonMemberBytes(6, unsetBytes)));
+  }
+  // Its text, each value let go once it is written.
+  std::string write();
+};
+
+struct BuiltUpdate::State {
+  std::unique_ptr<UpdateValues> update = std::make_unique<UpdateValues>();
+  // Per path the update sets or unsets, the value it had when opened (or that it had none): the
+  // update applies only while each is still so, so a change made elsewhere meanwhile is never
+  // overwritten. Nothing else is guarded: what the update leaves alone may change meanwhile.
+  // Those of the members it adds (as absent) are kept as their places in `touched`; the guards of
+  // the values it sets in place of others or unsets are written once the update is whole.
+  ValueGuards values;
+  std::vector<size_t> absent;
+};
+
+namespace {
+
+using Piece = UpdateValues::Piece;
+
+Piece builtPiece(Json value) {
+  Piece p;
+  p.built = std::move(value);
+  return p;
+}
+
+Piece storedPiece(const Json* stored) {
+  Piece p;
+  p.kind = Piece::Stored;
+  p.stored = stored;
+  return p;
+}
+
+void appendPiece(std::string& out, const Piece& piece) {
+  switch (piece.kind) {
+    case Piece::Built:
+      return appendJson(out, piece.built);
+    case Piece::Stored:
+      return appendJson(out, *piece.stored);
+    case Piece::Array:
+    case Piece::Document:
+      out += piece.kind == Piece::Array ? '[' : '{';
+      for (size_t i = 0; i < piece.of->parts.size(); ++i) {
+        if (i) out += ',';
+        if (piece.kind == Piece::Document) {
+          appendJsonString(out, *piece.of->keys[i]);
+          out += ':';
+        }
+        appendPiece(out, piece.of->parts[i]);
+      }
+      out += piece.kind == Piece::Array ? ']' : '}';
+      return;
+  }
+}
+
+// How a value edited in place is sent: by its changed parts (`parts`, taking `bytes` of the
+// statement at their paths) when they take fewer bytes than the whole, else whole (`whole`);
+// nothing where it is the stored value. `wholeBytes` is the BSON of the value rebuild() makes.
+// Parts are kept by their keys, and their paths made only once the value at the change is known
+// to be sent by them: a long name above many parts is not copied for each.
+struct Part;
+struct Patch {
+  std::vector<Part> parts;
+  size_t bytes = 0, wholeBytes = 0;
+  std::optional<Piece> whole;
+  bool empty() const { return !whole && parts.empty(); }
+};
+// A changed element (by its index) or member (by its name, the edited or opened value's own),
+// the `index`-th of the edited value, edited as `kind` says; or a member `removed`.
+struct Part {
+  const std::string* name;
+  Patch patch;
+  size_t index = 0;
+  EditKind kind = EditKind::None;
+  bool removed = false;
+};
+
+size_t keyBytes(const std::string* name, size_t index) {
+  return name ? name->size() : indexKeyBytes(index);
+}
+
+// A value built, sent whole.
+Patch builtOf(Json value) {
+  Patch p;
+  p.wholeBytes = bsonValueBytes(value);
+  p.whole = builtPiece(std::move(value));
+  return p;
+}
+
+// A value rebuilt in place of a stored one: nothing where it is that one.
+Patch wholeOf(Json value, const Json& stored) {
+  if (value == stored) {
+    Patch p;
+    p.wholeBytes = bsonValueBytes(value);
+    return p;
+  }
+  return builtOf(std::move(value));
+}
+
+// The same of a stored value kept elsewhere, which is not copied.
+Patch wholeOf(const Json* kept, const Json& stored) {
+  Patch p;
+  p.wholeBytes = bsonValueBytes(*kept);
+  if (*kept != stored) p.whole = storedPiece(kept);
+  return p;
+}
+
+// The parts of a value sent by them, gathered in the order of the edited value, with the bytes of
+// the whole they make and of their paths under a path of `pathBytes`.
+struct PartsFound {
+  explicit PartsFound(size_t pathBytes) : pathBytes(pathBytes) {}
+  size_t pathBytes;
+  Patch out;
+  size_t inner = 0, partBytes = 0;
+
+  void add(const std::string* name, size_t index, EditKind kind, Patch child) {
+    const size_t key = keyBytes(name, index);
+    inner += bsonMemberBytes(key, child.wholeBytes);
+    if (child.empty()) return;
+    const size_t at = pathBytes + 1 + key;
+    partBytes += child.whole ? bsonMemberBytes(at, child.wholeBytes) : child.bytes;
+    out.parts.push_back(Part{name, std::move(child), index, kind});
+  }
+  // A stored part it keeps as it is.
+  void keep(size_t index, const Json& stored) {
+    inner += bsonMemberBytes(keyBytes(nullptr, index), bsonValueBytes(stored));
+  }
+  void remove(const std::string& name) {
+    partBytes += bsonMemberBytes(pathBytes + 1 + name.size(), bsonStringBytes(0));
+    out.parts.push_back(Part{&name, Patch(), 0, EditKind::None, true});
+  }
+};
+
+// Builds the update's values and guards from the changes, the placement having paired what they
+// took away.
+class UpdateBuilder {
+ public:
+  UpdateBuilder(Placement& place, BuiltUpdate::State& out)
+      : place_(place), out_(out), update_(*out.update) {}
+
+  // `paths` are the changes' own.
+  void build(const std::vector<Change>& changes, PathList paths) {
+    update_.touched = std::move(paths);
+    // Room at once for what each change adds; only what is replaced or removed had a value to
+    // guard.
+    const auto removes = static_cast<size_t>(std::count_if(
+        changes.begin(), changes.end(), [](const Change& c) { return c.kind == Change::Remove; }));
+    const auto adds = static_cast<size_t>(std::count_if(
+        changes.begin(), changes.end(), [](const Change& c) { return c.kind == Change::Add; }));
+    update_.set.reserve(changes.size() - removes);
+    update_.unset.reserve(removes);
+    out_.values.reserve(changes.size() - adds);
+    out_.absent.reserve(adds);
+    for (const Change& c : changes) change(c);
+  }
+
+ private:
+  Placement& place_;
+  BuiltUpdate::State& out_;
+  UpdateValues& update_;
+
+  void change(const Change& c) {
+    const std::string_view path = update_.touched[c.path];
+    switch (c.kind) {
+      case Change::Add:
+        addSet(path, placedOf(*c.edited));
+        out_.absent.push_back(c.path);
+        return;
+      case Change::Replace:
+        if (c.edit == EditKind::Elements && c.edited->size() == c.stored->size()) {
+          setElements(c, path);
+        } else {
+          addSet(path, c.edit == EditKind::Elements
+                           ? elementsOf(*c.opened, *c.edited, *c.stored)
+                           : builtOf(place_.rebuild(c.edit, *c.opened, *c.edited, *c.stored)));
+        }
+        out_.values.addAt(path, *c.stored);
+        return;
+      case Change::Remove:
+        update_.addUnset(path);
+        if (c.stored) {
+          out_.values.addAt(path, *c.stored);
+        } else {
+          out_.values.addAt(path, convert(*c.opened, nullptr));
+        }
+        return;
+    }
+  }
+
+  // `patch`, sent whole, at `path`, which outlives the update's text.
+  void addSet(std::string_view path, Patch&& patch) {
+    update_.addSet(path, std::move(*patch.whole), patch.wholeBytes);
+  }
+
+  // The array edited in place at `c`, its length kept, by its changed parts (patchOf).
+  void setElements(const Change& c, std::string_view at) {
+    Patch patch = patchOf(c.edit, at.size(), *c.opened, *c.edited, *c.stored, false);
+    if (patch.whole) return addSet(at, std::move(patch));
+    std::string path(at);
+    send(path, patch);
+  }
+
+  // Sets and unsets the parts of `patch` at their paths under `path`, which is restored.
+  void send(std::string& path, Patch& patch) {
+    const size_t base = path.size();
+    for (Part& part : patch.parts) {
+      path += '.';
+      if (part.name) {
+        path += *part.name;
+      } else {
+        path += std::to_string(part.index);
+      }
+      if (part.removed) {
+        update_.addUnset(update_.partPaths.emplace_back(path));
+      } else if (part.patch.whole) {
+        addSet(update_.partPaths.emplace_back(path), std::move(part.patch));
+      } else {
+        send(path, part.patch);
+      }
+      path.resize(base);
+    }
+  }
+
+  // An array rebuilt element by element whose length changed, sent whole: made of its elements,
+  // those it keeps written from the stored array rather than copied.
+  Patch elementsOf(const Json& opened, const Json& edited, const Json& stored) {
+    Piece whole;
+    whole.kind = Piece::Array;
+    whole.of = std::make_unique<Piece::Parts>();
+    std::vector<Piece>& parts = whole.of->parts;
+    parts.reserve(edited.size());
+    size_t inner = 0;
+    for (size_t i = 0; i < edited.size(); ++i) {
+      const Json* kept = nullptr;
+      Json built = place_.rebuildElement(opened, edited, stored, i, kept);
+      inner += bsonMemberBytes(keyBytes(nullptr, i), bsonValueBytes(kept ? *kept : built));
+      parts.push_back(kept ? storedPiece(kept) : builtPiece(std::move(built)));
+    }
+    Patch p;
+    p.wholeBytes = bsonDocumentBytes(inner);
+    p.whole = std::move(whole);
+    return p;
+  }
+
+  // A value placed where nothing stood: the stored one it takes whole, or as built.
+  Patch placedOf(const Json& edited) {
+    Patch p;
+    p.whole = placedPiece(edited, p.wholeBytes);
+    return p;
+  }
+
+  // What Placement::build() makes of `edited`, and its `bytes`: where it holds stored values
+  // taken whole, a document or array of pieces, those written from the stored document rather
+  // than copied (values moved into a new one by the thousand would be copied each).
+  Piece placedPiece(const Json& edited, size_t& bytes) {
+    if (const Json* stored = place_.givenWhole(edited)) {
+      bytes = bsonValueBytes(*stored);
+      return storedPiece(stored);
+    }
+    const bool document = isDocument(edited);
+    if (!document && !edited.is_array()) {
+      Json value = convert(edited, nullptr);
+      bytes = bsonValueBytes(value);
+      return builtPiece(std::move(value));
+    }
+    Json built = document ? Json::object() : Json::array();
+    std::unique_ptr<Piece::Parts> parts;  // from its first part taken whole
+    size_t inner = 0, i = 0;
+    for (auto it = edited.begin(); it != edited.end(); ++it, ++i) {
+      size_t childBytes = 0;
+      Piece child = placedPiece(*it, childBytes);
+      inner += bsonMemberBytes(document ? it.key().size() : indexKeyBytes(i), childBytes);
+      if (!parts && child.kind == Piece::Built) {
+        if (document) {
+          appendMember(built, it.key(), std::move(child.built));
+        } else {
+          built.push_back(std::move(child.built));
+        }
+        continue;
+      }
+      if (!parts) parts = piecesOf(edited, std::move(built));
+      if (document) parts->keys.push_back(&it.key());
+      parts->parts.push_back(std::move(child));
+    }
+    bytes = bsonDocumentBytes(inner);
+    if (!parts) return builtPiece(std::move(built));
+    Piece whole;
+    whole.kind = document ? Piece::Document : Piece::Array;
+    whole.of = std::move(parts);
+    return whole;
+  }
+
+  // The members or elements of `edited` built so far (`built`) as parts, for those after them.
+  static std::unique_ptr<Piece::Parts> piecesOf(const Json& edited, Json built) {
+    auto parts = std::make_unique<Piece::Parts>();
+    parts->parts.reserve(edited.size());
+    if (built.is_object()) {
+      // Built member by member, in the edited value's order.
+      parts->keys.reserve(edited.size());
+      auto name = edited.begin();
+      for (auto& member : built.get_ref<Json::object_t&>()) {
+        parts->keys.push_back(&name.key());
+        ++name;
+        parts->parts.push_back(builtPiece(std::move(member.second)));
+      }
+    } else {
+      for (Json& value : built.get_ref<Json::array_t&>()) {
+        parts->parts.push_back(builtPiece(std::move(value)));
+      }
+    }
+    return parts;
+  }
+
+  // An array edited in place, its length kept, is set at the paths of its changed elements when
+  // they take fewer bytes than the whole: the statement keeps room for the array's own check,
+  // which stays at its path (an element's path also reaches its neighbours' members by that
+  // name). So, inside it, is an element edited where it stood, array or document (`documents`),
+  // at the paths of its own changed elements or members. Each part is made once, and only a
+  // changed one is held; a value set whole is made of its parts. `pathBytes` is the length of the
+  // value's path; `kind` how `edited` stands to `opened`.
+  Patch patchOf(EditKind kind, size_t pathBytes, const Json& opened, const Json& edited,
+                const Json& stored, bool documents) {
+    const bool elements = kind == EditKind::Elements && edited.size() == stored.size();
+    const bool members =
+        documents && kind == EditKind::Members && allAddressable(opened) && allAddressable(edited);
+    if (!elements && !members) {
+      return kind == EditKind::Elements
+                 ? elementsOf(opened, edited, stored)
+                 : wholeOf(place_.rebuild(kind, opened, edited, stored), stored);
+    }
+    // The changed parts in the order of the edited value, the removed members after them.
+    PartsFound found(pathBytes);
+    if (elements) {
+      elementParts(found, opened, edited, stored);
+    } else {
+      memberParts(found, opened, edited, stored);
+    }
+    Patch out = std::move(found.out);
+    out.wholeBytes = bsonDocumentBytes(found.inner);
+    if (out.parts.empty() || found.partBytes < bsonMemberBytes(pathBytes, out.wholeBytes)) {
+      out.bytes = found.partBytes;
+      return out;
+    }
+    return wholeOfParts(std::move(out), elements, opened, edited, stored);
+  }
+
+  void elementParts(PartsFound& found, const Json& opened, const Json& edited, const Json& stored) {
+    // Room at once: a reordered array changes every element, and a table grown by doubling
+    // holds its old room and its new one together (room left unused is never written).
+    found.out.parts.reserve(edited.size());
+    for (size_t i = 0; i < edited.size(); ++i) {
+      if (place_.rebuildsAtIndex(edited, i)) {
+        const EditKind kind = editKindOf(opened[i], edited[i], stored[i]);
+        const size_t at = found.pathBytes + 1 + keyBytes(nullptr, i);
+        found.add(nullptr, i, kind, patchOf(kind, at, opened[i], edited[i], stored[i], true));
+        continue;
+      }
+      const Json* kept = nullptr;
+      Json built = place_.rebuildElement(opened, edited, stored, i, kept);
+      if (kept == &stored[i]) {
+        found.keep(i, stored[i]);
+        continue;
+      }
+      found.add(nullptr, i, EditKind::None,
+                kept ? wholeOf(kept, stored[i]) : wholeOf(std::move(built), stored[i]));
+    }
+  }
+
+  void memberParts(PartsFound& found, const Json& opened, const Json& edited, const Json& stored) {
+    MemberWalk walk(opened, edited, stored);
+    walk.edited([&](const MemberWalk::Edited& m) {
+      if (m.opened && m.stored) {
+        const EditKind kind = editKindOf(*m.opened, m.value, *m.stored);
+        const size_t at = found.pathBytes + 1 + m.key.size();
+        found.add(&m.key, m.index, kind, patchOf(kind, at, *m.opened, m.value, *m.stored, true));
+      } else {
+        found.add(&m.key, m.index, EditKind::None, placedOf(m.value));
+      }
+    });
+    walk.removed([&](const MemberWalk::Removed& m) {
+      if (m.stored) found.remove(m.key);
+    });
+  }
+
+  // `out`'s parts made into the whole value: one sent by its own parts is made whole here, once;
+  // the stored elements and members it keeps are written from the stored value, not copied.
+  Patch wholeOfParts(Patch out, bool elements, const Json& opened, const Json& edited,
+                     const Json& stored) {
+    std::vector<Part> parts = std::move(out.parts);
+    out.parts.clear();
+    size_t next = 0;
+    auto partAt = [&](size_t index) -> Part* {
+      return next < parts.size() && !parts[next].removed && parts[next].index == index
+                 ? &parts[next++]
+                 : nullptr;
+    };
+    // A part sent by parts has its opened and stored values; one sent whole need not.
+    auto take = [&](Part& part, const Json* o, const Json& e, const Json* s) {
+      return part.patch.whole ? std::move(*part.patch.whole)
+                              : builtPiece(place_.rebuild(part.kind, *o, e, *s));
+    };
+    Piece whole;
+    whole.kind = elements ? Piece::Array : Piece::Document;
+    whole.of = std::make_unique<Piece::Parts>();
+    std::vector<Piece>& wholeParts = whole.of->parts;
+    wholeParts.reserve(edited.size());
+    if (elements) {
+      for (size_t i = 0; i < edited.size(); ++i) {
+        Part* part = partAt(i);
+        wholeParts.push_back(part ? take(*part, &opened[i], edited[i], &stored[i])
+                                  : storedPiece(&stored[i]));
+      }
+    } else {
+      std::vector<const std::string*>& keys = whole.of->keys;
+      keys.reserve(edited.size());
+      MemberWalk(opened, edited, stored).edited([&](const MemberWalk::Edited& m) {
+        Part* part = partAt(m.index);
+        keys.push_back(&m.key);
+        wholeParts.push_back(part ? take(*part, m.opened, m.value, m.stored)
+                                  : storedPiece(m.stored));
+      });
+    }
+    out.whole = std::move(whole);
+    return out;
+  }
+};
+
+}  // namespace
+
+BuiltUpdate::BuiltUpdate(PairedChanges paired) : state_(std::make_unique<State>()) {
+  // What the pairing held goes once the update is built, before its guards and text are written.
+  CollectedChanges changes = std::move(paired.collected_);
+  UpdateBuilder(*changes.placement_, *state_).build(changes.changes_, std::move(changes.paths_));
+}
+
+BuiltUpdate::BuiltUpdate(BuiltUpdate&&) noexcept = default;
+BuiltUpdate::~BuiltUpdate() = default;
+
+bool BuiltUpdate::empty() const {
+  return state_->update->set.empty() && state_->update->unset.empty();
+}
+
+const PathList& BuiltUpdate::touched() const {
+  return state_->update->touched;
+}
+
+GuardedUpdate::GuardedUpdate(BuiltUpdate built, bool loosen, const Json* id) {
+  // What the guards are written from goes once they are; the update's values and paths stay.
+  const std::unique_ptr<BuiltUpdate::State> state = std::move(built.state_);
+  const PathList& touched = state->update->touched;
+  // Every path is set, unset or guarded once: the members of one object have distinct names, a
+  // member is either added or removed, and no touched path lies inside another.
+  const std::vector<std::string_view> parents = parentsOf(touched);
+  std::vector<std::string_view> absent;
+  absent.reserve(state->absent.size());
+  for (size_t i : state->absent) absent.push_back(touched[i]);
+  ValueGuards::Written written = state->values.write(absent, parents, Json::object(),
+                                                     state->update->updateBytes(), loosen, id);
+  guards_ = std::move(written.text);
+  bytes_ = written.bytes;
+  update_ = std::move(state->update);
+}
+
+GuardedUpdate::GuardedUpdate(GuardedUpdate&&) noexcept = default;
+GuardedUpdate::~GuardedUpdate() = default;
+
+SavePlan GuardedUpdate::plan() && {
+  SavePlan plan;
+  plan.guards = std::move(guards_);
+  const std::unique_ptr<UpdateValues> update = std::move(update_);
+  plan.update = update->write();
+  return plan;
+}
+
+std::string UpdateValues::write() {
+  std::string update;
+  // Room at once, as for the guards (guards.cpp).
+  update.reserve(3 * updateBytes());
+  update += '{';
+  if (!set.empty()) {
+    // Each value goes as it is written: the stored ones taken whole are the stored document's.
+    update += R"("$set":{)";
+    for (SetMember& member : set) {
+      // Let go once written: the text grows as the values go.
+      const SetMember written = std::move(member);
+      if (update.back() != '{') update += ',';
+      appendJsonString(update, written.path);
+      update += ':';
+      appendPiece(update, written.value);
+    }
+    update += '}';
+  }
+  if (!unset.empty()) {
+    if (update.size() > 1) update += ',';
+    update += R"("$unset":{)";
+    for (std::string_view path : unset) {
+      if (update.back() != '{') update += ',';
+      appendJsonString(update, path);
+      update += R"(:"")";
+    }
+    update += '}';
+  }
+  update += '}';
+  return update;
+}
+
+}  // namespace korvane::save

@@ -1,0 +1,79 @@
+// How an edited value stands to the one opened at its place, decided once where a walk over the
+// edit meets the two, and the walk over the members of a document edited in place with each
+// member's position among its siblings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "src/save/json_members.h"
+#include "src/save/values.h"
+
+namespace korvane::save {
+
+// How `edited` stands to `opened` (stored as `stored`), both at one place: the same value; a
+// document edited member by member; an array edited element by element, the stored one as long as
+// the opened; a value edited where it stood that keeps its stored kind (a number, a text, the bytes
+// of a binary shown as an array); or one replaced by a value of another kind, or wrapped in a new
+// document or array.
+enum class EditKind : uint8_t { None, Members, Elements, InPlace, Replaced };
+EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored);
+
+// The members of a document edited in place: each edited member, in the edited order, with the
+// opened and stored members of its name (null where there are none) and its position (how many
+// members the edit kept stand before it, so a rename keeps its place); then each opened member
+// the edit removed, with the stored member of its name and its position. The documents must
+// outlive the walk.
+class MemberWalk {
+ public:
+  MemberWalk(const Json& opened, const Json& edited, const Json& stored)
+      : opened_(opened),
+        edited_(edited),
+        openedMembers_(opened),
+        editedMembers_(edited),
+        storedMembers_(stored) {}
+
+  struct Edited {
+    const std::string& key;
+    const Json& value;
+    const Json* opened;
+    const Json* stored;
+    size_t position;  // among the members the edit kept
+    size_t index;     // among the edited members
+  };
+  template <class F>
+  void edited(F&& f) {
+    size_t kept = 0, index = 0;
+    for (auto it = edited_.begin(); it != edited_.end(); ++it, ++index) {
+      const Json* o = openedMembers_.find(it.key());
+      f(Edited{it.key(), it.value(), o, storedMembers_.find(it.key()), kept, index});
+      if (o) ++kept;
+    }
+  }
+
+  struct Removed {
+    const std::string& key;
+    const Json& opened;
+    const Json* stored;
+    size_t position;
+  };
+  template <class F>
+  void removed(F&& f) {
+    size_t kept = 0;
+    for (auto it = opened_.begin(); it != opened_.end(); ++it) {
+      if (editedMembers_.contains(it.key())) {
+        ++kept;
+      } else {
+        f(Removed{it.key(), it.value(), storedMembers_.find(it.key()), kept});
+      }
+    }
+  }
+
+ private:
+  const Json& opened_;
+  const Json& edited_;
+  MemberIndex openedMembers_, editedMembers_, storedMembers_;
+};
+
+}  // namespace korvane::save
