@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "src/save/budgets.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
@@ -28,12 +29,7 @@ constexpr size_t bsonStringBytes(size_t textBytes) {
   return 4 + textBytes + 1;
 }
 
-// What one update statement may hold: the driver sends it as the document {"q": filter, "u":
-// update} and refuses one larger than the server's document limit (16 MiB) and the 16 KiB it
-// allows a statement beyond that, which is also what the server takes.
-inline constexpr size_t kStatementLimit = (size_t{16} << 20) + (size_t{16} << 10);
-
-// The bytes of that statement, its filter and update of `filterBytes` and `updateBytes`.
+// The bytes of one update statement (budgets.h: kStatementLimit), its filter and update of `filterBytes` and `updateBytes`.
 constexpr size_t bsonStatementBytes(size_t filterBytes, size_t updateBytes) {
   return bsonDocumentBytes(bsonMemberBytes(1, filterBytes) + bsonMemberBytes(1, updateBytes));
 }

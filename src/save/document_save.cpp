@@ -10,6 +10,7 @@
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/mongo_texts.h"
 #include "src/save/bson_size.h"
+#include "src/save/budgets.h"
 #include "src/save/document_update.h"
 #include "src/save/edits.h"
 #include "src/save/guards.h"
@@ -35,8 +36,8 @@ struct ChangeFinder {
   // The bytes of the paths set and unset so far, against what one statement holds: each is
   // written twice, in the update and in its check.
   size_t pathBytes = 0;
-  static constexpr size_t kPathBudget = kStatementLimit / 2;
-  // Past it, a document below the top level is set whole.
+  // Past it (kPathBytes, or none for a plan that sets the top level's members whole), a
+  // document below the top level is set whole.
   size_t pathBudget;
 
   // What the walk does with an edited member: nothing (left as it was: whatever the server holds
@@ -282,7 +283,7 @@ SavePlan planOf(std::variant<SavePlan, GuardedUpdate> tried) {
 // The plan with members set by their paths while those fit; nullopt where its statement would
 // pass what the driver sends, its texts let go.
 std::optional<SavePlan> planWithPathsWhileTheyFit(PlanInputs& in) {
-  std::variant<SavePlan, GuardedUpdate> tried = guardedUpdate(in, ChangeFinder::kPathBudget);
+  std::variant<SavePlan, GuardedUpdate> tried = guardedUpdate(in, kPathBytes);
   if (const GuardedUpdate* update = std::get_if<GuardedUpdate>(&tried);
       update && update->statementBytes() > kStatementLimit) {
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "src/save/bson_size.h"
+#include "src/save/budgets.h"
 
 namespace korvane::save {
 
@@ -145,7 +146,7 @@ struct InnerWalk::Frame {
 
 InnerWalk::InnerWalk(const Json& stored, size_t rootBytes, const std::string_view* root,
                      bool rootCompact)
-    : indexBudget_(size_t{1} << 16), root_(root != nullptr) {
+    : indexBudget_(kLeastIndexSteps), root_(root != nullptr) {
   if (!(stored.is_array() || isDocument(stored))) return;
   frames_.push_back(
       Frame{&stored, 0, 0, false, rootCompact, false, {}, {}, 0, rootBytes, stored.is_array()});
@@ -180,8 +181,7 @@ const InnerPlace* InnerWalk::next() {
     indexOthers(parent);
   }
   const bool unknown = reachOthers(parent, child, begin);
-  // Spent as the walk goes: a small multiple of the places walked.
-  indexBudget_ += 4;
+  indexBudget_ += kIndexStepsPerPlace;
   const size_t count = unknown ? 0 : others_.size() - begin;
   if (unknown) others_.resize(begin);
   const Json& value = *child.value;

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "src/save/budgets.h"
 #include "src/save/json_members.h"
 #include "src/save/numbers.h"
 
@@ -515,12 +516,10 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   UnusedRuns runs = match.unusedRuns(taken);
   match.takeMoved(runs, taken);
   // An array inside an element edited where it stood is collected again below, and so would
-  // walk again what this walk covers: past the outermost array, the walks together take at
-  // most twice what the outermost ones did, and never fewer than kLeastWrapWork steps.
+  // walk again what this walk covers (budgets.h).
   const bool nested = nesting_ > 0;
-  const std::vector<bool> wrapped =
-      match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
-                    nested ? std::max(kLeastWrapWork, 2 * outerWrapWork_) : SIZE_MAX);
+  const std::vector<bool> wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
+                                                  wrapWork(nested, outerWrapWork_));
   match.takeSameNames(wrapped, taken);
   match.takeAtIndex(wrapped, taken);
   match.takeNearestOfKind(wrapped, taken);

@@ -136,7 +136,6 @@ class Placement {
   // How many arrays being collected stand around the one collected now, and the steps of the
   // walks that find elements wrapped in new ones, in the outermost arrays and in the others.
   size_t nesting_ = 0, outerWrapWork_ = 0, wrapWork_ = 0;
-  static constexpr size_t kLeastWrapWork = size_t{1} << 20;
   std::vector<Donor> donors_;
   std::vector<Placed> placed_;
   Interned names_;

@@ -105,9 +105,7 @@ void OpenShelves::serve(Ledger& ledger) {
 }  // namespace shelves
 
 size_t shelfBudget(const Sides& sides) {
-  constexpr size_t kWorkPerValue = 3;
-  constexpr size_t kLeastWork = size_t{1} << 16;
-  return std::max(kWorkPerValue * (sides.donors.size() + sides.newValues.size()), kLeastWork);
+  return pairingWork(sides.donors.size(), sides.newValues.size());
 }
 
 void pairOnShelves(const Sides& sides, Ledger& ledger, size_t budget) {

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/save/budgets.h"
 #include "src/save/pairing.h"
 
 namespace korvane::save::pairing {
@@ -57,10 +58,7 @@ inline constexpr size_t kFew = 4;
 // The steps the filings and the bids took, and what they may take.
 struct Work {
   size_t budget, spent = 0;
-  // The filings stop climbing at half the budget, so that the bids have the rest: the best pairs
-  // (a value taken away whole and one equal to it) bid first, and are not left unmade by filings
-  // that spent it all.
-  size_t filingBudget() const { return budget / 2; }
+  size_t filingBudget() const { return filingWork(budget); }
   bool spentAll() const { return spent >= budget; }
 };
 

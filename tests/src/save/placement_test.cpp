@@ -2,6 +2,7 @@
 // stored form it had, an element edited in place its index's kind, a document moved and edited
 // its own stored members, and a new value what its text reads as.
 #include "src/save/placement.h"
+#include "src/save/edits.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,9 @@ struct Edit {
         place.placed(*it, "", it.key(), kept);
         continue;
       }
-      if (!sameValue(*o, *it)) place.replaced(*o, *it, stored.at(it.key()), "", it.key(), kept);
+      if (!sameValue(*o, *it))
+        place.replaced(editKindOf(*o, *it, stored.at(it.key())), *o, *it, stored.at(it.key()), "",
+                       it.key(), kept);
       ++kept;
     }
     kept = 0;
@@ -57,7 +60,8 @@ struct Edit {
       if (o == opened.end()) {
         built[it.key()] = place.build(*it);
       } else if (!sameValue(*o, *it)) {
-        built[it.key()] = place.rebuild(*o, *it, stored.at(it.key()));
+        built[it.key()] =
+            place.rebuild(editKindOf(*o, *it, stored.at(it.key())), *o, *it, stored.at(it.key()));
       }
     }
   }
@@ -152,10 +156,8 @@ TEST(Placement, RebuildsAnArrayElementByElement) {
   edit.buildAll();
   const Json &opened = edit.opened["xs"], &edited = edit.edited["xs"], &stored = edit.stored["xs"];
   Placement& place = edit.place;
-  ASSERT_TRUE(place.rebuildsElements(opened, edited, stored));
-  EXPECT_FALSE(place.rebuildsMembers(opened, edited, stored));
-  EXPECT_TRUE(place.rebuildsMembers(edit.opened["d"], edit.edited["d"], edit.stored["d"]));
-  EXPECT_FALSE(place.rebuildsElements(edit.opened["d"], edit.edited["d"], edit.stored["d"]));
+  ASSERT_EQ(editKindOf(opened, edited, stored), EditKind::Elements);
+  EXPECT_EQ(editKindOf(edit.opened["d"], edit.edited["d"], edit.stored["d"]), EditKind::Members);
 
   Json byElement = Json::array();
   const std::vector<const Json*> keeps = {&stored[1], &stored[0], nullptr};
