@@ -28,7 +28,9 @@ constexpr size_t pairingWork(size_t donors, size_t newValues) {
 }
 // The filings stop climbing at half of it, so that the bids have the rest: the best pairs (a
 // value taken away whole and one equal to it) bid first, and are not left unmade.
-constexpr size_t filingWork(size_t pairingWork) { return pairingWork / 2; }
+constexpr size_t filingWork(size_t pairingWork) {
+  return pairingWork / 2;
+}
 
 // The steps of the walks that find elements wrapped in new arrays or documents: the outermost
 // arrays walk freely, once each; the arrays inside elements edited where they stood, which are
@@ -39,9 +41,9 @@ constexpr size_t wrapWork(bool nested, size_t outermostSpent) {
 }
 
 // The steps the walk inside a guarded value may take to index what a path by index reaches in
-// the documents beside it (inner_walk.h): at first some 65,000, then 4 more for each place
-// walked. Past it, a place counts as reaching anything, and its check is left out.
+// the documents beside it (inner_walk.h): at first some 65,000, then 4 more for each value
+// walked. Past it, a value counts as reaching anything, and its check is left out.
 inline constexpr size_t kLeastIndexSteps = size_t{1} << 16;
-inline constexpr size_t kIndexStepsPerPlace = 4;
+inline constexpr size_t kIndexStepsPerValue = 4;
 
 }  // namespace korvane::save

@@ -16,10 +16,10 @@
 #include "src/save/guards.h"
 #include "src/save/json_members.h"
 #include "src/save/json_text.h"
+#include "src/save/name_offset.h"
 #include "src/save/numbers.h"
 #include "src/save/path_list.h"
 #include "src/save/placement.h"
-#include "src/save/places.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
@@ -27,7 +27,7 @@ namespace korvane::save {
 namespace {
 
 // Walks the opened, edited and stored documents once, for the changes the update makes: each
-// change's place, its position among its siblings and how it edits its value are decided here,
+// change's path, its position among its siblings and how it edits its value are decided here,
 // once, as the walk meets it, and the placement is told of it (CollectedChanges).
 struct ChangeFinder {
   explicit ChangeFinder(size_t budget) : pathBudget(budget) {}
@@ -123,18 +123,18 @@ struct SaveDraft::Parsed {
 namespace {
 
 // A top-level member the update would have to set or unset by a name it cannot: why, at the
-// name's place in the edited text, or "". Deeper, such a member goes inside its parent's value,
-// which is sent whole.
+// name's line and column in the edited text, or "". Deeper, such a member goes inside its parent's
+// value, which is sent whole.
 std::string unsettableMember(const Json& opened, const Json& edited, const std::string& text) {
   MemberIndex openedMembers(opened), editedMembers(edited);
   for (auto it = edited.begin(); it != edited.end(); ++it) {
     const char* why = unsettableName(it.key());
     if (!why) continue;
     if (const Json* o = openedMembers.find(it.key()); o && sameValue(*o, it.value())) continue;
-    const size_t at = topLevelNameAt(text, it.key());
-    std::string place;
-    if (at != std::string::npos) place = ' ' + platform::jsonPlace(text, at);
-    return "Save failed: the member name " + platform::jsonQuoted(it.key()) + place + " " + why +
+    const size_t at = topLevelNameOffset(text, it.key());
+    std::string where;
+    if (at != std::string::npos) where = ' ' + platform::jsonPlace(text, at);
+    return "Save failed: the member name " + platform::jsonQuoted(it.key()) + where + " " + why +
            "; the member cannot be saved by that name";
   }
   for (auto it = opened.begin(); it != opened.end(); ++it) {

@@ -112,7 +112,7 @@ struct BuiltUpdate::State {
   // Per path the update sets or unsets, the value it had when opened (or that it had none): the
   // update applies only while each is still so, so a change made elsewhere meanwhile is never
   // overwritten. Nothing else is guarded: what the update leaves alone may change meanwhile.
-  // Those of the members it adds (as absent) are kept as their places in `touched`; the guards of
+  // Those of the members it adds (as absent) are kept as their indexes in `touched`; the guards of
   // the values it sets in place of others or unsets are written once the update is whole.
   ValueGuards values;
   std::vector<size_t> absent;
@@ -239,8 +239,8 @@ struct PartsFound {
 // took away.
 class UpdateBuilder {
  public:
-  UpdateBuilder(Placement& place, BuiltUpdate::State& out)
-      : place_(place), out_(out), update_(*out.update) {}
+  UpdateBuilder(Placement& placement, BuiltUpdate::State& out)
+      : placement_(placement), out_(out), update_(*out.update) {}
 
   // `paths` are the changes' own.
   void build(const std::vector<Change>& changes, PathList paths) {
@@ -259,7 +259,7 @@ class UpdateBuilder {
   }
 
  private:
-  Placement& place_;
+  Placement& placement_;
   BuiltUpdate::State& out_;
   UpdateValues& update_;
 
@@ -276,7 +276,7 @@ class UpdateBuilder {
         } else {
           addSet(path, c.edit == EditKind::Elements
                            ? elementsOf(*c.opened, *c.edited, *c.stored)
-                           : builtOf(place_.rebuild(c.edit, *c.opened, *c.edited, *c.stored)));
+                           : builtOf(placement_.rebuild(c.edit, *c.opened, *c.edited, *c.stored)));
         }
         out_.values.addAt(path, *c.stored);
         return;
@@ -336,7 +336,7 @@ class UpdateBuilder {
     size_t inner = 0;
     for (size_t i = 0; i < edited.size(); ++i) {
       const Json* kept = nullptr;
-      Json built = place_.rebuildElement(opened, edited, stored, i, kept);
+      Json built = placement_.rebuildElement(opened, edited, stored, i, kept);
       inner += bsonMemberBytes(keyBytes(nullptr, i), bsonValueBytes(kept ? *kept : built));
       parts.push_back(kept ? storedPiece(kept) : builtPiece(std::move(built)));
     }
@@ -357,7 +357,7 @@ class UpdateBuilder {
   // taken whole, a document or array of pieces, those written from the stored document rather
   // than copied (values moved into a new one by the thousand would be copied each).
   Piece placedPiece(const Json& edited, size_t& bytes) {
-    if (const Json* stored = place_.givenWhole(edited)) {
+    if (const Json* stored = placement_.givenWhole(edited)) {
       bytes = bsonValueBytes(*stored);
       return storedPiece(stored);
     }
@@ -430,7 +430,7 @@ class UpdateBuilder {
     if (!elements && !members) {
       return kind == EditKind::Elements
                  ? elementsOf(opened, edited, stored)
-                 : wholeOf(place_.rebuild(kind, opened, edited, stored), stored);
+                 : wholeOf(placement_.rebuild(kind, opened, edited, stored), stored);
     }
     // The changed parts in the order of the edited value, the removed members after them.
     PartsFound found(pathBytes);
@@ -453,14 +453,14 @@ class UpdateBuilder {
     // holds its old room and its new one together (room left unused is never written).
     found.out.parts.reserve(edited.size());
     for (size_t i = 0; i < edited.size(); ++i) {
-      if (place_.rebuildsAtIndex(edited, i)) {
+      if (placement_.rebuildsAtIndex(edited, i)) {
         const EditKind kind = editKindOf(opened[i], edited[i], stored[i]);
         const size_t at = found.pathBytes + 1 + keyBytes(nullptr, i);
         found.add(nullptr, i, kind, patchOf(kind, at, opened[i], edited[i], stored[i], true));
         continue;
       }
       const Json* kept = nullptr;
-      Json built = place_.rebuildElement(opened, edited, stored, i, kept);
+      Json built = placement_.rebuildElement(opened, edited, stored, i, kept);
       if (kept == &stored[i]) {
         found.keep(i, stored[i]);
         continue;
@@ -501,7 +501,7 @@ class UpdateBuilder {
     // A part sent by parts has its opened and stored values; one sent whole need not.
     auto take = [&](Part& part, const Json* o, const Json& e, const Json* s) {
       return part.patch.whole ? std::move(*part.patch.whole)
-                              : builtPiece(place_.rebuild(part.kind, *o, e, *s));
+                              : builtPiece(placement_.rebuild(part.kind, *o, e, *s));
     };
     Piece whole;
     whole.kind = elements ? Piece::Array : Piece::Document;

@@ -18,7 +18,7 @@
 namespace korvane::save {
 
 // One change the update makes: a member added, a value set in place of another (edited as `edit`
-// says), or a member removed, at the path numbered `path` (its place in the changes' paths).
+// says), or a member removed, at the path numbered `path` (its index in the changes' paths).
 struct Change {
   enum Kind : uint8_t { Add, Replace, Remove } kind;
   EditKind edit;  // a Replace's
@@ -29,9 +29,9 @@ struct Change {
 };
 
 // The changes a walk over the edit finds, in the order it meets them, each told to the placement
-// at once. `parent` and `key` name a change's place, `position` is its place among its siblings
-// (Placement's). The documents must outlive every step, and so must `key`: the walk gives the
-// documents' own names.
+// at once. `parent` and `key` name where a change stands, `position` is its position among its
+// siblings (Placement's). The documents must outlive every step, and so must `key`: the walk gives
+// the documents' own names.
 class CollectedChanges {
  public:
   CollectedChanges();

@@ -1,4 +1,4 @@
-// How an edited value stands to the one opened at its place, decided once where a walk over the
+// How an edited value stands to the one opened where it stands, decided once where a walk over the
 // edit meets the two, and the walk over the members of a document edited in place with each
 // member's position among its siblings.
 #pragma once
@@ -12,7 +12,7 @@
 
 namespace korvane::save {
 
-// How `edited` stands to `opened` (stored as `stored`), both at one place: the same value; a
+// How `edited` stands to `opened` (stored as `stored`), both where they stand: the same value; a
 // document edited member by member; an array edited element by element, the stored one as long as
 // the opened; a value edited where it stood that keeps its stored kind (a number, a text, the bytes
 // of a binary shown as an array); or one replaced by a value of another kind, or wrapped in a new
@@ -22,7 +22,7 @@ EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored);
 
 // The members of a document edited in place: each edited member, in the edited order, with the
 // opened and stored members of its name (null where there are none) and its position (how many
-// members the edit kept stand before it, so a rename keeps its place); then each opened member
+// members the edit kept stand before it, so a rename keeps its position); then each opened member
 // the edit removed, with the stored member of its name and its position. The documents must
 // outlive the walk.
 class MemberWalk {

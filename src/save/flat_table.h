@@ -1,4 +1,4 @@
-// A table of values by 64-bit keys, for the numbers Save's plan gives places, groups and paths.
+// A table of values by 64-bit keys, for the numbers Save's plan gives sites, groups and paths.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 namespace korvane::save {
 
 // Values by a 64-bit key in one open-addressed array: a map takes a node of several times its
-// pair for each of the hundreds of thousands of places and groups a plan may meet. The keys are
+// pair for each of the hundreds of thousands of sites and groups a plan may meet. The keys are
 // the plan's own numbers (a pair of them), mixed under a key drawn at random for each table, so no
 // document chooses what collides. Strings are numbered by Interned.
 template <class V>

@@ -74,34 +74,34 @@ constexpr size_t kSizeMemberBytes = bsonMemberBytes(5, 4);
 constexpr size_t kExistsMemberBytes = bsonMemberBytes(7, 1);
 constexpr size_t kExistsBytes = bsonDocumentBytes(kExistsMemberBytes);
 
-// The parts of the guard a place inside a guarded value gets, given what its path reaches:
+// The parts of the guard a value inside a guarded value gets, given what its path reaches:
 // `covered` where it is an element of an array whose compact check holds it (compactKeepsTypes),
 // `compact` for such an array itself.
 struct InnerParts {
   bool size = false, type = false, notArray = false, compact = false;
 };
-InnerParts innerParts(const Json& v, bool byPlace, const Reached& reached, bool covered = false,
+InnerParts innerParts(const Json& v, bool byIndex, const Reached& reached, bool covered = false,
                       bool compact = false) {
   InnerParts parts;
   // A text's type (or a symbol's) is one the compact check cannot name.
   if (covered && (!numberKind(&v).empty() || !comparedAcrossTypes(v))) return parts;
   if (v.is_array()) {
-    // The path reaches the place itself: an array of that length is there, whatever else is.
-    parts.size = byPlace;
+    // The path reaches the value itself: an array of that length is there, whatever else is.
+    parts.size = byIndex;
     parts.compact = compact;
     return parts;
   }
-  parts.notArray = byPlace && !reached.holdsArray();
+  parts.notArray = byIndex && !reached.holdsArray();
   if (comparedAcrossTypes(v)) parts.type = !reached.holdsTypeOf(v);
   return parts;
 }
 
-// The guard a place inside a guarded value gets, written by `appendInnerGuard`, and its size as
+// The guard a value inside a guarded value gets, written by `appendInnerGuard`, and its size as
 // BSON; none (`any()` false) where $eq on the value already tells it apart. No $eq of its own:
 // the value's $eq holds every value inside it, up to what these parts tell.
 // $eq compares documents member by member in order and arrays element by element, but numbers
 // (and strings) by value whatever their type: each one gets its type by its own dotted path. An
-// array's elements are guarded by place too: $eq on an array path also takes an array that holds
+// array's elements are guarded by index too: $eq on an array path also takes an array that holds
 // the value as one of its elements, which has an array where the value has none (or another
 // length), so each element is told it is no array (or its length). Each only where what else the
 // path reaches neither meets nor fails it.
@@ -230,13 +230,13 @@ uint32_t guardsInside(const Json& stored, std::string_view path, bool withPaths,
   uint32_t bytes = 0;
   const bool elements = stored.is_array();
   InnerWalk walk(stored, path.size(), withPaths ? &path : nullptr, compactWhole);
-  while (const InnerPlace* at = walk.next()) {
+  while (const InnerValue* at = walk.next()) {
     const Json& value = *at->value;
     if (typesLost && !*typesLost && at->direct && elements && !compactWhole &&
         !numberKind(&value).empty()) {
-      *typesLost = !innerParts(value, at->byPlace, at->reached).type;
+      *typesLost = !innerParts(value, at->byIndex, at->reached).type;
     }
-    const InnerParts parts = innerParts(value, at->byPlace, at->reached, at->covered, at->compact);
+    const InnerParts parts = innerParts(value, at->byIndex, at->reached, at->covered, at->compact);
     if (!any(parts)) continue;
     bytes = saturated(bytes + bsonMemberBytes(at->pathBytes, innerGuardBytes(value, parts)));
     sink(walk.path(), value, parts);
@@ -370,7 +370,7 @@ size_t ValueGuards::Statement::loosened(std::vector<Value>& values, size_t total
 void ValueGuards::Statement::writeValues(FilterText& filter, const std::vector<Value>& values) {
   std::string& out = filter.out;
   for (const Value& v : values) {
-    // Every path is new (a value's places are distinct, and no touched path lies inside
+    // Every path is new (the paths inside a value are distinct, and no touched path lies inside
     // another): appended, without the walk over the guards a lookup by name would take.
     filter.key(v.path);
     if (v.level == Level::Present) {

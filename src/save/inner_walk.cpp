@@ -61,7 +61,7 @@ std::optional<size_t> indexOf(std::string_view key) {
 }
 
 // The members of an array's element documents named as a path names one of its indexes, by
-// that index: what "a.i" reaches beside a[i]. Counted into place, no sort.
+// that index: what "a.i" reaches beside a[i]. Counted into position, no sort.
 struct IndexNamed {
   // Where each index's members start in `members`; empty when there are none.
   std::vector<size_t> starts;
@@ -121,13 +121,13 @@ bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
   return true;
 }
 
-// Past these, a place counts as reaching anything: what a crafted value holds cannot make the
+// Past these, a value counts as reaching anything: what a crafted value holds cannot make the
 // walk look through more than a small multiple of its own size.
 constexpr size_t kMaxOthers = 8;
 
 }  // namespace
 
-// The places on the way down to the one visited, and what each reaches besides itself: a stack,
+// The values on the way down to the one visited, and what each reaches besides itself: a stack,
 // as the walk goes depth first, each walking its own children one at a time (a wide array's are
 // not all held at once). The names inside those values are indexed once a child asks.
 struct InnerWalk::Frame {
@@ -139,9 +139,9 @@ struct InnerWalk::Frame {
   bool indexed = false;
   IndexNamed own;
   std::vector<NameIndex> ofOthers;
-  // Its next child, and its own path's length and place.
+  // Its next child, and its own path's length and whether it is reached by index.
   size_t next = 0, pathBytes = 0;
-  bool byPlace = false;
+  bool byIndex = false;
 };
 
 InnerWalk::InnerWalk(const Json& stored, size_t rootBytes, const std::string_view* root,
@@ -155,21 +155,21 @@ InnerWalk::InnerWalk(const Json& stored, size_t rootBytes, const std::string_vie
 
 InnerWalk::~InnerWalk() = default;
 
-const InnerPlace* InnerWalk::next() {
+const InnerValue* InnerWalk::next() {
   if (descend_) {
     descend_ = false;
-    const Reached& reached = place_.reached;
-    frames_.push_back(Frame{place_.value,
-                            placeBegin_,
+    const Reached& reached = current_.reached;
+    frames_.push_back(Frame{current_.value,
+                            currentOthers_,
                             reached.count,
                             reached.unknown,
-                            place_.compact,
+                            current_.compact,
                             false,
                             {},
                             {},
                             0,
-                            place_.pathBytes,
-                            place_.byPlace});
+                            current_.pathBytes,
+                            current_.byIndex});
   }
   Child child;
   if (!nextChild(child)) return nullptr;
@@ -181,21 +181,21 @@ const InnerPlace* InnerWalk::next() {
     indexOthers(parent);
   }
   const bool unknown = reachOthers(parent, child, begin);
-  indexBudget_ += kIndexStepsPerPlace;
+  indexBudget_ += kIndexStepsPerValue;
   const size_t count = unknown ? 0 : others_.size() - begin;
   if (unknown) others_.resize(begin);
   const Json& value = *child.value;
   const size_t key = child.name ? child.name->size() : indexKeyBytes(child.index);
-  place_ = InnerPlace{&value,
-                      parent.pathBytes + 1 + key,
-                      parent.value->is_array() && parent.byPlace,
-                      Reached{unknown, others_.data() + begin, count},
-                      frames_.size() == 1,
-                      parent.compact,
-                      value.is_array() && !unknown && count == 0 && compactKeepsTypes(value)};
-  placeBegin_ = begin;
+  current_ = InnerValue{&value,
+                        parent.pathBytes + 1 + key,
+                        parent.value->is_array() && parent.byIndex,
+                        Reached{unknown, others_.data() + begin, count},
+                        frames_.size() == 1,
+                        parent.compact,
+                        value.is_array() && !unknown && count == 0 && compactKeepsTypes(value)};
+  currentOthers_ = begin;
   descend_ = value.is_array() || isDocument(value);
-  return &place_;
+  return &current_;
 }
 
 bool InnerWalk::nextChild(Child& child) {
@@ -221,7 +221,7 @@ bool InnerWalk::nextChild(Child& child) {
 }
 
 void InnerWalk::buildPath(const Frame& parent, const Child& child) {
-  // Depth first: what was walked since this place's parent lies inside the parent, so the path so
+  // Depth first: what was walked since this value's parent lies inside the parent, so the path so
   // far still opens with the parent's own.
   path_.resize(parent.pathBytes);
   path_ += '.';
@@ -235,7 +235,7 @@ void InnerWalk::buildPath(const Frame& parent, const Child& child) {
 void InnerWalk::indexOthers(Frame& parent) {
   if (parent.indexed) return;
   parent.indexed = true;
-  // Each array is the parent of the places walked once: its own index costs what the walk does.
+  // Each array is the parent of the values walked once: its own index costs what the walk does.
   if (parent.value->is_array()) parent.own.build(*parent.value);
   parent.ofOthers.resize(parent.othersCount);
   for (size_t i = 0; i < parent.othersCount && !parent.unknown; ++i) {

@@ -1,4 +1,4 @@
-// The walk inside a guarded value: the places in it that get a guard of their own, each with what
+// The walk inside a guarded value: the values in it that get a guard of their own, each with what
 // its dotted path reaches in the stored value besides it.
 #pragma once
 
@@ -11,11 +11,11 @@
 
 namespace korvane::save {
 
-// What a dotted path inside a guarded value reaches in the stored value besides the place it is
+// What a dotted path inside a guarded value reaches in the stored value besides the value it is
 // made for. The query language takes a component on an array for the element at that index when
 // it is a number and, in every element that is a document, for its member of that name (and so
 // on down from each), so "a.0" also reaches a[1]["0"]. A check that another value it reaches
-// would meet, or fail, is no check of that place; the test is judged from the stored value.
+// would meet, or fail, is no check of that value; the test is judged from the stored value.
 struct Reached {
   // Too many to tell, or past what the walk spends on telling them: anything may be there.
   bool unknown = false;
@@ -38,31 +38,31 @@ bool allDigits(std::string_view key);
 // few bytes where those take a path each.
 bool compactKeepsTypes(const Json& array);
 
-// A place inside a guarded value: `byPlace` for an element of the guarded array or of an array
+// A value inside a guarded value: `byIndex` for an element of the guarded array or of an array
 // element of it, `direct` for an element of the value itself, `covered` for an element of an
 // array whose compact check holds it (the value itself where the walk was told so), `compact`
 // for such an array inside: one whose path reaches it alone.
-struct InnerPlace {
+struct InnerValue {
   const Json* value;
   size_t pathBytes;
-  bool byPlace;
+  bool byIndex;
   Reached reached;
   bool direct, covered, compact;
 };
 
-// The places inside `stored` that get a guard of their own, in order, depth first. A walk with
+// The values inside `stored` that get a guard of their own, in order, depth first. A walk with
 // its own stack: as deep as the value, not the call stack.
 class InnerWalk {
  public:
   // `rootBytes` is the length of the value's own path; `root` the path itself, given only where
-  // the places' paths are to be built.
+  // the values' paths are to be built.
   InnerWalk(const Json& stored, size_t rootBytes, const std::string_view* root, bool rootCompact);
   ~InnerWalk();
   InnerWalk(const InnerWalk&) = delete;
   InnerWalk& operator=(const InnerWalk&) = delete;
 
-  // The next place, or null once all are walked; it holds until the next call.
-  const InnerPlace* next();
+  // The next value, or null once all are walked; it holds until the next call.
+  const InnerValue* next();
   // Its dotted path, where the root was given.
   const std::string& path() const { return path_; }
 
@@ -87,9 +87,9 @@ class InnerWalk {
   size_t indexBudget_;
   bool root_;
   std::string path_, indexKey_;
-  InnerPlace place_{};
-  // Where the place given last has its others, and whether the walk goes into it next.
-  size_t placeBegin_ = 0;
+  InnerValue current_{};
+  // Where the value given last has its others, and whether the walk goes into it next.
+  size_t currentOthers_ = 0;
   bool descend_ = false;
 };
 

@@ -36,17 +36,17 @@ class Placement::Grants {
         pairing::NewValue{&edited, parent, name, static_cast<uint32_t>(position), up, 0, 0});
     uint32_t id;
     if (isDocument(edited) || edited.is_array()) {
-      const uint32_t place = p_.foundPlace(parent, name);
+      const uint32_t site = p_.foundSite(parent, name);
       std::vector<uint32_t> inner;
       inner.reserve(edited.size());
       if (edited.is_array()) {
         for (size_t i = 0; i < edited.size(); ++i) {
-          inner.push_back(collect(edited[i], place, p_.foundIndexName(i), i, node));
+          inner.push_back(collect(edited[i], site, p_.foundIndexName(i), i, node));
         }
       } else {
         size_t index = 0;
         for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-          inner.push_back(collect(*it, place, p_.foundName(it.key()), index, node));
+          inner.push_back(collect(*it, site, p_.foundName(it.key()), index, node));
         }
       }
       id = p_.ids_.of(edited, inner);
@@ -77,7 +77,7 @@ void Placement::Grants::run() {
   // looked for.
   p_.names_.clear();
   p_.indexNames_ = std::vector<uint32_t>();
-  p_.places_ = FlatTable<uint32_t>();
+  p_.sites_ = FlatTable<uint32_t>();
   p_.ids_ = ValueIds();
   const pairing::Sides sides(p_.donors_, newValues_);
   pairing::Ledger ledger(sides, p_.given_);
@@ -98,9 +98,9 @@ void Placement::pair() {
   donors_.clear();
   names_.clear();
   indexNames_.clear();
-  places_ = {};
+  sites_ = {};
   lastPath_.clear();
-  lastPlaces_.clear();
+  lastSites_.clear();
   ids_ = ValueIds();
 }
 

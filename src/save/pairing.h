@@ -8,7 +8,8 @@
 // (d.k, e.k). From each pair we walk up both sides while the names are the same: (d.k, e.k) walks
 // up to (d, e), its anchor; (d.k, c) stays where it is, c's name being another. At the anchor we
 // look at how the new side stands to the donor: e stands where d stood among the members the
-// edit kept (no kept member before either: a rename), c elsewhere. The pair's class orders the pairs:
+// edit kept (no kept member before either: a rename), c elsewhere. The pair's class orders the
+// pairs:
 //   1. the anchor's depth among the donors: 1 for a value taken away whole (d), one more for each
 //      donor around it (d.k is 2), so a document's contents follow the document first;
 //   2. the anchor's rank: the same position and name, the same position (a rename), the same
@@ -52,18 +53,18 @@
 
 namespace korvane::save::pairing {
 
-// A name or place no donor has: equal to none.
+// A name or site no donor has: equal to none.
 inline constexpr uint32_t kNoName = UINT32_MAX - 1;
 inline constexpr uint32_t kNone = UINT32_MAX;
 // A field a key leaves out.
 inline constexpr uint32_t kBlank = UINT32_MAX;
 
-// Values taken away in the order they were met, each followed by those inside it. Places and
-// names are numbers (a place is its parent's number and its name's); place 0 is the top level.
+// Values taken away in the order they were met, each followed by those inside it. Sites and
+// names are numbers (a site is its parent's site and its name, numbered); site 0 is the top level.
 // A document holds fewer than 2^32 values, so their numbers and positions take four bytes.
 struct Donor {
   const Json* stored;
-  uint32_t parent, name;  // its parent's place, its own name
+  uint32_t parent, name;  // its parent's site, its own name
   uint32_t position;
   uint32_t end = 0;  // one past the last donor inside it
   uint32_t outer;    // the donor it is inside, or kNone

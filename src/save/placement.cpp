@@ -28,16 +28,16 @@ uint32_t Placement::indexName(size_t index) {
   return indexNames_[index];
 }
 
-uint32_t Placement::placeOf(uint32_t parent, uint32_t name) {
+uint32_t Placement::siteOf(uint32_t parent, uint32_t name) {
   const uint64_t key = uint64_t{parent} << 32 | name;
-  if (const uint32_t* place = places_.find(key)) return *place;
-  // Place 0 is the top level's.
-  const auto place = static_cast<uint32_t>(places_.size() + 1);
-  places_.insert(key, place);
-  return place;
+  if (const uint32_t* site = sites_.find(key)) return *site;
+  // Site 0 is the top level's.
+  const auto site = static_cast<uint32_t>(sites_.size() + 1);
+  sites_.insert(key, site);
+  return site;
 }
 
-uint32_t Placement::placeOfPath(std::string_view path) {
+uint32_t Placement::siteOfPath(std::string_view path) {
   // The walk gives the paths of one parent together, and goes down and up a level at a time: the
   // parents this path shares with the last one are not numbered again, so a deep parent of many
   // changes costs its length once.
@@ -46,24 +46,24 @@ uint32_t Placement::placeOfPath(std::string_view path) {
       std::mismatch(path.begin(), path.end(), lastPath_.begin(), lastPath_.end()).first -
       path.begin());
   size_t kept = 0;
-  while (kept < lastPlaces_.size() && lastPlaces_[kept].first <= same &&
-         (lastPlaces_[kept].first == path.size() || path[lastPlaces_[kept].first] == '.')) {
+  while (kept < lastSites_.size() && lastSites_[kept].first <= same &&
+         (lastSites_[kept].first == path.size() || path[lastSites_[kept].first] == '.')) {
     ++kept;
   }
-  lastPlaces_.resize(kept);
-  uint32_t place = kept ? lastPlaces_.back().second : kTop;
-  size_t at = kept ? lastPlaces_.back().first + 1 : 0;
+  lastSites_.resize(kept);
+  uint32_t site = kept ? lastSites_.back().second : kTop;
+  size_t at = kept ? lastSites_.back().first + 1 : 0;
   std::string_view rest = at < path.size() ? path.substr(at) : std::string_view();
   while (!rest.empty()) {
     const size_t dot = rest.find('.');
-    place = placeOf(place, nameOf(rest.substr(0, dot)));
+    site = siteOf(site, nameOf(rest.substr(0, dot)));
     at += dot == std::string_view::npos ? rest.size() : dot;
-    lastPlaces_.emplace_back(at, place);
+    lastSites_.emplace_back(at, site);
     ++at;
     rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
   }
   lastPath_.assign(path);
-  return place;
+  return site;
 }
 
 void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
@@ -75,7 +75,7 @@ void Placement::vanished(const Json& opened, const Json* stored, const std::stri
   if (need > donors_.capacity()) {
     donors_.reserve(std::max(need, donors_.capacity() + donors_.capacity() / 2));
   }
-  donate(opened, stored, placeOfPath(parent), nameOf(key), position, kNone);
+  donate(opened, stored, siteOfPath(parent), nameOf(key), position, kNone);
 }
 
 size_t Placement::valuesIn(const Json& v) {
@@ -104,20 +104,20 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
   std::vector<uint32_t> inner;
   uint32_t id;
   if (isDocument(opened) && isDocument(*stored)) {
-    const uint32_t place = placeOf(parent, name);
+    const uint32_t site = siteOf(parent, name);
     MemberIndex storedMembers(*stored);
     inner.reserve(opened.size());
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
       const Json* s = storedMembers.find(it.key());
-      inner.push_back(s ? donate(*it, s, place, nameOf(it.key()), index, self) : ids_.of(*it));
+      inner.push_back(s ? donate(*it, s, site, nameOf(it.key()), index, self) : ids_.of(*it));
     }
     id = ids_.of(opened, inner);
   } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
-    const uint32_t place = placeOf(parent, name);
+    const uint32_t site = siteOf(parent, name);
     inner.reserve(opened.size());
     for (size_t i = 0; i < opened.size(); ++i) {
-      inner.push_back(donate(opened[i], &(*stored)[i], place, indexName(i), i, self));
+      inner.push_back(donate(opened[i], &(*stored)[i], site, indexName(i), i, self));
     }
     id = ids_.of(opened, inner);
   } else {
@@ -130,7 +130,7 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
 
 void Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
                        size_t position) {
-  claim(edited, placeOfPath(parent), &key, kNoName, position);
+  claim(edited, siteOfPath(parent), &key, kNoName, position);
 }
 
 void Placement::claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
@@ -147,10 +147,10 @@ uint32_t Placement::foundIndexName(size_t index) const {
   return index < indexNames_.size() ? indexNames_[index] : foundName(std::to_string(index));
 }
 
-uint32_t Placement::foundPlace(uint32_t parent, uint32_t name) const {
+uint32_t Placement::foundSite(uint32_t parent, uint32_t name) const {
   if (parent == kNoName || name == kNoName) return kNoName;
-  const uint32_t* place = places_.find(uint64_t{parent} << 32 | name);
-  return place ? *place : kNoName;
+  const uint32_t* site = sites_.find(uint64_t{parent} << 32 | name);
+  return site ? *site : kNoName;
 }
 
 const Json* Placement::givenWhole(const Json& edited) const {
@@ -179,7 +179,7 @@ Json Placement::build(const Json& edited) {
 
 void Placement::replaced(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
                          const std::string& parent, const std::string& key, size_t position) {
-  collectAt(kind, opened, edited, stored, Where{placeOfPath(parent), nameOf(key), position});
+  collectAt(kind, opened, edited, stored, Where{siteOfPath(parent), nameOf(key), position});
 }
 
 namespace {
@@ -202,22 +202,22 @@ void Placement::collectAt(EditKind kind, const Json& opened, const Json& edited,
     case EditKind::InPlace:
       return;
     case EditKind::Members: {
-      const uint32_t place = placeOf(at.parent, at.name);
+      const uint32_t site = siteOf(at.parent, at.name);
       MemberWalk walk(opened, edited, stored);
       walk.edited([&](const MemberWalk::Edited& m) {
         if (m.opened && m.stored) {
-          collectAt(*m.opened, m.value, *m.stored, Where{place, nameOf(m.key), m.position});
+          collectAt(*m.opened, m.value, *m.stored, Where{site, nameOf(m.key), m.position});
         } else {
-          claim(m.value, place, &m.key, kNoName, m.position);
+          claim(m.value, site, &m.key, kNoName, m.position);
         }
       });
       walk.removed([&](const MemberWalk::Removed& m) {
-        if (m.stored) donate(m.opened, m.stored, place, nameOf(m.key), m.position, kNone);
+        if (m.stored) donate(m.opened, m.stored, site, nameOf(m.key), m.position, kNone);
       });
       return;
     }
     case EditKind::Elements:
-      collectArray(opened, edited, stored, placeOf(at.parent, at.name));
+      collectArray(opened, edited, stored, siteOf(at.parent, at.name));
       return;
     case EditKind::Replaced:
       // Taken away with what it held, it may have gone elsewhere or into its replacement, whose
@@ -293,9 +293,9 @@ namespace {
 
 constexpr size_t kSpent = SIZE_MAX;
 
-// The opened elements no pass has taken yet, by value, then place, found through their values
+// The opened elements no pass has taken yet, by value, then site, found through their values
 // sorted: a search of the whole array for each edited element would cost the square of its
-// length. A run of one value is taken from its first untaken one, whose place its first entry
+// length. A run of one value is taken from its first untaken one, whose index its first entry
 // keeps (kSpent once none is left or they moved).
 class UnusedRuns {
  public:
@@ -312,7 +312,7 @@ class UnusedRuns {
 
   // How many are still untaken.
   size_t left() const { return left_; }
-  // The place of the first untaken one of value `id`, now taken; or kSpent.
+  // The index of the first untaken one of value `id`, now taken; or kSpent.
   size_t take(uint32_t id) {
     Unused* run = runOf(id);
     if (!run) return kSpent;
@@ -350,12 +350,12 @@ class UnusedRuns {
   size_t left_ = 0;
 };
 
-// The nearest of `places` to `i`, the first of two as near; or -1.
-long nearest(const std::set<size_t>& places, size_t i) {
+// The nearest of `indexes` to `i`, the first of two as near; or -1.
+long nearest(const std::set<size_t>& indexes, size_t i) {
   long best = -1;
-  auto after = places.lower_bound(i);
-  if (after != places.end()) best = static_cast<long>(*after);
-  if (after != places.begin() && (best < 0 || i - *std::prev(after) <= *after - i)) {
+  auto after = indexes.lower_bound(i);
+  if (after != indexes.end()) best = static_cast<long>(*after);
+  if (after != indexes.begin() && (best < 0 || i - *std::prev(after) <= *after - i)) {
     best = static_cast<long>(*std::prev(after));
   }
   return best;
@@ -510,7 +510,7 @@ class Placement::ArrayMatch {
 };
 
 void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
-                             uint32_t place) {
+                             uint32_t site) {
   const ArrayMatch match(ids_, opened, edited);
   ArrayMatch::Taken taken = match.keptWhereTheyStood();
   UnusedRuns runs = match.unusedRuns(taken);
@@ -526,16 +526,16 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
 
   // What no pass took was taken away; the rest is collected where it now stands.
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!taken.used[k]) donate(opened[k], &stored[k], place, indexName(k), k, kNone);
+    if (!taken.used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone);
   }
   const std::vector<Source>& from = sources_[&edited] = std::move(taken.from);
   ++nesting_;
   for (size_t i = 0; i < edited.size(); ++i) {
     const auto [kind, k] = from[i];
     if (kind == From::Replaced) {
-      collectAt(opened[k], edited[i], stored[k], Where{place, indexName(k), k});
+      collectAt(opened[k], edited[i], stored[k], Where{site, indexName(k), k});
     } else if (kind == From::New) {
-      claim(edited[i], place, nullptr, indexName(i), i);
+      claim(edited[i], site, nullptr, indexName(i), i);
     }
   }
   --nesting_;

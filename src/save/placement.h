@@ -83,8 +83,8 @@ class Placement {
   bool rebuildsAtIndex(const Json& edited, size_t i) const;
 
  private:
-  // Places and names are numbered while collecting: a place is its parent's number and its
-  // name's, so no path is kept as text. Place 0 is the top level.
+  // Sites (where a value stands: its parent's site and its name) and names are numbered while
+  // collecting, so no path is kept as text. Site 0 is the top level.
   static constexpr uint32_t kTop = 0;
   // Values taken away in the order they were met, each followed by those inside it (pairing.h).
   using Donor = pairing::Donor;
@@ -96,7 +96,7 @@ class Placement {
     uint32_t parent, name;
     uint32_t position;
   };
-  // A name or place no donor has: equal to none.
+  // A name or site no donor has: equal to none.
   static constexpr uint32_t kNoName = pairing::kNoName;
   static constexpr uint32_t kNone = pairing::kNone;
   // Numbers the new values and runs the pairing's parts.
@@ -104,8 +104,8 @@ class Placement {
 
   uint32_t nameOf(std::string_view name);
   uint32_t indexName(size_t index);
-  uint32_t placeOf(uint32_t parent, uint32_t name);
-  uint32_t placeOfPath(std::string_view path);
+  uint32_t siteOf(uint32_t parent, uint32_t name);
+  uint32_t siteOfPath(std::string_view path);
 
   // `v` and every value inside it: the donors it may give, the new values it holds.
   static size_t valuesIn(const Json& v);
@@ -114,11 +114,11 @@ class Placement {
                   size_t position, uint32_t outer);
   void claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
              size_t position);
-  // The number a name or place has, or kNoName; nothing is added.
+  // The number a name or site has, or kNoName; nothing is added.
   uint32_t foundName(std::string_view name) const;
   uint32_t foundIndexName(size_t index) const;
-  uint32_t foundPlace(uint32_t parent, uint32_t name) const;
-  // Where a value stands: its parent's place, its name, its position.
+  uint32_t foundSite(uint32_t parent, uint32_t name) const;
+  // Where a value stands: its parent's site, its name, its position.
   struct Where {
     uint32_t parent = kTop, name = 0;
     size_t position = 0;
@@ -128,7 +128,7 @@ class Placement {
   void collectAt(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
                  const Where& at);
   void collectAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
-  void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t place);
+  void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t site);
   // The passes that find where each element of an array edited in place comes from.
   class ArrayMatch;
 
@@ -140,11 +140,11 @@ class Placement {
   std::vector<Placed> placed_;
   Interned names_;
   std::vector<uint32_t> indexNames_;
-  // Places by their parent's place and name.
-  FlatTable<uint32_t> places_;
-  // The last path placeOfPath numbered, and the place of each of its parents with where it ends.
+  // Sites by their parent's site and name.
+  FlatTable<uint32_t> sites_;
+  // The last path siteOfPath numbered, and the site of each of its parents with where it ends.
   std::string lastPath_;
-  std::vector<std::pair<size_t, uint32_t>> lastPlaces_;
+  std::vector<std::pair<size_t, uint32_t>> lastSites_;
   // The stored form each new value takes, by its node in the edited document: sorted by node once
   // the pairing is done, as a table of nodes would take several times its pairs.
   std::vector<std::pair<const Json*, const Json*>> given_;

@@ -22,7 +22,7 @@ uint64_t pathKey(uint32_t up, uint32_t name, bool array) {
 }
 
 // The donors taken away whole grouped by a key (their parent and name, or their parent and
-// position), each group numbered by its first whole donor's place among them: a table sorted by
+// position), each group numbered by its first whole donor's index among them: a table sorted by
 // key, one entry a group, looked up by halving (a hashed table would take twice the room).
 struct Group {
   uint64_t key;
@@ -30,7 +30,7 @@ struct Group {
 };
 class Groups {
  public:
-  // From `all` (a whole donor's key, its place among them and its donor, in that order);
+  // From `all` (a whole donor's key, its index among them and its donor, in that order);
   // `numbers` gets each whole donor's group.
   void build(std::vector<Group> all, std::vector<uint32_t>& numbers) {
     numbers.resize(all.size());

@@ -26,12 +26,12 @@ class Fixture {
   // `value` was taken away at `at`.
   void takeAway(const At& at, const Json& value) {
     const Json& v = values_.emplace_back(value);
-    donate(v, placeOfPath(at.parent), nameOf(at.key), at.position, kNone, path(at));
+    donate(v, siteOfPath(at.parent), nameOf(at.key), at.position, kNone, path(at));
   }
   // `value` stands at `at`, where the opened text had nothing.
   void place(const At& at, const Json& value) {
-    placed_.push_back(Placed{&values_.emplace_back(value), placeOfPath(at.parent), at.key,
-                             at.position, path(at)});
+    placed_.push_back(
+        Placed{&values_.emplace_back(value), siteOfPath(at.parent), at.key, at.position, path(at)});
   }
 
   // The pairs `parts` give, in their order, each "new value <- donor" by their paths.
@@ -71,24 +71,24 @@ class Fixture {
     auto it = names_.find(name);
     return it == names_.end() ? kNoName : it->second;
   }
-  uint32_t placeOf(uint32_t parent, uint32_t name) {
-    // Place 0 is the top level's.
-    return places_.try_emplace({parent, name}, static_cast<uint32_t>(places_.size() + 1))
+  uint32_t siteOf(uint32_t parent, uint32_t name) {
+    // Site 0 is the top level's.
+    return sites_.try_emplace({parent, name}, static_cast<uint32_t>(sites_.size() + 1))
         .first->second;
   }
-  uint32_t foundPlace(uint32_t parent, uint32_t name) const {
-    auto it = places_.find({parent, name});
-    return it == places_.end() ? kNoName : it->second;
+  uint32_t foundSite(uint32_t parent, uint32_t name) const {
+    auto it = sites_.find({parent, name});
+    return it == sites_.end() ? kNoName : it->second;
   }
-  uint32_t placeOfPath(const std::string& path) {
-    uint32_t place = 0;
+  uint32_t siteOfPath(const std::string& path) {
+    uint32_t site = 0;
     for (size_t at = 0; at < path.size();) {
       size_t dot = path.find('.', at);
       if (dot == std::string::npos) dot = path.size();
-      place = placeOf(place, nameOf(path.substr(at, dot - at)));
+      site = siteOf(site, nameOf(path.substr(at, dot - at)));
       at = dot + 1;
     }
-    return place;
+    return site;
   }
 
   uint32_t donate(const Json& v, uint32_t parent, uint32_t name, size_t position, uint32_t outer,
@@ -100,12 +100,12 @@ class Fixture {
     pathOf_[&v] = path;
     uint32_t id;
     if (container(v)) {
-      const uint32_t place = placeOf(parent, name);
+      const uint32_t site = siteOf(parent, name);
       std::vector<uint32_t> inner;
       size_t index = 0;
       for (auto it = v.begin(); it != v.end(); ++it, ++index) {
         const std::string key = v.is_array() ? std::to_string(index) : it.key();
-        inner.push_back(donate(*it, place, nameOf(key), index, self, path + "." + key));
+        inner.push_back(donate(*it, site, nameOf(key), index, self, path + "." + key));
       }
       id = ids_.of(v, inner);
     } else {
@@ -122,12 +122,12 @@ class Fixture {
     pathOf_[&v] = path;
     uint32_t id;
     if (container(v)) {
-      const uint32_t place = foundPlace(parent, name);
+      const uint32_t site = foundSite(parent, name);
       std::vector<uint32_t> inner;
       size_t index = 0;
       for (auto it = v.begin(); it != v.end(); ++it, ++index) {
         const std::string key = v.is_array() ? std::to_string(index) : it.key();
-        inner.push_back(collect(*it, place, foundName(key), index, node, path + "." + key));
+        inner.push_back(collect(*it, site, foundName(key), index, node, path + "." + key));
       }
       id = ids_.of(v, inner);
     } else {
@@ -140,7 +140,7 @@ class Fixture {
 
   std::deque<Json> values_;  // kept where they are: donors and new values point at them
   std::map<std::string, uint32_t> names_;
-  std::map<std::pair<uint32_t, uint32_t>, uint32_t> places_;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> sites_;
   ValueIds ids_;
   std::vector<Donor> donors_;
   std::vector<NewValue> newValues_;

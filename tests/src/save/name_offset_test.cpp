@@ -1,5 +1,5 @@
 // Where the panel's text names a top-level member, for a refusal to point at.
-#include "src/save/places.h"
+#include "src/save/name_offset.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace korvane::save {
 namespace {
 
-TEST(PlacesTest, FindsTheTopLevelNameAsTypedEscapesRead) {
+TEST(NameOffsetTest, FindsTheTopLevelNameAsTypedEscapesRead) {
   constexpr size_t npos = std::string::npos;
   struct Row {
     std::string text, name;
@@ -44,18 +44,18 @@ TEST(PlacesTest, FindsTheTopLevelNameAsTypedEscapesRead) {
       {R"({"a":)", "a", npos},
       {R"({"a":1,})", "a", npos},
   };
-  for (const Row& r : rows) EXPECT_EQ(topLevelNameAt(r.text, r.name), r.at) << r.text;
+  for (const Row& r : rows) EXPECT_EQ(topLevelNameOffset(r.text, r.name), r.at) << r.text;
 }
 
 // Deeper than the readers go, the text is not read: no place is given rather than a guess.
-TEST(PlacesTest, ATextNestedTooDeepHasNoPlace) {
+TEST(NameOffsetTest, ATextNestedTooDeepHasNoPlace) {
   auto nested = [](int depth) {
     std::string text = R"({"a":)";
     for (int i = 0; i < depth; ++i) text += "[";
     return text + std::string(depth, ']') + "}";
   };
-  EXPECT_EQ(topLevelNameAt(nested(10), "a"), 1u);
-  EXPECT_EQ(topLevelNameAt(nested(5000), "a"), std::string::npos);
+  EXPECT_EQ(topLevelNameOffset(nested(10), "a"), 1u);
+  EXPECT_EQ(topLevelNameOffset(nested(5000), "a"), std::string::npos);
 }
 
 }  // namespace

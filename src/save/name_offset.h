@@ -9,6 +9,6 @@ namespace korvane::save {
 
 // Where the name of the top-level member `name` starts in `text` (its opening quote), names
 // compared with their escapes read; npos when the text holds no such member or is no object.
-size_t topLevelNameAt(std::string_view text, std::string_view name);
+size_t topLevelNameOffset(std::string_view text, std::string_view name);
 
 }  // namespace korvane::save

@@ -1,11 +1,11 @@
-#include "src/save/places.h"
+#include "src/save/name_offset.h"
 
 #include "platform/mongo/extended_json_tape.h"
 #include "platform/mongo/json_limits.h"
 
 namespace korvane::save {
 
-size_t topLevelNameAt(std::string_view text, std::string_view name) {
+size_t topLevelNameOffset(std::string_view text, std::string_view name) {
   namespace ejson = platform::ejson;
   ejson::Tape tape;
   if (!ejson::scanJson(text, platform::kJsonMaxDepth, false, tape, false).empty() ||
