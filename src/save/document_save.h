@@ -30,6 +30,9 @@ struct SavePlan {
   // up by steps (guards.h, ValueGuards::write), and {"$exists":true} is left only where its $eq
   // beside its new value cannot fit: the stored document read just before stands in for them.
   std::string guards;
+  // The text orders the top-level members otherwise than the stored document will: an update
+  // cannot move a member of the top level, and the server appends new ones at its end.
+  bool topLevelOrderDiffers = false;
 };
 
 // The opened document and the editor's text, each read once for both steps of a save: what
