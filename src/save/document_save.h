@@ -52,8 +52,9 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 //    canonical Extended JSON; nullopt when it could not be read (then the opened text stands in);
 //  - openedExact: the stored document in canonical Extended JSON as read when it was opened,
 //    when known.
-// A changed leaf inside nested documents is set by its dotted path; an array edited in place, its
-// length kept, at its changed elements' paths (an element edited where it stood, array or
+// A changed leaf inside nested documents is set by its dotted path, a nested document whose members
+// would not stand in the edited order after that (membersInOrder) whole; an array edited in place,
+// its length kept, at its changed elements' paths (an element edited where it stood, array or
 // document, at its own changed parts' paths) when that is smaller; a changed array of another
 // length (or a document whose keys cannot be a path) is sent whole, rebuilt from the stored value
 // with only the changed elements replaced (placement.h: a value moved, renamed, reordered or
