@@ -32,7 +32,8 @@ EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored) 
 namespace {
 
 // Whether the server appends a new field named `next` after one named `added` when one update sets
-// both: in the order of their names, those of digits alone in the order of their numbers.
+// both: it adds them in the order of their names. Names of digits alone are not counted on: a
+// server may order those by their numbers.
 bool appendedAfter(const std::string& added, const std::string& next) {
   auto digits = [](const std::string& name) {
     return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
