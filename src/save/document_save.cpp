@@ -312,8 +312,12 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     return plan;
   }
   PlanInputs in{*draft.parsed, stored, storedShown, storedExact, openedExact, freshRead, {}, {}};
-  if (std::optional<SavePlan> fits = planWithPathsWhileTheyFit(in)) return std::move(*fits);
-  return planWithTopLevelMembersWhole(in);
+  std::optional<SavePlan> fits = planWithPathsWhileTheyFit(in);
+  plan = fits ? std::move(*fits) : planWithTopLevelMembersWhole(in);
+  // Below the top level a document out of order is set whole; the top level cannot be.
+  plan.topLevelOrderDiffers =
+      plan.error.empty() && !membersInOrder(draft.parsed->opened, draft.parsed->edited);
+  return plan;
 }
 
 }  // namespace

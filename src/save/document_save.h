@@ -30,6 +30,9 @@ struct SavePlan {
   // up by steps (guards.h, ValueGuards::write), and {"$exists":true} is left only where its $eq
   // beside its new value cannot fit: the stored document read just before stands in for them.
   std::string guards;
+  // The text orders the top-level members otherwise than the stored document will: an update
+  // cannot move a member of the top level, and the server appends new ones at its end.
+  bool topLevelOrderDiffers = false;
 };
 
 // The opened document and the editor's text, each read once for both steps of a save: what
@@ -49,8 +52,9 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 //    canonical Extended JSON; nullopt when it could not be read (then the opened text stands in);
 //  - openedExact: the stored document in canonical Extended JSON as read when it was opened,
 //    when known.
-// A changed leaf inside nested documents is set by its dotted path; an array edited in place, its
-// length kept, at its changed elements' paths (an element edited where it stood, array or
+// A changed leaf inside nested documents is set by its dotted path, a nested document whose members
+// would not stand in the edited order after that (membersInOrder) whole; an array edited in place,
+// its length kept, at its changed elements' paths (an element edited where it stood, array or
 // document, at its own changed parts' paths) when that is smaller; a changed array of another
 // length (or a document whose keys cannot be a path) is sent whole, rebuilt from the stored value
 // with only the changed elements replaced (placement.h: a value moved, renamed, reordered or

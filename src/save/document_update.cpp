@@ -358,6 +358,11 @@ class UpdateBuilder {
   // than copied (values moved into a new one by the thousand would be copied each).
   Piece placedPiece(const Json& edited, size_t& bytes) {
     if (const Json* stored = placement_.givenWhole(edited)) {
+      if (!sameOrder(edited, *stored)) {
+        Json value = inOrderOf(edited, *stored);
+        bytes = bsonValueBytes(value);
+        return builtPiece(std::move(value));
+      }
       bytes = bsonValueBytes(*stored);
       return storedPiece(stored);
     }

@@ -1,12 +1,17 @@
 #include "src/save/edits.h"
 
+#include <string>
+
+#include "src/save/json_members.h"
 #include "src/save/numbers.h"
 
 namespace korvane::save {
 
 EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored) {
-  if (sameValue(opened, edited)) return EditKind::None;
-  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) return EditKind::Members;
+  if (sameValue(opened, edited) && sameOrder(opened, edited)) return EditKind::None;
+  if (isDocument(opened) && isDocument(edited) && isDocument(stored)) {
+    return membersInOrder(opened, edited) ? EditKind::Members : EditKind::Reordered;
+  }
   if (opened.is_array() && edited.is_array() && stored.is_array() &&
       opened.size() == stored.size()) {
     return EditKind::Elements;
@@ -22,6 +27,75 @@ EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored) 
   }
   // Replaced by a value of another kind, or wrapped in a new document or array.
   return EditKind::Replaced;
+}
+
+namespace {
+
+// Whether the server appends a new field named `next` after one named `added` when one update sets
+// both: it adds them in the order of their names. Names of digits alone are not counted on: a
+// server may order those by their numbers.
+bool appendedAfter(const std::string& added, const std::string& next) {
+  auto digits = [](const std::string& name) {
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return !digits(added) && !digits(next) && added < next;
+}
+
+}  // namespace
+
+bool membersInOrder(const Json& opened, const Json& edited) {
+  MemberIndex openedMembers(opened), editedMembers(edited);
+  auto next = opened.begin();  // the opened members the edit kept, in their order
+  const std::string* added = nullptr;
+  for (auto it = edited.begin(); it != edited.end(); ++it) {
+    if (!openedMembers.contains(it.key())) {
+      if (added && !appendedAfter(*added, it.key())) return false;
+      added = &it.key();
+      continue;
+    }
+    // A kept member after an added one: the added one would land after it.
+    if (added) return false;
+    while (next != opened.end() && !editedMembers.contains(next.key())) ++next;
+    if (next == opened.end() || next.key() != it.key()) return false;
+    ++next;
+  }
+  return true;
+}
+
+bool sameOrder(const Json& a, const Json& b) {
+  if (isDocument(a) && isDocument(b)) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      if (x.key() != y.key() || !sameOrder(*x, *y)) return false;
+    }
+    return true;
+  }
+  if (a.is_array() && b.is_array() && a.size() == b.size()) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!sameOrder(a[i], b[i])) return false;
+    }
+  }
+  return true;
+}
+
+Json inOrderOf(const Json& edited, const Json& stored) {
+  if (isDocument(edited) && isDocument(stored)) {
+    MemberIndex storedMembers(stored);
+    Json out = Json::object();
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+      const Json* s = storedMembers.find(it.key());
+      // Not the same value after all: it stays as stored.
+      if (!s) return stored;
+      appendMember(out, it.key(), inOrderOf(*it, *s));
+    }
+    return out;
+  }
+  if (edited.is_array() && stored.is_array() && edited.size() == stored.size()) {
+    Json out = Json::array();
+    for (size_t i = 0; i < edited.size(); ++i) out.push_back(inOrderOf(edited[i], stored[i]));
+    return out;
+  }
+  return stored;
 }
 
 }  // namespace korvane::save

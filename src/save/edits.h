@@ -16,9 +16,23 @@ namespace korvane::save {
 // document edited member by member; an array edited element by element, the stored one as long as
 // the opened; a value edited where it stood that keeps its stored kind (a number, a text, the bytes
 // of a binary shown as an array); or one replaced by a value of another kind, or wrapped in a new
-// document or array.
-enum class EditKind : uint8_t { None, Members, Elements, InPlace, Replaced };
+// document or array. A document whose members the edit put in another order than an update by
+// their paths would leave them in (membersInOrder) is Reordered: it is set whole, rebuilt member
+// by member as one edited by members is. A value is the same only with the members of every
+// document inside it in their opened order.
+enum class EditKind : uint8_t { None, Members, Elements, InPlace, Replaced, Reordered };
 EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored);
+
+// Whether an update setting and unsetting the members of a document by their paths leaves them in
+// the edited order: the members the edit kept stand in their opened order, and those it adds
+// follow them as the server appends new fields, one or several in the order of their names.
+bool membersInOrder(const Json& opened, const Json& edited);
+// Whether the documents inside two equal values (sameValue) hold their members in the same order.
+bool sameOrder(const Json& a, const Json& b);
+// `stored`, equal to `edited` (sameValue), with the members of each document inside it in the
+// order `edited` gives them: a stored value given to an edited one whose text holds them in
+// another order.
+Json inOrderOf(const Json& edited, const Json& stored);
 
 // The members of a document edited in place: each edited member, in the edited order, with the
 // opened and stored members of its name (null where there are none) and its position (how many

@@ -161,7 +161,9 @@ const Json* Placement::givenWhole(const Json& edited) const {
 }
 
 Json Placement::build(const Json& edited) {
-  if (const Json* stored = givenWhole(edited)) return *stored;
+  if (const Json* stored = givenWhole(edited)) {
+    return sameOrder(edited, *stored) ? *stored : inOrderOf(edited, *stored);
+  }
   if (isDocument(edited)) {
     Json out = Json::object();
     for (auto it = edited.begin(); it != edited.end(); ++it) {
@@ -201,7 +203,8 @@ void Placement::collectAt(EditKind kind, const Json& opened, const Json& edited,
     case EditKind::None:
     case EditKind::InPlace:
       return;
-    case EditKind::Members: {
+    case EditKind::Members:
+    case EditKind::Reordered: {
       const uint32_t site = siteOf(at.parent, at.name);
       MemberWalk walk(opened, edited, stored);
       walk.edited([&](const MemberWalk::Edited& m) {
@@ -243,6 +246,9 @@ Json Placement::elementFrom(const Source& source, const Json& opened, const Json
   const auto [kind, k] = source;
   kept = nullptr;
   if (kind == From::Kept) {
+    // Its text unchanged but for the order of the members of documents inside it, which the
+    // stored element would not keep.
+    if (!sameOrder(edited[i], stored[k])) return inOrderOf(edited[i], stored[k]);
     kept = &stored[k];
     return Json();
   }
@@ -258,7 +264,8 @@ Json Placement::rebuild(EditKind kind, const Json& opened, const Json& edited, c
       return stored;
     case EditKind::InPlace:
       return convert(edited, &stored);
-    case EditKind::Members: {
+    case EditKind::Members:
+    case EditKind::Reordered: {
       Json out = Json::object();
       MemberWalk(opened, edited, stored).edited([&](const MemberWalk::Edited& m) {
         appendMember(out, m.key,

@@ -21,6 +21,8 @@
 //    element at its index when the array's length is kept, else from the nearest unused one of
 //    its kind, a document first from the nearest unused one with its member names (the same
 //    document, moved and edited);
+//  - a stored value given to a new one whose text holds the members of a document inside it in
+//    another order is laid out in the text's order, each value still the stored one;
 //  - anything else follows the number rules (numbers.h).
 #pragma once
 

@@ -163,6 +163,11 @@ bool holdsOnWorker(const std::string& update, const std::string& storedExact) {
   }
 }
 
+// An update cannot move a top-level member: the server keeps those it holds where they stand and
+// appends new ones at the end in the order of their names.
+constexpr const char* kSavedInStoredOrder =
+    "Document saved; top-level members keep their stored order, new ones go last by name";
+
 void saveOpened(const std::shared_ptr<Session>& session) {
   if (!session->editor || session->editor->editor().disposed()) return;
   setStatus("Saving...", false);
@@ -224,7 +229,7 @@ void saveOpened(const std::shared_ptr<Session>& session) {
       }
     }
   }
-  setStatus("Document saved", false);
+  setStatus(plan.topLevelOrderDiffers ? kSavedInStoredOrder : "Document saved", false);
   closeDocumentEditor();
   refreshResults(*session);
 }

@@ -27,6 +27,18 @@ using testing::Transport;
 
 constexpr const char* kNotApplied =
     "Save failed: the server did not apply the change; the document was not saved";
+// Saved, but an update cannot move a top-level member: the text orders them otherwise.
+constexpr const char* kSavedInStoredOrder =
+    "Document saved; top-level members keep their stored order, new ones go last by name";
+
+// The names of a document's top-level members beside its _id, in their order.
+std::vector<std::string> topLevelNames(const OJson& doc) {
+  std::vector<std::string> names;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (it.key() != "_id") names.push_back(it.key());
+  }
+  return names;
+}
 
 // The first document of `coll` matching `filter` in canonical Extended JSON, members in their
 // stored order.
@@ -71,9 +83,12 @@ TEST_F(SaveTransportsTest, RandomEditsStoreTheDocumentTheyMean) {
                    "\nedited " + e.edited);
       documentEditorWidget()->setContent(e.edited);
       click("Save Changes");
-      EXPECT_EQ(status(), "Document saved");
-      EXPECT_EQ(canonicalUnordered(storedOrdered(raw_, db, "items", filter).dump()),
-                canonicalUnordered(e.expected.dump()));
+      // Plainly saved only where the top level is stored in the order typed.
+      const OJson now = storedOrdered(raw_, db, "items", filter);
+      EXPECT_EQ(status(), topLevelNames(now) == topLevelNames(OJson::parse(e.edited))
+                              ? "Document saved"
+                              : kSavedInStoredOrder);
+      EXPECT_EQ(canonicalUnordered(now.dump()), canonicalUnordered(e.expected.dump()));
       if (panelOpen()) {
         runQuery(db, "items", filter);
         ASSERT_NO_FATAL_FAILURE(click("Discard"));
@@ -140,9 +155,8 @@ TEST_F(SaveTransportsTest, ChangesElsewhereInTheDocumentAreKept) {
       Json want = storedIn(db, coll, "{}");
       runQuery(db, coll, "{}");
       ASSERT_NO_FATAL_FAILURE(clickEdit());
-      Json shown = Json::parse(documentEditorWidget()->content());
-      r.mine(shown);
-      documentEditorWidget()->setContent(shown.dump(2));
+      documentEditorWidget()->setContent(
+          testing::editedInPlace(documentEditorWidget()->content(), r.mine));
       otherClientUpdates(db, coll, "{}", r.theirs);
       click("Save Changes");
       EXPECT_EQ(status(), "Document saved");
@@ -370,10 +384,11 @@ TEST_F(SaveTransportsTest, MembersBesideEmptyNamesAreSaved) {
     insert(db, "e", R"({"_id":1,"n":{"":1,"b":2},"l":[{"":{"":2}}],"s":"x"})");
     runQuery(db, "e", "{}");
     ASSERT_NO_FATAL_FAILURE(clickEdit());
-    Json shown = Json::parse(documentEditorWidget()->content());
-    shown["n"]["b"] = 3;
-    shown["l"][0][""][""] = 4;
-    documentEditorWidget()->setContent(shown.dump(2));
+    documentEditorWidget()->setContent(
+        testing::editedInPlace(documentEditorWidget()->content(), [](Json& shown) {
+          shown["n"]["b"] = 3;
+          shown["l"][0][""][""] = 4;
+        }));
     click("Save Changes");
     EXPECT_EQ(status(), "Document saved");
     EXPECT_EQ(
@@ -493,11 +508,14 @@ TEST_F(SaveTransportsTest, StoredRegularExpressionsAreResentAsStored) {
     const char* nested;   // where the document's is
     const char* changed;  // what the edit changed, and what it holds after the save
     const char* now;
+    const char* status = "Document saved";
   };
   const Edit edits[] = {
       {"another element of its array changed", [](OJson& d) { d["arr"][1] = 2; }, "r", "o.re",
        "arr.1", "2"},
-      {"the member renamed", [&](OJson& d) { renamed(d, "r", "q"); }, "q", "o.re", "r", ""},
+      // Renamed in the middle of the top level, which the server appends at its end.
+      {"the member renamed", [&](OJson& d) { renamed(d, "r", "q"); }, "q", "o.re", "r", "",
+       kSavedInStoredOrder},
       {"the document holding it renamed", [&](OJson& d) { renamed(d, "o", "p"); }, "r", "p.re", "o",
        ""},
   };
@@ -554,7 +572,7 @@ TEST_F(SaveTransportsTest, StoredRegularExpressionsAreResentAsStored) {
         edit.edit(shown);
         documentEditorWidget()->setContent(shown.dump(2));
         click("Save Changes");
-        EXPECT_EQ(status(), "Document saved");
+        EXPECT_EQ(status(), edit.status);
         EXPECT_EQ(storedAt(db, coll, "arr.0"), "/a/" + options);
         EXPECT_EQ(storedAt(db, coll, edit.member), "/z/" + options);
         EXPECT_EQ(storedAt(db, coll, edit.nested), "/^b$/" + options);

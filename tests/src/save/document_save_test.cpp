@@ -1121,5 +1121,182 @@ TEST(DocumentSaveTest, AnArrayEditedInPlaceIsSetAtItsChangedElements) {
   }
 }
 
+// `doc`'s members in the order of `names`, each keeping its value.
+Json inOrder(const Json& doc, const std::vector<std::string>& names) {
+  Json out = Json::object();
+  for (const std::string& name : names) out[name] = doc.at(name);
+  return out;
+}
+
+// The order typed is what is stored: a document below the top level whose members would not
+// stand as typed after an update by their paths is set whole, each value it keeps in its stored
+// type and guarded as a value set whole; the top level, which no update reorders, says so.
+TEST(DocumentSaveTest, TheOrderOfMembersTypedIsStoredOrTold) {
+  const std::string stored = R"({"_id":1,"name":"lamp","v":{"a":{"$numberLong":"1"},)"
+                             R"("arr":[{"$numberInt":"1"},{"$numberDecimal":"2"}],)"
+                             R"("b":{"$numberLong":"3"}},)"
+                             R"("arr":[{"x":{"$numberInt":"1"},"y":{"$numberLong":"2"}},"t"],)"
+                             R"("w":{"d":{"p":{"$numberLong":"4"},"q":{"$numberInt":"5"}}}})";
+  struct Row {
+    const char* what;
+    std::function<void(Json&)> edit;
+    const char* set;  // the update's $set, in its order; "" for none
+    // The paths whose guard holds the value opened whole, and whether the plan tells that the
+    // top level is not stored as typed.
+    std::vector<std::string> whole;
+    bool topLevelOrderDiffers = false;
+  };
+  const Row rows[] = {
+      {"a nested document reordered",
+       [](Json& d) {
+         d["v"] = inOrder(d["v"], {"arr", "b", "a"});
+       },
+       R"({"v":{"arr":[{"$numberInt":"1"},{"$numberDecimal":"2"}],"b":{"$numberLong":"3"},)"
+       R"("a":{"$numberLong":"1"}}})",
+       {"v"}},
+      {"a member typed at the front of a nested document",
+       [](Json& d) {
+         Json v = {{"new", "x"}};
+         for (auto it = d["v"].begin(); it != d["v"].end(); ++it) v[it.key()] = it.value();
+         d["v"] = v;
+       },
+       R"({"v":{"new":"x","a":{"$numberLong":"1"},"arr":[{"$numberInt":"1"},)"
+       R"({"$numberDecimal":"2"}],"b":{"$numberLong":"3"}}})",
+       {"v"}},
+      {"a member renamed in the middle, keeping its stored type",
+       [](Json& d) {
+         d["v"] = Json{{"a", d["v"]["a"]}, {"z", d["v"]["arr"]}, {"b", d["v"]["b"]}};
+       },
+       R"({"v":{"a":{"$numberLong":"1"},"z":[{"$numberInt":"1"},{"$numberDecimal":"2"}],)"
+       R"("b":{"$numberLong":"3"}}})",
+       {"v"}},
+      {"a member renamed at the end, by its paths",
+       [](Json& d) {
+         d["v"]["z"] = d["v"]["b"];
+         d["v"].erase("b");
+       },
+       R"({"v.z":{"$numberLong":"3"}})",
+       {}},
+      {"members added at the end in the order of their names, by their paths",
+       [](Json& d) {
+         d["v"]["m"] = 1;
+         d["v"]["n"] = 2;
+       },
+       R"({"v.m":{"$numberInt":"1"},"v.n":{"$numberInt":"2"}})",
+       {}},
+      {"members added at the end in another order, which the server would sort",
+       [](Json& d) {
+         d["v"]["n"] = 2;
+         d["v"]["m"] = 1;
+       },
+       R"({"v":{"a":{"$numberLong":"1"},"arr":[{"$numberInt":"1"},{"$numberDecimal":"2"}],)"
+       R"("b":{"$numberLong":"3"},"n":{"$numberInt":"2"},"m":{"$numberInt":"1"}}})",
+       {"v"}},
+      {"a member removed and one edited, by their paths",
+       [](Json& d) {
+         d["v"].erase("a");
+         d["v"]["b"] = 7;
+       },
+       R"({"v.b":{"$numberLong":"7"}})",
+       {}},
+      {"a document inside an array element reordered",
+       [](Json& d) {
+         d["arr"][0] = inOrder(d["arr"][0], {"y", "x"});
+       },
+       R"({"arr.0":{"y":{"$numberLong":"2"},"x":{"$numberInt":"1"}}})",
+       {"arr"}},
+      {"a document inside an array element reordered and edited",
+       [](Json& d) {
+         d["arr"][0] = Json{{"y", 9}, {"x", d["arr"][0]["x"]}};
+       },
+       R"({"arr.0":{"y":{"$numberLong":"9"},"x":{"$numberInt":"1"}}})",
+       {"arr"}},
+      {"a reordered document element moved in its array",
+       [](Json& d) {
+         d["arr"] = Json::array({"t", inOrder(d["arr"][0], {"y", "x"})});
+       },
+       R"({"arr.0":"t","arr.1":{"y":{"$numberLong":"2"},"x":{"$numberInt":"1"}}})",
+       {"arr"}},
+      {"a document reordered deeper, its parent by paths",
+       [](Json& d) {
+         d["w"]["d"] = inOrder(d["w"]["d"], {"q", "p"});
+       },
+       R"({"w.d":{"q":{"$numberInt":"5"},"p":{"$numberLong":"4"}}})",
+       {"w.d"}},
+      {"a document moved to another parent and reordered",
+       [](Json& d) {
+         d["v"]["d"] = inOrder(d["w"]["d"], {"q", "p"});
+         d["w"].erase("d");
+       },
+       R"({"v.d":{"q":{"$numberInt":"5"},"p":{"$numberLong":"4"}}})",
+       {}},
+      {"the top level reordered",
+       [](Json& d) {
+         d = inOrder(d, {"v", "name", "arr", "w"});
+       },
+       "",
+       {},
+       true},
+      {"a member typed at the front of the top level",
+       [](Json& d) {
+         Json out = {{"first", 1}};
+         for (auto it = d.begin(); it != d.end(); ++it) out[it.key()] = it.value();
+         d = out;
+       },
+       R"({"first":{"$numberInt":"1"}})",
+       {},
+       true},
+      {"a top-level member renamed in the middle",
+       [](Json& d) {
+         d = Json{{"name", d["name"]}, {"z", d["v"]}, {"arr", d["arr"]}, {"w", d["w"]}};
+       },
+       R"({"z":{"a":{"$numberLong":"1"},"arr":[{"$numberInt":"1"},{"$numberDecimal":"2"}],)"
+       R"("b":{"$numberLong":"3"}}})",
+       {},
+       true},
+      {"top-level members added at the end in the order of their names",
+       [](Json& d) {
+         d["m"] = 1;
+         d["n"] = 2;
+       },
+       R"({"m":{"$numberInt":"1"},"n":{"$numberInt":"2"}})",
+       {}},
+      {"top-level members added at the end in another order",
+       [](Json& d) {
+         d["n"] = 2;
+         d["m"] = 1;
+       },
+       R"({"n":{"$numberInt":"2"},"m":{"$numberInt":"1"}})",
+       {},
+       true},
+  };
+  bson_t doc = BSON_INITIALIZER;
+  bson_error_t err;
+  ASSERT_TRUE(bson_init_from_json(&doc, stored.data(), -1, &err)) << err.message;
+  const std::string card = bson_json_from_document(&doc);
+  const std::string exact = bson_json_exact_from_document(&doc);
+  bson_destroy(&doc);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Json edited = Json::parse(card);
+    edited.erase("_id");
+    r.edit(edited);
+    const SavePlan plan = planDocumentSave(card, edited.dump(), card, exact, exact);
+    ASSERT_EQ(plan.error, "");
+    EXPECT_EQ(plan.topLevelOrderDiffers, r.topLevelOrderDiffers);
+    if (*r.set == '\0') {
+      EXPECT_EQ(plan.update, "");
+      continue;
+    }
+    // Compared in order: an object's members are an ordered model's.
+    EXPECT_EQ(Json::parse(plan.update)["$set"], Json::parse(r.set)) << plan.update;
+    const Json guards = Json::parse(plan.guards);
+    for (const std::string& path : r.whole) {
+      ASSERT_TRUE(guards.contains(path)) << plan.guards;
+      EXPECT_TRUE(guards[path].contains("$eq")) << plan.guards;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane::save

@@ -26,6 +26,23 @@ TEST(EditKindTest, DecidesHowAnEditedValueStandsToTheOpenedOne) {
       // Documents edited member by member, but not where the stored value is no longer one.
       {R"({"a":1})", R"({"a":2,"b":3})", R"({"a":{"$numberInt":"1"}})", EditKind::Members},
       {R"({"a":1})", R"({"a":2})", int1, EditKind::InPlace},
+      // Out of the order an update by paths would leave: the kept members reordered, or a member
+      // added or renamed before a kept one, or added after another the server would put first.
+      {R"({"a":1,"b":2})", R"({"b":2,"a":1})", R"({"a":1,"b":2})", EditKind::Reordered},
+      {R"({"a":1,"b":2})", R"({"n":0,"a":1,"b":2})", R"({"a":1,"b":2})", EditKind::Reordered},
+      {R"({"a":1,"b":2})", R"({"z":1,"b":2})", R"({"a":1,"b":2})", EditKind::Reordered},
+      {R"({"a":1})", R"({"a":1,"n":2,"m":3})", R"({"a":1})", EditKind::Reordered},
+      {R"({"a":1})", R"({"a":1,"9":2,"10":3})", R"({"a":1})", EditKind::Reordered},
+      {R"({"a":1})", R"({"a":1,"1":2,"2":3})", R"({"a":1})", EditKind::Reordered},
+      // In order: members added at the end in the order of their names, one renamed there, one
+      // removed; a document inside reordered, which is its own change.
+      {R"({"a":1})", R"({"a":1,"m":2,"n":3})", R"({"a":1})", EditKind::Members},
+      {R"({"a":1,"b":2})", R"({"a":1,"z":2})", R"({"a":1,"b":2})", EditKind::Members},
+      {R"({"a":1,"b":2,"c":3})", R"({"c":3,"a":1})", R"({"a":1,"b":2,"c":3})", EditKind::Reordered},
+      {R"({"a":1,"b":2,"c":3})", R"({"a":1,"c":3})", R"({"a":1,"b":2,"c":3})", EditKind::Members},
+      {R"({"d":{"x":1,"y":2}})", R"({"d":{"y":2,"x":1}})", R"({"d":{"x":1,"y":2}})",
+       EditKind::Members},
+      {R"([{"x":1,"y":2}])", R"([{"y":2,"x":1}])", R"([{"x":1,"y":2}])", EditKind::Elements},
       // A wrapper is a value, not a document: replaced by a document, it is not edited by members.
       {R"({"$date":"2020-01-01T00:00:00Z"})", R"({"a":1})", R"({"a":1})", EditKind::Replaced},
       // Arrays element by element while the stored one is as long as the opened, the edited one

@@ -256,6 +256,42 @@ TEST_F(DocumentEditorTest, MistakesAreToldWhereTheyWereTyped) {
   }
 }
 
+// The order typed is the order stored below the top level: a nested document reordered, or
+// given a member at its front, is stored so, its values in their stored types, and the panel
+// opens it so again. The top level, which an update cannot reorder, is stored in the server's
+// order and the status says so.
+TEST_F(DocumentEditorTest, TheOrderOfMembersTypedIsStoredOrTold) {
+  REQUIRE_TEST_MONGO();
+  insert(db_, "items",
+         std::string(R"({"_id":{"$oid":")") + kOid +
+             R"("},"name":"lamp","v":{"a":{"$numberLong":"1"},"arr":[{"$numberInt":"1"},2.5]}})");
+  showResults();
+  clickEdit();
+  documentEditorWidget()->setContent(R"({"name":"lamp","v":{"new":"x","arr":[1,2.5],"a":1}})");
+  click("Save Changes");
+  EXPECT_EQ(status(), "Document saved");
+  EXPECT_EQ(stored()["v"],
+            Json::parse(R"({"new":"x","arr":[{"$numberInt":"1"},{"$numberDouble":"2.5"}],)"
+                        R"("a":{"$numberLong":"1"}})"));
+  clickEdit();
+  std::vector<std::string> names;
+  const Json shown = Json::parse(editorText());
+  for (auto it = shown["v"].begin(); it != shown["v"].end(); ++it) names.push_back(it.key());
+  EXPECT_EQ(names, (std::vector<std::string>{"new", "arr", "a"}));
+
+  // Reordered, given a member at its front and two at its end out of name order.
+  documentEditorWidget()->setContent(
+      R"({"first":0,"v":{"new":"x","arr":[1,2.5],"a":1},"name":"lamp","z":1,"m":2})");
+  click("Save Changes");
+  EXPECT_EQ(status(),
+            "Document saved; top-level members keep their stored order, new ones go last by name");
+  EXPECT_FALSE(statusIsError());
+  names.clear();
+  const Json now = stored();
+  for (auto it = now.begin(); it != now.end(); ++it) names.push_back(it.key());
+  EXPECT_EQ(names, (std::vector<std::string>{"_id", "name", "v", "first", "m", "z"}));
+}
+
 // A regular expression stored with options the reader does not know (any server may know
 // more), in no sorted order, is saved as stored when another member changes.
 TEST_F(DocumentEditorTest, AStoredRegularExpressionIsKeptWhenAnotherMemberIsSaved) {

@@ -396,9 +396,8 @@ TEST_F(SaveTransportsTest, BothTransportsStoreExactlyTheSame) {
       Json want = storedIn(db, coll, "{}");
       runQuery(db, coll, "{}");
       ASSERT_NO_FATAL_FAILURE(clickEdit());
-      Json shown = Json::parse(documentEditorWidget()->content());
-      r.edit(shown);
-      documentEditorWidget()->setContent(shown.dump(2));
+      documentEditorWidget()->setContent(
+          testing::editedInPlace(documentEditorWidget()->content(), r.edit));
       click("Save Changes");
       EXPECT_EQ(status(), "Document saved");
       r.expected(want);

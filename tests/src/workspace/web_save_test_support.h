@@ -30,6 +30,37 @@ namespace korvane::testing {
 using namespace platform;
 using Json = nlohmann::json;
 
+// The panel's text after `edit` changed it on a model that sorts its members: each member where it
+// stood in the text that opened, new ones after the kept ones in the order of their names, as the
+// server appends them. So the edit is the user's change in place, not a reorder.
+inline nlohmann::ordered_json inOpenedOrder(const nlohmann::ordered_json& opened,
+                                            const Json& edited) {
+  if (opened.is_object() && edited.is_object()) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (auto it = opened.begin(); it != opened.end(); ++it) {
+      if (auto e = edited.find(it.key()); e != edited.end()) out[it.key()] = inOpenedOrder(*it, *e);
+    }
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+      if (!out.contains(it.key())) out[it.key()] = inOpenedOrder(nullptr, *it);
+    }
+    return out;
+  }
+  if (opened.is_array() && edited.is_array()) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < edited.size(); ++i) {
+      out.push_back(inOpenedOrder(i < opened.size() ? opened[i] : nullptr, edited[i]));
+    }
+    return out;
+  }
+  return nlohmann::ordered_json(edited);
+}
+// The text of `edit` made on the sorted model of the panel's text `shown`.
+inline std::string editedInPlace(const std::string& shown, const std::function<void(Json&)>& edit) {
+  Json edited = Json::parse(shown);
+  edit(edited);
+  return inOpenedOrder(nlohmann::ordered_json::parse(shown), edited).dump(2);
+}
+
 inline bool waitUntil(const std::function<bool()>& done) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
@@ -63,16 +94,22 @@ class WebStartTest : public ServerAppTest {
   // when there is none. Read straight through the driver.
   Json storedIn(const std::string& db, const std::string& coll, const std::string& filter,
                 bool canonical = true) {
+    return storedIn<Json>(db, coll, filter, canonical);
+  }
+  // The same in the model of `Model`: an ordered one keeps the stored order.
+  template <class Model>
+  Model storedIn(const std::string& db, const std::string& coll, const std::string& filter,
+                 bool canonical = true) {
     mongoc_collection_t* c = mongoc_client_get_collection(raw_, db.c_str(), coll.c_str());
     bson_t* f = bson_new_from_json(reinterpret_cast<const uint8_t*>(filter.data()),
                                    static_cast<ssize_t>(filter.size()), nullptr);
     mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(c, f, nullptr, nullptr);
     const bson_t* doc = nullptr;
-    Json out;
+    Model out;
     if (mongoc_cursor_next(cursor, &doc)) {
       char* text = canonical ? bson_as_canonical_extended_json(doc, nullptr)
                              : bson_as_relaxed_extended_json(doc, nullptr);
-      out = Json::parse(text);
+      out = Model::parse(text);
       bson_free(text);
     }
     mongoc_cursor_destroy(cursor);
@@ -171,7 +208,21 @@ class SaveTransportsTest : public WebStartTest {
     ASSERT_NO_FATAL_FAILURE(clickEdit());
     documentEditorWidget()->setContent(typed);
     click("Save Changes");
-    EXPECT_EQ(status(), "Document saved");
+    // Plainly saved only where the top level is stored in the order typed: an update cannot move
+    // a top-level member.
+    auto names = [](const nlohmann::ordered_json& doc) {
+      std::vector<std::string> out;
+      for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "_id") out.push_back(it.key());
+      }
+      return out;
+    };
+    const bool asTyped = names(storedIn<nlohmann::ordered_json>(db, coll, "{}")) ==
+                         names(nlohmann::ordered_json::parse(typed));
+    EXPECT_EQ(status(),
+              asTyped ? "Document saved"
+                      : "Document saved; top-level members keep their stored order, new ones go "
+                        "last by name");
     saved.push_back(storedIn(db, coll, "{}"));
     EXPECT_EQ(saved.back(), Json::parse(kIdMember + expected + "}"));
   }
