@@ -134,8 +134,9 @@ class Placement {
 
   ValueIds ids_;
   // How many arrays being collected stand around the one collected now, and the steps of the
-  // walks that find elements wrapped in new ones, in the outermost arrays and in the others.
-  size_t nesting_ = 0, outerWrapWork_ = 0, wrapWork_ = 0;
+  // walks that find elements wrapped in new ones, and of those that find the stored element most
+  // alike a changed one, in the outermost arrays and in the others.
+  size_t nesting_ = 0, outerWrapWork_ = 0, wrapWork_ = 0, outerAlikeWork_ = 0, alikeWork_ = 0;
   std::vector<Donor> donors_;
   std::vector<Placed> placed_;
   Interned names_;

@@ -268,6 +268,81 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
   }
 }
 
+// A changed document or array in an array edited in place is rebuilt from the unused stored one
+// that shares most of what it holds, wherever that one stood: the values the user left keep their
+// types whether elements before it were deleted, inserted or sorted. Two as alike go to the one at
+// its own index.
+TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
+  struct Row {
+    const char* what;
+    const char* stored;  // canonical Extended JSON, without _id
+    const char* edited;  // the panel's text, without _id
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"the first document deleted, the next one edited",
+       R"({"items":[{"sku":"b","qty":{"$numberLong":"2"}},{"sku":"a","qty":{"$numberInt":"1"}},)"
+       R"({"sku":"c","qty":{"$numberLong":"7"}}]})",
+       R"({"items":[{"sku":"a","qty":1,"note":"gift"},{"sku":"c","qty":7}]})",
+       R"({"items":[{"sku":"a","qty":{"$numberInt":"1"},"note":"gift"},)"
+       R"({"sku":"c","qty":{"$numberLong":"7"}}]})"},
+      {"a value inserted before two documents edited",
+       R"({"a":[{"k":"x","v":{"$numberDouble":"2.5"}},{"k":"y","v":{"$numberInt":"5"}}]})",
+       R"({"a":["e",{"k":"x2","v":2.5},{"k":"y2","v":5}]})",
+       R"({"a":["e",{"k":"x2","v":{"$numberDouble":"2.5"}},{"k":"y2","v":{"$numberInt":"5"}}]})"},
+      {"arrays swapped, each reversed",
+       R"({"a":[[{"$numberDouble":"1.5"},{"$numberDouble":"2.5"}],)"
+       R"([{"$numberInt":"3"},{"$numberInt":"4"}]]})",
+       R"({"a":[[4,3],[2.5,1.5]]})",
+       R"({"a":[[{"$numberInt":"4"},{"$numberInt":"3"}],)"
+       R"([{"$numberDouble":"2.5"},{"$numberDouble":"1.5"}]]})"},
+      {"arrays of integers swapped, each reversed",
+       R"({"a":[[{"$numberLong":"1"},{"$numberLong":"2"}],)"
+       R"([{"$numberInt":"3"},{"$numberInt":"4"}]]})",
+       R"({"a":[[4,3],[2,1]]})",
+       R"({"a":[[{"$numberInt":"4"},{"$numberInt":"3"}],)"
+       R"([{"$numberLong":"2"},{"$numberLong":"1"}]]})"},
+      {"the first array deleted, the next one's binary moved inside a new array",
+       R"({"a":[[{"$numberLong":"5"}],)"
+       R"([{"$numberInt":"2"},{"$binary":{"base64":"BQA=","subType":"00"}}]]})",
+       R"({"a":[[[5,0],2]]})",
+       R"({"a":[[{"$binary":{"base64":"BQA=","subType":"00"}},{"$numberInt":"2"}]]})"},
+      {"the first array deleted, the next one grown",
+       R"({"b":[[{"$numberDouble":"5.0"}],[{"$numberInt":"3"}]]})", R"({"b":[[3,8]]})",
+       R"({"b":[[{"$numberInt":"3"},{"$numberInt":"8"}]]})"},
+      {"documents sorted by a member, two of them edited",
+       R"({"d":[{"n":"c","v":{"$numberLong":"30"}},{"n":"a","v":{"$numberInt":"10"}},)"
+       R"({"n":"b","v":{"$numberDouble":"20.5"}}]})",
+       R"({"d":[{"n":"a","v":10,"e":1},{"n":"b","v":20.5},{"n":"c","v":30,"e":2}]})",
+       R"({"d":[{"n":"a","v":{"$numberInt":"10"},"e":{"$numberInt":"1"}},)"
+       R"({"n":"b","v":{"$numberDouble":"20.5"}},)"
+       R"({"n":"c","v":{"$numberLong":"30"},"e":{"$numberInt":"2"}}]})"},
+      {"a document inserted at the front, the ones after it edited",
+       R"({"d":[{"id":{"$numberLong":"1"},"t":"p"},{"id":{"$numberInt":"2"},"t":"q"}]})",
+       R"({"d":[{"id":3,"t":"r"},{"id":1,"t":"p2"},{"id":2,"t":"q2"}]})",
+       R"({"d":[{"id":{"$numberInt":"3"},"t":"r"},{"id":{"$numberLong":"1"},"t":"p2"},)"
+       R"({"id":{"$numberInt":"2"},"t":"q2"}]})"},
+      {"two documents removed at the front, the one left edited",
+       R"({"d":[{"x":{"$numberInt":"1"}},{"x":{"$numberInt":"2"}},)"
+       R"({"x":{"$numberLong":"3"},"y":"k"}]})",
+       R"({"d":[{"x":3,"y":"k2","z":0}]})",
+       R"({"d":[{"x":{"$numberLong":"3"},"y":"k2","z":{"$numberInt":"0"}}]})"},
+      {"two stored documents as alike: the one at its own index",
+       R"({"d":[{"x":{"$numberLong":"1"},"t":"s"},{"x":{"$numberInt":"1"},"t":"s","u":true}]})",
+       R"({"d":["new",{"x":1,"t":"s","n":2}]})",
+       R"({"d":["new",{"x":{"$numberInt":"1"},"t":"s","n":{"$numberInt":"2"}}]})"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    stored.update(OJson::parse(r.stored));
+    OJson expected = OJson::parse(r.expected);
+    expected["_id"] = stored["_id"];
+    EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
 // A value the edit took away gives its stored type to one place only: the member it was renamed
 // or moved to, wherever other new members of the same text stand (before it in the text, or
 // inside a member before it); every other one is what its own text reads as.
