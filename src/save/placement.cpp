@@ -688,7 +688,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   const std::vector<bool> wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
                                                   wrapWork(nested, outerWrapWork_));
   match.takeMostAlike(wrapped, taken, nested ? alikeWork_ : outerAlikeWork_,
-                      wrapWork(nested, outerAlikeWork_));
+                      alikeWork(nested, outerAlikeWork_));
   match.takeSameNames(wrapped, taken);
   match.takeAtIndex(wrapped, taken);
   match.takeNearestOfKind(wrapped, taken);
