@@ -6,9 +6,9 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <tuple>
 #include <utility>
 
+#include "src/save/alike.h"
 #include "src/save/budgets.h"
 #include "src/save/json_members.h"
 #include "src/save/numbers.h"
@@ -362,21 +362,6 @@ long nearest(const std::set<size_t>& indexes, size_t i) {
   return best;
 }
 
-// A document's member names, sorted, as one key.
-std::string namesOf(const Json& document) {
-  std::vector<std::string_view> names;
-  names.reserve(document.size());
-  for (auto it = document.begin(); it != document.end(); ++it) names.emplace_back(it.key());
-  std::sort(names.begin(), names.end());
-  std::string key;
-  for (std::string_view name : names) {
-    key += std::to_string(name.size());
-    key += ':';
-    key += name;
-  }
-  return key;
-}
-
 }  // namespace
 
 // The passes that match the elements of an array edited in place with the opened ones, each
@@ -447,31 +432,18 @@ class Placement::ArrayMatch {
     return moved;
   }
 
-  // A changed document or array takes first the unused stored one of its kind that shares most of
-  // what it holds: each value equal in both counts 1 and the values inside it, only the largest
-  // shared ones counted. A value found inside many stored elements tells none apart and is not
-  // counted, so no document can make the votes quadratic; nor is what a stored element wrapped
-  // in it holds, which went with that one. Pairs are taken best first, two as alike to the one
-  // with its member names, then the one at its own index, then in stored order. The walks spend
-  // `work` up to `limit` steps; past it the pass takes nothing.
+  // A changed document or array takes first the unused stored one of its kind most alike it
+  // (alike.h): what the user kept inside it tells where it came from, wherever it now stands.
   void takeMostAlike(const std::vector<bool>& wrapped, Taken& taken, size_t& work,
                      size_t limit) const {
-    std::vector<Held> held;
-    if (!heldInUnused(wrapped, taken, held, work, limit)) return;
-    std::vector<Vote> votes;
-    if (!votesOfNew(held, wrappedIds(wrapped), taken, votes, work, limit)) return;
-    std::vector<Alike> alike = alikePairs(votes);
-    markSameNames(alike);
-    std::sort(alike.begin(), alike.end(), [](const Alike& a, const Alike& b) {
-      if (a.score != b.score) return a.score > b.score;
-      if (a.sameNames != b.sameNames) return a.sameNames;
-      if ((a.i == a.k) != (b.i == b.k)) return a.i == a.k;
-      return a.k != b.k ? a.k < b.k : a.i < b.i;
-    });
-    for (const Alike& a : alike) {
-      if (taken.from[a.i].first != From::New || taken.used[a.k]) continue;
-      taken.used[a.k] = true;
-      taken.from[a.i] = {From::Replaced, a.k};
+    std::vector<bool> changed(edited_.size()), unused(opened_.size());
+    for (size_t i = 0; i < edited_.size(); ++i) changed[i] = taken.from[i].first == From::New;
+    for (size_t k = 0; k < opened_.size(); ++k) unused[k] = !taken.used[k] && !wrapped[k];
+    for (const AlikePair& a :
+         mostAlike(ids_, opened_, edited_, changed, unused, wrapped, work, limit)) {
+      if (taken.from[a.edited].first != From::New || taken.used[a.opened]) continue;
+      taken.used[a.opened] = true;
+      taken.from[a.edited] = {From::Replaced, a.opened};
     }
   }
 
@@ -533,144 +505,6 @@ class Placement::ArrayMatch {
   }
 
  private:
-  // A value found inside stored element `k`, `times` times.
-  struct Held {
-    uint32_t id, k, times;
-  };
-  // A value inside new element `i`, of `weight` values, found inside stored element `k`.
-  struct Vote {
-    uint32_t i, k, id, times;
-    size_t weight;
-  };
-  struct Alike {
-    uint32_t i, k;
-    size_t score;
-    bool sameNames = false;
-  };
-  // More stored elements than this holding a value, and it is common: it votes for none.
-  static constexpr size_t kFewElements = 8;
-
-  // Every value inside the unused stored documents and arrays, sorted by id then element.
-  bool heldInUnused(const std::vector<bool>& wrapped, const Taken& taken, std::vector<Held>& held,
-                    size_t& work, size_t limit) const {
-    auto walk = [&](auto& self, const Json& v, uint32_t k) -> bool {
-      if (work >= limit) return false;
-      ++work;
-      held.push_back(Held{ids_.remembered(v), k, 1});
-      if (v.is_object() || v.is_array()) {
-        for (const Json& inner : v) {
-          if (!self(self, inner, k)) return false;
-        }
-      }
-      return true;
-    };
-    for (size_t k = 0; k < opened_.size(); ++k) {
-      if (taken.used[k] || wrapped[k] || !isContainer(opened_[k])) continue;
-      for (const Json& inner : opened_[k]) {
-        if (!walk(walk, inner, static_cast<uint32_t>(k))) return false;
-      }
-    }
-    std::sort(held.begin(), held.end(),
-              [](const Held& a, const Held& b) { return a.id != b.id ? a.id < b.id : a.k < b.k; });
-    size_t out = 0;
-    for (const Held& h : held) {
-      if (out > 0 && held[out - 1].id == h.id && held[out - 1].k == h.k) {
-        ++held[out - 1].times;
-      } else {
-        held[out++] = h;
-      }
-    }
-    held.resize(out);
-    return true;
-  }
-
-  // Each value inside a new document or array that few stored elements of its kind hold, a vote
-  // for each of them; what it holds is shared with it, and votes no more.
-  bool votesOfNew(const std::vector<Held>& held, const std::vector<uint32_t>& wrappedIds,
-                  const Taken& taken, std::vector<Vote>& votes, size_t& work, size_t limit) const {
-    if (held.empty()) return true;
-    auto walk = [&](auto& self, const Json& v, uint32_t i) -> bool {
-      if (work >= limit) return false;
-      ++work;
-      const uint32_t id = ids_.remembered(v);
-      if (std::binary_search(wrappedIds.begin(), wrappedIds.end(), id)) return true;
-      auto from = std::lower_bound(held.begin(), held.end(), id,
-                                   [](const Held& h, uint32_t value) { return h.id < value; });
-      auto to = from;
-      while (to != held.end() && to->id == id && to - from <= static_cast<long>(kFewElements)) {
-        ++to;
-      }
-      if (from == to && (v.is_object() || v.is_array())) {
-        for (const Json& inner : v) {
-          if (!self(self, inner, i)) return false;
-        }
-      } else if (from != to && to - from <= static_cast<long>(kFewElements)) {
-        const size_t weight = valuesIn(v);
-        work += weight;
-        for (auto h = from; h != to; ++h) {
-          if (kindOf(opened_[h->k]) == kindOf(edited_[i])) {
-            votes.push_back(Vote{i, h->k, id, h->times, weight});
-          }
-        }
-      }
-      return true;
-    };
-    for (size_t i = 0; i < edited_.size(); ++i) {
-      if (taken.from[i].first != From::New || !isContainer(edited_[i])) continue;
-      for (const Json& inner : edited_[i]) {
-        if (!walk(walk, inner, static_cast<uint32_t>(i))) return false;
-      }
-    }
-    return true;
-  }
-
-  // The values of the stored elements wrapped in new ones, sorted.
-  std::vector<uint32_t> wrappedIds(const std::vector<bool>& wrapped) const {
-    std::vector<uint32_t> ids;
-    for (size_t k = 0; k < opened_.size(); ++k) {
-      if (wrapped[k]) ids.push_back(ids_.remembered(opened_[k]));
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
-
-  // Which pairs are documents of the same member names, each document's names found once.
-  void markSameNames(std::vector<Alike>& alike) const {
-    std::unordered_map<const Json*, std::string> names;
-    auto namesAt = [&](const Json& document) -> const std::string& {
-      auto it = names.find(&document);
-      if (it == names.end()) it = names.emplace(&document, namesOf(document)).first;
-      return it->second;
-    };
-    for (Alike& a : alike) {
-      a.sameNames = isDocument(edited_[a.i]) && isDocument(opened_[a.k]) &&
-                    namesAt(edited_[a.i]) == namesAt(opened_[a.k]);
-    }
-  }
-
-  // The votes summed by pair: a value the new element holds n times and the stored one m times
-  // counts min(n, m) times.
-  static std::vector<Alike> alikePairs(std::vector<Vote>& votes) {
-    std::sort(votes.begin(), votes.end(), [](const Vote& a, const Vote& b) {
-      return std::tie(a.i, a.k, a.id) < std::tie(b.i, b.k, b.id);
-    });
-    std::vector<Alike> alike;
-    for (size_t v = 0; v < votes.size();) {
-      size_t same = v;
-      while (same < votes.size() && votes[same].i == votes[v].i && votes[same].k == votes[v].k &&
-             votes[same].id == votes[v].id) {
-        ++same;
-      }
-      const size_t score = std::min<size_t>(same - v, votes[v].times) * votes[v].weight;
-      if (alike.empty() || alike.back().i != votes[v].i || alike.back().k != votes[v].k) {
-        alike.push_back(Alike{votes[v].i, votes[v].k, 0});
-      }
-      alike.back().score += score;
-      v = same;
-    }
-    return alike;
-  }
-
   ValueIds& ids_;
   const Json& opened_;
   const Json& edited_;

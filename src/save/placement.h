@@ -17,10 +17,11 @@
 //    is what its own text reads as. A new document or array given no such value is matched
 //    member by member;
 //  - an element of an array keeps its stored form wherever it now stands in it when its text is
-//    unchanged (a reorder or a sort is a move); one edited where it stood is rebuilt from the
-//    element at its index when the array's length is kept, else from the nearest unused one of
-//    its kind, a document first from the nearest unused one with its member names (the same
-//    document, moved and edited);
+//    unchanged (a reorder or a sort is a move); a document or array edited is rebuilt from the
+//    unused one of its kind that shares most of what it holds (alike.h), wherever it stood; one
+//    that shares nothing with any is rebuilt from the element at its index when the array's
+//    length is kept, else from the nearest unused one of its kind, a document first from the
+//    nearest unused one with its member names (the same document, moved and edited);
 //  - anything else follows the number rules (numbers.h).
 #pragma once
 
