@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -340,6 +341,74 @@ TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
     expected["_id"] = stored["_id"];
     EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
               canonicalUnordered(expected.dump()));
+  }
+}
+
+// Arrays of small documents of distinct numbers of every type, elements removed, inserted, sorted
+// or reversed and a member edited or added in some: every number the user left keeps its type.
+TEST(DocumentSaveTest, NumbersLeftInEditedDocumentsOfAReorderedArrayKeepTheirTypes) {
+  const char* const kTypes[] = {"$numberInt", "$numberLong", "$numberDouble"};
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    long next = 100;
+    auto typed = [&](long m) {
+      const char* type = kTypes[below(3)];
+      const std::string text = std::to_string(m) + (type == kTypes[2] ? ".0" : "");
+      return OJson{{type, text}};
+    };
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}, {"a", OJson::array()}};
+    for (size_t n = 1 + below(7); n-- > 0;) {
+      stored["a"].push_back({{"p", typed(next++)}, {"q", typed(next++)}, {"r", typed(next++)}});
+    }
+    // The type of each number by its value, of those the user leaves.
+    std::map<long, std::string> left;
+    auto numberOf = [](const OJson& canonical) {
+      return std::pair{std::stol(canonical.begin().value().get<std::string>()),
+                       canonical.begin().key()};
+    };
+    Opened o(stored);
+    OJson shown = OJson::parse(formatJson(stripIdField(o.card)));
+    OJson edited = OJson::array();
+    std::string trail;
+    for (size_t k = 0; k < shown["a"].size(); ++k) {
+      OJson element = shown["a"][k];
+      const size_t what = below(5);
+      if (what == 0) {
+        trail += " removed " + std::to_string(k);
+        continue;
+      }
+      const char* edit = what == 1 ? "p" : what == 2 ? "r" : nullptr;
+      if (edit) element[edit] = next++;
+      if (what == 3) element["e"] = next++;
+      for (const char* name : {"p", "q", "r"}) {
+        if (!edit || std::string(name) != edit) left.insert(numberOf(stored["a"][k][name]));
+      }
+      if (below(4) == 0) edited.push_back({{"p", next++}, {"q", next++}});
+      edited.push_back(element);
+    }
+    const size_t order = below(4);
+    if (order == 1) std::reverse(edited.begin(), edited.end());
+    if (order == 2) {
+      std::sort(edited.begin(), edited.end(), [](const OJson& a, const OJson& b) {
+        return a["q"].get<double>() > b["q"].get<double>();
+      });
+    }
+    shown["a"] = edited;
+    SCOPED_TRACE("seed " + std::to_string(seed) + trail + ", order " + std::to_string(order) +
+                 "\nopened " + o.card + "\nedited " + shown.dump());
+    const OJson after = saved(stored, shown.dump(2));
+    size_t seen = 0;
+    for (const OJson& element : after["a"]) {
+      for (auto it = element.begin(); it != element.end(); ++it) {
+        const auto [m, type] = numberOf(*it);
+        if (auto was = left.find(m); was != left.end()) {
+          ++seen;
+          EXPECT_EQ(type, was->second) << it.key() << " " << m;
+        }
+      }
+    }
+    EXPECT_EQ(seen, left.size());
   }
 }
 
