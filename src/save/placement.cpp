@@ -447,6 +447,62 @@ class Placement::ArrayMatch {
     }
   }
 
+  // The elements kept in the order they stood (the longest run of them) split both arrays into
+  // stretches; where a stretch holds as many elements still new as unused opened ones, each takes
+  // the one at its place in it, as a diff's replace would.
+  void takeStretches(const std::vector<bool>& wrapped, Taken& taken) const {
+    std::vector<std::pair<size_t, size_t>> anchors = keptInOrder(taken);
+    anchors.emplace_back(edited_.size(), opened_.size());
+    size_t i0 = 0, k0 = 0;
+    std::vector<size_t> fresh, gone;
+    for (const auto& [i1, k1] : anchors) {
+      fresh.clear();
+      gone.clear();
+      for (size_t i = i0; i < i1; ++i) {
+        if (taken.from[i].first == From::New) fresh.push_back(i);
+      }
+      for (size_t k = k0; k < k1; ++k) {
+        if (!taken.used[k] && !wrapped[k]) gone.push_back(k);
+      }
+      if (fresh.size() == gone.size()) {
+        for (size_t j = 0; j < fresh.size(); ++j) {
+          taken.used[gone[j]] = true;
+          taken.from[fresh[j]] = {From::Replaced, gone[j]};
+        }
+      }
+      i0 = i1 + 1;
+      k0 = k1 + 1;
+    }
+  }
+
+  // The longest run of kept elements whose opened indexes rise with their edited ones, as
+  // (edited, opened) pairs.
+  static std::vector<std::pair<size_t, size_t>> keptInOrder(const Taken& taken) {
+    std::vector<std::pair<size_t, size_t>> kept;
+    for (size_t i = 0; i < taken.from.size(); ++i) {
+      if (taken.from[i].first == From::Kept) kept.emplace_back(i, taken.from[i].second);
+    }
+    // The last of the best run ending in each length, and the one before each.
+    std::vector<size_t> tails;
+    std::vector<size_t> before(kept.size(), SIZE_MAX);
+    for (size_t x = 0; x < kept.size(); ++x) {
+      auto at = std::lower_bound(tails.begin(), tails.end(), kept[x].second,
+                                 [&](size_t t, size_t k) { return kept[t].second < k; });
+      if (at != tails.begin()) before[x] = *std::prev(at);
+      if (at == tails.end()) {
+        tails.push_back(x);
+      } else {
+        *at = x;
+      }
+    }
+    std::vector<std::pair<size_t, size_t>> run;
+    for (size_t x = tails.empty() ? SIZE_MAX : tails.back(); x != SIZE_MAX; x = before[x]) {
+      run.push_back(kept[x]);
+    }
+    std::reverse(run.begin(), run.end());
+    return run;
+  }
+
   // A document still new takes first the nearest unused one with the same member names, the
   // same document moved and edited, before a wrapper or another new element at that one's index,
   // or nearer to it, would take it.
@@ -523,6 +579,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
                                                   wrapWork(nested, outerWrapWork_));
   match.takeMostAlike(wrapped, taken, nested ? alikeWork_ : outerAlikeWork_,
                       alikeWork(nested, outerAlikeWork_));
+  match.takeStretches(wrapped, taken);
   match.takeSameNames(wrapped, taken);
   match.takeAtIndex(wrapped, taken);
   match.takeNearestOfKind(wrapped, taken);

@@ -19,9 +19,10 @@
 //  - an element of an array keeps its stored form wherever it now stands in it when its text is
 //    unchanged (a reorder or a sort is a move); a document or array edited is rebuilt from the
 //    unused one of its kind that shares most of what it holds (alike.h), wherever it stood; one
-//    that shares nothing with any is rebuilt from the element at its index when the array's
-//    length is kept, else from the nearest unused one of its kind, a document first from the
-//    nearest unused one with its member names (the same document, moved and edited);
+//    that shares nothing with any is rebuilt from the one it stands in place of between elements
+//    kept in order (as many new as taken away there), else from the element at its index when
+//    the array's length is kept, else from the nearest unused one of its kind, a document first
+//    from the nearest unused one with its member names (the same document, moved and edited);
 //  - anything else follows the number rules (numbers.h).
 #pragma once
 

@@ -344,6 +344,36 @@ TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
   }
 }
 
+// Between elements the user kept in order, as many new elements as elements taken away: the n-th
+// new one takes the n-th one's place and its kind, whatever the array's length.
+TEST(DocumentSaveTest, ANewElementBetweenKeptOnesTakesThePlaceOfTheOneItReplaced) {
+  struct Row {
+    const char* what;
+    const char* stored;  // canonical Extended JSON, without _id
+    const char* edited;  // the panel's text, without _id
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"the first removed, the third edited",
+       R"({"a":[{"$numberInt":"1"},{"$numberDouble":"2.5"},{"$numberLong":"3"},)"
+       R"({"$numberInt":"4"}]})",
+       R"({"a":[2.5,9,4]})",
+       R"({"a":[{"$numberDouble":"2.5"},{"$numberLong":"9"},{"$numberInt":"4"}]})"},
+      {"the first removed, a document after a kept text edited",
+       R"({"d":[{"x":{"$numberLong":"1"}},"m",{"x":{"$numberInt":"2"}}]})",
+       R"({"d":["m",{"x":7}]})", R"({"d":["m",{"x":{"$numberInt":"7"}}]})"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    stored.update(OJson::parse(r.stored));
+    OJson expected = OJson::parse(r.expected);
+    expected["_id"] = stored["_id"];
+    EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
 // Arrays of small documents of distinct numbers of every type, elements removed, inserted, sorted
 // or reversed and a member edited or added in some: every number the user left keeps its type.
 TEST(DocumentSaveTest, NumbersLeftInEditedDocumentsOfAReorderedArrayKeepTheirTypes) {
