@@ -451,18 +451,27 @@ class Placement::ArrayMatch {
   // stretches; where a stretch holds as many elements still new as unused opened ones, each takes
   // the one at its place in it, as a diff's replace would.
   void takeStretches(const std::vector<bool>& wrapped, Taken& taken) const {
-    std::vector<std::pair<size_t, size_t>> anchors = keptInOrder(taken);
-    anchors.emplace_back(edited_.size(), opened_.size());
+    // Most edits leave nothing to pair: then nothing is kept for it.
+    const bool anyNew = std::any_of(taken.from.begin(), taken.from.end(),
+                                    [](const Source& s) { return s.first == From::New; });
+    bool anyUnused = false;
+    for (size_t k = 0; k < opened_.size() && !anyUnused; ++k) {
+      anyUnused = !taken.used[k] && !wrapped[k];
+    }
+    if (!anyNew || !anyUnused) return;
+    std::vector<Anchor> anchors = keptInOrder(taken);
+    anchors.push_back(
+        Anchor{static_cast<uint32_t>(edited_.size()), static_cast<uint32_t>(opened_.size())});
     size_t i0 = 0, k0 = 0;
-    std::vector<size_t> fresh, gone;
-    for (const auto& [i1, k1] : anchors) {
+    std::vector<uint32_t> fresh, gone;
+    for (const Anchor& a : anchors) {
       fresh.clear();
       gone.clear();
-      for (size_t i = i0; i < i1; ++i) {
-        if (taken.from[i].first == From::New) fresh.push_back(i);
+      for (size_t i = i0; i < a.i; ++i) {
+        if (taken.from[i].first == From::New) fresh.push_back(static_cast<uint32_t>(i));
       }
-      for (size_t k = k0; k < k1; ++k) {
-        if (!taken.used[k] && !wrapped[k]) gone.push_back(k);
+      for (size_t k = k0; k < a.k; ++k) {
+        if (!taken.used[k] && !wrapped[k]) gone.push_back(static_cast<uint32_t>(k));
       }
       if (fresh.size() == gone.size()) {
         for (size_t j = 0; j < fresh.size(); ++j) {
@@ -470,33 +479,43 @@ class Placement::ArrayMatch {
           taken.from[fresh[j]] = {From::Replaced, gone[j]};
         }
       }
-      i0 = i1 + 1;
-      k0 = k1 + 1;
+      i0 = size_t{a.i} + 1;
+      k0 = size_t{a.k} + 1;
     }
   }
 
-  // The longest run of kept elements whose opened indexes rise with their edited ones, as
-  // (edited, opened) pairs.
-  static std::vector<std::pair<size_t, size_t>> keptInOrder(const Taken& taken) {
-    std::vector<std::pair<size_t, size_t>> kept;
+  // A kept element: its edited index and its opened one.
+  struct Anchor {
+    uint32_t i, k;
+  };
+  // The longest run of kept elements whose opened indexes rise with their edited ones.
+  static std::vector<Anchor> keptInOrder(const Taken& taken) {
+    std::vector<Anchor> kept;
     for (size_t i = 0; i < taken.from.size(); ++i) {
-      if (taken.from[i].first == From::Kept) kept.emplace_back(i, taken.from[i].second);
-    }
-    // The last of the best run ending in each length, and the one before each.
-    std::vector<size_t> tails;
-    std::vector<size_t> before(kept.size(), SIZE_MAX);
-    for (size_t x = 0; x < kept.size(); ++x) {
-      auto at = std::lower_bound(tails.begin(), tails.end(), kept[x].second,
-                                 [&](size_t t, size_t k) { return kept[t].second < k; });
-      if (at != tails.begin()) before[x] = *std::prev(at);
-      if (at == tails.end()) {
-        tails.push_back(x);
-      } else {
-        *at = x;
+      if (taken.from[i].first == From::Kept) {
+        kept.push_back(
+            Anchor{static_cast<uint32_t>(i), static_cast<uint32_t>(taken.from[i].second)});
       }
     }
-    std::vector<std::pair<size_t, size_t>> run;
-    for (size_t x = tails.empty() ? SIZE_MAX : tails.back(); x != SIZE_MAX; x = before[x]) {
+    if (std::is_sorted(kept.begin(), kept.end(),
+                       [](const Anchor& a, const Anchor& b) { return a.k < b.k; })) {
+      return kept;
+    }
+    // The last of the best run ending in each length, and the one before each.
+    constexpr uint32_t kNoOne = UINT32_MAX;
+    std::vector<uint32_t> tails, before(kept.size(), kNoOne);
+    for (size_t x = 0; x < kept.size(); ++x) {
+      auto at = std::lower_bound(tails.begin(), tails.end(), kept[x].k,
+                                 [&](uint32_t t, uint32_t k) { return kept[t].k < k; });
+      if (at != tails.begin()) before[x] = *std::prev(at);
+      if (at == tails.end()) {
+        tails.push_back(static_cast<uint32_t>(x));
+      } else {
+        *at = static_cast<uint32_t>(x);
+      }
+    }
+    std::vector<Anchor> run;
+    for (uint32_t x = tails.empty() ? kNoOne : tails.back(); x != kNoOne; x = before[x]) {
       run.push_back(kept[x]);
     }
     std::reverse(run.begin(), run.end());
