@@ -42,10 +42,10 @@ constexpr size_t wrapWork(bool nested, size_t outermostSpent) {
 
 // The steps of the walks that find the stored element most alike a changed one: the outermost
 // arrays walk freely; the arrays inside elements edited where they stood take together at most
-// what the outermost did, and never fewer than some 250,000. Past it, an element is matched as if
+// what the outermost did, and never fewer than some 65,000. Past it, an element is matched as if
 // it shared nothing.
 constexpr size_t alikeWork(bool nested, size_t outermostSpent) {
-  return nested ? std::max(size_t{1} << 18, outermostSpent) : SIZE_MAX;
+  return nested ? std::max(size_t{1} << 16, outermostSpent) : SIZE_MAX;
 }
 
 // The steps the walk inside a guarded value may take to index what a path by index reaches in
