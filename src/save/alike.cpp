@@ -39,6 +39,7 @@ class Votes {
   bool hold(const std::vector<bool>& unused) {
     for (size_t k = 0; k < opened_.size(); ++k) {
       if (!unused[k] || !isContainer(opened_[k])) continue;
+      ++heldBy_;
       for (const Json& inner : opened_[k]) {
         if (!held(inner, static_cast<uint32_t>(k))) return false;
       }
@@ -65,10 +66,16 @@ class Votes {
       if (wrapped[k]) wrappedIds_.push_back(ids_.remembered(opened_[k]));
     }
     std::sort(wrappedIds_.begin(), wrappedIds_.end());
+    // One changed element and one stored one: whether they share anything is all there is to
+    // know, told by the first vote.
+    size_t changedOnes = 0;
+    for (size_t i = 0; i < edited_.size(); ++i)
+      changedOnes += changed[i] && isContainer(edited_[i]);
+    firstVoteTells_ = changedOnes == 1 && heldBy_ == 1;
     for (size_t i = 0; i < edited_.size(); ++i) {
       if (!changed[i] || !isContainer(edited_[i])) continue;
       for (const Json& inner : edited_[i]) {
-        if (!voted(inner, static_cast<uint32_t>(i))) return false;
+        if (!voted(inner, static_cast<uint32_t>(i))) return firstVoteTells_ && !votes_.empty();
       }
     }
     return true;
@@ -166,7 +173,7 @@ class Votes {
         votes_.push_back(Vote{i, h->k, id, h->times, weight});
       }
     }
-    return true;
+    return !(firstVoteTells_ && !votes_.empty());
   }
 
   static size_t valuesIn(const Json& v) {
@@ -199,6 +206,9 @@ class Votes {
   std::vector<Held> held_;
   std::vector<uint32_t> wrappedIds_;
   std::vector<Vote> votes_;
+  // How many stored elements the values held are from, and whether the first vote is the answer.
+  size_t heldBy_ = 0;
+  bool firstVoteTells_ = false;
 };
 
 }  // namespace
