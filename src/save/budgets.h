@@ -40,6 +40,14 @@ constexpr size_t wrapWork(bool nested, size_t outermostSpent) {
   return nested ? std::max(size_t{1} << 20, 2 * outermostSpent) : SIZE_MAX;
 }
 
+// The steps of the walks that find the stored element most alike a changed one: the outermost
+// arrays walk freely; the arrays inside elements edited where they stood take together at most
+// what the outermost did, and never fewer than some 65,000. Past it, an element is matched as if
+// it shared nothing.
+constexpr size_t alikeWork(bool nested, size_t outermostSpent) {
+  return nested ? std::max(size_t{1} << 16, outermostSpent) : SIZE_MAX;
+}
+
 // The steps the walk inside a guarded value may take to index what a path by index reaches in
 // the documents beside it (inner_walk.h): at first some 65,000, then 4 more for each value
 // walked. Past it, a value counts as reaching anything, and its check is left out.

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "src/save/alike.h"
 #include "src/save/budgets.h"
 #include "src/save/json_members.h"
 #include "src/save/numbers.h"
@@ -368,21 +369,6 @@ long nearest(const std::set<size_t>& indexes, size_t i) {
   return best;
 }
 
-// A document's member names, sorted, as one key.
-std::string namesOf(const Json& document) {
-  std::vector<std::string_view> names;
-  names.reserve(document.size());
-  for (auto it = document.begin(); it != document.end(); ++it) names.emplace_back(it.key());
-  std::sort(names.begin(), names.end());
-  std::string key;
-  for (std::string_view name : names) {
-    key += std::to_string(name.size());
-    key += ':';
-    key += name;
-  }
-  return key;
-}
-
 }  // namespace
 
 // The passes that match the elements of an array edited in place with the opened ones, each
@@ -451,6 +437,96 @@ class Placement::ArrayMatch {
       }
     }
     return moved;
+  }
+
+  // A changed document or array takes first the unused stored one of its kind most alike it
+  // (alike.h): what the user kept inside it tells where it came from, wherever it now stands.
+  void takeMostAlike(const std::vector<bool>& wrapped, Taken& taken, size_t& work,
+                     size_t limit) const {
+    std::vector<bool> changed(edited_.size()), unused(opened_.size());
+    for (size_t i = 0; i < edited_.size(); ++i) changed[i] = taken.from[i].first == From::New;
+    for (size_t k = 0; k < opened_.size(); ++k) unused[k] = !taken.used[k] && !wrapped[k];
+    for (const AlikePair& a :
+         mostAlike(ids_, opened_, edited_, changed, unused, wrapped, work, limit)) {
+      if (taken.from[a.edited].first != From::New || taken.used[a.opened]) continue;
+      taken.used[a.opened] = true;
+      taken.from[a.edited] = {From::Replaced, a.opened};
+    }
+  }
+
+  // The elements kept in the order they stood (the longest run of them) split both arrays into
+  // stretches; where a stretch holds as many elements still new as unused opened ones, each takes
+  // the one at its place in it, as a diff's replace would.
+  void takeStretches(const std::vector<bool>& wrapped, Taken& taken) const {
+    // Most edits leave nothing to pair: then nothing is kept for it.
+    const bool anyNew = std::any_of(taken.from.begin(), taken.from.end(),
+                                    [](const Source& s) { return s.first == From::New; });
+    bool anyUnused = false;
+    for (size_t k = 0; k < opened_.size() && !anyUnused; ++k) {
+      anyUnused = !taken.used[k] && !wrapped[k];
+    }
+    if (!anyNew || !anyUnused) return;
+    std::vector<Anchor> anchors = keptInOrder(taken);
+    anchors.push_back(
+        Anchor{static_cast<uint32_t>(edited_.size()), static_cast<uint32_t>(opened_.size())});
+    size_t i0 = 0, k0 = 0;
+    std::vector<uint32_t> fresh, gone;
+    for (const Anchor& a : anchors) {
+      fresh.clear();
+      gone.clear();
+      for (size_t i = i0; i < a.i; ++i) {
+        if (taken.from[i].first == From::New) fresh.push_back(static_cast<uint32_t>(i));
+      }
+      for (size_t k = k0; k < a.k; ++k) {
+        if (!taken.used[k] && !wrapped[k]) gone.push_back(static_cast<uint32_t>(k));
+      }
+      if (fresh.size() == gone.size()) {
+        for (size_t j = 0; j < fresh.size(); ++j) {
+          taken.used[gone[j]] = true;
+          taken.from[fresh[j]] = {From::Replaced, gone[j]};
+        }
+      }
+      i0 = size_t{a.i} + 1;
+      k0 = size_t{a.k} + 1;
+    }
+  }
+
+  // A kept element: its edited index and its opened one.
+  struct Anchor {
+    uint32_t i, k;
+  };
+  // The longest run of kept elements whose opened indexes rise with their edited ones.
+  static std::vector<Anchor> keptInOrder(const Taken& taken) {
+    std::vector<Anchor> kept;
+    for (size_t i = 0; i < taken.from.size(); ++i) {
+      if (taken.from[i].first == From::Kept) {
+        kept.push_back(
+            Anchor{static_cast<uint32_t>(i), static_cast<uint32_t>(taken.from[i].second)});
+      }
+    }
+    if (std::is_sorted(kept.begin(), kept.end(),
+                       [](const Anchor& a, const Anchor& b) { return a.k < b.k; })) {
+      return kept;
+    }
+    // The last of the best run ending in each length, and the one before each.
+    constexpr uint32_t kNoOne = UINT32_MAX;
+    std::vector<uint32_t> tails, before(kept.size(), kNoOne);
+    for (size_t x = 0; x < kept.size(); ++x) {
+      auto at = std::lower_bound(tails.begin(), tails.end(), kept[x].k,
+                                 [&](uint32_t t, uint32_t k) { return kept[t].k < k; });
+      if (at != tails.begin()) before[x] = *std::prev(at);
+      if (at == tails.end()) {
+        tails.push_back(static_cast<uint32_t>(x));
+      } else {
+        *at = static_cast<uint32_t>(x);
+      }
+    }
+    std::vector<Anchor> run;
+    for (uint32_t x = tails.empty() ? kNoOne : tails.back(); x != kNoOne; x = before[x]) {
+      run.push_back(kept[x]);
+    }
+    std::reverse(run.begin(), run.end());
+    return run;
   }
 
   // A document still new takes first the nearest unused one with the same member names, the
@@ -527,6 +603,9 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   const bool nested = nesting_ > 0;
   const std::vector<bool> wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
                                                   wrapWork(nested, outerWrapWork_));
+  match.takeMostAlike(wrapped, taken, nested ? alikeWork_ : outerAlikeWork_,
+                      alikeWork(nested, outerAlikeWork_));
+  match.takeStretches(wrapped, taken);
   match.takeSameNames(wrapped, taken);
   match.takeAtIndex(wrapped, taken);
   match.takeNearestOfKind(wrapped, taken);

@@ -17,10 +17,12 @@
 //    is what its own text reads as. A new document or array given no such value is matched
 //    member by member;
 //  - an element of an array keeps its stored form wherever it now stands in it when its text is
-//    unchanged (a reorder or a sort is a move); one edited where it stood is rebuilt from the
-//    element at its index when the array's length is kept, else from the nearest unused one of
-//    its kind, a document first from the nearest unused one with its member names (the same
-//    document, moved and edited);
+//    unchanged (a reorder or a sort is a move); a document or array edited is rebuilt from the
+//    unused one of its kind that shares most of what it holds (alike.h), wherever it stood; one
+//    that shares nothing with any is rebuilt from the one it stands in place of between elements
+//    kept in order (as many new as taken away there), else from the element at its index when
+//    the array's length is kept, else from the nearest unused one of its kind, a document first
+//    from the nearest unused one with its member names (the same document, moved and edited);
 //  - a stored value given to a new one whose text holds the members of a document inside it in
 //    another order is laid out in the text's order, each value still the stored one;
 //  - anything else follows the number rules (numbers.h).
@@ -136,8 +138,9 @@ class Placement {
 
   ValueIds ids_;
   // How many arrays being collected stand around the one collected now, and the steps of the
-  // walks that find elements wrapped in new ones, in the outermost arrays and in the others.
-  size_t nesting_ = 0, outerWrapWork_ = 0, wrapWork_ = 0;
+  // walks that find elements wrapped in new ones, and of those that find the stored element most
+  // alike a changed one, in the outermost arrays and in the others.
+  size_t nesting_ = 0, outerWrapWork_ = 0, wrapWork_ = 0, outerAlikeWork_ = 0, alikeWork_ = 0;
   std::vector<Donor> donors_;
   std::vector<Placed> placed_;
   Interned names_;

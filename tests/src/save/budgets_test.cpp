@@ -65,5 +65,17 @@ TEST(SaveBudgetsTest, TheWrapWalkIsFreeOutermostAndBoundedByTwiceItNested) {
   }
 }
 
+TEST(SaveBudgetsTest, TheAlikeWalksAreFreeOutermostAndBoundedByItNested) {
+  const size_t floor = alikeWork(true, 0);
+  EXPECT_GE(floor, size_t{65'000});
+  for (const size_t spent : {size_t{0}, size_t{1000}, floor, size_t{5'000'000'000}}) {
+    SCOPED_TRACE(spent);
+    EXPECT_EQ(alikeWork(false, spent), SIZE_MAX);
+    const size_t nested = alikeWork(true, spent);
+    EXPECT_GE(nested, spent);
+    EXPECT_LE(nested, std::max(floor, spent));
+  }
+}
+
 }  // namespace
 }  // namespace korvane::save

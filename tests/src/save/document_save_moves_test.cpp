@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -265,6 +266,179 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
     expected["_id"] = stored["_id"];
     EXPECT_EQ(canonicalUnordered(saved(stored, shown.dump(2)).dump()),
               canonicalUnordered(expected.dump()));
+  }
+}
+
+// A changed document or array in an array edited in place is rebuilt from the unused stored one
+// that shares most of what it holds, wherever that one stood: the values the user left keep their
+// types whether elements before it were deleted, inserted or sorted. Two as alike go to the one at
+// its own index.
+TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
+  struct Row {
+    const char* what;
+    const char* stored;  // canonical Extended JSON, without _id
+    const char* edited;  // the panel's text, without _id
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"the first document deleted, the next one edited",
+       R"({"items":[{"sku":"b","qty":{"$numberLong":"2"}},{"sku":"a","qty":{"$numberInt":"1"}},)"
+       R"({"sku":"c","qty":{"$numberLong":"7"}}]})",
+       R"({"items":[{"sku":"a","qty":1,"note":"gift"},{"sku":"c","qty":7}]})",
+       R"({"items":[{"sku":"a","qty":{"$numberInt":"1"},"note":"gift"},)"
+       R"({"sku":"c","qty":{"$numberLong":"7"}}]})"},
+      {"a value inserted before two documents edited",
+       R"({"a":[{"k":"x","v":{"$numberDouble":"2.5"}},{"k":"y","v":{"$numberInt":"5"}}]})",
+       R"({"a":["e",{"k":"x2","v":2.5},{"k":"y2","v":5}]})",
+       R"({"a":["e",{"k":"x2","v":{"$numberDouble":"2.5"}},{"k":"y2","v":{"$numberInt":"5"}}]})"},
+      {"arrays swapped, each reversed",
+       R"({"a":[[{"$numberDouble":"1.5"},{"$numberDouble":"2.5"}],)"
+       R"([{"$numberInt":"3"},{"$numberInt":"4"}]]})",
+       R"({"a":[[4,3],[2.5,1.5]]})",
+       R"({"a":[[{"$numberInt":"4"},{"$numberInt":"3"}],)"
+       R"([{"$numberDouble":"2.5"},{"$numberDouble":"1.5"}]]})"},
+      {"arrays of integers swapped, each reversed",
+       R"({"a":[[{"$numberLong":"1"},{"$numberLong":"2"}],)"
+       R"([{"$numberInt":"3"},{"$numberInt":"4"}]]})",
+       R"({"a":[[4,3],[2,1]]})",
+       R"({"a":[[{"$numberInt":"4"},{"$numberInt":"3"}],)"
+       R"([{"$numberLong":"2"},{"$numberLong":"1"}]]})"},
+      {"the first array deleted, the next one's binary moved inside a new array",
+       R"({"a":[[{"$numberLong":"5"}],)"
+       R"([{"$numberInt":"2"},{"$binary":{"base64":"BQA=","subType":"00"}}]]})",
+       R"({"a":[[[5,0],2]]})",
+       R"({"a":[[{"$binary":{"base64":"BQA=","subType":"00"}},{"$numberInt":"2"}]]})"},
+      {"the first array deleted, the next one grown",
+       R"({"b":[[{"$numberDouble":"5.0"}],[{"$numberInt":"3"}]]})", R"({"b":[[3,8]]})",
+       R"({"b":[[{"$numberInt":"3"},{"$numberInt":"8"}]]})"},
+      {"documents sorted by a member, two of them edited",
+       R"({"d":[{"n":"c","v":{"$numberLong":"30"}},{"n":"a","v":{"$numberInt":"10"}},)"
+       R"({"n":"b","v":{"$numberDouble":"20.5"}}]})",
+       R"({"d":[{"n":"a","v":10,"e":1},{"n":"b","v":20.5},{"n":"c","v":30,"e":2}]})",
+       R"({"d":[{"n":"a","v":{"$numberInt":"10"},"e":{"$numberInt":"1"}},)"
+       R"({"n":"b","v":{"$numberDouble":"20.5"}},)"
+       R"({"n":"c","v":{"$numberLong":"30"},"e":{"$numberInt":"2"}}]})"},
+      {"a document inserted at the front, the ones after it edited",
+       R"({"d":[{"id":{"$numberLong":"1"},"t":"p"},{"id":{"$numberInt":"2"},"t":"q"}]})",
+       R"({"d":[{"id":3,"t":"r"},{"id":1,"t":"p2"},{"id":2,"t":"q2"}]})",
+       R"({"d":[{"id":{"$numberInt":"3"},"t":"r"},{"id":{"$numberLong":"1"},"t":"p2"},)"
+       R"({"id":{"$numberInt":"2"},"t":"q2"}]})"},
+      {"two documents removed at the front, the one left edited",
+       R"({"d":[{"x":{"$numberInt":"1"}},{"x":{"$numberInt":"2"}},)"
+       R"({"x":{"$numberLong":"3"},"y":"k"}]})",
+       R"({"d":[{"x":3,"y":"k2","z":0}]})",
+       R"({"d":[{"x":{"$numberLong":"3"},"y":"k2","z":{"$numberInt":"0"}}]})"},
+      {"two stored documents as alike: the one at its own index",
+       R"({"d":[{"x":{"$numberLong":"1"},"t":"s"},{"x":{"$numberInt":"1"},"t":"s","u":true}]})",
+       R"({"d":["new",{"x":1,"t":"s","n":2}]})",
+       R"({"d":["new",{"x":{"$numberInt":"1"},"t":"s","n":{"$numberInt":"2"}}]})"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    stored.update(OJson::parse(r.stored));
+    OJson expected = OJson::parse(r.expected);
+    expected["_id"] = stored["_id"];
+    EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
+// Between elements the user kept in order, as many new elements as elements taken away: the n-th
+// new one takes the n-th one's place and its kind, whatever the array's length.
+TEST(DocumentSaveTest, ANewElementBetweenKeptOnesTakesThePlaceOfTheOneItReplaced) {
+  struct Row {
+    const char* what;
+    const char* stored;  // canonical Extended JSON, without _id
+    const char* edited;  // the panel's text, without _id
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"the first removed, the third edited",
+       R"({"a":[{"$numberInt":"1"},{"$numberDouble":"2.5"},{"$numberLong":"3"},)"
+       R"({"$numberInt":"4"}]})",
+       R"({"a":[2.5,9,4]})",
+       R"({"a":[{"$numberDouble":"2.5"},{"$numberLong":"9"},{"$numberInt":"4"}]})"},
+      {"the first removed, a document after a kept text edited",
+       R"({"d":[{"x":{"$numberLong":"1"}},"m",{"x":{"$numberInt":"2"}}]})",
+       R"({"d":["m",{"x":7}]})", R"({"d":["m",{"x":{"$numberInt":"7"}}]})"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    stored.update(OJson::parse(r.stored));
+    OJson expected = OJson::parse(r.expected);
+    expected["_id"] = stored["_id"];
+    EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
+// Arrays of small documents of distinct numbers of every type, elements removed, inserted, sorted
+// or reversed and a member edited or added in some: every number the user left keeps its type.
+TEST(DocumentSaveTest, NumbersLeftInEditedDocumentsOfAReorderedArrayKeepTheirTypes) {
+  const char* const kTypes[] = {"$numberInt", "$numberLong", "$numberDouble"};
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    long next = 100;
+    auto typed = [&](long m) {
+      const char* type = kTypes[below(3)];
+      const std::string text = std::to_string(m) + (type == kTypes[2] ? ".0" : "");
+      return OJson{{type, text}};
+    };
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}, {"a", OJson::array()}};
+    for (size_t n = 1 + below(7); n-- > 0;) {
+      stored["a"].push_back({{"p", typed(next++)}, {"q", typed(next++)}, {"r", typed(next++)}});
+    }
+    // The type of each number by its value, of those the user leaves.
+    std::map<long, std::string> left;
+    auto numberOf = [](const OJson& canonical) {
+      return std::pair{std::stol(canonical.begin().value().get<std::string>()),
+                       canonical.begin().key()};
+    };
+    Opened o(stored);
+    OJson shown = OJson::parse(formatJson(stripIdField(o.card)));
+    OJson edited = OJson::array();
+    std::string trail;
+    for (size_t k = 0; k < shown["a"].size(); ++k) {
+      OJson element = shown["a"][k];
+      const size_t what = below(5);
+      if (what == 0) {
+        trail += " removed " + std::to_string(k);
+        continue;
+      }
+      const char* edit = what == 1 ? "p" : what == 2 ? "r" : nullptr;
+      if (edit) element[edit] = next++;
+      if (what == 3) element["e"] = next++;
+      for (const char* name : {"p", "q", "r"}) {
+        if (!edit || std::string(name) != edit) left.insert(numberOf(stored["a"][k][name]));
+      }
+      if (below(4) == 0) edited.push_back({{"p", next++}, {"q", next++}});
+      edited.push_back(element);
+    }
+    const size_t order = below(4);
+    if (order == 1) std::reverse(edited.begin(), edited.end());
+    if (order == 2) {
+      std::sort(edited.begin(), edited.end(), [](const OJson& a, const OJson& b) {
+        return a["q"].get<double>() > b["q"].get<double>();
+      });
+    }
+    shown["a"] = edited;
+    SCOPED_TRACE("seed " + std::to_string(seed) + trail + ", order " + std::to_string(order) +
+                 "\nopened " + o.card + "\nedited " + shown.dump());
+    const OJson after = saved(stored, shown.dump(2));
+    size_t seen = 0;
+    for (const OJson& element : after["a"]) {
+      for (auto it = element.begin(); it != element.end(); ++it) {
+        const auto [m, type] = numberOf(*it);
+        if (auto was = left.find(m); was != left.end()) {
+          ++seen;
+          EXPECT_EQ(type, was->second) << it.key() << " " << m;
+        }
+      }
+    }
+    EXPECT_EQ(seen, left.size());
   }
 }
 
