@@ -21,9 +21,12 @@
 // another name together or each on its own, a tree of equal values under equal names renamed
 // throughout, long shared names, numbers of one text in two types, arrays of equal arrays, a wide
 // array under long names, every document of an array under a long name edited, nested arrays set
-// whole), each beside the reading of its two texts: CPU, the peak memory against the document's
-// BSON and the edited text, and the size of what the plan sends. The server is
-// KORVANE_TEST_MONGO_URI's, else a private one started for the run.
+// whole; and edits that reach every value: a document pasted over by an unrelated one as wide, an
+// array of numbers cut into arrays of ten, turned into a document or retyped as texts, every
+// member wrapped in a document, 1,000,000 members renamed, 400,000 small arrays or scalars of five
+// types moved to another parent), each beside the reading of its two texts: CPU, the peak memory
+// against the document's BSON and the edited text, and the size of what the plan sends. The server
+// is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mongoc/mongoc.h>
