@@ -21,9 +21,12 @@
 // another name together or each on its own, a tree of equal values under equal names renamed
 // throughout, long shared names, numbers of one text in two types, arrays of equal arrays, a wide
 // array under long names, every document of an array under a long name edited, nested arrays set
-// whole), each beside the reading of its two texts: CPU, the peak memory against the document's
-// BSON and the edited text, and the size of what the plan sends. The server is
-// KORVANE_TEST_MONGO_URI's, else a private one started for the run.
+// whole; and edits that reach every value: a document pasted over by an unrelated one as wide, an
+// array of numbers cut into arrays of ten, turned into a document or retyped as texts, every
+// member wrapped in a document, 1,000,000 members renamed, 400,000 small arrays or scalars of five
+// types moved to another parent), each beside the reading of its two texts: CPU, the peak memory
+// against the document's BSON and the edited text, and the size of what the plan sends. The server
+// is KORVANE_TEST_MONGO_URI's, else a private one started for the run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mongoc/mongoc.h>
@@ -1021,6 +1024,69 @@ void renameTree(nlohmann::ordered_json& node, int levels) {
   node = std::move(renamed);
 }
 
+// "k0", "k1", ...: `count` members of `doc`, the i-th appended by `item`.
+template <class Item>
+void appendWide(bson_t* doc, size_t count, Item item) {
+  std::string key;
+  for (size_t i = 0; i < count; ++i)
+    item(doc, key.assign(1, 'k').append(std::to_string(i)).c_str(), i);
+}
+
+// {_id: 1, "a": [0, 1, ...]}: `count` Int32.
+LargeCase int32Array(size_t count) {
+  return storedLarge([&](bson_t* doc) {
+    appendArray(doc, count, [](bson_t* a, const char* k, size_t i) {
+      BSON_APPEND_INT32(a, k, static_cast<int32_t>(i));
+    });
+  });
+}
+
+// Three Int32 differing by `i`.
+void appendSmallArray(bson_t* parent, const char* key, size_t i) {
+  bson_t array;
+  BSON_APPEND_ARRAY_BEGIN(parent, key, &array);
+  for (int32_t j = 0; j < 3; ++j) {
+    BSON_APPEND_INT32(&array, std::to_string(j).c_str(), static_cast<int32_t>(i) * 3 + j);
+  }
+  bson_append_array_end(parent, &array);
+}
+
+// A binary, a date, an Int64, a Decimal128 or a double in turn, each differing by `i`.
+void appendMixedScalar(bson_t* parent, const char* key, size_t i) {
+  const int64_t v = static_cast<int64_t>(i);
+  switch (i % 5) {
+    case 0: {
+      uint8_t bytes[8];
+      for (size_t b = 0; b < sizeof bytes; ++b) bytes[b] = static_cast<uint8_t>(v >> (8 * b));
+      BSON_APPEND_BINARY(parent, key, BSON_SUBTYPE_BINARY, bytes, sizeof bytes);
+      break;
+    }
+    case 1:
+      BSON_APPEND_DATE_TIME(parent, key, 1700000000000 + v * 1000);
+      break;
+    case 2:
+      BSON_APPEND_INT64(parent, key, v * 1000003);
+      break;
+    case 3: {
+      bson_decimal128_t d;
+      bson_decimal128_from_string((std::to_string(v) + ".25").c_str(), &d);
+      BSON_APPEND_DECIMAL128(parent, key, &d);
+      break;
+    }
+    default:
+      BSON_APPEND_DOUBLE(parent, key, static_cast<double>(v) + 0.5);
+  }
+}
+
+// Each member's name typed again, its first letter an "r".
+void renameWide(nlohmann::ordered_json& shown) {
+  nlohmann::ordered_json renamed = nlohmann::ordered_json::object();
+  for (auto& [key, value] : shown.items()) {
+    appendMember(renamed, std::string(1, 'r').append(key, 1), std::move(value));
+  }
+  shown = std::move(renamed);
+}
+
 // Made once for both rows of a case.
 const LargeCase& largeCase(const std::string& name) {
   static std::map<std::string, LargeCase> cases;
@@ -1099,13 +1165,7 @@ const LargeCase& largeCase(const std::string& name) {
     if (name == "wide_one_edited_200000") {
       c = edited(std::move(wide), [](auto& shown) { shown["k100000"] = -5; });
     } else {
-      c = edited(std::move(wide), [](auto& shown) {
-        nlohmann::ordered_json renamed = nlohmann::ordered_json::object();
-        for (auto& [key, value] : shown.items()) {
-          appendMember(renamed, "r" + key.substr(1), std::move(value));
-        }
-        shown = std::move(renamed);
-      });
+      c = edited(std::move(wide), renameWide);
     }
   } else if (name == "deep_90_array_100000_one_edited") {
     // 88 documents under the top one, then the array: 90 levels.
@@ -1312,6 +1372,84 @@ const LargeCase& largeCase(const std::string& name) {
                  for (size_t d = 0; d < 190; ++d) at = &(*at)["dddd"];
                  for (auto& [key, value] : at->items()) value = value.template get<int64_t>() + 1;
                });
+  } else if (name == "pasted_unrelated_160000" || name == "pasted_unrelated_640000") {
+    // Numbers of three types, the whole document replaced by another as wide: every name and
+    // every value of other texts than any stored one.
+    const size_t count = name == "pasted_unrelated_160000" ? 160000 : 640000;
+    c = edited(storedLarge([&](bson_t* doc) {
+                 appendWide(doc, count, [](bson_t* d, const char* k, size_t i) {
+                   appendMixed(d, k, i, static_cast<int64_t>(i));
+                 });
+               }),
+               [&](auto& shown) {
+                 nlohmann::ordered_json pasted = nlohmann::ordered_json::object();
+                 for (size_t i = 0; i < count; ++i) {
+                   nlohmann::ordered_json value;
+                   if (i % 3 == 0) {
+                     value = count + i;
+                   } else if (i % 3 == 1) {
+                     value = "pasted " + std::to_string(i);
+                   } else {
+                     value = static_cast<double>(count + i) + 0.25;
+                   }
+                   appendMember(pasted, std::string(1, 'p').append(std::to_string(i)),
+                                std::move(value));
+                 }
+                 shown = std::move(pasted);
+               });
+  } else if (name == "array_cut_into_tens_1000000") {
+    // The numbers kept in order, each ten an array of its own.
+    c = edited(int32Array(1000000), [](auto& shown) {
+      auto& a = elements(shown, "a");
+      nlohmann::ordered_json::array_t tens;
+      tens.reserve(a.size() / 10);
+      for (size_t i = 0; i < a.size(); i += 10) {
+        nlohmann::ordered_json ten = nlohmann::ordered_json::array();
+        for (size_t j = i; j < std::min(i + 10, a.size()); ++j) ten.push_back(std::move(a[j]));
+        tens.push_back(std::move(ten));
+      }
+      a = std::move(tens);
+    });
+  } else if (name == "array_to_document_400000") {
+    // Each element typed again as the member of its index.
+    c = edited(int32Array(400000), [](auto& shown) {
+      auto& a = elements(shown, "a");
+      nlohmann::ordered_json members = nlohmann::ordered_json::object();
+      for (size_t i = 0; i < a.size(); ++i) {
+        appendMember(members, std::to_string(i), std::move(a[i]));
+      }
+      shown["a"] = std::move(members);
+    });
+  } else if (name == "every_value_wrapped_400000") {
+    // Numbers of three types, each typed again as the one member "v" of a document.
+    c = edited(storedLarge([](bson_t* doc) {
+                 appendWide(doc, 400000, [](bson_t* d, const char* k, size_t i) {
+                   appendMixed(d, k, i, static_cast<int64_t>(i));
+                 });
+               }),
+               [](auto& shown) {
+                 for (auto& [key, value] : shown.items()) {
+                   nlohmann::ordered_json wrap = nlohmann::ordered_json::object();
+                   appendMember(wrap, "v", std::move(value));
+                   value = std::move(wrap);
+                 }
+               });
+  } else if (name == "retyped_as_strings_250000" || name == "retyped_as_strings_1000000") {
+    // Every number typed again as its text in quotes.
+    c = edited(int32Array(name == "retyped_as_strings_250000" ? 250000 : 1000000), [](auto& shown) {
+      for (auto& v : elements(shown, "a")) v = std::to_string(v.template get<int64_t>());
+    });
+  } else if (name == "wide_int32_renamed_1000000") {
+    c = edited(storedLarge([](bson_t* doc) {
+                 appendWide(doc, 1000000, [](bson_t* d, const char* k, size_t i) {
+                   BSON_APPEND_INT32(d, k, static_cast<int32_t>(i));
+                 });
+               }),
+               renameWide);
+  } else if (name == "moved_small_arrays_400000") {
+    c = movedCase(400000, appendSmallArray);
+  } else if (name == "moved_mixed_scalars_400000") {
+    c = movedCase(400000, appendMixedScalar);
   } else {
     c.error = "no such case";
   }
@@ -1456,7 +1594,17 @@ constexpr const char* kLargeCases[] = {"moved_equal_small_100000",
                                        "nested_arrays_190_each_sorted",
                                        "chain_190_every_level_renamed",
                                        "escaped_chain_190_bottom_edited",
-                                       "deep_190_10000_members_edited"};
+                                       "deep_190_10000_members_edited",
+                                       "pasted_unrelated_160000",
+                                       "pasted_unrelated_640000",
+                                       "array_cut_into_tens_1000000",
+                                       "array_to_document_400000",
+                                       "every_value_wrapped_400000",
+                                       "retyped_as_strings_250000",
+                                       "retyped_as_strings_1000000",
+                                       "wide_int32_renamed_1000000",
+                                       "moved_small_arrays_400000",
+                                       "moved_mixed_scalars_400000"};
 
 void registerLarge() {
   for (const char* name : kLargeCases) {
