@@ -29,7 +29,8 @@ constexpr size_t bsonStringBytes(size_t textBytes) {
   return 4 + textBytes + 1;
 }
 
-// The bytes of one update statement (budgets.h: kStatementLimit), its filter and update of `filterBytes` and `updateBytes`.
+// The bytes of one update statement (budgets.h: kStatementLimit), its filter and update of
+// `filterBytes` and `updateBytes`.
 constexpr size_t bsonStatementBytes(size_t filterBytes, size_t updateBytes) {
   return bsonDocumentBytes(bsonMemberBytes(1, filterBytes) + bsonMemberBytes(1, updateBytes));
 }

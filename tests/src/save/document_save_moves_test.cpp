@@ -269,18 +269,34 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
   }
 }
 
+// A stored document (canonical Extended JSON, without _id), the panel's text after an edit (without
+// _id), and what must be stored.
+struct SavedRow {
+  const char* what;
+  const char* stored;
+  const char* edited;
+  const char* expected;
+};
+
+template <size_t N>
+void expectSaved(const SavedRow (&rows)[N]) {
+  for (const SavedRow& r : rows) {
+    SCOPED_TRACE(r.what);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    stored.update(OJson::parse(r.stored));
+    OJson expected = OJson::parse(r.expected);
+    expected["_id"] = stored["_id"];
+    EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
 // A changed document or array in an array edited in place is rebuilt from the unused stored one
 // that shares most of what it holds, wherever that one stood: the values the user left keep their
 // types whether elements before it were deleted, inserted or sorted. Two as alike go to the one at
 // its own index.
 TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
-  struct Row {
-    const char* what;
-    const char* stored;  // canonical Extended JSON, without _id
-    const char* edited;  // the panel's text, without _id
-    const char* expected;
-  };
-  const Row rows[] = {
+  const SavedRow rows[] = {
       {"the first document deleted, the next one edited",
        R"({"items":[{"sku":"b","qty":{"$numberLong":"2"}},{"sku":"a","qty":{"$numberInt":"1"}},)"
        R"({"sku":"c","qty":{"$numberLong":"7"}}]})",
@@ -333,27 +349,13 @@ TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
        R"({"d":["new",{"x":1,"t":"s","n":2}]})",
        R"({"d":["new",{"x":{"$numberInt":"1"},"t":"s","n":{"$numberInt":"2"}}]})"},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
-    stored.update(OJson::parse(r.stored));
-    OJson expected = OJson::parse(r.expected);
-    expected["_id"] = stored["_id"];
-    EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
-              canonicalUnordered(expected.dump()));
-  }
+  expectSaved(rows);
 }
 
 // Between elements the user kept in order, as many new elements as elements taken away: the n-th
 // new one takes the n-th one's place and its kind, whatever the array's length.
 TEST(DocumentSaveTest, ANewElementBetweenKeptOnesTakesThePlaceOfTheOneItReplaced) {
-  struct Row {
-    const char* what;
-    const char* stored;  // canonical Extended JSON, without _id
-    const char* edited;  // the panel's text, without _id
-    const char* expected;
-  };
-  const Row rows[] = {
+  const SavedRow rows[] = {
       {"the first removed, the third edited",
        R"({"a":[{"$numberInt":"1"},{"$numberDouble":"2.5"},{"$numberLong":"3"},)"
        R"({"$numberInt":"4"}]})",
@@ -363,15 +365,7 @@ TEST(DocumentSaveTest, ANewElementBetweenKeptOnesTakesThePlaceOfTheOneItReplaced
        R"({"d":[{"x":{"$numberLong":"1"}},"m",{"x":{"$numberInt":"2"}}]})",
        R"({"d":["m",{"x":7}]})", R"({"d":["m",{"x":{"$numberInt":"7"}}]})"},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
-    stored.update(OJson::parse(r.stored));
-    OJson expected = OJson::parse(r.expected);
-    expected["_id"] = stored["_id"];
-    EXPECT_EQ(canonicalUnordered(saved(stored, OJson::parse(r.edited).dump(2)).dump()),
-              canonicalUnordered(expected.dump()));
-  }
+  expectSaved(rows);
 }
 
 // Arrays of small documents of distinct numbers of every type, elements removed, inserted, sorted
