@@ -27,7 +27,9 @@
 // after every plain pair whose anchor kept its position or name, so members moved together ({"p":
 // 5, "z": {"q": 5}} into {"w": {...}}) keep their own values rather than trade them through renames
 // that did not happen; and before the plain pairs whose anchor shares only its parent, or
-// nothing.
+// nothing. Through an anchor renamed too, it ranks after those through one that kept its name:
+// {"d": {"a": {"m": 1}, "k": 5}} typed as {"w": {"c": {"m": 1}, "d": {"b": {"m": 1}, "k": 5}}}
+// moved d into w, b following it, though w stands where d stood and c where a did.
 //
 // No list of every pair is kept (equal values taken away and typed again by the thousand would
 // make millions). The pairs are given in parts, each finding the best of what is left by a
@@ -134,9 +136,13 @@ inline Class classOf(uint32_t depth, uint32_t rank, uint32_t steps, size_t newVa
 }
 // A pair through a value renamed where it stood comes after every plain pair whose anchor
 // kept its position or name, so that it never outranks members that moved under their own names,
-// yet before those whose anchor shares only its parent, or nothing (it has no others).
+// yet before those whose anchor shares only its parent, or nothing (it has no others). Of these,
+// one whose anchor kept only its position was renamed twice: it comes last, so that a document
+// moved into a new one at its old place is followed there rather than read as renamed to it.
 inline uint32_t rankOf(Shares shares, uint32_t renamed) {
-  return shares > kName ? shares + 4 : shares + (renamed ? 4 : 0);
+  if (shares > kName) return shares + 4;
+  if (!renamed) return shares;
+  return shares == kPosition ? kName + 4 : shares + (shares > kPosition ? 3 : 4);
 }
 
 // Groups of pairs (`groups` of them) wait by their best free pair's class, which `best(g, cls)`

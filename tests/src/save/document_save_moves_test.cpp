@@ -368,6 +368,34 @@ TEST(DocumentSaveTest, ANewElementBetweenKeptOnesTakesThePlaceOfTheOneItReplaced
   expectSaved(rows);
 }
 
+// A document renamed inside one moved into a new document follows it there, wherever a copy of
+// its text is typed beside the moved one: the copy is what its own text reads as.
+TEST(DocumentSaveTest, ADocumentRenamedInsideOneMovedFollowsIt) {
+  const SavedRow rows[] = {
+      {"moved into a new document, the copy typed before it",
+       R"({"d":{"a":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}}})",
+       R"({"w":{"c":{"m":1},"d":{"b":{"m":1},"k":5}}})",
+       R"({"w":{"c":{"m":{"$numberInt":"1"}},)"
+       R"("d":{"b":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}}}})"},
+      {"moved into a new document, the copy typed after it",
+       R"({"d":{"a":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}}})",
+       R"({"w":{"d":{"b":{"m":1},"k":5},"c":{"m":1}}})",
+       R"({"w":{"d":{"b":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}},)"
+       R"("c":{"m":{"$numberInt":"1"}}}})"},
+      {"moved into a stored document, the copy typed before it",
+       R"({"d":{"a":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}},"w":{}})",
+       R"({"w":{"c":{"m":1},"d":{"b":{"m":1},"k":5}}})",
+       R"({"w":{"c":{"m":{"$numberInt":"1"}},)"
+       R"("d":{"b":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}}}})"},
+      {"renamed where it stood, the copy typed beside it",
+       R"({"d":{"a":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}}})",
+       R"({"c":{"m":1},"e":{"b":{"m":1},"k":5}})",
+       R"({"c":{"m":{"$numberInt":"1"}},)"
+       R"("e":{"b":{"m":{"$numberLong":"1"}},"k":{"$numberLong":"5"}}})"},
+  };
+  expectSaved(rows);
+}
+
 // Arrays of small documents of distinct numbers of every type, elements removed, inserted, sorted
 // or reversed and a member edited or added in some: every number the user left keeps its type.
 TEST(DocumentSaveTest, NumbersLeftInEditedDocumentsOfAReorderedArrayKeepTheirTypes) {
