@@ -35,10 +35,7 @@ namespace {
 // both: it adds them in the order of their names. Names of digits alone are not counted on: a
 // server may order those by their numbers.
 bool appendedAfter(const std::string& added, const std::string& next) {
-  auto digits = [](const std::string& name) {
-    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-  };
-  return !digits(added) && !digits(next) && added < next;
+  return !allDigits(added) && !allDigits(next) && added < next;
 }
 
 }  // namespace

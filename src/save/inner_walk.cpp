@@ -29,10 +29,6 @@ bool Reached::holdsTypeOf(const Json& v) const {
   return holdsArray();
 }
 
-bool allDigits(std::string_view key) {
-  return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 bool compactKeepsTypes(const Json& array) {
   std::string kind;
   for (const Json& element : array) {

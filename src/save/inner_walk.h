@@ -28,8 +28,6 @@ struct Reached {
   bool holdsTypeOf(const Json& v) const;
 };
 
-bool allDigits(std::string_view key);
-
 // Whether the compact check of `array`, beside its $eq, holds all that its elements' own checks
 // by path would: it holds no array (so none may come), and its numbers are all of one type that
 // the check names the others of (not Decimal128, which the test server cannot name). Its texts

@@ -121,6 +121,10 @@ const char* unsettableName(std::string_view name) {
   return nullptr;
 }
 
+bool allDigits(std::string_view key) {
+  return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool addressable(const std::string& key) {
   return !unsettableName(key);
 }

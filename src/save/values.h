@@ -46,6 +46,9 @@ bool isDocument(const Json& v);
 // read as a path), as the end of a sentence; nullptr when it can.
 const char* unsettableName(std::string_view name);
 
+// A name of digits alone: an array's index in a path, and a name a server may order by number.
+bool allDigits(std::string_view key);
+
 // A member name that can stand in a dotted update path.
 bool addressable(const std::string& key);
 bool allAddressable(const Json& doc);
