@@ -1,4 +1,4 @@
-// The pairing's second part (pairing.h): values moved whole under their own names.
+// The pairing's third part (pairing.h): values moved whole under their own names.
 //
 // Next best after the pairs from the top down: a value taken away whole and one equal to it under
 // its own name in another parent, (1, name, 0 steps). Nothing but the pairs given from the top

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/save/by_contents.h"
 #include "src/save/moved_whole.h"
 #include "src/save/placement.h"
 #include "src/save/shelves.h"
@@ -16,10 +17,12 @@ namespace korvane::save {
 
 namespace {
 
-// The parts, in the order of the classes they give: each gives the best pairs of what those
-// before it left. A part that finds another kind of pair takes its place here by its classes.
+// The parts: what the containers hold first, then the names, in the order of the classes they
+// give; each gives the best pairs of what those before it left. A part that finds another kind of
+// pair takes its place here by its classes.
 using Part = void (*)(const pairing::Sides&, pairing::Ledger&);
-constexpr Part kParts[] = {pairing::pairTopDown, pairing::pairMovedWhole, pairing::pairOnShelves};
+constexpr Part kParts[] = {pairing::pairByContents, pairing::pairTopDown, pairing::pairMovedWhole,
+                           pairing::pairOnShelves};
 
 }  // namespace
 

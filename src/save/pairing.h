@@ -31,14 +31,22 @@
 // {"d": {"a": {"m": 1}, "k": 5}} typed as {"w": {"c": {"m": 1}, "d": {"b": {"m": 1}, "k": 5}}}
 // moved d into w, b following it, though w stands where d stood and c where a did.
 //
+// Names decide only where what the values hold does not: a changed document or array is first
+// the stored one that shares most of what it holds, wherever either stands, and a document or
+// array moved whole, that only one donor and one new value hold, is given before any value
+// inside it could be given apart from it (by_contents.h).
+//
 // No list of every pair is kept (equal values taken away and typed again by the thousand would
 // make millions). The pairs are given in parts, each finding the best of what is left by a
-// means of its own, in the order of their classes:
-//   1. from the top down (top_down.h): a value taken away whole and a new value that kept its
+// means of its own, in this order:
+//   1. by what the containers hold (by_contents.h): the values right inside a changed container
+//      and the stored one most alike it, then the documents and arrays moved whole that no other
+//      reading could take apart;
+//   2. from the top down (top_down.h): a value taken away whole and a new value that kept its
 //      parent and its name or its position, and the values below both by their names;
-//   2. a value taken away whole and one equal to it under its own name in another parent
+//   3. a value taken away whole and one equal to it under its own name in another parent
 //      (moved_whole.h);
-//   3. the rest, through filings and shelves (shelves.h).
+//   4. the rest, through filings and shelves (shelves.h), in the order of their classes.
 // Each part reads the donors and the new values (Sides) and gives through one Ledger, which
 // knows what is taken on both sides: what a part gives, no later part looks at.
 #pragma once

@@ -1,4 +1,4 @@
-// The pairing's third part (pairing.h): the filings, the bids and the shelves, for what the
+// The pairing's fourth part (pairing.h): the filings, the bids and the shelves, for what the
 // parts before it left.
 //
 // The donors left are filed:

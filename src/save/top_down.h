@@ -1,8 +1,8 @@
-// The pairing's first part (pairing.h): the best pairs, found from the top down.
+// The pairing's second part (pairing.h): the best pairs by names, found from the top down.
 //
 // Pairs whose anchor is a value taken away whole (depth 1) and whose new side kept its parent
-// and its name or its position: the best classes there are, so they are given before any other.
-// Their anchor's new side is one of few (at most one new value has the donor's parent and
+// and its name or its position: the best classes there are, so they are given before any other by
+// names. Their anchor's new side is one of few (at most one new value has the donor's parent and
 // name; those at its position are the new values there), so each is found from the top down by
 // the names below the anchor, whatever the depth and however many donors share the names.
 //   - a path is the names (and whether each is an element's) from an anchor down to a value,

@@ -396,6 +396,55 @@ TEST(DocumentSaveTest, ADocumentRenamedInsideOneMovedFollowsIt) {
   expectSaved(rows);
 }
 
+// A changed document or array that moved to another member or level, or into a new one, is the
+// stored one that shares most of what it holds, whatever stood at its name or index: the values
+// the user left inside it keep their types. A document moved whole keeps what it holds against a
+// value taken away at a shallower level.
+TEST(DocumentSaveTest, AChangedContainerMovedElsewhereIsTheStoredOneMostAlikeIt) {
+  const SavedRow rows[] = {
+      {"a document moved whole into an array, values taken away at shallower levels",
+       R"({"b":[[{"$numberInt":"1"}]],)"
+       R"("m":{"x":[{"v":{"$binary":{"base64":"AQA=","subType":"00"}}}]}})",
+       R"({"a":[[{"v":[1,0]}]],"b":[]})",
+       R"({"a":[[{"v":{"$binary":{"base64":"AQA=","subType":"00"}}}]],"b":[]})"},
+      {"a document moved whole, removals at several depths beside it",
+       R"({"b":[[{"$numberInt":"1"}]],"c":{"d":[{"$numberInt":"1"},"t"]},)"
+       R"("m":{"x":[{"v":{"$numberLong":"1"},"w":"s"}]}})",
+       R"({"a":[[{"v":1,"w":"s"}]],"b":[],"c":{"d":["t"]}})",
+       R"({"a":[[{"v":{"$numberLong":"1"},"w":"s"}]],"b":[],"c":{"d":["t"]}})"},
+      {"a document renamed and grown, another removed before it",
+       R"({"a":{"k":{"$numberLong":"1"},"s":"x"},"b":{"k":{"$numberInt":"1"},"t":"y"}})",
+       R"({"c":{"k":1,"t":"y","n":0}})",
+       R"({"c":{"k":{"$numberInt":"1"},"t":"y","n":{"$numberInt":"0"}}})"},
+      {"a document renamed, a member removed, another removed before it",
+       R"({"u":{"id":{"$numberLong":"4"},"n":"a","x":true},)"
+       R"("v":{"id":{"$numberInt":"4"},"n":"b","y":false}})",
+       R"({"w":{"id":4,"n":"b"}})", R"({"w":{"id":{"$numberInt":"4"},"n":"b"}})"},
+      {"a document moved to another level under its name, a member edited",
+       R"({"p":{"d":{"k":{"$numberLong":"7"},"s":"x"}},)"
+       R"("q":{"d":{"k":{"$numberInt":"7"},"s":"y"}}})",
+       R"({"p":{},"q":{},"r":{"d":{"k":7,"s":"y","z":1}}})",
+       R"({"p":{},"q":{},"r":{"d":{"k":{"$numberInt":"7"},"s":"y","z":{"$numberInt":"1"}}}})"},
+      {"a document moved into a new array, a member added",
+       R"({"d":{"k":[{"$numberLong":"1"},{"$numberLong":"2"}]},)"
+       R"("e":{"k":[{"$numberInt":"1"},{"$numberInt":"2"}],"s":"x"}})",
+       R"({"l":[{"k":[1,2],"s":"x","t":5}]})",
+       R"({"l":[{"k":[{"$numberInt":"1"},{"$numberInt":"2"}],"s":"x","t":{"$numberInt":"5"}}]})"},
+      {"an array renamed and grown, another removed before it",
+       R"({"a":[{"$numberLong":"1"},{"$numberLong":"2"}],)"
+       R"("b":[{"$numberInt":"1"},{"$numberInt":"2"},{"$numberInt":"3"}]})",
+       R"({"c":[1,2,3,4]})",
+       R"({"c":[{"$numberInt":"1"},{"$numberInt":"2"},{"$numberInt":"3"},{"$numberInt":"4"}]})"},
+      {"an array of arrays moved up a level, its first grown",
+       R"({"p":{"a":[[{"$numberLong":"1"},{"$numberLong":"2"}],[{"$numberInt":"3"}]]},)"
+       R"("q":[{"$numberInt":"1"},{"$numberInt":"2"}]})",
+       R"({"p":{},"r":[[1,2,9],[3]]})",
+       R"({"p":{},"r":[[{"$numberLong":"1"},{"$numberLong":"2"},{"$numberInt":"9"}],)"
+       R"([{"$numberInt":"3"}]]})"},
+  };
+  expectSaved(rows);
+}
+
 // Arrays of small documents of distinct numbers of every type, elements removed, inserted, sorted
 // or reversed and a member edited or added in some: every number the user left keeps its type.
 TEST(DocumentSaveTest, NumbersLeftInEditedDocumentsOfAReorderedArrayKeepTheirTypes) {
