@@ -884,6 +884,163 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
   }
 }
 
+// A changed document or array as the user typed it and as it must be stored: its kept members or
+// elements as stored, the rest as their texts read.
+struct Changed {
+  OJson typed, expected;
+  std::vector<Forms> kept;  // the leaves kept, that a twin can stand for
+};
+
+// `from` (a document or an array) with some of its members or elements edited, removed or gained,
+// at least two kept, and at least one change; or, `whole`, as it was.
+Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::string& trail) {
+  const bool array = from.shown.is_array();
+  Changed out{
+      array ? OJson::array() : OJson::object(), array ? OJson::array() : OJson::object(), {}};
+  size_t kept = 0, changes = 0, i = 0;
+  const size_t count = from.shown.size();
+  for (auto it = from.shown.begin(); it != from.shown.end(); ++it, ++i) {
+    const std::string key = array ? std::string() : it.key();
+    const OJson& stored = array ? from.stored[i] : from.stored[key];
+    const OJson& read = array ? from.read[i] : from.read[key];
+    auto put = [&](const OJson& typed, const OJson& expected) {
+      if (array) {
+        out.typed.push_back(typed);
+        out.expected.push_back(expected);
+      } else {
+        out.typed[key] = typed;
+        out.expected[key] = expected;
+      }
+    };
+    // The first ones are kept while fewer than two are, as many as are left.
+    const size_t what = whole || count - i <= 2 - std::min<size_t>(kept, 2) ? 2 : random.below(6);
+    if (what == 0) {
+      const Forms v = random.leaf();
+      put(v.shown, v.read);
+      ++changes;
+      trail += ", " + (array ? std::to_string(i) : key) + " edited";
+    } else if (what == 1) {
+      ++changes;
+      trail += ", " + (array ? std::to_string(i) : key) + " removed";
+    } else {
+      put(*it, stored);
+      ++kept;
+      if (!it->is_object()) out.kept.push_back(Forms{stored, *it, read});
+    }
+  }
+  if (!whole && (changes == 0 || random.below(2))) {
+    const Forms v = random.leaf();
+    if (array) {
+      const size_t at = random.below(out.typed.size() + 1);
+      out.typed.insert(out.typed.begin() + static_cast<long>(at), v.shown);
+      out.expected.insert(out.expected.begin() + static_cast<long>(at), v.read);
+    } else {
+      const std::string key = random.name("g");
+      const size_t at = random.below(out.typed.size() + 1);
+      insertAt(out.typed, at, key, v.shown);
+      insertAt(out.expected, at, key, v.read);
+    }
+    trail += ", a value gained";
+  }
+  return out;
+}
+
+// Seeded random documents (every text its own) with a document or an array d whose members or
+// elements are edited, removed or gained (or none) and which moves: renamed to the place of another
+// stored value of its kind that goes, moved into another document where such a value stood, or into
+// a new array at the index of an element taken away; that other value holds a value that shows as
+// one d keeps (an Int32 for an Int64, an array for a binary), and beside them an array loses its
+// one element, which holds another such value, two levels down. Against a model in which what the
+// user kept in d keeps its stored types at its new place, and the rest is what its text reads as.
+TEST(DocumentSaveTest, ChangedContainersMovedElsewhereAgainstAModel) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    DistinctValues random(seed);
+    const bool array = random.below(2);
+    Forms moved;
+    if (array) {
+      moved = {OJson::array(), OJson::array(), OJson::array()};
+      for (size_t i = 0, n = 3 + random.below(3); i < n; ++i) {
+        const Forms v = random.leaf();
+        moved.stored.push_back(v.stored);
+        moved.shown.push_back(v.shown);
+        moved.read.push_back(v.read);
+      }
+    } else {
+      moved = random.document(1, 3);
+    }
+    const bool whole = random.below(4) == 0;
+    std::string trail = array ? "an array" : "a document";
+    if (whole) trail += " moved whole";
+    const Changed changed = changedOf(moved, whole, random, trail);
+    std::vector<Forms> twins;
+    for (const Forms& v : changed.kept) {
+      if (std::optional<Forms> twin = twinOf(v)) twins.push_back(*twin);
+    }
+    // The other value of its kind: a twin of one kept value, and values of its own.
+    Forms other = array ? Forms{OJson::array(), OJson::array(), OJson::array()}
+                        : Forms{OJson::object(), OJson::object(), OJson::object()};
+    std::vector<Forms> inOther;
+    if (!twins.empty()) inOther.push_back(twins[random.below(twins.size())]);
+    for (size_t i = 0, n = 1 + random.below(2); i < n; ++i) inOther.push_back(random.leaf());
+    for (const Forms& v : inOther) {
+      if (array) {
+        other.stored.push_back(v.stored);
+        other.shown.push_back(v.shown);
+      } else {
+        const std::string key = random.name("m");
+        other.stored[key] = v.stored;
+        other.shown[key] = v.shown;
+      }
+    }
+    const bool deeper = !twins.empty() && random.below(2);
+    OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
+    OJson typed = OJson::object(), expected = OJson::object();
+    std::vector<std::string> order = {"d", "p", "e"};
+    if (deeper) order.push_back("b");
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    // 0 renamed to r where e stood, 1 into q as r where e stood there, 2 into a new array w as
+    // its first element, where e stood in its array.
+    const size_t how = random.below(3);
+    trail += how == 0 ? ", renamed where another stood" : how == 1 ? ", moved into q" : ", into w";
+    if (deeper) trail += ", a value taken away two levels down beside it";
+    const Forms padding = random.leaf();
+    for (const std::string& key : order) {
+      if (key == "d") {
+        stored["d"] = moved.stored;
+      } else if (key == "p") {
+        const Forms p = random.document(1);
+        stored["p"] = p.stored;
+        typed["p"] = p.shown;
+        expected["p"] = p.stored;
+      } else if (key == "b") {
+        const Forms& twin = twins[random.below(twins.size())];
+        stored["b"] = OJson::array({OJson::array({twin.stored})});
+        typed["b"] = OJson::array();
+        expected["b"] = OJson::array();
+      } else if (how == 0) {
+        stored["e"] = other.stored;
+        typed["r"] = changed.typed;
+        expected["r"] = changed.expected;
+      } else if (how == 1) {
+        stored["q"] = {{"e", other.stored}, {"k", padding.stored}};
+        typed["q"] = {{"r", changed.typed}, {"k", padding.shown}};
+        expected["q"] = {{"r", changed.expected}, {"k", padding.stored}};
+      } else {
+        stored["e"] = OJson::array({other.stored, padding.stored});
+        typed["e"] = OJson::array({padding.shown});
+        expected["e"] = OJson::array({padding.stored});
+        typed["w"] = OJson::array({changed.typed});
+        expected["w"] = OJson::array({changed.expected});
+      }
+    }
+    expected["_id"] = stored["_id"];
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + trail + "\nstored " + stored.dump() +
+                 "\ntyped " + typed.dump());
+    EXPECT_EQ(canonicalUnordered(saved(stored, typed.dump(2)).dump()),
+              canonicalUnordered(expected.dump()));
+  }
+}
+
 // `stored` (which reads as `read` when typed) with every value the panel shows as another type
 // stored as that other type (an Int64 as an Int32 and back, a binary as the Int32s its bytes show
 // as): it shows the same.
