@@ -199,22 +199,36 @@ class Contents {
       if (sides_.wanted(donors[d].id)) inner_.push_back(Held{donors[d].id, donors[d].name, d});
     }
     std::sort(inner_.begin(), inner_.end());
+    auto inside = [&](auto&& f) {
+      for (uint32_t n = node + 1; n < values[node].end; n = values[n].end) {
+        if (ledger_.newValueFree(n)) f(n, values[n]);
+      }
+    };
+    inside([&](uint32_t n, const NewValue& v) {
+      auto h = std::lower_bound(inner_.begin(), inner_.end(), Held{v.id, v.name, 0});
+      if (h != inner_.end() && h->id == v.id && h->at == v.name && ledger_.donorFree(h->donor)) {
+        ledger_.give(n, h->donor);
+      }
+    });
     // A member of another name is a rename, which the names decide (a copy elsewhere may be the
     // one); an element of another index moved in its array.
-    const bool elements = donors[donor].array;
-    for (const bool byName : {true, false}) {
-      if (!byName && !elements) break;
-      for (uint32_t n = node + 1; n < values[node].end; n = values[n].end) {
-        if (!ledger_.newValueFree(n)) continue;
-        auto from = std::lower_bound(inner_.begin(), inner_.end(), values[n].id,
-                                     [](const Held& h, uint32_t v) { return h.id < v; });
-        for (auto h = from; h != inner_.end() && h->id == values[n].id; ++h) {
-          if ((byName && h->at != values[n].name) || !ledger_.donorFree(h->donor)) continue;
-          ledger_.give(n, h->donor);
-          break;
-        }
+    if (!donors[donor].array) return;
+    // Where the search of each value's run goes on, by the run's first: the taken ones are
+    // stepped over once.
+    resume_.resize(inner_.size());
+    for (size_t i = 0; i < inner_.size(); ++i) resume_[i] = static_cast<uint32_t>(i);
+    inside([&](uint32_t n, const NewValue& v) {
+      const size_t first = static_cast<size_t>(
+          std::lower_bound(inner_.begin(), inner_.end(), v.id,
+                           [](const Held& h, uint32_t id) { return h.id < id; }) -
+          inner_.begin());
+      if (first == inner_.size()) return;
+      uint32_t& at = resume_[first];
+      while (at < inner_.size() && inner_[at].id == v.id && !ledger_.donorFree(inner_[at].donor)) {
+        ++at;
       }
-    }
+      if (at < inner_.size() && inner_[at].id == v.id) ledger_.give(n, inner_[at++].donor);
+    });
   }
 
   // A document or array held by one donor and one new value, whose every value inside no other
@@ -253,6 +267,7 @@ class Contents {
   Ledger& ledger_;
   std::vector<uint32_t> firstOf_, held_;  // by id, where its donors begin in `held_`
   std::vector<Held> inner_;               // (id, name, donor), of one container
+  std::vector<uint32_t> resume_;
   FlatTable<Top> tops_;
 };
 
