@@ -949,9 +949,10 @@ Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::st
 // elements are edited, removed or gained (or none) and which moves: renamed to the place of another
 // stored value of its kind that goes, moved into another document where such a value stood, or into
 // a new array at the index of an element taken away; that other value holds a value that shows as
-// one d keeps (an Int32 for an Int64, an array for a binary), and beside them an array loses its
-// one element, which holds another such value, two levels down. Against a model in which what the
-// user kept in d keeps its stored types at its new place, and the rest is what its text reads as.
+// one d keeps (an Int32 for an Int64, an array for a binary); and beside them such values are
+// taken away at the top and two levels down (an array loses its one element, an array of one).
+// Against a model in which what the user kept in d keeps its stored types at its new place, and
+// the rest is what its text reads as.
 TEST(DocumentSaveTest, ChangedContainersMovedElsewhereAgainstAModel) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     DistinctValues random(seed);
@@ -996,13 +997,13 @@ TEST(DocumentSaveTest, ChangedContainersMovedElsewhereAgainstAModel) {
     OJson stored = {{"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}}};
     OJson typed = OJson::object(), expected = OJson::object();
     std::vector<std::string> order = {"d", "p", "e"};
-    if (deeper) order.push_back("b");
+    if (deeper) order.insert(order.end(), {"b", "c"});
     std::shuffle(order.begin(), order.end(), std::mt19937(seed));
     // 0 renamed to r where e stood, 1 into q as r where e stood there, 2 into a new array w as
     // its first element, where e stood in its array.
     const size_t how = random.below(3);
     trail += how == 0 ? ", renamed where another stood" : how == 1 ? ", moved into q" : ", into w";
-    if (deeper) trail += ", a value taken away two levels down beside it";
+    if (deeper) trail += ", values taken away at the top and two levels down beside it";
     const Forms padding = random.leaf();
     for (const std::string& key : order) {
       if (key == "d") {
@@ -1017,6 +1018,8 @@ TEST(DocumentSaveTest, ChangedContainersMovedElsewhereAgainstAModel) {
         stored["b"] = OJson::array({OJson::array({twin.stored})});
         typed["b"] = OJson::array();
         expected["b"] = OJson::array();
+      } else if (key == "c") {
+        stored["c"] = twins[random.below(twins.size())].stored;
       } else if (how == 0) {
         stored["e"] = other.stored;
         typed["r"] = changed.typed;
