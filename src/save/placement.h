@@ -5,17 +5,19 @@
 //    array gained) takes the stored form of a value the edit took away (a removed or renamed
 //    member, an element gone from its array, anything inside them) when their texts are the
 //    same. A value taken away goes to one place only, whichever the new values around it, and
-//    what it held goes with it: a value taken away as a whole is given out first, by how its new
-//    place stands to its old one: the same place among the same siblings (a rename: as many
-//    members the edit kept stand before both), then the same name (a move to another level),
-//    then the same parent, then the rest, each in the order of the edited text. A value inside
-//    it is ranked where its document went, by its own names inside it, so it follows its
-//    document (when that document's text changed too) before any copy elsewhere takes it
-//    (pairing.h), at any depth, however many equal documents beside it. A value replaced by
-//    one of another kind, or wrapped in a new document or array, is taken away with what it
-//    held, and its replacement's contents are new values like any other. Every other new value
-//    is what its own text reads as. A new document or array given no such value is matched
-//    member by member;
+//    what it held goes with it. A new document or array first takes what it shares from the
+//    value taken away of its kind that shares most of what it holds, wherever either stood, and
+//    one moved whole keeps what it holds (by_contents.h); else a value taken away as a whole is
+//    given out first, by how its new place stands to its old one: the same place among the same
+//    siblings (a rename: as many members the edit kept stand before both), then the same name (a
+//    move to another level), then the same parent, then the rest, each in the order of the
+//    edited text. A value inside it is ranked where its document went, by its own names inside
+//    it, so it follows its document (when that document's text changed too) before any copy
+//    elsewhere takes it (pairing.h), at any depth, however many equal documents beside it. A
+//    value replaced by one of another kind, or wrapped in a new document or array, is taken away
+//    with what it held, and its replacement's contents are new values like any other. Every other
+//    new value is what its own text reads as. A new document or array given no such value is
+//    matched member by member;
 //  - an element of an array keeps its stored form wherever it now stands in it when its text is
 //    unchanged (a reorder or a sort is a move); a document or array edited is rebuilt from the
 //    unused one of its kind that shares most of what it holds (alike.h), wherever it stood; one
