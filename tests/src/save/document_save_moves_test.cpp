@@ -185,13 +185,13 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
          d["y"] = {d["y"][1], d["y"][0]};
        },
        R"({"y":[{"name":"second","qty":{"$numberInt":"7"}},{"name":"first","qty":{"$numberLong":"5"}}]})"},
-      {"an array rotated, one element edited where it now stands",
+      {"an array rotated, a number typed where the last stood takes its kind",
        R"({"arr":[{"$numberLong":"1"},[{"$numberLong":"2"}],{"k":{"$numberDouble":"3.0"}},{"$numberInt":"4"}]})",
        [](OJson& d) {
          d["arr"] = {d["arr"][1], d["arr"][2], d["arr"][3], 8};
        },
        R"({"arr":[[{"$numberLong":"2"}],{"k":{"$numberDouble":"3.0"}},{"$numberInt":"4"},)"
-       R"({"$numberLong":"8"}]})"},
+       R"({"$numberInt":"8"}]})"},
       {"an element deleted whose value a document element holds, a number in that one edited",
        R"({"arr":[{"x":{"$numberLong":"1"},"z":{"$numberLong":"5"}},{"$numberInt":"1"}]})",
        [](OJson& d) {
@@ -364,6 +364,31 @@ TEST(DocumentSaveTest, ANewElementBetweenKeptOnesTakesThePlaceOfTheOneItReplaced
       {"the first removed, a document after a kept text edited",
        R"({"d":[{"x":{"$numberLong":"1"}},"m",{"x":{"$numberInt":"2"}}]})",
        R"({"d":["m",{"x":7}]})", R"({"d":["m",{"x":{"$numberInt":"7"}}]})"},
+  };
+  expectSaved(rows);
+}
+
+// Its length kept, an array whose element moved keeps that element's type, and the number typed
+// where it stood takes its kind, not the kind of one taken away across the move.
+TEST(DocumentSaveTest, ANumberTypedWhereAMovedElementStoodTakesItsKind) {
+  const SavedRow rows[] = {
+      {"an Int32 moved to the front over two edited in place",
+       R"({"a":[{"$numberLong":"-9223372036854775808"},{"$numberDouble":"123456.125"},)"
+       R"({"$numberInt":"-45"},{"$numberDouble":"0.1"}]})",
+       R"({"a":[-45,1631.125,1877780319,3790.125]})",
+       R"({"a":[{"$numberInt":"-45"},{"$numberDouble":"1631.125"},{"$numberInt":"1877780319"},)"
+       R"({"$numberDouble":"3790.125"}]})"},
+      {"an Int32 moved one place to the front",
+       R"({"a":[{"$numberLong":"1099511627776"},{"$numberInt":"-36"}]})", R"({"a":[-36,5]})",
+       R"({"a":[{"$numberInt":"-36"},{"$numberInt":"5"}]})"},
+      {"an Int64 moved one place to the front",
+       R"({"a":[{"$numberInt":"7"},{"$numberLong":"3"},{"$numberDouble":"0.5"}]})",
+       R"({"a":[3,9,1.5]})",
+       R"({"a":[{"$numberLong":"3"},{"$numberLong":"9"},{"$numberDouble":"1.5"}]})"},
+      {"an Int32 moved to the end, an Int64 taken away before it",
+       R"({"a":[{"$numberInt":"45"},{"$numberLong":"8"},{"$numberInt":"-743"},"t"]})",
+       R"({"a":[12,"t",-1250905726,45]})",
+       R"({"a":[{"$numberInt":"12"},"t",{"$numberInt":"-1250905726"},{"$numberInt":"45"}]})"},
   };
   expectSaved(rows);
 }

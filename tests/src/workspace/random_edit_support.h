@@ -5,12 +5,13 @@
 //
 // The edits leave nothing to guess: a value that is renamed, moved or deleted has a text no other
 // value of another type shows; a value whose text changed stays where it was (numbers of the
-// kind they replace); an array either changes length or has elements edited, not both; what
-// is added is of a text no stored value has.
+// kind they replace, an element of a text none of its array's had); an array either changes
+// length or has elements edited, not both; what is added is of a text no stored value has.
 #pragma once
 
 #include <bson/bson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -31,11 +32,13 @@ struct EditNode {
   std::vector<std::pair<std::string, EditNode>> members;  // Document
   std::vector<EditNode> elements;                         // Array
   OJson shown, stored;                                    // Leaf: client form, canonical form
+  std::string opened;  // the text it was opened with; empty for what an edit added
   bool edited = false, editedInside = false;
 
   // Built from the canonical form and the client form of the same value.
   static EditNode from(const OJson& stored, const OJson& shown) {
     EditNode n;
+    n.opened = shown.dump();
     const bool wrapper = stored.is_object() && !stored.empty() && stored.begin().key()[0] == '$';
     if (stored.is_object() && !wrapper && shown.is_object()) {
       n.kind = Kind::Document;
@@ -301,6 +304,20 @@ class RandomEdits {
     return true;
   }
 
+  // A new value for an element of `arr`, of a text none of its elements was opened with: such a
+  // text would read as that element moved there (which keeps the user's text too).
+  void changeElement(const EditNode& arr, EditNode& e) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      changeLeaf(e);
+      const std::string text = e.shown.dump();
+      if (std::none_of(arr.elements.begin(), arr.elements.end(),
+                       [&](const EditNode& o) { return o.opened == text; })) {
+        return;
+      }
+    }
+    e.shown = e.stored = "changed" + std::to_string(next_++);
+  }
+
   // A new value for a leaf, of the kind of the stored one where it is a number.
   void changeLeaf(EditNode& n) {
     const std::string kind =
@@ -384,7 +401,7 @@ class RandomEdits {
       auto [arr, ancestors] = arrays[pick(arrays.size())];
       for (EditNode& e : arr->elements) {
         if (e.kind != EditNode::Kind::Leaf) continue;
-        changeLeaf(e);
+        changeElement(*arr, e);
         e.edited = true;
       }
       markEditedInside(ancestors);
@@ -400,7 +417,11 @@ class RandomEdits {
       if (kind == 0) {
         // A leaf changed in place; an element only while its array keeps its length.
         if (node.kind != EditNode::Kind::Leaf) return false;
-        changeLeaf(node);
+        if (inDocument) {
+          changeLeaf(node);
+        } else {
+          changeElement(*p.parent, node);
+        }
         node.edited = true;
         markEditedInside(p.ancestors);
         what.push_back("change " + node.shown.dump());
