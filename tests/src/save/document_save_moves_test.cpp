@@ -1135,5 +1135,24 @@ TEST(DocumentSaveTest, RandomEditsStoreTheDocumentTheyMean) {
   }
 }
 
+// Seeded random lists (documents of the same member names, numbers, arrays of numbers in an
+// array) edited as a user edits a list: elements removed or inserted before and after documents
+// edited inside, the rest reversed, rotated, swapped or sorted by a member, and inner arrays
+// reversed, grown or cut while the outer one is reordered: the stored document after the save is
+// the one the edit means, every value the user left of its stored type.
+TEST(DocumentSaveTest, ListsEditedAsListsStoreTheDocumentTheyMean) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    testing::RandomEdits random(seed, true);
+    const OJson stored = random.listsDocument();
+    Opened o(stored);
+    const testing::RandomEdit e =
+        testing::randomEdit(random, OJson::parse(o.exact), OJson::parse(o.card), true);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + e.trail + "\nopened " + o.card +
+                 "\nedited " + e.edited);
+    EXPECT_EQ(canonicalUnordered(saved(stored, e.edited).dump()),
+              canonicalUnordered(e.expected.dump()));
+  }
+}
+
 }  // namespace
 }  // namespace korvane::save
