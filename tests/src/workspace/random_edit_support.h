@@ -515,13 +515,22 @@ class RandomEdits {
         }
         if (targets.empty()) return false;
         auto target = targets[pick(targets.size())];
-        auto member = std::move(p.parent->members[p.index]);
-        p.parent->members.erase(p.parent->members.begin() + static_cast<long>(p.index));
+        // Marked while both paths hold: taking a member out of a document, or adding one, moves
+        // the members beside it.
         markEditedInside(p.ancestors);
+        markEditedInside(target.second);
+        auto member = p.parent->members[p.index];
         what.push_back("move " + member.first);
         member.second.edited = true;
+        auto takeOut = [&] {
+          p.parent->members.erase(p.parent->members.begin() + static_cast<long>(p.index));
+        };
+        // Into a document around its parent, or elsewhere, where the parent stays put.
+        const bool up =
+            std::find(p.ancestors.begin(), p.ancestors.end(), target.first) != p.ancestors.end();
+        if (up) takeOut();
         target.first->members.push_back(std::move(member));
-        markEditedInside(target.second);
+        if (!up) takeOut();
         return true;
       }
       if (kind == 3) {
