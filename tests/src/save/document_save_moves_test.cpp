@@ -344,6 +344,14 @@ TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
        R"({"x":{"$numberLong":"3"},"y":"k"}]})",
        R"({"d":[{"x":3,"y":"k2","z":0}]})",
        R"({"d":[{"x":{"$numberLong":"3"},"y":"k2","z":{"$numberInt":"0"}}]})"},
+      {"a number inside a MinKey's text is no value an element holds",
+       R"({"d":[{"n":"r0","q":{"$numberLong":"-2985"},"t":{"$minKey":1}},)"
+       R"({"n":"r1","q":{"$numberInt":"1"}}]})",
+       R"({"d":[{"q":1}]})", R"({"d":[{"q":{"$numberInt":"1"}}]})"},
+      {"a number inside a timestamp's text is no value an element holds",
+       R"({"d":[{"ts":{"$timestamp":{"t":5,"i":1}},"q":{"$numberLong":"7"}},)"
+       R"({"n":"x","q":{"$numberInt":"5"}}]})",
+       R"({"d":[{"q":5,"e":true}]})", R"({"d":[{"q":{"$numberInt":"5"},"e":true}]})"},
       {"two stored documents as alike: the one at its own index",
        R"({"d":[{"x":{"$numberLong":"1"},"t":"s"},{"x":{"$numberInt":"1"},"t":"s","u":true}]})",
        R"({"d":["new",{"x":1,"t":"s","n":2}]})",
