@@ -108,10 +108,7 @@ class RandomEdits {
 
   // A random document in canonical Extended JSON, with an ObjectId _id.
   OJson document() {
-    OJson doc = OJson::object();
-    char oid[25];
-    std::snprintf(oid, sizeof oid, "65a1b2c3d4e5f607%08x", static_cast<unsigned>(random_()));
-    doc["_id"] = {{"$oid", oid}};
+    OJson doc = withId();
     const size_t n = 2 + pick(6);
     for (size_t i = 0; i < n; ++i) doc[key()] = value(0);
     // Always one array of numbers of several kinds.
@@ -128,10 +125,7 @@ class RandomEdits {
   // A document of lists: documents of the same member names, numbers, and arrays of numbers in an
   // array where every type is asked for.
   OJson listsDocument() {
-    OJson doc = OJson::object();
-    char oid[25];
-    std::snprintf(oid, sizeof oid, "65a1b2c3d4e5f607%08x", static_cast<unsigned>(random_()));
-    doc["_id"] = {{"$oid", oid}};
+    OJson doc = withId();
     doc[key()] = records();
     OJson numbers = OJson::array();
     for (size_t i = 0, count = 2 + pick(4); i < count; ++i) numbers.push_back(number());
@@ -283,11 +277,20 @@ class RandomEdits {
     }
   }
 
+  OJson withId() {
+    OJson doc = OJson::object();
+    char oid[25];
+    std::snprintf(oid, sizeof oid, "65a1b2c3d4e5f607%08x", static_cast<unsigned>(random_()));
+    doc["_id"] = {{"$oid", oid}};
+    return doc;
+  }
   // Documents of the same member names, each named by a text of its own.
   OJson records() {
     OJson out = OJson::array();
     for (size_t i = 0, n = 2 + pick(4); i < n; ++i) {
-      OJson r = {{"n", "r" + std::to_string(next_++)}, {"q", number()}};
+      std::string name = "r";
+      name += std::to_string(next_++);
+      OJson r = {{"n", name}, {"q", number()}};
       if (pick(2)) r["t"] = value(2);
       out.push_back(std::move(r));
     }
