@@ -139,7 +139,7 @@ class Votes {
   bool held(const Json& v, uint32_t k) {
     if (!spend(1)) return false;
     held_.push_back(Held{ids_.remembered(v), k, 1});
-    if (v.is_object() || v.is_array()) {
+    if (isContainer(v)) {
       for (const Json& inner : v) {
         if (!held(inner, k)) return false;
       }
@@ -158,7 +158,7 @@ class Votes {
       ++to;
     }
     if (from == to) {
-      if (v.is_object() || v.is_array()) {
+      if (isContainer(v)) {
         for (const Json& inner : v) {
           if (!voted(inner, i)) return false;
         }
@@ -178,7 +178,7 @@ class Votes {
 
   static size_t valuesIn(const Json& v) {
     size_t values = 1;
-    if (v.is_object() || v.is_array()) {
+    if (isContainer(v)) {
       for (const Json& inner : v) values += valuesIn(inner);
     }
     return values;

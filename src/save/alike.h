@@ -1,9 +1,10 @@
 // Which stored element a changed document or array of an array edited in place is most alike:
 // the one of its kind that shares most of what it holds. Each value equal in both counts 1 and
 // the values inside it, only the largest shared ones counted, so [[5, 0], 2] is more alike
-// [2, [5, 0]] (4) than [5] (nothing: its 5 is inside a larger shared value). The values are
-// compared by their ids (value_ids.h), never element with element: each value inside a changed
-// element votes for the stored elements that hold it, and one that more than a few stored
+// [2, [5, 0]] (4) than [5] (nothing: its 5 is inside a larger shared value); a wrapper such as
+// {"$timestamp": {"t": 5, "i": 1}} is one value and holds none, its numbers being its text. The
+// values are compared by their ids (value_ids.h), never element with element: each value inside a
+// changed element votes for the stored elements that hold it, and one that more than a few stored
 // elements hold tells none apart and votes for none, so the votes cost some n log n in the
 // values walked whatever the document holds.
 #pragma once

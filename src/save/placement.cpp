@@ -551,12 +551,23 @@ class Placement::ArrayMatch {
     }
   }
 
-  // Its length kept, an element edited where it stood is rebuilt from the one at its index.
+  // Its length kept, an element edited where it stood is rebuilt from the one at its index. A
+  // number or text typed where one the user moved stood takes that one's kind, rather than one
+  // from across the move: the moved one is kept whole, so this one only reads its kind.
   void takeAtIndex(const std::vector<bool>& wrapped, Taken& taken) const {
     if (edited_.size() != opened_.size()) return;
+    std::vector<bool> moved(opened_.size(), false);
     for (size_t i = 0; i < edited_.size(); ++i) {
-      if (taken.from[i].first == From::New && !taken.used[i] && !wrapped[i]) {
+      if (taken.from[i].first == From::Kept && taken.from[i].second != i) {
+        moved[taken.from[i].second] = true;
+      }
+    }
+    for (size_t i = 0; i < edited_.size(); ++i) {
+      if (taken.from[i].first != From::New) continue;
+      if (!taken.used[i] && !wrapped[i]) {
         taken.used[i] = true;
+        taken.from[i] = {From::Replaced, i};
+      } else if (moved[i] && !isContainer(opened_[i]) && !isContainer(edited_[i])) {
         taken.from[i] = {From::Replaced, i};
       }
     }

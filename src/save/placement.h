@@ -23,8 +23,9 @@
 //    unused one of its kind that shares most of what it holds (alike.h), wherever it stood; one
 //    that shares nothing with any is rebuilt from the one it stands in place of between elements
 //    kept in order (as many new as taken away there), else from the element at its index when
-//    the array's length is kept, else from the nearest unused one of its kind, a document first
-//    from the nearest unused one with its member names (the same document, moved and edited);
+//    the array's length is kept (a number or text typed where a moved one stood takes only that
+//    one's kind), else from the nearest unused one of its kind, a document first from the
+//    nearest unused one with its member names (the same document, moved and edited);
 //  - a stored value given to a new one whose text holds the members of a document inside it in
 //    another order is laid out in the text's order, each value still the stored one;
 //  - anything else follows the number rules (numbers.h).

@@ -185,13 +185,13 @@ TEST(DocumentSaveTest, MovedValuesAndArrayPositionsKeepTheirTypes) {
          d["y"] = {d["y"][1], d["y"][0]};
        },
        R"({"y":[{"name":"second","qty":{"$numberInt":"7"}},{"name":"first","qty":{"$numberLong":"5"}}]})"},
-      {"an array rotated, one element edited where it now stands",
+      {"an array rotated, a number typed where the last stood takes its kind",
        R"({"arr":[{"$numberLong":"1"},[{"$numberLong":"2"}],{"k":{"$numberDouble":"3.0"}},{"$numberInt":"4"}]})",
        [](OJson& d) {
          d["arr"] = {d["arr"][1], d["arr"][2], d["arr"][3], 8};
        },
        R"({"arr":[[{"$numberLong":"2"}],{"k":{"$numberDouble":"3.0"}},{"$numberInt":"4"},)"
-       R"({"$numberLong":"8"}]})"},
+       R"({"$numberInt":"8"}]})"},
       {"an element deleted whose value a document element holds, a number in that one edited",
        R"({"arr":[{"x":{"$numberLong":"1"},"z":{"$numberLong":"5"}},{"$numberInt":"1"}]})",
        [](OJson& d) {
@@ -344,6 +344,14 @@ TEST(DocumentSaveTest, AChangedElementIsRebuiltFromTheStoredOneMostAlikeIt) {
        R"({"x":{"$numberLong":"3"},"y":"k"}]})",
        R"({"d":[{"x":3,"y":"k2","z":0}]})",
        R"({"d":[{"x":{"$numberLong":"3"},"y":"k2","z":{"$numberInt":"0"}}]})"},
+      {"a number inside a MinKey's text is no value an element holds",
+       R"({"d":[{"n":"r0","q":{"$numberLong":"-2985"},"t":{"$minKey":1}},)"
+       R"({"n":"r1","q":{"$numberInt":"1"}}]})",
+       R"({"d":[{"q":1}]})", R"({"d":[{"q":{"$numberInt":"1"}}]})"},
+      {"a number inside a timestamp's text is no value an element holds",
+       R"({"d":[{"ts":{"$timestamp":{"t":5,"i":1}},"q":{"$numberLong":"7"}},)"
+       R"({"n":"x","q":{"$numberInt":"5"}}]})",
+       R"({"d":[{"q":5,"e":true}]})", R"({"d":[{"q":{"$numberInt":"5"},"e":true}]})"},
       {"two stored documents as alike: the one at its own index",
        R"({"d":[{"x":{"$numberLong":"1"},"t":"s"},{"x":{"$numberInt":"1"},"t":"s","u":true}]})",
        R"({"d":["new",{"x":1,"t":"s","n":2}]})",
@@ -364,6 +372,31 @@ TEST(DocumentSaveTest, ANewElementBetweenKeptOnesTakesThePlaceOfTheOneItReplaced
       {"the first removed, a document after a kept text edited",
        R"({"d":[{"x":{"$numberLong":"1"}},"m",{"x":{"$numberInt":"2"}}]})",
        R"({"d":["m",{"x":7}]})", R"({"d":["m",{"x":{"$numberInt":"7"}}]})"},
+  };
+  expectSaved(rows);
+}
+
+// Its length kept, an array whose element moved keeps that element's type, and the number typed
+// where it stood takes its kind, not the kind of one taken away across the move.
+TEST(DocumentSaveTest, ANumberTypedWhereAMovedElementStoodTakesItsKind) {
+  const SavedRow rows[] = {
+      {"an Int32 moved to the front over two edited in place",
+       R"({"a":[{"$numberLong":"-9223372036854775808"},{"$numberDouble":"123456.125"},)"
+       R"({"$numberInt":"-45"},{"$numberDouble":"0.1"}]})",
+       R"({"a":[-45,1631.125,1877780319,3790.125]})",
+       R"({"a":[{"$numberInt":"-45"},{"$numberDouble":"1631.125"},{"$numberInt":"1877780319"},)"
+       R"({"$numberDouble":"3790.125"}]})"},
+      {"an Int32 moved one place to the front",
+       R"({"a":[{"$numberLong":"1099511627776"},{"$numberInt":"-36"}]})", R"({"a":[-36,5]})",
+       R"({"a":[{"$numberInt":"-36"},{"$numberInt":"5"}]})"},
+      {"an Int64 moved one place to the front",
+       R"({"a":[{"$numberInt":"7"},{"$numberLong":"3"},{"$numberDouble":"0.5"}]})",
+       R"({"a":[3,9,1.5]})",
+       R"({"a":[{"$numberLong":"3"},{"$numberLong":"9"},{"$numberDouble":"1.5"}]})"},
+      {"an Int32 moved to the end, an Int64 taken away before it",
+       R"({"a":[{"$numberInt":"45"},{"$numberLong":"8"},{"$numberInt":"-743"},"t"]})",
+       R"({"a":[12,"t",-1250905726,45]})",
+       R"({"a":[{"$numberInt":"12"},"t",{"$numberInt":"-1250905726"},{"$numberInt":"45"}]})"},
   };
   expectSaved(rows);
 }
@@ -1312,6 +1345,25 @@ TEST(DocumentSaveTest, RandomEditsStoreTheDocumentTheyMean) {
     Opened o(stored);
     const testing::RandomEdit e =
         testing::randomEdit(random, OJson::parse(o.exact), OJson::parse(o.card));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + e.trail + "\nopened " + o.card +
+                 "\nedited " + e.edited);
+    EXPECT_EQ(canonicalUnordered(saved(stored, e.edited).dump()),
+              canonicalUnordered(e.expected.dump()));
+  }
+}
+
+// Seeded random lists (documents of the same member names, numbers, arrays of numbers in an
+// array) edited as a user edits a list: elements removed or inserted before and after documents
+// edited inside, the rest reversed, rotated, swapped or sorted by a member, and inner arrays
+// reversed, grown or cut while the outer one is reordered: the stored document after the save is
+// the one the edit means, every value the user left of its stored type.
+TEST(DocumentSaveTest, ListsEditedAsListsStoreTheDocumentTheyMean) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    testing::RandomEdits random(seed, true);
+    const OJson stored = random.listsDocument();
+    Opened o(stored);
+    const testing::RandomEdit e =
+        testing::randomEdit(random, OJson::parse(o.exact), OJson::parse(o.card), true);
     SCOPED_TRACE("seed " + std::to_string(seed) + ": " + e.trail + "\nopened " + o.card +
                  "\nedited " + e.edited);
     EXPECT_EQ(canonicalUnordered(saved(stored, e.edited).dump()),

@@ -1,16 +1,20 @@
 // Seeded random documents of every BSON type and random edits of the panel's text: leaf
-// changes, renames, moves between levels, deletions, additions and array edits of unchanged
-// length, several at once. Each edit says what it means for the stored document, so a test can
+// changes, renames, moves between levels, deletions, additions, array edits of unchanged
+// length and arrays edited as lists (elements removed, inserted, reordered, sorted, and edited
+// inside), several at once. Each edit says what it means for the stored document, so a test can
 // compare what a save stored with the document the edit means, type by type.
 //
 // The edits leave nothing to guess: a value that is renamed, moved or deleted has a text no other
-// value of another type shows; a value whose text changed stays where it was (numbers of the
-// kind they replace); an array either changes length or has elements edited, not both; what
-// is added is of a text no stored value has.
+// value of another type shows, and moves to no other element of an array it is in; a value whose
+// text changed stays where it was (numbers of the kind they replace), of a text no value was
+// opened with; an array either changes length or has its leaves edited, not both; a document or
+// array edited inside a list keeps a value no other element holds; what is added is of a text no
+// stored value has.
 #pragma once
 
 #include <bson/bson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -104,22 +108,54 @@ class RandomEdits {
 
   // A random document in canonical Extended JSON, with an ObjectId _id.
   OJson document() {
-    OJson doc = OJson::object();
-    char oid[25];
-    std::snprintf(oid, sizeof oid, "65a1b2c3d4e5f607%08x", static_cast<unsigned>(random_()));
-    doc["_id"] = {{"$oid", oid}};
+    OJson doc = withId();
     const size_t n = 2 + pick(6);
     for (size_t i = 0; i < n; ++i) doc[key()] = value(0);
     // Always one array of numbers of several kinds.
     OJson numbers = OJson::array();
     for (size_t i = 0, count = 2 + pick(4); i < count; ++i) numbers.push_back(number());
     doc[key()] = numbers;
+    // Now and then a list of records of the same member names, and arrays of numbers in an
+    // array: what a user sorts, trims and edits as a list.
+    if (pick(2)) doc[key()] = records();
+    if (everyType_ && pick(2)) doc[key()] = arraysOfNumbers();
     return doc;
+  }
+
+  // A document of lists: documents of the same member names, numbers, and arrays of numbers in an
+  // array where every type is asked for.
+  OJson listsDocument() {
+    OJson doc = withId();
+    doc[key()] = records();
+    OJson numbers = OJson::array();
+    for (size_t i = 0, count = 2 + pick(4); i < count; ++i) numbers.push_back(number());
+    doc[key()] = numbers;
+    if (everyType_) doc[key()] = arraysOfNumbers();
+    return doc;
+  }
+
+  // 1 or 2 of its lists edited as lists (reshape), most of the documents and arrays in them
+  // edited inside.
+  void editLists(EditNode& root, std::vector<std::string>& what) {
+    gone_.clear();
+    opened_.clear();
+    texts(root, opened_);
+    insideOdds_ = 4;
+    for (size_t i = 0, n = 1 + pick(2); i < n; ++i) {
+      std::vector<EditNode*> path;
+      std::vector<Place> values;
+      std::vector<std::pair<EditNode*, std::vector<EditNode*>>> containers;
+      places(root, path, values, containers);
+      reshape(containers, what);
+    }
+    insideOdds_ = 2;
   }
 
   // 1 to 4 edits of `root` (the document without _id), each of another value.
   void edit(EditNode& root, std::vector<std::string>& what) {
     gone_.clear();
+    opened_.clear();
+    texts(root, opened_);
     const size_t n = 1 + pick(4);
     for (size_t i = 0; i < n; ++i) {
       for (int attempt = 0; attempt < 8; ++attempt) {
@@ -241,6 +277,35 @@ class RandomEdits {
     }
   }
 
+  OJson withId() {
+    OJson doc = OJson::object();
+    char oid[25];
+    std::snprintf(oid, sizeof oid, "65a1b2c3d4e5f607%08x", static_cast<unsigned>(random_()));
+    doc["_id"] = {{"$oid", oid}};
+    return doc;
+  }
+  // Documents of the same member names, each named by a text of its own.
+  OJson records() {
+    OJson out = OJson::array();
+    for (size_t i = 0, n = 2 + pick(4); i < n; ++i) {
+      std::string name = "r";
+      name += std::to_string(next_++);
+      OJson r = {{"n", name}, {"q", number()}};
+      if (pick(2)) r["t"] = value(2);
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+  OJson arraysOfNumbers() {
+    OJson out = OJson::array();
+    for (size_t i = 0, n = 2 + pick(3); i < n; ++i) {
+      OJson inner = OJson::array();
+      for (size_t j = 0, m = 1 + pick(3); j < m; ++j) inner.push_back(number());
+      out.push_back(std::move(inner));
+    }
+    return out;
+  }
+
   // A place in the tree: a member of a document, or an element of an array.
   struct Place {
     EditNode* parent;
@@ -293,6 +358,18 @@ class RandomEdits {
     }
     return false;
   }
+  // Whether the places at the ends of two paths from the root stand in different elements of an
+  // array.
+  static bool acrossAnArray(const std::vector<EditNode*>& a, const std::vector<EditNode*>& b) {
+    size_t same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
+    return same > 0 && same < a.size() && same < b.size() &&
+           a[same - 1]->kind == EditNode::Kind::Array;
+  }
+  static bool hasMember(const EditNode& doc, const std::string& name) {
+    return std::any_of(doc.members.begin(), doc.members.end(),
+                       [&](const auto& m) { return m.first == name; });
+  }
   static bool distinctElements(const EditNode& arr) {
     std::set<std::string> seen;
     for (const auto& e : arr.elements) {
@@ -301,8 +378,19 @@ class RandomEdits {
     return true;
   }
 
-  // A new value for a leaf, of the kind of the stored one where it is a number.
+  // A new value for a leaf, of the kind of the stored one where it is a number, and of a text no
+  // value was opened with: in an array, that text would read as the element that had it moved
+  // there (which keeps the user's text too), and inside an element, as a value shared with it.
   void changeLeaf(EditNode& n) {
+    const EditNode was = n;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      newLeaf(n);
+      if (!opened_.count(n.shown.dump())) return;
+      n = was;
+    }
+    n.shown = n.stored = "changed" + std::to_string(next_++);
+  }
+  void newLeaf(EditNode& n) {
     const std::string kind =
         n.stored.is_object() && !n.stored.empty() ? n.stored.begin().key() : "";
     const bool plainBinary = kind == "$binary" && n.stored["$binary"]["subType"] == "00";
@@ -370,7 +458,8 @@ class RandomEdits {
     std::vector<Place> values;
     std::vector<std::pair<EditNode*, std::vector<EditNode*>>> containers;
     places(root, path, values, containers);
-    const size_t kind = pick(8);
+    const size_t kind = pick(9);
+    if (kind == 8) return reshape(containers, what);
     if (kind >= 6) {
       // Every leaf of an array changed in place, its length kept.
       std::vector<std::pair<EditNode*, std::vector<EditNode*>>> arrays;
@@ -417,23 +506,34 @@ class RandomEdits {
         return true;
       }
       if (kind == 2 && inDocument) {
-        // Moved, under its own name, into another document.
+        // Moved, under its own name, into another document, not into another element of an
+        // array it is in: there it would count for that element as being the one it left.
         std::vector<std::pair<EditNode*, std::vector<EditNode*>>> targets;
         for (const auto& c : containers) {
           if (c.first->kind == EditNode::Kind::Document && c.first != p.parent &&
-              !contains(node, c.first)) {
+              !contains(node, c.first) && !hasMember(*c.first, p.parent->members[p.index].first) &&
+              !acrossAnArray(p.ancestors, c.second)) {
             targets.push_back(c);
           }
         }
         if (targets.empty()) return false;
         auto target = targets[pick(targets.size())];
-        auto member = std::move(p.parent->members[p.index]);
-        p.parent->members.erase(p.parent->members.begin() + static_cast<long>(p.index));
+        // Marked while both paths hold: taking a member out of a document, or adding one, moves
+        // the members beside it.
         markEditedInside(p.ancestors);
+        markEditedInside(target.second);
+        auto member = p.parent->members[p.index];
         what.push_back("move " + member.first);
         member.second.edited = true;
+        auto takeOut = [&] {
+          p.parent->members.erase(p.parent->members.begin() + static_cast<long>(p.index));
+        };
+        // Into a document around its parent, or elsewhere, where the parent stays put.
+        const bool up =
+            std::find(p.ancestors.begin(), p.ancestors.end(), target.first) != p.ancestors.end();
+        if (up) takeOut();
         target.first->members.push_back(std::move(member));
-        markEditedInside(target.second);
+        if (!up) takeOut();
         return true;
       }
       if (kind == 3) {
@@ -470,10 +570,193 @@ class RandomEdits {
     return true;
   }
 
+  // An array of distinct elements edited as a list: some removed, texts or documents inserted,
+  // the rest reordered (reversed, rotated, two swapped, or sorted, by a member all its documents
+  // have where there is one), and some of its documents and arrays edited inside (a member
+  // changed, added or removed; an inner array reversed, grown or cut). Each one edited keeps a
+  // value no other element holds, so it is the stored one most alike it wherever it lands; no
+  // leaf of the array itself is edited, as the elements around it would decide its kind.
+  bool reshape(std::vector<std::pair<EditNode*, std::vector<EditNode*>>>& containers,
+               std::vector<std::string>& what) {
+    std::vector<size_t> arrays;
+    for (size_t c = 0; c < containers.size(); ++c) {
+      const EditNode& a = *containers[c].first;
+      if (a.kind == EditNode::Kind::Array && !a.editedInside && a.elements.size() > 1 &&
+          distinctElements(a)) {
+        arrays.push_back(c);
+      }
+    }
+    if (arrays.empty()) return false;
+    auto& [arr, ancestors] = containers[arrays[pick(arrays.size())]];
+    // How many elements hold each text, as themselves or inside.
+    std::map<std::string, size_t> holders;
+    for (const EditNode& e : arr->elements) {
+      std::map<std::string, std::set<std::string>> held;
+      texts(e, held);
+      for (const auto& h : held) ++holders[h.first];
+    }
+    std::string trail = "edit an array as a list:";
+    auto say = [&](const std::string& step) { trail += (trail.back() == ':' ? " " : ", ") + step; };
+    std::vector<EditNode> kept;
+    const size_t n = arr->elements.size();
+    for (size_t i = 0; i < n; ++i) {
+      EditNode& e = arr->elements[i];
+      if (pick(4) == 0 && kept.size() + (n - i - 1) > 0) {
+        texts(e, gone_);
+        say("remove " + std::to_string(i));
+        continue;
+      }
+      if (e.kind != EditNode::Kind::Leaf && pick(insideOdds_) != 0) {
+        const std::string how = editInside(e, holders);
+        if (!how.empty()) say(how + " in " + std::to_string(i));
+      }
+      kept.push_back(std::move(e));
+    }
+    switch (kept.size() > 1 ? pick(5) : 0) {
+      case 1:
+        std::reverse(kept.begin(), kept.end());
+        say("reversed");
+        break;
+      case 2:
+        std::rotate(kept.begin(), kept.begin() + static_cast<long>(1 + pick(kept.size() - 1)),
+                    kept.end());
+        say("rotated");
+        break;
+      case 3: {
+        const size_t a = pick(kept.size()), b = (a + 1 + pick(kept.size() - 1)) % kept.size();
+        std::swap(kept[a], kept[b]);
+        say("two swapped");
+        break;
+      }
+      case 4: {
+        // By a member every element has, or by the elements' own texts.
+        std::string by;
+        if (kept.front().kind == EditNode::Kind::Document) {
+          for (const auto& [name, v] : kept.front().members) {
+            if (std::all_of(kept.begin(), kept.end(), [&](const EditNode& e) {
+                  return e.kind == EditNode::Kind::Document && hasMember(e, name);
+                })) {
+              by = name;
+              break;
+            }
+          }
+        }
+        auto textOf = [&](const EditNode& e) {
+          if (by.empty()) return e.render(false).dump();
+          for (const auto& [name, v] : e.members) {
+            if (name == by) return v.render(false).dump();
+          }
+          return std::string();
+        };
+        std::stable_sort(kept.begin(), kept.end(), [&](const EditNode& a, const EditNode& b) {
+          return textOf(a) < textOf(b);
+        });
+        say(by.empty() ? "sorted" : "sorted by " + by);
+        break;
+      }
+      default:
+        break;
+    }
+    for (size_t i = 0, inserts = pick(3); i < inserts || kept.size() == n; ++i) {
+      const size_t at = pick(kept.size() + 1);
+      kept.insert(kept.begin() + static_cast<long>(at), insertedElement());
+      say("insert at " + std::to_string(at));
+    }
+    arr->elements = std::move(kept);
+    arr->edited = true;
+    markEditedInside(ancestors);
+    what.push_back(trail);
+    return true;
+  }
+
+  // A text or a document of one member, of a text no stored value has: neither a number, whose
+  // kind the elements taken away around it would decide.
+  EditNode insertedElement() {
+    EditNode n;
+    if (pick(2)) {
+      n.kind = EditNode::Kind::Document;
+      n.members.emplace_back(key(), added());
+    } else {
+      n.shown = n.stored = "added" + std::to_string(next_++);
+    }
+    n.edited = true;
+    return n;
+  }
+
+  // One edit inside the document or array `e`, an element of an array whose elements hold the
+  // texts `holders` counts, that keeps one of its values no other element holds; what it did,
+  // or nothing.
+  std::string editInside(EditNode& e, const std::map<std::string, size_t>& holders) {
+    const bool inDocument = e.kind == EditNode::Kind::Document;
+    const size_t count = inDocument ? e.members.size() : e.elements.size();
+    auto child = [&](size_t j) -> EditNode& {
+      return inDocument ? e.members[j].second : e.elements[j];
+    };
+    std::vector<size_t> own;
+    for (size_t j = 0; j < count; ++j) {
+      if (holders.at(child(j).render(false).dump()) == 1) own.push_back(j);
+    }
+    // An inner array's elements must differ for a move of one to be told.
+    if (own.empty() || (!inDocument && !distinctElements(e))) return "";
+    const size_t keep = own[pick(own.size())];
+    std::vector<size_t> others;
+    for (size_t j = 0; j < count; ++j) {
+      if (j != keep) others.push_back(j);
+    }
+    std::string how;
+    switch (pick(3)) {
+      case 0:
+        if (inDocument) {
+          std::vector<size_t> leaves;
+          for (size_t j : others) {
+            if (child(j).kind == EditNode::Kind::Leaf) leaves.push_back(j);
+          }
+          if (leaves.empty()) return "";
+          EditNode& leaf = child(leaves[pick(leaves.size())]);
+          changeLeaf(leaf);
+          leaf.edited = true;
+          how = "change a member";
+        } else {
+          if (count < 2) return "";
+          std::reverse(e.elements.begin(), e.elements.end());
+          how = "reverse";
+        }
+        break;
+      case 1:
+        if (inDocument) {
+          e.members.emplace_back(key(), added());
+          how = "add a member";
+        } else {
+          EditNode text;
+          text.shown = text.stored = "added" + std::to_string(next_++);
+          text.edited = true;
+          e.elements.insert(e.elements.begin() + static_cast<long>(pick(count + 1)), text);
+          how = "insert";
+        }
+        break;
+      default: {
+        if (others.empty()) return "";
+        const size_t j = others[pick(others.size())];
+        texts(child(j), gone_);
+        if (inDocument) {
+          e.members.erase(e.members.begin() + static_cast<long>(j));
+        } else {
+          e.elements.erase(e.elements.begin() + static_cast<long>(j));
+        }
+        how = "remove";
+      }
+    }
+    e.editedInside = true;
+    return how;
+  }
+
   std::mt19937 random_;
   bool everyType_;
-  // The texts of what this round deleted, with their types.
-  std::map<std::string, std::set<std::string>> gone_;
+  // One in this many documents and arrays of a list edited as a list is left as it was inside.
+  size_t insideOdds_ = 2;
+  // The texts of what this round deleted, and of what the document was opened with, with their
+  // types.
+  std::map<std::string, std::set<std::string>> gone_, opened_;
   size_t next_ = 0;
 };
 
@@ -486,13 +769,18 @@ struct RandomEdit {
 };
 // `exact` and `shown` are the opened document in canonical Extended JSON and as the panel shows
 // it, both with their _id.
-inline RandomEdit randomEdit(RandomEdits& random, OJson exact, OJson shown) {
+// `lists`: only its lists edited, as lists (RandomEdits::editLists).
+inline RandomEdit randomEdit(RandomEdits& random, OJson exact, OJson shown, bool lists = false) {
   const OJson id = exact["_id"];
   exact.erase("_id");
   shown.erase("_id");
   EditNode root = EditNode::from(exact, shown);
   std::vector<std::string> what;
-  random.edit(root, what);
+  if (lists) {
+    random.editLists(root, what);
+  } else {
+    random.edit(root, what);
+  }
   RandomEdit out;
   out.expected = root.render(true);
   out.expected["_id"] = id;
