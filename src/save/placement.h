@@ -76,6 +76,9 @@ class Placement {
   Json build(const Json& edited);
   // The stored value a value placed takes whole, which build() copies, or null.
   const Json* givenWhole(const Json& edited) const;
+  // Whether build() rebuilds `edited`, a changed document or array placed, from the stored one
+  // most alike it (by_contents.h), as rebuild() makes one edited where it stood.
+  bool rebuildsFromStored(const Json& edited) const { return rebuiltFrom(edited) != nullptr; }
   // The canonical form of `edited`, in place of `opened` (stored as `stored`), edited as `kind`
   // says (editKindOf): what it holds is rebuilt as the kind of each value inside it says, decided
   // where the walk meets that value.
@@ -137,6 +140,11 @@ class Placement {
   void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t site);
   // The passes that find where each element of an array edited in place comes from.
   class ArrayMatch;
+  // Where each element of `edited` comes from in `opened`: an element kept (moved or not), the one
+  // it replaced, or none (a new value); `nested` inside an array being collected (budgets.h).
+  enum class From : uint8_t { Kept, Replaced, New };
+  using Source = std::pair<From, uint32_t>;
+  std::vector<Source> matchElements(const Json& opened, const Json& edited, bool nested);
 
   ValueIds ids_;
   // How many arrays being collected stand around the one collected now, and the steps of the
@@ -155,14 +163,30 @@ class Placement {
   // The stored form each new value takes, by its node in the edited document: sorted by node once
   // the pairing is done, as a table of nodes would take several times its pairs.
   std::vector<std::pair<const Json*, const Json*>> given_;
-  // Where each element of an array edited in place comes from, by the array's node in the
-  // edited document: an element kept (moved or not), the one it replaced, or none (a new value).
-  enum class From : uint8_t { Kept, Replaced, New };
-  using Source = std::pair<From, uint32_t>;
+  // Where each element of an array edited in place, or rebuilt from a stored one, comes from, by
+  // the array's node in the edited document.
   std::unordered_map<const Json*, std::vector<Source>> sources_;
   // Element `i` of `edited` made from where it comes from (rebuildElement).
   Json elementFrom(const Source& source, const Json& opened, const Json& edited, const Json& stored,
                    size_t i, const Json*& kept);
+
+  // A changed document or array placed, and the stored one most alike it that the pairing took
+  // it for (by_contents.h): rebuilt from it as one edited where it stood, so what the user
+  // edited inside it keeps the kind of what stood there. By node, sorted once the pairing is done.
+  struct Rebuilt {
+    const Json* edited;
+    const Json* opened;
+    const Json* stored;
+  };
+  std::vector<Rebuilt> rebuilt_;
+  // The opened value of each donor, while collecting.
+  std::vector<const Json*> donorOpened_;
+  // Whether a rebuild is inside such a one: there a value the pairing gave, or took for another
+  // stored one, is built as it says before the member of its name or the element in its place
+  // gives its kind.
+  bool inRebuilt_ = false;
+  const Rebuilt* rebuiltFrom(const Json& edited) const;
+  bool pairedApart(const Json& edited) const;
 };
 
 // `parent` and `key` as one dotted path.
