@@ -246,13 +246,14 @@ class Ledger {
     take(newValueTaken_, n, sides_.newValues[n].end,
          [&](size_t i) { return sides_.newValues[i].up; });
     given_.emplace_back(sides_.newValues[n].edited, sides_.donors[d].stored);
-    // The containers around both, up to the pair's anchor, are the same ones renamed or moved: a
-    // walk stops at one already named, so each is walked once.
+    // The documents around both, up to the pair's anchor, are the same ones renamed or moved (an
+    // index shared tells nothing: arrays are paired by what they hold). A walk stops at one
+    // already named, so each is walked once.
     for (size_t at = n, from = d; sides_.newValues[at].name == sides_.donors[from].name;) {
       at = sides_.newValues[at].up;
       from = sides_.donors[from].outer;
       if (at == kNone || from == kNone || rebuiltNode_[at] || rebuiltDonor_[from] ||
-          sides_.newValues[at].edited->is_array() != sides_.donors[from].array) {
+          sides_.newValues[at].edited->is_array() || sides_.donors[from].array) {
         break;
       }
       rebuildFrom(at, from);

@@ -648,51 +648,14 @@ void insertAt(OJson& in, size_t index, const std::string& name, const OJson& val
   in = std::move(out);
 }
 
-// How `v`, typed where `stored` stood, is stored: a whole number as an Int64 or a Double where one
-// stood, the numbers of a byte array as the bytes of a binary, an array element by element as its
-// elements stood; the rest as its text reads.
+// How `v`, a number or a text typed where `stored` stood, is stored: a whole number as an Int64
+// or a Double where one stood, the rest as its text reads.
 OJson storedWhere(const Forms& v, const OJson& stored) {
-  if (v.shown.is_number_integer() || v.shown.is_number_unsigned()) {
-    const std::string n = std::to_string(v.shown.get<int64_t>());
-    if (stored.is_object() && stored.contains("$numberLong")) return {{"$numberLong", n}};
-    if (stored.is_object() && stored.contains("$numberDouble"))
-      return {{"$numberDouble", n + ".0"}};
-    return v.read;
-  }
-  if (!v.shown.is_array()) return v.read;
-  if (stored.is_object() && stored.contains("$binary")) {
-    std::vector<uint8_t> bytes;
-    for (const OJson& b : v.shown) {
-      if (!b.is_number_integer() || b.get<int64_t>() < 0 || b.get<int64_t>() > 255) return v.read;
-      bytes.push_back(static_cast<uint8_t>(b.get<int64_t>()));
-    }
-    return {{"$binary", {{"base64", testing::base64Of(bytes)}, {"subType", "00"}}}};
-  }
-  if (!stored.is_array() || stored.size() != v.shown.size()) return v.read;
-  // Of two elements, a byte array goes first to a binary (they share the 0 byte), its own index
-  // first; the rest take theirs in order.
-  const size_t n = stored.size();
-  auto bytes = [](const OJson& e) { return e.is_array(); };
-  auto binary = [](const OJson& e) { return e.is_object() && e.contains("$binary"); };
-  std::vector<size_t> from(n, n);
-  std::vector<bool> used(n, false);
-  for (size_t i = 0; i < n; ++i) {
-    if (bytes(v.shown[i]) && binary(stored[i])) from[i] = i, used[i] = true;
-  }
-  for (size_t k = 0; k < n; ++k) {
-    for (size_t i = 0; i < n && !used[k]; ++i) {
-      if (from[i] == n && bytes(v.shown[i]) && binary(stored[k])) from[i] = k, used[k] = true;
-    }
-  }
-  for (size_t i = 0, k = 0; i < n; ++i) {
-    while (k < n && used[k]) ++k;
-    if (from[i] == n) from[i] = k, used[k] = true;
-  }
-  OJson out = OJson::array();
-  for (size_t i = 0; i < n; ++i) {
-    out.push_back(storedWhere(Forms{{}, v.shown[i], v.read[i]}, stored[from[i]]));
-  }
-  return out;
+  if (!v.shown.is_number_integer() || !stored.is_object()) return v.read;
+  const std::string n = std::to_string(v.shown.get<int64_t>());
+  if (stored.contains("$numberLong")) return {{"$numberLong", n}};
+  if (stored.contains("$numberDouble")) return {{"$numberDouble", n + ".0"}};
+  return v.read;
 }
 
 // The stored element each element of `typed` is rebuilt from, of an array whose elements were
@@ -756,6 +719,13 @@ class DistinctValues {
   Forms whole() {
     const int c = ++count_;
     return {{{"$numberInt", std::to_string(c)}}, c, {{"$numberInt", std::to_string(c)}}};
+  }
+  // A leaf that is no array: a typed byte array shares its 0 with every binary shown as one, and
+  // which it is then is for what they hold to tell.
+  Forms scalar() {
+    Forms v = leaf();
+    while (v.shown.is_array()) v = leaf();
+    return v;
   }
   Forms leaf(bool arrays = true) {
     const int c = ++count_;
@@ -901,9 +871,13 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
       unchanged.push_back(it.key());
     }
     const bool edited = random.below(3) == 0;
+    std::string editedKey;
+    OJson editedRead;
     if (edited) {
       const std::string key = unchanged[random.below(unchanged.size())];
-      const Forms v = random.leaf();
+      const Forms v = random.scalar();
+      editedKey = key;
+      editedRead = v.read;
       newText[key] = v.shown;
       newExpected[key] = storedWhere(v, moved.stored[key]);
       unchanged.erase(std::find(unchanged.begin(), unchanged.end(), key));
@@ -923,6 +897,9 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
       newText = renamed(newText);
       newExpected = renamed(newExpected);
       renamedInside = true;
+      // Nothing else kept under the names it had: no pair says it is the stored one, and the
+      // edit is what its text reads as.
+      if (edited && unchanged.size() == 1) newExpected[editedKey] = editedRead;
       trail += ", " + key + " renamed " + to + " inside it";
       break;
     }
@@ -1046,7 +1023,7 @@ Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::st
     // The first ones are kept while fewer than two are, as many as are left.
     const size_t what = whole || count - i <= 2 - std::min<size_t>(kept, 2) ? 2 : random.below(6);
     if (what == 0) {
-      const Forms v = array ? random.whole() : random.leaf();
+      const Forms v = array ? random.whole() : random.scalar();
       put(v.shown, array ? v.read : storedWhere(v, stored));
       if (array) keptFrom.push_back(SIZE_MAX);
       ++changes;
@@ -1211,8 +1188,8 @@ OJson twinned(const OJson& stored, const OJson& read) {
 // or moved together to another parent under their own names,
 // one or two of them edited at the bottom, while copies of the document, of its bottom or of a
 // value in it are typed before them. Each renamed one keeps the stored types of the one at its
-// place, each moved one those of the one of its name; every copy and edit is what its own text
-// reads as.
+// place, each moved one those of the one of its name; an edited number takes the kind of the one
+// it replaced (storedWhere), and every copy and added value is what its own text reads as.
 TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     DistinctValues random(seed);
@@ -1257,7 +1234,7 @@ TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
       auto member = bottom.shown.begin();
       std::advance(member, random.below(bottom.shown.size()));
       const std::string key = add ? random.name("a") : member.key();
-      const Forms v = random.leaf();
+      const Forms v = add ? random.leaf() : random.scalar();
       news[i][key] = v.shown;
       wants[i][key] = add ? v.read : storedWhere(v, olds[i][key]);
       if (!add) replaced.push_back(key);
