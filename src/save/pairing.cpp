@@ -99,7 +99,7 @@ const Placement::Rebuilt* Placement::rebuiltFrom(const Json& edited) const {
 }
 
 bool Placement::pairedApart(const Json& edited) const {
-  // Edited where it stood, a value is never a new one, and the pairing gave it nothing.
+  // A value edited where it stood is no new value: the pairing gave it nothing.
   return inRebuilt_ && (givenWhole(edited) || rebuiltFrom(edited));
 }
 

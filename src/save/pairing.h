@@ -36,6 +36,12 @@
 // array moved whole, that only one donor and one new value hold, is given before any value
 // inside it could be given apart from it (by_contents.h).
 //
+// Beside the pairs, the Ledger names the stored document or array each changed one is rebuilt
+// from (placement.h): the one most alike it, once a value right inside both is given, else the
+// documents a given pair walks up through to its anchor, e and d in the example. What no pair
+// gives inside it then takes the kind of what stood there: had d.s been an Int64, e.s edited to
+// a whole number would be one too.
+//
 // No list of every pair is kept (equal values taken away and typed again by the thousand would
 // make millions). The pairs are given in parts, each finding the best of what is left by a
 // means of its own, in this order:

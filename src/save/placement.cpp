@@ -168,11 +168,14 @@ Json Placement::build(const Json& edited) {
     return sameOrder(edited, *stored) ? *stored : inOrderOf(edited, *stored);
   }
   if (const Rebuilt* from = rebuiltFrom(edited)) {
-    const bool outer = std::exchange(inRebuilt_, true);
-    Json out = rebuild(editKindOf(*from->opened, edited, *from->stored), *from->opened, edited,
-                       *from->stored);
-    inRebuilt_ = outer;
-    return out;
+    // Restored however the rebuild ends: a number refused throws.
+    struct Inside {
+      bool& flag;
+      const bool outer;
+      ~Inside() { flag = outer; }
+    } inside{inRebuilt_, std::exchange(inRebuilt_, true)};
+    return rebuild(editKindOf(*from->opened, edited, *from->stored), *from->opened, edited,
+                   *from->stored);
   }
   if (isDocument(edited)) {
     Json out = Json::object();

@@ -18,6 +18,11 @@
 //    with what it held, and its replacement's contents are new values like any other. Every other
 //    new value is what its own text reads as. A new document or array given no such value is
 //    matched member by member;
+//  - a new document or array the pairing takes for a stored one (the one most alike it, or the
+//    one a pair inside it walks up to under the same names: the same one renamed or moved) is
+//    rebuilt from it as one edited where it stood: an edited member takes the kind of the member
+//    of its name there, an edited element that of the one the passes below give it, and what the
+//    pairing gave inside it stands;
 //  - an element of an array keeps its stored form wherever it now stands in it when its text is
 //    unchanged (a reorder or a sort is a move); a document or array edited is rebuilt from the
 //    unused one of its kind that shares most of what it holds (alike.h), wherever it stood; one
@@ -77,7 +82,7 @@ class Placement {
   // The stored value a value placed takes whole, which build() copies, or null.
   const Json* givenWhole(const Json& edited) const;
   // Whether build() rebuilds `edited`, a changed document or array placed, from the stored one
-  // most alike it (by_contents.h), as rebuild() makes one edited where it stood.
+  // the pairing took it for, as rebuild() makes one edited where it stood.
   bool rebuildsFromStored(const Json& edited) const { return rebuiltFrom(edited) != nullptr; }
   // The canonical form of `edited`, in place of `opened` (stored as `stored`), edited as `kind`
   // says (editKindOf): what it holds is rebuilt as the kind of each value inside it says, decided
@@ -170,9 +175,9 @@ class Placement {
   Json elementFrom(const Source& source, const Json& opened, const Json& edited, const Json& stored,
                    size_t i, const Json*& kept);
 
-  // A changed document or array placed, and the stored one most alike it that the pairing took
-  // it for (by_contents.h): rebuilt from it as one edited where it stood, so what the user
-  // edited inside it keeps the kind of what stood there. By node, sorted once the pairing is done.
+  // A changed document or array placed, and the stored one the pairing took it for (pairing.h):
+  // rebuilt from it as one edited where it stood, so what the user edited inside it keeps the
+  // kind of what stood there. By node, sorted once the pairing is done.
   struct Rebuilt {
     const Json* edited;
     const Json* opened;
