@@ -185,16 +185,19 @@ class Contents {
     for (const Alike& a : pairs) {
       if (nodeUsed[a.node] || donorUsed[a.donor]) continue;
       nodeUsed[a.node] = donorUsed[a.donor] = true;
-      giveInside(a.node, a.donor);
+      // What the two share only under other names tells no more of what the new one is.
+      if (giveInside(a.node, a.donor)) ledger_.rebuildFrom(a.node, a.donor);
     }
   }
 
   // The values new container `node` and donor container `donor` hold equal right inside them,
-  // each given: the one of the same name (an element: index) first, then the first free.
-  void giveInside(uint32_t node, uint32_t donor) {
+  // each given: the one of the same name (an element: index) first, then the first free. Whether
+  // any was.
+  bool giveInside(uint32_t node, uint32_t donor) {
     const std::span<const NewValue> values = sides_.newValues;
     const std::span<const Donor> donors = sides_.donors;
     inner_.clear();
+    bool gave = false;
     for (uint32_t d = donor + 1; d < donors[donor].end; d = donors[d].end) {
       if (sides_.wanted(donors[d].id)) inner_.push_back(Held{donors[d].id, donors[d].name, d});
     }
@@ -208,11 +211,12 @@ class Contents {
       auto h = std::lower_bound(inner_.begin(), inner_.end(), Held{v.id, v.name, 0});
       if (h != inner_.end() && h->id == v.id && h->at == v.name && ledger_.donorFree(h->donor)) {
         ledger_.give(n, h->donor);
+        gave = true;
       }
     });
     // A member of another name is a rename, which the names decide (a copy elsewhere may be the
     // one); an element of another index moved in its array.
-    if (!donors[donor].array) return;
+    if (!donors[donor].array) return gave;
     // Where the search of each value's run goes on, by the run's first: the taken ones are
     // stepped over once.
     resume_.resize(inner_.size());
@@ -227,8 +231,12 @@ class Contents {
       while (at < inner_.size() && inner_[at].id == v.id && !ledger_.donorFree(inner_[at].donor)) {
         ++at;
       }
-      if (at < inner_.size() && inner_[at].id == v.id) ledger_.give(n, inner_[at++].donor);
+      if (at < inner_.size() && inner_[at].id == v.id) {
+        ledger_.give(n, inner_[at++].donor);
+        gave = true;
+      }
     });
+    return gave;
   }
 
   // A document or array held by one donor and one new value, whose every value inside no other

@@ -11,6 +11,7 @@
 //     anchor's class, pairing.h), then text order. Inside each, the values the two hold equal
 //     right inside them under the same name or index are given; in arrays then the rest, each to
 //     the first free one equal to it (a member of another name is a rename: the names decide);
+//     a pair that gave any is the one the new container is rebuilt from (pairing.h's Ledger);
 //   - then a document or array that one donor and one new value hold, and no other new value
 //     holds anything of, moved whole, is given before a value inside it could go apart from it
 //     (where its contents are typed elsewhere too, the names decide between the readings).

@@ -372,6 +372,12 @@ class UpdateBuilder {
       bytes = bsonValueBytes(value);
       return builtPiece(std::move(value));
     }
+    // Changed, and rebuilt from the stored one most alike it: the kinds inside are that one's.
+    if (placement_.rebuildsFromStored(edited)) {
+      Json value = placement_.build(edited);
+      bytes = bsonValueBytes(value);
+      return builtPiece(std::move(value));
+    }
     Json built = document ? Json::object() : Json::array();
     std::unique_ptr<Piece::Parts> parts;  // from its first part taken whole
     size_t inner = 0, i = 0;

@@ -85,6 +85,22 @@ void Placement::Grants::run() {
   const pairing::Sides sides(p_.donors_, newValues_);
   pairing::Ledger ledger(sides, p_.given_);
   for (Part part : kParts) part(sides, ledger);
+  p_.rebuilt_.reserve(ledger.rebuilt().size());
+  for (const auto& [n, d] : ledger.rebuilt()) {
+    p_.rebuilt_.push_back(Rebuilt{newValues_[n].edited, p_.donorOpened_[d], p_.donors_[d].stored});
+  }
+}
+
+const Placement::Rebuilt* Placement::rebuiltFrom(const Json& edited) const {
+  auto r = std::lower_bound(
+      rebuilt_.begin(), rebuilt_.end(), &edited,
+      [](const Rebuilt& rebuilt, const Json* node) { return std::less<>()(rebuilt.edited, node); });
+  return r != rebuilt_.end() && r->edited == &edited ? &*r : nullptr;
+}
+
+bool Placement::pairedApart(const Json& edited) const {
+  // A value edited where it stood is no new value: the pairing gave it nothing.
+  return inRebuilt_ && (givenWhole(edited) || rebuiltFrom(edited));
 }
 
 void Placement::pair() {
@@ -97,8 +113,11 @@ void Placement::pair() {
                            [](const auto& a, const auto& b) { return a.first == b.first; }),
                given_.end());
   given_.shrink_to_fit();
+  std::sort(rebuilt_.begin(), rebuilt_.end(),
+            [](const Rebuilt& a, const Rebuilt& b) { return std::less<>()(a.edited, b.edited); });
   placed_.clear();
   donors_.clear();
+  donorOpened_ = std::vector<const Json*>();
   names_.clear();
   indexNames_.clear();
   sites_ = {};

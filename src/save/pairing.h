@@ -36,6 +36,12 @@
 // array moved whole, that only one donor and one new value hold, is given before any value
 // inside it could be given apart from it (by_contents.h).
 //
+// Beside the pairs, the Ledger names the stored document or array each changed one is rebuilt
+// from (placement.h): the one most alike it, once a value right inside both is given, else the
+// documents a given pair walks up through to its anchor, e and d in the example. What no pair
+// gives inside it then takes the kind of what stood there: had d.s been an Int64, e.s edited to
+// a whole number would be one too.
+//
 // No list of every pair is kept (equal values taken away and typed again by the thousand would
 // make millions). The pairs are given in parts, each finding the best of what is left by a
 // means of its own, in this order:
@@ -225,22 +231,47 @@ class Ledger {
       : sides_(sides),
         given_(given),
         donorTaken_(sides.donors.size()),
-        newValueTaken_(sides.newValues.size()) {}
+        newValueTaken_(sides.newValues.size()),
+        rebuiltNode_(sides.newValues.size()),
+        rebuiltDonor_(sides.donors.size()) {}
 
   bool donorFree(size_t d) const { return free(donorTaken_, d); }
   bool newValueFree(size_t n) const { return free(newValueTaken_, n); }
+  // Changed container `n` is rebuilt from donor container `d`, the stored one most alike it or
+  // the one around a pair up to its anchor: what no pair gives inside it is typed as it would be
+  // were it edited where `d` stood. Each is named once, the first one standing.
+  void rebuildFrom(size_t n, size_t d) {
+    if (rebuiltNode_[n] || rebuiltDonor_[d]) return;
+    rebuiltNode_[n] = rebuiltDonor_[d] = true;
+    rebuilt_.emplace_back(static_cast<uint32_t>(n), static_cast<uint32_t>(d));
+  }
+  const std::vector<std::pair<uint32_t, uint32_t>>& rebuilt() const { return rebuilt_; }
   // New value `n` takes donor `d`, both free.
   void give(size_t n, size_t d) {
     take(donorTaken_, d, sides_.donors[d].end, [&](size_t i) { return sides_.donors[i].outer; });
     take(newValueTaken_, n, sides_.newValues[n].end,
          [&](size_t i) { return sides_.newValues[i].up; });
     given_.emplace_back(sides_.newValues[n].edited, sides_.donors[d].stored);
+    // The documents around both, up to the pair's anchor, are the same ones renamed or moved (an
+    // index shared tells nothing: arrays are paired by what they hold). A walk stops at one
+    // already named, so each is walked once.
+    for (size_t at = n, from = d; sides_.newValues[at].name == sides_.donors[from].name;) {
+      at = sides_.newValues[at].up;
+      from = sides_.donors[from].outer;
+      if (at == kNone || from == kNone || rebuiltNode_[at] || rebuiltDonor_[from] ||
+          sides_.newValues[at].edited->is_array() || sides_.donors[from].array) {
+        break;
+      }
+      rebuildFrom(at, from);
+    }
   }
 
  private:
   const Sides& sides_;
   Given& given_;
   std::vector<Taken> donorTaken_, newValueTaken_;
+  std::vector<std::pair<uint32_t, uint32_t>> rebuilt_;  // (new value, donor)
+  std::vector<bool> rebuiltNode_, rebuiltDonor_;
 };
 
 }  // namespace korvane::save::pairing

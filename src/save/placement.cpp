@@ -75,6 +75,7 @@ void Placement::vanished(const Json& opened, const Json* stored, const std::stri
   const size_t need = donors_.size() + valuesIn(opened);
   if (need > donors_.capacity()) {
     donors_.reserve(std::max(need, donors_.capacity() + donors_.capacity() / 2));
+    donorOpened_.reserve(donors_.capacity());
   }
   donate(opened, stored, siteOfPath(parent), nameOf(key), position, kNone);
 }
@@ -101,6 +102,7 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
   donors_.push_back(Donor{stored, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0,
                           opened.is_array()});
+  donorOpened_.push_back(&opened);
   // What it held goes with it, each value free to land anywhere on its own.
   std::vector<uint32_t> inner;
   uint32_t id;
@@ -164,6 +166,16 @@ const Json* Placement::givenWhole(const Json& edited) const {
 Json Placement::build(const Json& edited) {
   if (const Json* stored = givenWhole(edited)) {
     return sameOrder(edited, *stored) ? *stored : inOrderOf(edited, *stored);
+  }
+  if (const Rebuilt* from = rebuiltFrom(edited)) {
+    // Restored however the rebuild ends: a number refused throws.
+    struct Inside {
+      bool& flag;
+      const bool outer;
+      ~Inside() { flag = outer; }
+    } inside{inRebuilt_, std::exchange(inRebuilt_, true)};
+    return rebuild(editKindOf(*from->opened, edited, *from->stored), *from->opened, edited,
+                   *from->stored);
   }
   if (isDocument(edited)) {
     Json out = Json::object();
@@ -246,6 +258,7 @@ Json Placement::elementFrom(const Source& source, const Json& opened, const Json
                             const Json& stored, size_t i, const Json*& kept) {
   const auto [kind, k] = source;
   kept = nullptr;
+  if (pairedApart(edited[i])) return build(edited[i]);
   if (kind == From::Kept) {
     // Its text unchanged but for the order of the members of documents inside it, which the
     // stored element would not keep.
@@ -269,16 +282,21 @@ Json Placement::rebuild(EditKind kind, const Json& opened, const Json& edited, c
     case EditKind::Reordered: {
       Json out = Json::object();
       MemberWalk(opened, edited, stored).edited([&](const MemberWalk::Edited& m) {
-        appendMember(out, m.key,
-                     m.opened && m.stored ? rebuild(editKindOf(*m.opened, m.value, *m.stored),
-                                                    *m.opened, m.value, *m.stored)
-                                          : build(m.value));
+        appendMember(
+            out, m.key,
+            m.opened && m.stored && !pairedApart(m.value)
+                ? rebuild(editKindOf(*m.opened, m.value, *m.stored), *m.opened, m.value, *m.stored)
+                : build(m.value));
       });
       return out;
     }
     case EditKind::Elements: {
       Json out = Json::array();
-      const std::vector<Source>& from = sources_.at(&edited);
+      auto known = sources_.find(&edited);
+      if (known == sources_.end()) {
+        known = sources_.emplace(&edited, matchElements(opened, edited, true)).first;
+      }
+      const std::vector<Source>& from = known->second;
       for (size_t i = 0; i < edited.size(); ++i) {
         const Json* kept = nullptr;
         Json element = elementFrom(from[i], opened, edited, stored, i, kept);
@@ -603,15 +621,12 @@ class Placement::ArrayMatch {
   const Json& edited_;
 };
 
-void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
-                             uint32_t site) {
+std::vector<Placement::Source> Placement::matchElements(const Json& opened, const Json& edited,
+                                                        bool nested) {
   const ArrayMatch match(ids_, opened, edited);
   ArrayMatch::Taken taken = match.keptWhereTheyStood();
   UnusedRuns runs = match.unusedRuns(taken);
   match.takeMoved(runs, taken);
-  // An array inside an element edited where it stood is collected again below, and so would
-  // walk again what this walk covers (budgets.h).
-  const bool nested = nesting_ > 0;
   const std::vector<bool> wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
                                                   wrapWork(nested, outerWrapWork_));
   match.takeMostAlike(wrapped, taken, nested ? alikeWork_ : outerAlikeWork_,
@@ -620,12 +635,22 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
   match.takeSameNames(wrapped, taken);
   match.takeAtIndex(wrapped, taken);
   match.takeNearestOfKind(wrapped, taken);
+  return std::move(taken.from);
+}
 
+void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
+                             uint32_t site) {
+  // An array inside an element edited where it stood is collected again below, and so would
+  // walk again what this walk covers (budgets.h).
+  const std::vector<Source>& from = sources_[&edited] = matchElements(opened, edited, nesting_ > 0);
   // What no pass took was taken away; the rest is collected where it now stands.
-  for (size_t k = 0; k < opened.size(); ++k) {
-    if (!taken.used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone);
+  std::vector<bool> used(opened.size(), false);
+  for (const auto& [kind, k] : from) {
+    if (kind != From::New) used[k] = true;
   }
-  const std::vector<Source>& from = sources_[&edited] = std::move(taken.from);
+  for (size_t k = 0; k < opened.size(); ++k) {
+    if (!used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone);
+  }
   ++nesting_;
   for (size_t i = 0; i < edited.size(); ++i) {
     const auto [kind, k] = from[i];

@@ -18,6 +18,11 @@
 //    with what it held, and its replacement's contents are new values like any other. Every other
 //    new value is what its own text reads as. A new document or array given no such value is
 //    matched member by member;
+//  - a new document or array the pairing takes for a stored one (the one most alike it, or the
+//    one a pair inside it walks up to under the same names: the same one renamed or moved) is
+//    rebuilt from it as one edited where it stood: an edited member takes the kind of the member
+//    of its name there, an edited element that of the one the passes below give it, and what the
+//    pairing gave inside it stands;
 //  - an element of an array keeps its stored form wherever it now stands in it when its text is
 //    unchanged (a reorder or a sort is a move); a document or array edited is rebuilt from the
 //    unused one of its kind that shares most of what it holds (alike.h), wherever it stood; one
@@ -77,6 +82,9 @@ class Placement {
   Json build(const Json& edited);
   // The stored value a value placed takes whole, which build() copies, or null.
   const Json* givenWhole(const Json& edited) const;
+  // Whether build() rebuilds `edited`, a changed document or array placed, from the stored one
+  // the pairing took it for, as rebuild() makes one edited where it stood.
+  bool rebuildsFromStored(const Json& edited) const { return rebuiltFrom(edited) != nullptr; }
   // The canonical form of `edited`, in place of `opened` (stored as `stored`), edited as `kind`
   // says (editKindOf): what it holds is rebuilt as the kind of each value inside it says, decided
   // where the walk meets that value.
@@ -138,6 +146,11 @@ class Placement {
   void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t site);
   // The passes that find where each element of an array edited in place comes from.
   class ArrayMatch;
+  // Where each element of `edited` comes from in `opened`: an element kept (moved or not), the one
+  // it replaced, or none (a new value); `nested` inside an array being collected (budgets.h).
+  enum class From : uint8_t { Kept, Replaced, New };
+  using Source = std::pair<From, uint32_t>;
+  std::vector<Source> matchElements(const Json& opened, const Json& edited, bool nested);
 
   ValueIds ids_;
   // How many arrays being collected stand around the one collected now, and the steps of the
@@ -156,14 +169,30 @@ class Placement {
   // The stored form each new value takes, by its node in the edited document: sorted by node once
   // the pairing is done, as a table of nodes would take several times its pairs.
   std::vector<std::pair<const Json*, const Json*>> given_;
-  // Where each element of an array edited in place comes from, by the array's node in the
-  // edited document: an element kept (moved or not), the one it replaced, or none (a new value).
-  enum class From : uint8_t { Kept, Replaced, New };
-  using Source = std::pair<From, uint32_t>;
+  // Where each element of an array edited in place, or rebuilt from a stored one, comes from, by
+  // the array's node in the edited document.
   std::unordered_map<const Json*, std::vector<Source>> sources_;
   // Element `i` of `edited` made from where it comes from (rebuildElement).
   Json elementFrom(const Source& source, const Json& opened, const Json& edited, const Json& stored,
                    size_t i, const Json*& kept);
+
+  // A changed document or array placed, and the stored one the pairing took it for (pairing.h):
+  // rebuilt from it as one edited where it stood, so what the user edited inside it keeps the
+  // kind of what stood there. By node, sorted once the pairing is done.
+  struct Rebuilt {
+    const Json* edited;
+    const Json* opened;
+    const Json* stored;
+  };
+  std::vector<Rebuilt> rebuilt_;
+  // The opened value of each donor, while collecting.
+  std::vector<const Json*> donorOpened_;
+  // Whether a rebuild is inside such a one: there a value the pairing gave, or took for another
+  // stored one, is built as it says before the member of its name or the element in its place
+  // gives its kind.
+  bool inRebuilt_ = false;
+  const Rebuilt* rebuiltFrom(const Json& edited) const;
+  bool pairedApart(const Json& edited) const;
 };
 
 // `parent` and `key` as one dotted path.

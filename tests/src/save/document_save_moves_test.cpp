@@ -474,6 +474,35 @@ TEST(DocumentSaveTest, AChangedContainerMovedElsewhereIsTheStoredOneMostAlikeIt)
        R"({"p":{},"r":[[1,2,9],[3]]})",
        R"({"p":{},"r":[[{"$numberLong":"1"},{"$numberLong":"2"},{"$numberInt":"9"}],)"
        R"([{"$numberInt":"3"}]]})"},
+      {"a document renamed, a number in it edited where an Int64 stood",
+       R"({"a":{"k":{"$numberLong":"5"},"s":"x"}})", R"({"b":{"k":6,"s":"x"}})",
+       R"({"b":{"k":{"$numberLong":"6"},"s":"x"}})"},
+      {"a document moved down a level, a Double edited to a whole number, a Decimal128 edited",
+       R"({"a":{"d":{"$numberDouble":"1.5"},"m":{"$numberDecimal":"2.5"},"s":"x"},"p":{}})",
+       R"({"p":{"a":{"d":4,"m":7,"s":"x"}}})",
+       R"({"p":{"a":{"d":{"$numberDouble":"4.0"},"m":{"$numberDecimal":"7"},"s":"x"}}})"},
+      {"a document renamed, the bytes of a binary edited",
+       R"({"a":{"b":{"$binary":{"base64":"AQI=","subType":"00"}},"s":"x"}})",
+       R"({"c":{"b":[3,4],"s":"x"}})",
+       R"({"c":{"b":{"$binary":{"base64":"AwQ=","subType":"00"}},"s":"x"}})"},
+      {"a document renamed, an element of an array in it edited",
+       R"({"a":{"v":[{"$numberLong":"1"},{"$numberLong":"2"}],"s":"x"}})",
+       R"({"b":{"v":[1,3],"s":"x"}})",
+       R"({"b":{"v":[{"$numberLong":"1"},{"$numberLong":"3"}],"s":"x"}})"},
+      {"an array moved into a document, an element removed and another edited",
+       R"({"a":[{"$numberLong":"1"},{"$numberDouble":"2.5"},{"$numberLong":"3"}],"p":{}})",
+       R"({"p":{"b":[2.5,4]}})", R"({"p":{"b":[{"$numberDouble":"2.5"},{"$numberLong":"4"}]}})"},
+      {"a document renamed, one inside it edited",
+       R"({"a":{"c":{"k":{"$numberLong":"1"},"s":"x"},"t":"y"}})",
+       R"({"b":{"c":{"k":2,"s":"x"},"t":"y"}})",
+       R"({"b":{"c":{"k":{"$numberLong":"2"},"s":"x"},"t":"y"}})"},
+      {"a document moved into a new one beside a value its kept one shows as, a member edited",
+       R"({"x":{"$numberInt":"1"},"d":{"m":{"$numberLong":"1"},"$n":{"$numberLong":"3"}}})",
+       R"({"w":{"x":1,"d":{"m":1,"$n":34}}})",
+       R"({"w":{"x":{"$numberInt":"1"},"d":{"m":{"$numberLong":"1"},"$n":{"$numberLong":"34"}}}})"},
+      {"a member added to a document renamed is what its text reads as",
+       R"({"a":{"k":{"$numberLong":"5"},"s":"x"}})", R"({"b":{"k":5,"s":"x","n":6}})",
+       R"({"b":{"k":{"$numberLong":"5"},"s":"x","n":{"$numberInt":"6"}}})"},
   };
   expectSaved(rows);
 }
@@ -652,6 +681,63 @@ void insertAt(OJson& in, size_t index, const std::string& name, const OJson& val
   in = std::move(out);
 }
 
+// How `v`, a number or a text typed where `stored` stood, is stored: a whole number as an Int64
+// or a Double where one stood, the rest as its text reads.
+OJson storedWhere(const Forms& v, const OJson& stored) {
+  if (!v.shown.is_number_integer() || !stored.is_object()) return v.read;
+  const std::string n = std::to_string(v.shown.get<int64_t>());
+  if (stored.contains("$numberLong")) return {{"$numberLong", n}};
+  if (stored.contains("$numberDouble")) return {{"$numberDouble", n + ".0"}};
+  return v.read;
+}
+
+// The stored element each element of `typed` is rebuilt from, of an array whose elements were
+// kept (`keptFrom`, its stored index) or are new whole numbers (SIZE_MAX), and whose stored
+// elements are `stored` (`kept` marking those kept): the kept ones split both into stretches,
+// where as many new as taken away take them in order; then, the length kept, each the one at its
+// index; then the nearest number left, else the one left at its index. SIZE_MAX for none.
+std::vector<size_t> rebuiltFrom(const std::vector<size_t>& keptFrom, const OJson& stored) {
+  constexpr size_t kNew = SIZE_MAX;
+  const size_t n = keptFrom.size(), m = stored.size();
+  std::vector<size_t> from(keptFrom);
+  std::vector<bool> used(m, false);
+  for (size_t k : keptFrom) {
+    if (k != kNew) used[k] = true;
+  }
+  size_t i0 = 0, k0 = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i < n && keptFrom[i] == kNew) continue;
+    const size_t k1 = i < n ? keptFrom[i] : m;
+    std::vector<size_t> fresh, gone;
+    for (size_t j = i0; j < i; ++j) fresh.push_back(j);
+    for (size_t k = k0; k < k1; ++k) gone.push_back(k);
+    if (fresh.size() == gone.size()) {
+      for (size_t j = 0; j < fresh.size(); ++j) from[fresh[j]] = gone[j], used[gone[j]] = true;
+    }
+    i0 = i + 1;
+    k0 = k1 + 1;
+  }
+  auto number = [](const OJson& e) {
+    return e.is_object() &&
+           (e.contains("$numberInt") || e.contains("$numberLong") || e.contains("$numberDouble"));
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (from[i] == kNew && n == m && !used[i]) from[i] = i, used[i] = true;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (from[i] != kNew) continue;
+    size_t best = kNew;
+    for (size_t k = 0; k < m; ++k) {
+      if (used[k] || !number(stored[k])) continue;
+      const size_t d = k > i ? k - i : i - k;
+      if (best == kNew || d < (best > i ? best - i : i - best)) best = k;
+    }
+    if (best == kNew && i < m && !used[i]) best = i;
+    if (best != kNew) from[i] = best, used[best] = true;
+  }
+  return from;
+}
+
 // Random documents whose every text is its own, so that equal texts come only from the copies the
 // test types.
 class DistinctValues {
@@ -663,6 +749,17 @@ class DistinctValues {
   // then.
   void nameWithDollars(bool on) { dollars_ = on; }
 
+  Forms whole() {
+    const int c = ++count_;
+    return {{{"$numberInt", std::to_string(c)}}, c, {{"$numberInt", std::to_string(c)}}};
+  }
+  // A leaf that is no array: a typed byte array shares its 0 with every binary shown as one, and
+  // which it is then is for what they hold to tell.
+  Forms scalar() {
+    Forms v = leaf();
+    while (v.shown.is_array()) v = leaf();
+    return v;
+  }
   Forms leaf(bool arrays = true) {
     const int c = ++count_;
     const std::string n = std::to_string(c);
@@ -745,7 +842,8 @@ OJson wrapped(OJson v, size_t levels) {
 // inside their new place and beside it, before or after; x shows as a value inside them does; and
 // a member o replaced by a value of another kind while one of its values moves to the top. Against
 // a model in which the document's unchanged members and every moved value keep their stored types
-// at their new place, and every copy and edit is what its own text reads as.
+// at their new place, the edited member takes the kind of the one it replaced (storedWhere), and
+// every copy is what its own text reads as.
 TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     DistinctValues random(seed);
@@ -806,11 +904,15 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
       unchanged.push_back(it.key());
     }
     const bool edited = random.below(3) == 0;
+    std::string editedKey;
+    OJson editedRead;
     if (edited) {
       const std::string key = unchanged[random.below(unchanged.size())];
-      const Forms v = random.leaf();
+      const Forms v = random.scalar();
+      editedKey = key;
+      editedRead = v.read;
       newText[key] = v.shown;
-      newExpected[key] = v.read;
+      newExpected[key] = storedWhere(v, moved.stored[key]);
       unchanged.erase(std::find(unchanged.begin(), unchanged.end(), key));
       trail += ", " + key + " edited";
     }
@@ -828,6 +930,9 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
       newText = renamed(newText);
       newExpected = renamed(newExpected);
       renamedInside = true;
+      // Nothing else kept under the names it had: no pair says it is the stored one, and the
+      // edit is what its text reads as.
+      if (edited && unchanged.size() == 1) newExpected[editedKey] = editedRead;
       trail += ", " + key + " renamed " + to + " inside it";
       break;
     }
@@ -918,20 +1023,23 @@ TEST(DocumentSaveTest, MovedDocumentsAgainstAModel) {
 }
 
 // A changed document or array as the user typed it and as it must be stored: its kept members or
-// elements as stored, the rest as their texts read.
+// elements as stored, an edited member as typed where the stored one of its name stood, an edited
+// or gained element where the stored one it is rebuilt from stood, the rest as their texts read.
 struct Changed {
   OJson typed, expected;
   std::vector<Forms> kept;  // the leaves kept, that a twin can stand for
 };
 
 // `from` (a document or an array) with some of its members or elements edited, removed or gained,
-// at least two kept, and at least one change; or, `whole`, as it was.
+// at least two kept, and at least one change; or, `whole`, as it was. Elements are edited or gained
+// as whole numbers.
 Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::string& trail) {
   const bool array = from.shown.is_array();
   Changed out{
       array ? OJson::array() : OJson::object(), array ? OJson::array() : OJson::object(), {}};
   size_t kept = 0, changes = 0, i = 0;
   const size_t count = from.shown.size();
+  std::vector<size_t> keptFrom;  // of an array, the stored index of each element kept
   for (auto it = from.shown.begin(); it != from.shown.end(); ++it, ++i) {
     const std::string key = array ? std::string() : it.key();
     const OJson& stored = array ? from.stored[i] : from.stored[key];
@@ -948,8 +1056,9 @@ Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::st
     // The first ones are kept while fewer than two are, as many as are left.
     const size_t what = whole || count - i <= 2 - std::min<size_t>(kept, 2) ? 2 : random.below(6);
     if (what == 0) {
-      const Forms v = random.leaf();
-      put(v.shown, v.read);
+      const Forms v = array ? random.whole() : random.scalar();
+      put(v.shown, array ? v.read : storedWhere(v, stored));
+      if (array) keptFrom.push_back(SIZE_MAX);
       ++changes;
       trail += ", " + (array ? std::to_string(i) : key) + " edited";
     } else if (what == 1) {
@@ -957,16 +1066,18 @@ Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::st
       trail += ", " + (array ? std::to_string(i) : key) + " removed";
     } else {
       put(*it, stored);
+      if (array) keptFrom.push_back(i);
       ++kept;
       if (!it->is_object()) out.kept.push_back(Forms{stored, *it, read});
     }
   }
   if (!whole && (changes == 0 || random.below(2))) {
-    const Forms v = random.leaf();
+    const Forms v = array ? random.whole() : random.leaf();
     if (array) {
       const size_t at = random.below(out.typed.size() + 1);
       out.typed.insert(out.typed.begin() + static_cast<long>(at), v.shown);
       out.expected.insert(out.expected.begin() + static_cast<long>(at), v.read);
+      keptFrom.insert(keptFrom.begin() + static_cast<long>(at), SIZE_MAX);
     } else {
       const std::string key = random.name("g");
       const size_t at = random.below(out.typed.size() + 1);
@@ -974,6 +1085,12 @@ Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::st
       insertAt(out.expected, at, key, v.read);
     }
     trail += ", a value gained";
+  }
+  // An element edited or gained takes its kind from the stored one it is rebuilt from.
+  const std::vector<size_t> source = array ? rebuiltFrom(keptFrom, from.stored) : keptFrom;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (keptFrom[i] != SIZE_MAX || source[i] == SIZE_MAX) continue;
+    out.expected[i] = storedWhere(Forms{{}, out.typed[i], out.expected[i]}, from.stored[source[i]]);
   }
   return out;
 }
@@ -984,8 +1101,9 @@ Changed changedOf(const Forms& from, bool whole, DistinctValues& random, std::st
 // a new array at the index of an element taken away; that other value holds a value that shows as
 // one d keeps (an Int32 for an Int64, an array for a binary); and beside them such values are
 // taken away at the top and two levels down (an array loses its one element, an array of one).
-// Against a model in which what the user kept in d keeps its stored types at its new place, and
-// the rest is what its text reads as.
+// Against a model in which what the user kept in d keeps its stored types at its new place, what
+// the user edited in it takes the kind of what stood there (changedOf), and the rest is what its
+// text reads as.
 TEST(DocumentSaveTest, ChangedContainersMovedElsewhereAgainstAModel) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     DistinctValues random(seed);
@@ -1103,8 +1221,8 @@ OJson twinned(const OJson& stored, const OJson& read) {
 // or moved together to another parent under their own names,
 // one or two of them edited at the bottom, while copies of the document, of its bottom or of a
 // value in it are typed before them. Each renamed one keeps the stored types of the one at its
-// place, each moved one those of the one of its name; every copy and edit is what its own text
-// reads as.
+// place, each moved one those of the one of its name; an edited number takes the kind of the one
+// it replaced (storedWhere), and every copy and added value is what its own text reads as.
 TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     DistinctValues random(seed);
@@ -1149,9 +1267,9 @@ TEST(DocumentSaveTest, EqualDeepDocumentsRenamedTogetherAgainstAModel) {
       auto member = bottom.shown.begin();
       std::advance(member, random.below(bottom.shown.size()));
       const std::string key = add ? random.name("a") : member.key();
-      const Forms v = random.leaf();
+      const Forms v = add ? random.leaf() : random.scalar();
       news[i][key] = v.shown;
-      wants[i][key] = v.read;
+      wants[i][key] = add ? v.read : storedWhere(v, olds[i][key]);
       if (!add) replaced.push_back(key);
       trail += ", " + std::to_string(i) + (add ? " gains " : "'s ") + key + (add ? "" : " edited");
     }
