@@ -695,7 +695,8 @@ OJson storedWhere(const Forms& v, const OJson& stored) {
 // kept (`keptFrom`, its stored index) or are new whole numbers (SIZE_MAX), and whose stored
 // elements are `stored` (`kept` marking those kept): the kept ones split both into stretches,
 // where as many new as taken away take them in order; then, the length kept, each the one at its
-// index; then the nearest number left, else the one left at its index. SIZE_MAX for none.
+// index, unless it moved and shows as an array or a document (a binary of subtype 0 too); then the
+// nearest number left, else the one left at its index. SIZE_MAX for none.
 std::vector<size_t> rebuiltFrom(const std::vector<size_t>& keptFrom, const OJson& stored) {
   constexpr size_t kNew = SIZE_MAX;
   const size_t n = keptFrom.size(), m = stored.size();
@@ -722,7 +723,12 @@ std::vector<size_t> rebuiltFrom(const std::vector<size_t>& keptFrom, const OJson
            (e.contains("$numberInt") || e.contains("$numberLong") || e.contains("$numberDouble"));
   };
   for (size_t i = 0; i < n; ++i) {
-    if (from[i] == kNew && n == m && !used[i]) from[i] = i, used[i] = true;
+    if (from[i] != kNew || n != m) continue;
+    const OJson& e = stored[i];
+    const bool container = e.is_array() ||
+                           (e.is_object() && !e.empty() && e.begin().key().front() != '$') ||
+                           (e.contains("$binary") && e["$binary"].value("subType", "") == "00");
+    if (!used[i] || !container) from[i] = i, used[i] = true;
   }
   for (size_t i = 0; i < n; ++i) {
     if (from[i] != kNew) continue;
