@@ -1,7 +1,7 @@
 // The members of the JSON model's objects found without a lookup by name that walks the object:
 // its own find compares the name with every member before it, so doing it for each member of a
-// wide document costs the square of its width. Here members are found through their names sorted
-// once (platform/mongo/json_model, which also appends and settles them).
+// wide document costs the square of its width. Here members are found through their names hashed
+// once (platform/mongo/json_model appends and settles them).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,9 @@ using platform::appendMember;
 
 // The members of one object by name. Texts compared mostly keep their order, so the member after
 // the last one found is tried first; the first few misses walk the object, later ones find the
-// name among the names sorted once: a lookup costs log n, whatever the names.
+// name in a table of the names hashed once under this run's key (text/keyed_hash): a lookup costs
+// the length of its name, whatever the names, and a name not there costs no more than one that
+// is (a document pasted over by another of other names asks for each of them).
 // Finds nothing in a value that is no object. The object must outlive it and stay unchanged.
 class MemberIndex {
  public:
@@ -32,9 +34,14 @@ class MemberIndex {
   bool contains(std::string_view name) { return find(name) != nullptr; }
 
  private:
+  void hashNames();
+
   const Json::object_t* members_ = nullptr;
   size_t next_ = 0, walks_ = 0;
-  std::vector<uint32_t> sorted_;  // positions, by name
+  // Positions plus one by hash, open addressed, 0 where none is; the bits above a position hold
+  // more of its name's hash, so most other names are passed over without reading them.
+  std::vector<uint32_t> slots_;
+  uint32_t positionMask_ = 0;
 };
 
 // Values by dotted path of member names in one document (through documents only), each object on
