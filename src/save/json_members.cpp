@@ -49,10 +49,10 @@ void MemberIndex::hashNames() {
   }
 }
 
-const Json* MemberIndex::find(std::string_view name) {
-  if (!members_) return nullptr;
+uint32_t MemberIndex::positionOf(std::string_view name) {
+  if (!members_) return kAbsent;
   const Members& members = *members_;
-  if (next_ < members.size() && members[next_].first == name) return &members[next_++].second;
+  if (next_ < members.size() && members[next_].first == name) return static_cast<uint32_t>(next_++);
   if (slots_.empty() && (members.size() <= kWalked || walks_ < kWalks)) {
     // A few misses are walked, from where the last one found was on: a lookup or two, or a
     // member the edit took away, costs no table.
@@ -61,10 +61,10 @@ const Json* MemberIndex::find(std::string_view name) {
       const size_t i = (next_ + k) % members.size();
       if (members[i].first == name) {
         next_ = i + 1;
-        return &members[i].second;
+        return static_cast<uint32_t>(i);
       }
     }
-    return nullptr;
+    return kAbsent;
   }
   if (slots_.empty()) hashNames();
   const uint64_t hash = text::keyedHash(name);
@@ -75,10 +75,10 @@ const Json* MemberIndex::find(std::string_view name) {
     const size_t i = (slots_[at] & positionMask_) - 1;
     if (members[i].first == name) {
       next_ = i + 1;
-      return &members[i].second;
+      return static_cast<uint32_t>(i);
     }
   }
-  return nullptr;
+  return kAbsent;
 }
 
 const Json* PathIndex::at(std::string_view path) {

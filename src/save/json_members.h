@@ -28,10 +28,19 @@ using platform::appendMember;
 // Finds nothing in a value that is no object. The object must outlive it and stay unchanged.
 class MemberIndex {
  public:
+  static constexpr uint32_t kAbsent = UINT32_MAX;
+
   explicit MemberIndex(const Json& object);
-  // Not const: a lookup moves the cursor and may sort the names.
-  const Json* find(std::string_view name);
-  bool contains(std::string_view name) { return find(name) != nullptr; }
+  // Not const: a lookup moves the cursor and may hash the names.
+  const Json* find(std::string_view name) { return at(positionOf(name)); }
+  bool contains(std::string_view name) { return positionOf(name) != kAbsent; }
+  // The position of the member of that name, or kAbsent; and the value at a position so found.
+  uint32_t positionOf(std::string_view name);
+  const Json* at(uint32_t position) const {
+    return position == kAbsent
+               ? nullptr
+               : &static_cast<const Json::object_t::Container&>(*members_)[position].second;
+  }
 
  private:
   void hashNames();
