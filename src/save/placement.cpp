@@ -96,11 +96,16 @@ size_t Placement::valuesIn(const Json& v) {
 }
 
 uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
-                           size_t position, uint32_t outer) {
+                           size_t position, uint32_t outer, uint32_t known) {
   const uint32_t self = static_cast<uint32_t>(donors_.size());
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
   donors_.push_back(Donor{stored, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0,
                           opened.is_array()});
+  // Numbered by a pass over its array before, and so is what it holds: an array cut apart or
+  // pasted over gives every element, which would be numbered again.
+  const ValueIds::Numbered* numbered =
+      opened.is_object() || opened.is_array() ? ids_.numbered(opened) : nullptr;
+  auto innerKnown = [&](size_t i) { return numbered ? ids_.innerId(numbered->inner + i) : kNone; };
   // What it held goes with it, each value free to land anywhere on its own.
   std::vector<uint32_t> inner;
   uint32_t id;
@@ -111,18 +116,21 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
       const Json* s = storedMembers.find(it.key());
-      inner.push_back(s ? donate(*it, s, site, nameOf(it.key()), index, self) : ids_.of(*it));
+      const uint32_t was = innerKnown(index);
+      inner.push_back(s          ? donate(*it, s, site, nameOf(it.key()), index, self, was)
+                      : numbered ? was
+                                 : ids_.of(*it));
     }
-    id = ids_.of(opened, inner);
+    id = numbered ? numbered->id : ids_.of(opened, inner);
   } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
     const uint32_t site = siteOf(parent, name);
     inner.reserve(opened.size());
     for (size_t i = 0; i < opened.size(); ++i) {
-      inner.push_back(donate(opened[i], &(*stored)[i], site, indexName(i), i, self));
+      inner.push_back(donate(opened[i], &(*stored)[i], site, indexName(i), i, self, innerKnown(i)));
     }
-    id = ids_.of(opened, inner);
+    id = numbered ? numbered->id : ids_.of(opened, inner);
   } else {
-    id = ids_.of(opened);
+    id = numbered ? numbered->id : known != kNone ? known : ids_.of(opened);
   }
   donors_[self].id = id;
   donors_[self].end = static_cast<uint32_t>(donors_.size());
@@ -307,9 +315,10 @@ constexpr size_t kSpent = SIZE_MAX;
 // keeps (kSpent once none is left or they moved).
 class UnusedRuns {
  public:
-  UnusedRuns(ValueIds& ids, const Json& opened, const std::vector<bool>& used) {
+  UnusedRuns(ValueIds& ids, const Json& opened, const std::vector<bool>& used)
+      : ids_(opened.size(), Interned::kNone) {
     for (size_t k = 0; k < opened.size(); ++k) {
-      if (!used[k]) unused_.push_back(Unused{ids.remembered(opened[k]), k, 0});
+      if (!used[k]) unused_.push_back(Unused{ids_[k] = ids.remembered(opened[k]), k, 0});
     }
     std::sort(unused_.begin(), unused_.end(), [](const Unused& a, const Unused& b) {
       return a.id < b.id || (a.id == b.id && a.k < b.k);
@@ -320,6 +329,8 @@ class UnusedRuns {
 
   // How many are still untaken.
   size_t left() const { return left_; }
+  // The id of opened element `k`, untaken when the runs were made; else Interned::kNone.
+  uint32_t idOf(size_t k) const { return ids_[k]; }
   // The index of the first untaken one of value `id`, now taken; or kSpent.
   size_t take(uint32_t id) {
     Unused* run = runOf(id);
@@ -354,6 +365,7 @@ class UnusedRuns {
     return &*it;
   }
 
+  std::vector<uint32_t> ids_;
   std::vector<Unused> unused_;
   size_t left_ = 0;
 };
@@ -419,21 +431,28 @@ class Placement::ArrayMatch {
                             size_t limit) const {
     std::vector<bool> moved(opened_.size(), false);
     if (runs.left() == 0) return moved;
-    auto walk = [&](auto& self, const Json& v) -> bool {
+    // `known` where the value was numbered with the one around it (ValueIds::numbered), as
+    // everything inside a value numbered is.
+    auto walk = [&](auto& self, const Json& v, uint32_t known) -> bool {
       if (work >= limit) return false;
       ++work;
-      runs.spend(ids_.remembered(v), [&](size_t k) { moved[k] = true; });
+      runs.spend(known != kNone ? known : ids_.remembered(v), [&](size_t k) { moved[k] = true; });
       if (v.is_object() || v.is_array()) {
-        for (const Json& inner : v) {
-          if (!self(self, inner)) return false;
+        const size_t inner = ids_.numbered(v)->inner;
+        size_t j = 0;
+        for (const Json& x : v) {
+          if (!self(self, x, ids_.innerId(inner + j++))) return false;
         }
       }
       return true;
     };
     for (size_t i = 0; i < edited_.size(); ++i) {
       if (taken.from[i].first != From::New || !isContainer(edited_[i])) continue;
-      for (const Json& inner : edited_[i]) {
-        if (!walk(walk, inner)) break;
+      const ValueIds::Numbered* numbered = ids_.numbered(edited_[i]);
+      const size_t inner = numbered ? numbered->inner : 0;
+      size_t j = 0;
+      for (const Json& x : edited_[i]) {
+        if (!walk(walk, x, numbered ? ids_.innerId(inner + j++) : kNone)) break;
       }
     }
     return moved;
@@ -612,7 +631,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
 
   // What no pass took was taken away; the rest is collected where it now stands.
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!taken.used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone);
+    if (!taken.used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone, runs.idOf(k));
   }
   const std::vector<Source>& from = sources_[&edited] = std::move(taken.from);
   ++nesting_;

@@ -113,9 +113,9 @@ class Placement {
 
   // `v` and every value inside it: the donors it may give, the new values it holds.
   static size_t valuesIn(const Json& v);
-  // The id of `opened`'s value.
+  // The id of `opened`'s value; `known` where a pass before numbered it (or kNone).
   uint32_t donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
-                  size_t position, uint32_t outer);
+                  size_t position, uint32_t outer, uint32_t known = kNone);
   void claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
              size_t position);
   // The number a name or site has, or kNoName; nothing is added.
