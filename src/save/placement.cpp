@@ -312,25 +312,28 @@ constexpr size_t kSpent = SIZE_MAX;
 // The opened elements no pass has taken yet, by value, then site, found through their values
 // sorted: a search of the whole array for each edited element would cost the square of its
 // length. A run of one value is taken from its first untaken one, whose index its first entry
-// keeps (kSpent once none is left or they moved).
+// keeps (kNoneLeft once none is left or they moved).
 class UnusedRuns {
  public:
   UnusedRuns(ValueIds& ids, const Json& opened, const std::vector<bool>& used)
       : ids_(opened.size(), Interned::kNone) {
+    unused_.reserve(static_cast<size_t>(std::count(used.begin(), used.end(), false)));
     for (size_t k = 0; k < opened.size(); ++k) {
-      if (!used[k]) unused_.push_back(Unused{ids_[k] = ids.remembered(opened[k]), k, 0});
+      if (!used[k]) {
+        unused_.push_back(Unused{ids_[k] = ids.remembered(opened[k]), static_cast<uint32_t>(k), 0});
+      }
     }
     std::sort(unused_.begin(), unused_.end(), [](const Unused& a, const Unused& b) {
       return a.id < b.id || (a.id == b.id && a.k < b.k);
     });
-    for (size_t u = 0; u < unused_.size(); ++u) unused_[u].next = u;
+    for (size_t u = 0; u < unused_.size(); ++u) unused_[u].next = static_cast<uint32_t>(u);
     left_ = unused_.size();
   }
 
   // How many are still untaken.
   size_t left() const { return left_; }
-  // The id of opened element `k`, untaken when the runs were made; else Interned::kNone.
-  uint32_t idOf(size_t k) const { return ids_[k]; }
+  // The id of each opened element untaken when the runs were made, by index; else kNone.
+  std::vector<uint32_t> ids() && { return std::move(ids_); }
   // The index of the first untaken one of value `id`, now taken; or kSpent.
   size_t take(uint32_t id) {
     Unused* run = runOf(id);
@@ -339,7 +342,7 @@ class UnusedRuns {
     --left_;
     run->next = run->next + 1 < unused_.size() && unused_[run->next + 1].id == run->id
                     ? run->next + 1
-                    : kSpent;
+                    : kNoneLeft;
     return k;
   }
   // Each untaken one of value `id` given to `mark` and spent: a run is marked once, however often
@@ -348,20 +351,21 @@ class UnusedRuns {
   void spend(uint32_t id, Mark&& mark) {
     if (Unused* run = runOf(id)) {
       for (size_t u = run->next; u < unused_.size() && unused_[u].id == id; ++u) mark(unused_[u].k);
-      run->next = kSpent;
+      run->next = kNoneLeft;
     }
   }
 
  private:
+  // Twelve bytes: an array of a million numbers cut apart leaves each one unused.
   struct Unused {
-    uint32_t id;
-    size_t k, next;
+    uint32_t id, k, next;
   };
+  static constexpr uint32_t kNoneLeft = UINT32_MAX;
   // The first entry of `id`'s run, or null.
   Unused* runOf(uint32_t id) {
     auto it = std::lower_bound(unused_.begin(), unused_.end(), id,
                                [](const Unused& u, uint32_t v) { return u.id < v; });
-    if (it == unused_.end() || it->id != id || it->next == kSpent) return nullptr;
+    if (it == unused_.end() || it->id != id || it->next == kNoneLeft) return nullptr;
     return &*it;
   }
 
@@ -615,13 +619,20 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
                              uint32_t site) {
   const ArrayMatch match(ids_, opened, edited);
   ArrayMatch::Taken taken = match.keptWhereTheyStood();
-  UnusedRuns runs = match.unusedRuns(taken);
-  match.takeMoved(runs, taken);
   // An array inside an element edited where it stood is collected again below, and so would
   // walk again what this walk covers (budgets.h).
   const bool nested = nesting_ > 0;
-  const std::vector<bool> wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
-                                                  wrapWork(nested, outerWrapWork_));
+  std::vector<bool> wrapped;
+  // The ids of the opened elements the runs were made of, kept for their donors; the runs go
+  // before the donors are made.
+  std::vector<uint32_t> openedIds;
+  {
+    UnusedRuns runs = match.unusedRuns(taken);
+    match.takeMoved(runs, taken);
+    wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
+                            wrapWork(nested, outerWrapWork_));
+    openedIds = std::move(runs).ids();
+  }
   match.takeMostAlike(wrapped, taken, nested ? alikeWork_ : outerAlikeWork_,
                       alikeWork(nested, outerAlikeWork_));
   match.takeStretches(wrapped, taken);
@@ -631,7 +642,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
 
   // What no pass took was taken away; the rest is collected where it now stands.
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!taken.used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone, runs.idOf(k));
+    if (!taken.used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone, openedIds[k]);
   }
   const std::vector<Source>& from = sources_[&edited] = std::move(taken.from);
   ++nesting_;
