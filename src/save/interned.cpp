@@ -44,26 +44,12 @@ void Interned::grow() {
   }
 }
 
-namespace {
-
-// Room for `need`, grown by half rather than doubled: a table of millions of values holds its old
-// room and its new one together while it grows, and keeps what it did not fill.
-template <class Table>
-void makeRoom(Table& table, size_t need) {
-  if (need > table.capacity())
-    table.reserve(std::max(need, table.capacity() + table.capacity() / 2));
-}
-
-}  // namespace
-
 uint32_t Interned::idOf(std::string_view key) {
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
   const uint64_t h = hash(key);
   const size_t at = slotOf(key, h);
   if (slots_[at] != 0) return (slots_[at] & idMask()) - 1;
   const auto id = static_cast<uint32_t>(entries_.size());
-  makeRoom(entries_, entries_.size() + 1);
-  makeRoom(keys_, keys_.size() + key.size());
   entries_.push_back(
       Entry{keys_.size(), static_cast<uint32_t>(h), static_cast<uint32_t>(key.size())});
   keys_ += key;
