@@ -3,6 +3,7 @@
 // member's position among its siblings.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,8 +40,9 @@ Json inOrderOf(const Json& edited, const Json& stored);
 // opened and stored members of its name (null where there are none) and its position (how many
 // members the edit kept stand before it, so a rename keeps its position); then each opened member
 // the edit removed, with the stored member of its name and its position. The documents must
-// outlive the walk. The first walk over the edited members keeps what it found, so walking them
-// again, or the removed ones after them, looks up no name again.
+// outlive the walk. The first walk over the edited members keeps what it found, and so does the
+// first over the removed ones after it, so walking them again looks up no name: the tables of
+// names go once walked.
 class MemberWalk {
  public:
   MemberWalk(const Json& opened, const Json& edited, const Json& stored)
@@ -79,6 +81,8 @@ class MemberWalk {
       if (o) ++kept;
     }
     walked_ = true;
+    // Asked nothing more: its table goes before a walk again does the work.
+    openedMembers_.release();
   }
 
   struct Removed {
@@ -89,13 +93,28 @@ class MemberWalk {
   };
   template <class F>
   void removed(F&& f) {
-    size_t kept = 0, index = 0;
+    // After the edited members, the first walk keeps the stored members it found too.
+    const bool first = walked_ && !walkedRemoved_;
+    if (first) {
+      storedOfRemoved_.reserve(
+          static_cast<size_t>(std::count(keptOpened_.begin(), keptOpened_.end(), false)));
+    }
+    size_t kept = 0, index = 0, removed = 0;
     for (auto it = opened_.begin(); it != opened_.end(); ++it, ++index) {
       if (walked_ ? keptOpened_[index] : editedMembers_.contains(it.key())) {
         ++kept;
-      } else {
-        f(Removed{it.key(), it.value(), storedMembers_.find(it.key()), kept});
+        continue;
       }
+      if (first) storedOfRemoved_.push_back(storedMembers_.positionOf(it.key()));
+      const Json* stored = walkedRemoved_ ? storedMembers_.at(storedOfRemoved_[removed])
+                           : first        ? storedMembers_.at(storedOfRemoved_.back())
+                                          : storedMembers_.find(it.key());
+      ++removed;
+      f(Removed{it.key(), it.value(), stored, kept});
+    }
+    if (first) {
+      walkedRemoved_ = true;
+      storedMembers_.release();
     }
   }
 
@@ -105,9 +124,11 @@ class MemberWalk {
   MemberIndex openedMembers_, editedMembers_, storedMembers_;
   // Of each edited member, the positions of the opened and stored members of its name; of each
   // opened member, whether the edit kept it: found by the first walk.
-  bool walked_ = false;
+  bool walked_ = false, walkedRemoved_ = false;
   std::vector<uint32_t> openedAt_, storedAt_;
   std::vector<bool> keptOpened_;
+  // Of each removed member, in order, the position of the stored member of its name.
+  std::vector<uint32_t> storedOfRemoved_;
 };
 
 }  // namespace korvane::save

@@ -36,6 +36,8 @@ class MemberIndex {
   bool contains(std::string_view name) { return positionOf(name) != kAbsent; }
   // The position of the member of that name, or kAbsent; and the value at a position so found.
   uint32_t positionOf(std::string_view name);
+  // The table of names let go, where no more names will be asked for; at() still answers.
+  void release() { slots_ = std::vector<uint32_t>(); }
   const Json* at(uint32_t position) const {
     return position == kAbsent
                ? nullptr
