@@ -3,9 +3,11 @@
 // member's position among its siblings.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "src/save/json_members.h"
 #include "src/save/values.h"
@@ -38,7 +40,9 @@ Json inOrderOf(const Json& edited, const Json& stored);
 // opened and stored members of its name (null where there are none) and its position (how many
 // members the edit kept stand before it, so a rename keeps its position); then each opened member
 // the edit removed, with the stored member of its name and its position. The documents must
-// outlive the walk.
+// outlive the walk. The first walk over the edited members keeps what it found, and so does the
+// first over the removed ones after it, so walking them again looks up no name: the tables of
+// names go once walked.
 class MemberWalk {
  public:
   MemberWalk(const Json& opened, const Json& edited, const Json& stored)
@@ -58,12 +62,27 @@ class MemberWalk {
   };
   template <class F>
   void edited(F&& f) {
+    const bool first = !walked_;
+    if (first) {
+      openedAt_.reserve(edited_.size());
+      storedAt_.reserve(edited_.size());
+      keptOpened_.assign(opened_.size(), false);
+    }
     size_t kept = 0, index = 0;
     for (auto it = edited_.begin(); it != edited_.end(); ++it, ++index) {
-      const Json* o = openedMembers_.find(it.key());
-      f(Edited{it.key(), it.value(), o, storedMembers_.find(it.key()), kept, index});
+      if (first) {
+        const uint32_t o = openedMembers_.positionOf(it.key());
+        openedAt_.push_back(o);
+        storedAt_.push_back(storedMembers_.positionOf(it.key()));
+        if (o != MemberIndex::kAbsent) keptOpened_[o] = true;
+      }
+      const Json* o = openedMembers_.at(openedAt_[index]);
+      f(Edited{it.key(), it.value(), o, storedMembers_.at(storedAt_[index]), kept, index});
       if (o) ++kept;
     }
+    walked_ = true;
+    // Asked nothing more: its table goes before a walk again does the work.
+    openedMembers_.release();
   }
 
   struct Removed {
@@ -74,13 +93,28 @@ class MemberWalk {
   };
   template <class F>
   void removed(F&& f) {
-    size_t kept = 0;
-    for (auto it = opened_.begin(); it != opened_.end(); ++it) {
-      if (editedMembers_.contains(it.key())) {
+    // After the edited members, the first walk keeps the stored members it found too.
+    const bool first = walked_ && !walkedRemoved_;
+    if (first) {
+      storedOfRemoved_.reserve(
+          static_cast<size_t>(std::count(keptOpened_.begin(), keptOpened_.end(), false)));
+    }
+    size_t kept = 0, index = 0, removed = 0;
+    for (auto it = opened_.begin(); it != opened_.end(); ++it, ++index) {
+      if (walked_ ? keptOpened_[index] : editedMembers_.contains(it.key())) {
         ++kept;
-      } else {
-        f(Removed{it.key(), it.value(), storedMembers_.find(it.key()), kept});
+        continue;
       }
+      if (first) storedOfRemoved_.push_back(storedMembers_.positionOf(it.key()));
+      const Json* stored = walkedRemoved_ ? storedMembers_.at(storedOfRemoved_[removed])
+                           : first        ? storedMembers_.at(storedOfRemoved_.back())
+                                          : storedMembers_.find(it.key());
+      ++removed;
+      f(Removed{it.key(), it.value(), stored, kept});
+    }
+    if (first) {
+      walkedRemoved_ = true;
+      storedMembers_.release();
     }
   }
 
@@ -88,6 +122,13 @@ class MemberWalk {
   const Json& opened_;
   const Json& edited_;
   MemberIndex openedMembers_, editedMembers_, storedMembers_;
+  // Of each edited member, the positions of the opened and stored members of its name; of each
+  // opened member, whether the edit kept it: found by the first walk.
+  bool walked_ = false, walkedRemoved_ = false;
+  std::vector<uint32_t> openedAt_, storedAt_;
+  std::vector<bool> keptOpened_;
+  // Of each removed member, in order, the position of the stored member of its name.
+  std::vector<uint32_t> storedOfRemoved_;
 };
 
 }  // namespace korvane::save

@@ -202,6 +202,19 @@ Json ownGuardShape(const Json& stored) {
   return guard;
 }
 
+// The bytes of ownGuardShape(stored) as BSON, counted without making it: measured for each value
+// guarded, of which a document pasted over whole has one for every member.
+size_t ownGuardShapeBytes(const Json& stored) {
+  constexpr size_t kEqNull = bsonMemberBytes(3, 0);
+  if (isUndefined(stored)) {
+    return bsonDocumentBytes(bsonMemberBytes(4, kNoArrayBytes) +
+                             bsonMemberBytes(5, bsonStringBytes(std::size("undefined") - 1)));
+  }
+  if (stored.is_array()) return bsonDocumentBytes(kEqNull + kSizeMemberBytes);
+  return bsonDocumentBytes(kEqNull + bsonMemberBytes(5, bsonStringBytes(typeAlias(stored).size())) +
+                           bsonMemberBytes(4, kNoArrayBytes));
+}
+
 // Whether a component of the dotted `path` is all digits: it may be an index, through an array
 // whose element documents the path then reaches too.
 bool anyIndexLike(std::string_view path) {
@@ -313,8 +326,7 @@ struct ValueGuards::Statement {
 
 size_t ValueGuards::Statement::measure(std::vector<Value>& values, size_t bytes) {
   for (Value& v : values) {
-    Json shape = ownGuardShape(*v.stored);
-    const size_t own = bsonValueBytes(shape) + bsonValueBytes(*v.stored);
+    const size_t own = ownGuardShapeBytes(*v.stored) + bsonValueBytes(*v.stored);
     v.eqBytes = saturated(own - kExistsBytes);
     if (v.stored->is_array()) {
       Json check = compactCheck(*v.stored);
@@ -345,12 +357,18 @@ size_t ValueGuards::Statement::loosened(std::vector<Value>& values, size_t total
                                        : 0;
   };
   // Takes each value whose step to `to` saves bytes (`saved`), the most first, until it fits.
+  // What each saves is counted once, before the sort: a step changes only the levels of the
+  // values it takes, after their turn. Once it fits, no step takes any, and none sorts.
+  std::vector<size_t> saving(values.size());
   auto step = [&](Level to, const std::function<size_t(const Value&)>& saved) {
+    if (total <= kStatementLimit) return;
+    for (size_t i = 0; i < values.size(); ++i) saving[i] = saved(values[i]);
+    auto savingOf = [&](const Value* v) { return saving[static_cast<size_t>(v - values.data())]; };
     std::stable_sort(order.begin(), order.end(),
-                     [&](const Value* a, const Value* b) { return saved(*a) > saved(*b); });
+                     [&](const Value* a, const Value* b) { return savingOf(a) > savingOf(b); });
     for (Value* v : order) {
-      if (total <= kStatementLimit || saved(*v) == 0) return;
-      total -= saved(*v);
+      if (total <= kStatementLimit || savingOf(v) == 0) return;
+      total -= savingOf(v);
       v->level = to;
     }
   };

@@ -10,11 +10,21 @@ uint64_t Interned::hash(std::string_view key) const {
   return text::keyedHash(key_, key);
 }
 
+uint32_t Interned::idMask() const {
+  return static_cast<uint32_t>(std::min<size_t>(slots_.size() - 1, UINT32_MAX));
+}
+
+uint32_t Interned::tagOf(uint32_t hash) const {
+  return hash & ~idMask();
+}
+
 size_t Interned::slotOf(std::string_view key, uint64_t hash) const {
   const size_t mask = slots_.size() - 1;
+  const uint32_t tag = tagOf(static_cast<uint32_t>(hash));
   size_t at = hash & mask;
   for (; slots_[at] != 0; at = (at + 1) & mask) {
-    const Entry& e = entries_[slots_[at] - 1];
+    if ((slots_[at] & ~idMask()) != tag) continue;
+    const Entry& e = entries_[(slots_[at] & idMask()) - 1];
     if (e.hash == static_cast<uint32_t>(hash) &&
         std::string_view(keys_).substr(e.offset, e.length) == key) {
       break;
@@ -30,7 +40,7 @@ void Interned::grow() {
   for (size_t id = 0; id < entries_.size(); ++id) {
     size_t at = entries_[id].hash & mask;
     while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = static_cast<uint32_t>(id + 1);
+    slots_[at] = tagOf(entries_[id].hash) | static_cast<uint32_t>(id + 1);
   }
 }
 
@@ -38,19 +48,19 @@ uint32_t Interned::idOf(std::string_view key) {
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
   const uint64_t h = hash(key);
   const size_t at = slotOf(key, h);
-  if (slots_[at] != 0) return slots_[at] - 1;
+  if (slots_[at] != 0) return (slots_[at] & idMask()) - 1;
   const auto id = static_cast<uint32_t>(entries_.size());
   entries_.push_back(
       Entry{keys_.size(), static_cast<uint32_t>(h), static_cast<uint32_t>(key.size())});
   keys_ += key;
-  slots_[at] = id + 1;
+  slots_[at] = tagOf(static_cast<uint32_t>(h)) | (id + 1);
   return id;
 }
 
 uint32_t Interned::find(std::string_view key) const {
   if (slots_.empty()) return kNone;
   const size_t at = slotOf(key, hash(key));
-  return slots_[at] == 0 ? kNone : slots_[at] - 1;
+  return slots_[at] == 0 ? kNone : (slots_[at] & idMask()) - 1;
 }
 
 void Interned::clear() {

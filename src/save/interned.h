@@ -42,8 +42,12 @@ class Interned {
   text::HashKey key_;
   std::string keys_;
   std::vector<Entry> entries_;
-  // Numbers by hash, open addressed: a number plus one, or 0 where none is.
+  // Numbers by hash, open addressed: a number plus one, or 0 where none is. A table at most half
+  // full holds numbers below half its slots: the bits above them hold those of the hash above
+  // the ones that place it, so most other keys are passed over without reading their entries.
   std::vector<uint32_t> slots_;
+  uint32_t idMask() const;
+  uint32_t tagOf(uint32_t hash) const;
 };
 
 }  // namespace korvane::save

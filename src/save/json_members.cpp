@@ -1,13 +1,15 @@
 #include "src/save/json_members.h"
 
-#include <algorithm>
+#include <bit>
+
+#include "text/keyed_hash.h"
 
 namespace korvane::save {
 
 namespace {
 
-// Below this many members a walk costs less than sorting their names; above, this many walks
-// are made before the names are sorted.
+// Below this many members a walk costs less than hashing their names; above, this many walks
+// are made before the names are hashed.
 constexpr size_t kWalked = 16;
 constexpr size_t kWalks = 8;
 
@@ -20,31 +22,63 @@ MemberIndex::MemberIndex(const Json& object) {
   if (object.is_object()) members_ = &object.get_ref<const Json::object_t&>();
 }
 
-const Json* MemberIndex::find(std::string_view name) {
-  if (!members_) return nullptr;
+namespace {
+
+// The bits of a slot above its position: the hash's high half, shifted past the position.
+uint32_t tagOf(uint64_t hash, uint32_t positionMask) {
+  return positionMask == UINT32_MAX ? 0 : static_cast<uint32_t>(hash >> 32) & ~positionMask;
+}
+
+}  // namespace
+
+void MemberIndex::hashNames() {
   const Members& members = *members_;
-  if (next_ < members.size() && members[next_].first == name) return &members[next_++].second;
-  if (sorted_.empty() && (members.size() <= kWalked || walks_ < kWalks)) {
+  // At most two thirds full.
+  size_t size = 1;
+  while (2 * size < 3 * members.size()) size <<= 1;
+  slots_.assign(size, 0);
+  const int bits = std::bit_width(members.size());
+  positionMask_ = bits >= 32 ? UINT32_MAX : (uint32_t{1} << bits) - 1;
+  const size_t mask = size - 1;
+  // In order, so a name given twice is found at its first place.
+  for (size_t i = 0; i < members.size(); ++i) {
+    const uint64_t hash = text::keyedHash(members[i].first);
+    size_t at = hash & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = tagOf(hash, positionMask_) | static_cast<uint32_t>(i + 1);
+  }
+}
+
+uint32_t MemberIndex::positionOf(std::string_view name) {
+  if (!members_) return kAbsent;
+  const Members& members = *members_;
+  if (next_ < members.size() && members[next_].first == name) return static_cast<uint32_t>(next_++);
+  if (slots_.empty() && (members.size() <= kWalked || walks_ < kWalks)) {
     // A few misses are walked, from where the last one found was on: a lookup or two, or a
-    // member the edit took away, costs no sort.
+    // member the edit took away, costs no table.
     ++walks_;
     for (size_t k = 0; k < members.size(); ++k) {
       const size_t i = (next_ + k) % members.size();
       if (members[i].first == name) {
         next_ = i + 1;
-        return &members[i].second;
+        return static_cast<uint32_t>(i);
       }
     }
-    return nullptr;
+    return kAbsent;
   }
-  if (sorted_.empty()) sorted_ = platform::membersByName(members);
-  auto it =
-      std::lower_bound(sorted_.begin(), sorted_.end(), name, [&](uint32_t i, std::string_view n) {
-        return platform::memberNameOrder(members[i].first, n) < 0;
-      });
-  if (it == sorted_.end() || members[*it].first != name) return nullptr;
-  next_ = *it + 1;
-  return &members[*it].second;
+  if (slots_.empty()) hashNames();
+  const uint64_t hash = text::keyedHash(name);
+  const uint32_t tag = tagOf(hash, positionMask_);
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    if ((slots_[at] & ~positionMask_) != tag) continue;
+    const size_t i = (slots_[at] & positionMask_) - 1;
+    if (members[i].first == name) {
+      next_ = i + 1;
+      return static_cast<uint32_t>(i);
+    }
+  }
+  return kAbsent;
 }
 
 const Json* PathIndex::at(std::string_view path) {

@@ -1,7 +1,7 @@
 // The members of the JSON model's objects found without a lookup by name that walks the object:
 // its own find compares the name with every member before it, so doing it for each member of a
-// wide document costs the square of its width. Here members are found through their names sorted
-// once (platform/mongo/json_model, which also appends and settles them).
+// wide document costs the square of its width. Here members are found through their names hashed
+// once (platform/mongo/json_model appends and settles them).
 #pragma once
 
 #include <cstdint>
@@ -22,19 +22,37 @@ using platform::appendMember;
 
 // The members of one object by name. Texts compared mostly keep their order, so the member after
 // the last one found is tried first; the first few misses walk the object, later ones find the
-// name among the names sorted once: a lookup costs log n, whatever the names.
+// name in a table of the names hashed once under this run's key (text/keyed_hash): a lookup costs
+// the length of its name, whatever the names, and a name not there costs no more than one that
+// is (a document pasted over by another of other names asks for each of them).
 // Finds nothing in a value that is no object. The object must outlive it and stay unchanged.
 class MemberIndex {
  public:
+  static constexpr uint32_t kAbsent = UINT32_MAX;
+
   explicit MemberIndex(const Json& object);
-  // Not const: a lookup moves the cursor and may sort the names.
-  const Json* find(std::string_view name);
-  bool contains(std::string_view name) { return find(name) != nullptr; }
+  // Not const: a lookup moves the cursor and may hash the names.
+  const Json* find(std::string_view name) { return at(positionOf(name)); }
+  bool contains(std::string_view name) { return positionOf(name) != kAbsent; }
+  // The position of the member of that name, or kAbsent; and the value at a position so found.
+  uint32_t positionOf(std::string_view name);
+  // The table of names let go, where no more names will be asked for; at() still answers.
+  void release() { slots_ = std::vector<uint32_t>(); }
+  const Json* at(uint32_t position) const {
+    return position == kAbsent
+               ? nullptr
+               : &static_cast<const Json::object_t::Container&>(*members_)[position].second;
+  }
 
  private:
+  void hashNames();
+
   const Json::object_t* members_ = nullptr;
   size_t next_ = 0, walks_ = 0;
-  std::vector<uint32_t> sorted_;  // positions, by name
+  // Positions plus one by hash, open addressed, 0 where none is; the bits above a position hold
+  // more of its name's hash, so most other names are passed over without reading them.
+  std::vector<uint32_t> slots_;
+  uint32_t positionMask_ = 0;
 };
 
 // Values by dotted path of member names in one document (through documents only), each object on

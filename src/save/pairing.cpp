@@ -32,29 +32,38 @@ class Placement::Grants {
   void run();
 
  private:
-  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position,
-                   uint32_t up) {
+  // `known` where the placement's passes numbered the value (ValueIds::numbered), or kNone.
+  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, uint32_t up,
+                   uint32_t known = kNone) {
     const uint32_t node = static_cast<uint32_t>(newValues_.size());
     newValues_.push_back(
         pairing::NewValue{&edited, parent, name, static_cast<uint32_t>(position), up, 0, 0});
     uint32_t id;
     if (isDocument(edited) || edited.is_array()) {
       const uint32_t site = p_.foundSite(parent, name);
+      // Numbered already with all it holds: a changed element of an array was, to be matched.
+      const ValueIds::Numbered* numbered = p_.ids_.numbered(edited);
+      auto innerKnown = [&](size_t i) {
+        return numbered ? p_.ids_.innerId(numbered->inner + i) : kNone;
+      };
       std::vector<uint32_t> inner;
-      inner.reserve(edited.size());
+      if (!numbered) inner.reserve(edited.size());
+      auto add = [&](uint32_t innerId) {
+        if (!numbered) inner.push_back(innerId);
+      };
       if (edited.is_array()) {
         for (size_t i = 0; i < edited.size(); ++i) {
-          inner.push_back(collect(edited[i], site, p_.foundIndexName(i), i, node));
+          add(collect(edited[i], site, p_.foundIndexName(i), i, node, innerKnown(i)));
         }
       } else {
         size_t index = 0;
         for (auto it = edited.begin(); it != edited.end(); ++it, ++index) {
-          inner.push_back(collect(*it, site, p_.foundName(it.key()), index, node));
+          add(collect(*it, site, p_.foundName(it.key()), index, node, innerKnown(index)));
         }
       }
-      id = p_.ids_.of(edited, inner);
+      id = numbered ? numbered->id : p_.ids_.of(edited, inner);
     } else {
-      id = p_.ids_.of(edited);
+      id = known != kNone ? known : p_.ids_.of(edited);
     }
     newValues_[node].id = id;
     newValues_[node].end = static_cast<uint32_t>(newValues_.size());

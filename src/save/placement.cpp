@@ -97,12 +97,17 @@ size_t Placement::valuesIn(const Json& v) {
 }
 
 uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
-                           size_t position, uint32_t outer) {
+                           size_t position, uint32_t outer, uint32_t known) {
   const uint32_t self = static_cast<uint32_t>(donors_.size());
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
   donors_.push_back(Donor{stored, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0,
                           opened.is_array()});
   donorOpened_.push_back(&opened);
+  // Numbered by a pass over its array before, and so is what it holds: an array cut apart or
+  // pasted over gives every element, which would be numbered again.
+  const ValueIds::Numbered* numbered =
+      opened.is_object() || opened.is_array() ? ids_.numbered(opened) : nullptr;
+  auto innerKnown = [&](size_t i) { return numbered ? ids_.innerId(numbered->inner + i) : kNone; };
   // What it held goes with it, each value free to land anywhere on its own.
   std::vector<uint32_t> inner;
   uint32_t id;
@@ -113,18 +118,21 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
       const Json* s = storedMembers.find(it.key());
-      inner.push_back(s ? donate(*it, s, site, nameOf(it.key()), index, self) : ids_.of(*it));
+      const uint32_t was = innerKnown(index);
+      inner.push_back(s          ? donate(*it, s, site, nameOf(it.key()), index, self, was)
+                      : numbered ? was
+                                 : ids_.of(*it));
     }
-    id = ids_.of(opened, inner);
+    id = numbered ? numbered->id : ids_.of(opened, inner);
   } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
     const uint32_t site = siteOf(parent, name);
     inner.reserve(opened.size());
     for (size_t i = 0; i < opened.size(); ++i) {
-      inner.push_back(donate(opened[i], &(*stored)[i], site, indexName(i), i, self));
+      inner.push_back(donate(opened[i], &(*stored)[i], site, indexName(i), i, self, innerKnown(i)));
     }
-    id = ids_.of(opened, inner);
+    id = numbered ? numbered->id : ids_.of(opened, inner);
   } else {
-    id = ids_.of(opened);
+    id = numbered ? numbered->id : known != kNone ? known : ids_.of(opened);
   }
   donors_[self].id = id;
   donors_[self].end = static_cast<uint32_t>(donors_.size());
@@ -322,22 +330,28 @@ constexpr size_t kSpent = SIZE_MAX;
 // The opened elements no pass has taken yet, by value, then site, found through their values
 // sorted: a search of the whole array for each edited element would cost the square of its
 // length. A run of one value is taken from its first untaken one, whose index its first entry
-// keeps (kSpent once none is left or they moved).
+// keeps (kNoneLeft once none is left or they moved).
 class UnusedRuns {
  public:
-  UnusedRuns(ValueIds& ids, const Json& opened, const std::vector<bool>& used) {
+  UnusedRuns(ValueIds& ids, const Json& opened, const std::vector<bool>& used)
+      : ids_(opened.size(), Interned::kNone) {
+    unused_.reserve(static_cast<size_t>(std::count(used.begin(), used.end(), false)));
     for (size_t k = 0; k < opened.size(); ++k) {
-      if (!used[k]) unused_.push_back(Unused{ids.remembered(opened[k]), k, 0});
+      if (!used[k]) {
+        unused_.push_back(Unused{ids_[k] = ids.remembered(opened[k]), static_cast<uint32_t>(k), 0});
+      }
     }
     std::sort(unused_.begin(), unused_.end(), [](const Unused& a, const Unused& b) {
       return a.id < b.id || (a.id == b.id && a.k < b.k);
     });
-    for (size_t u = 0; u < unused_.size(); ++u) unused_[u].next = u;
+    for (size_t u = 0; u < unused_.size(); ++u) unused_[u].next = static_cast<uint32_t>(u);
     left_ = unused_.size();
   }
 
   // How many are still untaken.
   size_t left() const { return left_; }
+  // The id of each opened element untaken when the runs were made, by index; else kNone.
+  std::vector<uint32_t> ids() && { return std::move(ids_); }
   // The index of the first untaken one of value `id`, now taken; or kSpent.
   size_t take(uint32_t id) {
     Unused* run = runOf(id);
@@ -346,7 +360,7 @@ class UnusedRuns {
     --left_;
     run->next = run->next + 1 < unused_.size() && unused_[run->next + 1].id == run->id
                     ? run->next + 1
-                    : kSpent;
+                    : kNoneLeft;
     return k;
   }
   // Each untaken one of value `id` given to `mark` and spent: a run is marked once, however often
@@ -355,23 +369,25 @@ class UnusedRuns {
   void spend(uint32_t id, Mark&& mark) {
     if (Unused* run = runOf(id)) {
       for (size_t u = run->next; u < unused_.size() && unused_[u].id == id; ++u) mark(unused_[u].k);
-      run->next = kSpent;
+      run->next = kNoneLeft;
     }
   }
 
  private:
+  // Twelve bytes: an array of a million numbers cut apart leaves each one unused.
   struct Unused {
-    uint32_t id;
-    size_t k, next;
+    uint32_t id, k, next;
   };
+  static constexpr uint32_t kNoneLeft = UINT32_MAX;
   // The first entry of `id`'s run, or null.
   Unused* runOf(uint32_t id) {
     auto it = std::lower_bound(unused_.begin(), unused_.end(), id,
                                [](const Unused& u, uint32_t v) { return u.id < v; });
-    if (it == unused_.end() || it->id != id || it->next == kSpent) return nullptr;
+    if (it == unused_.end() || it->id != id || it->next == kNoneLeft) return nullptr;
     return &*it;
   }
 
+  std::vector<uint32_t> ids_;
   std::vector<Unused> unused_;
   size_t left_ = 0;
 };
@@ -437,21 +453,28 @@ class Placement::ArrayMatch {
                             size_t limit) const {
     std::vector<bool> moved(opened_.size(), false);
     if (runs.left() == 0) return moved;
-    auto walk = [&](auto& self, const Json& v) -> bool {
+    // `known` where the value was numbered with the one around it (ValueIds::numbered), as
+    // everything inside a value numbered is.
+    auto walk = [&](auto& self, const Json& v, uint32_t known) -> bool {
       if (work >= limit) return false;
       ++work;
-      runs.spend(ids_.remembered(v), [&](size_t k) { moved[k] = true; });
+      runs.spend(known != kNone ? known : ids_.remembered(v), [&](size_t k) { moved[k] = true; });
       if (v.is_object() || v.is_array()) {
-        for (const Json& inner : v) {
-          if (!self(self, inner)) return false;
+        const size_t inner = ids_.numbered(v)->inner;
+        size_t j = 0;
+        for (const Json& x : v) {
+          if (!self(self, x, ids_.innerId(inner + j++))) return false;
         }
       }
       return true;
     };
     for (size_t i = 0; i < edited_.size(); ++i) {
       if (taken.from[i].first != From::New || !isContainer(edited_[i])) continue;
-      for (const Json& inner : edited_[i]) {
-        if (!walk(walk, inner)) break;
+      const ValueIds::Numbered* numbered = ids_.numbered(edited_[i]);
+      const size_t inner = numbered ? numbered->inner : 0;
+      size_t j = 0;
+      for (const Json& x : edited_[i]) {
+        if (!walk(walk, x, numbered ? ids_.innerId(inner + j++) : kNone)) break;
       }
     }
     return moved;
@@ -622,13 +645,20 @@ class Placement::ArrayMatch {
 };
 
 std::vector<Placement::Source> Placement::matchElements(const Json& opened, const Json& edited,
-                                                        bool nested) {
+                                                        bool nested,
+                                                        std::vector<uint32_t>* openedIds) {
   const ArrayMatch match(ids_, opened, edited);
   ArrayMatch::Taken taken = match.keptWhereTheyStood();
-  UnusedRuns runs = match.unusedRuns(taken);
-  match.takeMoved(runs, taken);
-  const std::vector<bool> wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
-                                                  wrapWork(nested, outerWrapWork_));
+  std::vector<bool> wrapped;
+  {
+    // The runs go before the donors are made; the ids of the opened elements they were made of
+    // stay for the donors.
+    UnusedRuns runs = match.unusedRuns(taken);
+    match.takeMoved(runs, taken);
+    wrapped = match.wrapped(runs, taken, nested ? wrapWork_ : outerWrapWork_,
+                            wrapWork(nested, outerWrapWork_));
+    if (openedIds) *openedIds = std::move(runs).ids();
+  }
   match.takeMostAlike(wrapped, taken, nested ? alikeWork_ : outerAlikeWork_,
                       alikeWork(nested, outerAlikeWork_));
   match.takeStretches(wrapped, taken);
@@ -642,14 +672,16 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
                              uint32_t site) {
   // An array inside an element edited where it stood is collected again below, and so would
   // walk again what this walk covers (budgets.h).
-  const std::vector<Source>& from = sources_[&edited] = matchElements(opened, edited, nesting_ > 0);
+  std::vector<uint32_t> openedIds;
+  const std::vector<Source>& from = sources_[&edited] =
+      matchElements(opened, edited, nesting_ > 0, &openedIds);
   // What no pass took was taken away; the rest is collected where it now stands.
   std::vector<bool> used(opened.size(), false);
   for (const auto& [kind, k] : from) {
     if (kind != From::New) used[k] = true;
   }
   for (size_t k = 0; k < opened.size(); ++k) {
-    if (!used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone);
+    if (!used[k]) donate(opened[k], &stored[k], site, indexName(k), k, kNone, openedIds[k]);
   }
   ++nesting_;
   for (size_t i = 0; i < edited.size(); ++i) {

@@ -124,9 +124,9 @@ class Placement {
 
   // `v` and every value inside it: the donors it may give, the new values it holds.
   static size_t valuesIn(const Json& v);
-  // The id of `opened`'s value.
+  // The id of `opened`'s value; `known` where a pass before numbered it (or kNone).
   uint32_t donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
-                  size_t position, uint32_t outer);
+                  size_t position, uint32_t outer, uint32_t known = kNone);
   void claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
              size_t position);
   // The number a name or site has, or kNoName; nothing is added.
@@ -147,10 +147,12 @@ class Placement {
   // The passes that find where each element of an array edited in place comes from.
   class ArrayMatch;
   // Where each element of `edited` comes from in `opened`: an element kept (moved or not), the one
-  // it replaced, or none (a new value); `nested` inside an array being collected (budgets.h).
+  // it replaced, or none (a new value); `nested` inside an array being collected (budgets.h); the
+  // ids of the opened elements into `openedIds` when asked, for their donors.
   enum class From : uint8_t { Kept, Replaced, New };
   using Source = std::pair<From, uint32_t>;
-  std::vector<Source> matchElements(const Json& opened, const Json& edited, bool nested);
+  std::vector<Source> matchElements(const Json& opened, const Json& edited, bool nested,
+                                    std::vector<uint32_t>* openedIds = nullptr);
 
   ValueIds ids_;
   // How many arrays being collected stand around the one collected now, and the steps of the

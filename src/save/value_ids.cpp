@@ -38,13 +38,19 @@ uint32_t ValueIds::of(const Json& v) {
 
 uint32_t ValueIds::remembered(const Json& v) {
   if (!v.is_object() && !v.is_array()) return of(v);
-  if (auto it = remembered_.find(&v); it != remembered_.end()) return it->second;
+  if (auto it = remembered_.find(&v); it != remembered_.end()) return it->second.id;
   std::vector<uint32_t> inner;
   inner.reserve(v.size());
   for (const Json& member : v) inner.push_back(remembered(member));
   const uint32_t id = of(v, inner);
-  remembered_.emplace(&v, id);
+  remembered_.emplace(&v, Numbered{id, inner_.size()});
+  inner_.insert(inner_.end(), inner.begin(), inner.end());
   return id;
+}
+
+const ValueIds::Numbered* ValueIds::numbered(const Json& v) const {
+  auto it = remembered_.find(&v);
+  return it == remembered_.end() ? nullptr : &it->second;
 }
 
 uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {

@@ -29,11 +29,21 @@ class ValueIds {
   // however often it is asked for: an array edited inside another one asks for the ids of its
   // elements at every level, which would cost the square of the depth.
   uint32_t remembered(const Json& v);
+  // Where remembered() numbered the document or array `v`: its id, and where the ids of the
+  // values right inside it start (innerId); so a walk that meets them again numbers nothing.
+  struct Numbered {
+    uint32_t id;
+    size_t inner;
+  };
+  const Numbered* numbered(const Json& v) const;
+  uint32_t innerId(size_t at) const { return inner_[at]; }
 
  private:
   Interned table_;
   std::string scratch_;
-  std::unordered_map<const Json*, uint32_t> remembered_;
+  std::unordered_map<const Json*, Numbered> remembered_;
+  // The ids of the values inside those remembered, each one's together.
+  std::vector<uint32_t> inner_;
 };
 
 }  // namespace korvane::save

@@ -92,24 +92,35 @@ TEST(MemberWalkTest, GivesEachMemberItsValuesAndItsPlaceAmongTheKeptOnes) {
     const Json opened = Json::parse(row.opened), edited = Json::parse(row.edited),
                stored = Json::parse(row.stored);
     MemberWalk walk(opened, edited, stored);
-    std::string walked, removed;
-    size_t index = 0;
-    walk.edited([&](const MemberWalk::Edited& m) {
-      EXPECT_EQ(m.index, index++);
-      EXPECT_EQ(&m.value, &edited[m.key]);
-      EXPECT_TRUE(!m.opened || m.opened == &opened[m.key]);
-      EXPECT_TRUE(!m.stored || m.stored == &stored[m.key]);
-      if (!walked.empty()) walked += ", ";
-      walked += m.key + " " + (m.opened ? "o" : "") + (m.stored ? "s" : "") +
-                (m.opened || m.stored ? " " : "") + std::to_string(m.position);
-    });
-    walk.removed([&](const MemberWalk::Removed& m) {
-      EXPECT_EQ(&m.opened, &opened[m.key]);
-      if (!removed.empty()) removed += ", ";
-      removed += m.key + " " + (m.stored ? "s " : "") + std::to_string(m.position);
-    });
-    EXPECT_EQ(walked, row.walked) << row.edited;
-    EXPECT_EQ(removed, row.removed) << row.edited;
+    // Walked again, the edited members give what they gave the first time; the removed ones
+    // are the same walked before or after them.
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string walked, removed;
+      size_t index = 0;
+      walk.edited([&](const MemberWalk::Edited& m) {
+        EXPECT_EQ(m.index, index++);
+        EXPECT_EQ(&m.value, &edited[m.key]);
+        EXPECT_TRUE(!m.opened || m.opened == &opened[m.key]);
+        EXPECT_TRUE(!m.stored || m.stored == &stored[m.key]);
+        if (!walked.empty()) walked += ", ";
+        walked += m.key + " " + (m.opened ? "o" : "") + (m.stored ? "s" : "") +
+                  (m.opened || m.stored ? " " : "") + std::to_string(m.position);
+      });
+      auto removedBy = [&](MemberWalk& w) {
+        std::string out;
+        w.removed([&](const MemberWalk::Removed& m) {
+          EXPECT_EQ(&m.opened, &opened[m.key]);
+          if (!out.empty()) out += ", ";
+          out += m.key + " " + (m.stored ? "s " : "") + std::to_string(m.position);
+        });
+        return out;
+      };
+      removed = removedBy(walk);
+      MemberWalk fresh(opened, edited, stored);
+      EXPECT_EQ(removedBy(fresh), removed) << row.edited;
+      EXPECT_EQ(walked, row.walked) << row.edited;
+      EXPECT_EQ(removed, row.removed) << row.edited;
+    }
   }
 }
 
