@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/save/flat_table.h"
+#include "src/save/walk_up.h"
 
 namespace korvane::save::pairing {
 
@@ -27,7 +27,7 @@ struct Held {
 
 class Contents {
  public:
-  Contents(const Sides& sides, Ledger& ledger) : sides_(sides), ledger_(ledger) {}
+  Contents(const Sides& sides, Ledger& ledger) : sides_(sides), ledger_(ledger), tops_(sides) {}
 
   void run() {
     // The donors of each value some new value has, by value, in the donors' order: counted, then
@@ -148,7 +148,8 @@ class Contents {
       }
     }
     for (Alike& a : alike) {
-      const Top top = topOf(a.donor, a.node);
+      // How the two stand to each other, as the pairs' classes read it (pairing.h).
+      const Tops::Top top = tops_.of(a.donor, a.node);
       const Donor& d = sides_.donors[top.donor];
       a.stands =
           classOf(d.depth, sharesOf(d, sides_.newValues[top.node]), top.steps, a.node, a.donor);
@@ -158,24 +159,6 @@ class Contents {
       return a.around != b.around ? a.around > b.around : a.stands < b.stands;
     });
     return alike;
-  }
-
-  // Where a donor and a new value walk up to while their names are the same, and the steps
-  // there: how the two stand to each other, as the pairs' classes read it (pairing.h). Kept for
-  // each pair met, so the containers of one document walk its way once.
-  struct Top {
-    uint32_t steps = 0, donor = 0, node = 0;
-  };
-  Top topOf(uint32_t donor, uint32_t node) {
-    const Donor& d = sides_.donors[donor];
-    const NewValue& n = sides_.newValues[node];
-    if (d.name != n.name || d.outer == kNone || n.up == kNone) return Top{0, donor, node};
-    const uint64_t key = uint64_t{donor} << 32 | node;
-    if (const Top* known = tops_.find(key)) return *known;
-    Top top = topOf(d.outer, n.up);
-    ++top.steps;
-    tops_.insert(key, top);
-    return top;
   }
 
   void matchContainers() {
@@ -276,7 +259,7 @@ class Contents {
   std::vector<uint32_t> firstOf_, held_;  // by id, where its donors begin in `held_`
   std::vector<Held> inner_;               // (id, name, donor), of one container
   std::vector<uint32_t> resume_;
-  FlatTable<Top> tops_;
+  Tops tops_;
 };
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/save/flat_table.h"
 #include "src/save/shelves.h"
+#include "src/save/walk_up.h"
 
 namespace korvane::save::pairing::shelves {
 
@@ -13,7 +13,7 @@ namespace {
 class Bids {
  public:
   Bids(const Sorted& sorted, const Sides& sides)
-      : sorted_(sorted), sides_(sides), work_(sorted.work) {}
+      : sorted_(sorted), sides_(sides), work_(sorted.work), tops_(sides) {}
 
   // The bidders: the new values left whose value some donor filed has.
   void findBidders(const Ledger& ledger) {
@@ -121,7 +121,7 @@ class Bids {
   void walkOn(size_t b, size_t d, size_t anchor, size_t n, uint32_t steps) {
     // Where they walk up together, the pair's bids at the anchor itself would rank below these
     // (deeper, or renamed): only those at the top are made.
-    const Top top = topOf(anchor, n);
+    const Tops::Top top = tops_.of(static_cast<uint32_t>(anchor), static_cast<uint32_t>(n));
     const Donor& a = sides_.donors[top.donor];
     const NewValue& m = sides_.newValues[top.node];
     directBid(b, d, a.depth, rankOf(sharesOf(a, m), 0), steps + top.steps);
@@ -130,24 +130,6 @@ class Bids {
       const Shares s = sharesOf(ao, sides_.newValues[m.up]);
       if (s <= kName) directBid(b, d, ao.depth, rankOf(s, 1), steps + top.steps + 1);
     }
-  }
-  struct Top {
-    uint32_t steps;
-    uint32_t donor, node;
-  };
-  Top topOf(size_t anchor, size_t n) {
-    const Donor& a = sides_.donors[anchor];
-    const NewValue& m = sides_.newValues[n];
-    // A pair that goes no further up is its own top: only the walks up are kept.
-    if (a.name != m.name || a.outer == kNone || m.up == kNone) {
-      return Top{0, static_cast<uint32_t>(anchor), static_cast<uint32_t>(n)};
-    }
-    const uint64_t key = uint64_t{anchor} << 32 | n;
-    if (const Top* known = tops_.find(key)) return *known;
-    Top top = topOf(a.outer, m.up);
-    ++top.steps;
-    tops_.insert(key, top);
-    return top;
   }
   void directBid(size_t b, size_t d, uint32_t depth, uint32_t rank, uint32_t steps) {
     direct_.push_back(classOf(depth, rank, steps, b, d));
@@ -160,7 +142,7 @@ class Bids {
   std::vector<uint32_t> newValueOf_;
   std::vector<Bid> bids_;
   std::vector<Class> direct_;
-  FlatTable<Top> tops_;
+  Tops tops_;
 };
 
 }  // namespace
