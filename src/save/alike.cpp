@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
+#include <utility>
+
+#include "src/save/summed_votes.h"
 
 namespace korvane::save {
 
@@ -84,23 +86,10 @@ class Votes {
   // The votes summed by pair, best first: a value the changed element holds n times and the
   // stored one m times counts min(n, m) times.
   std::vector<AlikePair> best() {
-    std::sort(votes_.begin(), votes_.end(), [](const Vote& a, const Vote& b) {
-      return std::tie(a.i, a.k, a.id) < std::tie(b.i, b.k, b.id);
+    auto pairOf = [](const auto& x) { return std::pair(x.i, x.k); };
+    std::vector<Alike> alike = sumVotes<Alike>(votes_, pairOf, [](const Vote& v) {
+      return Alike{v.i, v.k, 0};
     });
-    std::vector<Alike> alike;
-    for (size_t v = 0; v < votes_.size();) {
-      size_t same = v;
-      while (same < votes_.size() && votes_[same].i == votes_[v].i &&
-             votes_[same].k == votes_[v].k && votes_[same].id == votes_[v].id) {
-        ++same;
-      }
-      const size_t score = std::min<size_t>(same - v, votes_[v].times) * votes_[v].weight;
-      if (alike.empty() || alike.back().i != votes_[v].i || alike.back().k != votes_[v].k) {
-        alike.push_back(Alike{votes_[v].i, votes_[v].k, 0});
-      }
-      alike.back().score += score;
-      v = same;
-    }
     markSameNames(alike);
     std::sort(alike.begin(), alike.end(), [](const Alike& a, const Alike& b) {
       if (a.score != b.score) return a.score > b.score;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <span>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "src/save/summed_votes.h"
 #include "src/save/walk_up.h"
 
 namespace korvane::save::pairing {
@@ -116,25 +116,10 @@ class Contents {
   // The pairs of containers, best first: a value the new one holds n times and the donor m times
   // counts min(n, m) times.
   std::vector<Alike> alike(std::vector<Vote> votes) {
-    std::sort(votes.begin(), votes.end(), [](const Vote& a, const Vote& b) {
-      return std::tie(a.node, a.donor, a.id) < std::tie(b.node, b.donor, b.id);
+    auto pairOf = [](const auto& x) { return std::pair(x.node, x.donor); };
+    std::vector<Alike> alike = sumVotes<Alike>(votes, pairOf, [](const Vote& v) {
+      return Alike{v.node, v.donor, 0, 0, {}};
     });
-    std::vector<Alike> alike;
-    for (size_t v = 0; v < votes.size();) {
-      size_t same = v;
-      while (same < votes.size() && votes[same].node == votes[v].node &&
-             votes[same].donor == votes[v].donor && votes[same].id == votes[v].id) {
-        ++same;
-      }
-      if (alike.empty() || alike.back().node != votes[v].node ||
-          alike.back().donor != votes[v].donor) {
-        alike.push_back(Alike{votes[v].node, votes[v].donor, 0, 0, {}});
-      }
-      alike.back().score +=
-          uint64_t{std::min<uint32_t>(static_cast<uint32_t>(same - v), votes[v].times)} *
-          votes[v].weight;
-      v = same;
-    }
     // In the order of their containers now: the pair around each is found by halving.
     for (Alike& a : alike) {
       const NewValue& n = sides_.newValues[a.node];
