@@ -113,6 +113,9 @@ class JsonModelBuilder {
 // or leaves it to the general reader (\u escapes, -0, integers past 64 bits, numbers past a
 // double's range), which then decides.
 std::optional<nlohmann::ordered_json> readJsonFast(const std::string& text);
+// Whether the fast reader reads `text` itself rather than leave it to the JSON reader (it may
+// still refuse it as no JSON).
+bool fastReaderTakes(const std::string& text);
 
 // `text` read as the JSON reader reads it (Json::parse(text, nullptr, allowExceptions): a
 // repeated name keeps its first place and its last value; discarded or thrown when it is no

@@ -6,6 +6,7 @@
 
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_model.h"
+#include "platform/mongo/json_plain_reader.h"
 #include "platform/mongo/mongo_texts.h"
 
 namespace korvane::save {
@@ -16,12 +17,13 @@ namespace {
 
 // The JSON reader's own document builder, with each number the tokens mark taken as a literal
 // in place of what the reader made of it (the k-th number read is the k-th token).
+template <class Builder>
 class LiteralReader {
  public:
-  LiteralReader(Json& out, const std::string& text,
+  LiteralReader(Builder& dom, const std::string& text,
                 const std::vector<platform::JsonNumberToken>& tokens,
                 const std::vector<bool>& literal)
-      : dom_(out), text_(text), tokens_(tokens), literal_(literal) {}
+      : dom_(dom), text_(text), tokens_(tokens), literal_(literal) {}
 
   bool null() { return dom_.null(); }
   bool boolean(bool v) { return dom_.boolean(v); }
@@ -54,7 +56,7 @@ class LiteralReader {
     return dom_.binary(value) || true;
   }
 
-  platform::JsonModelBuilder dom_;
+  Builder& dom_;
   const std::string& text_;
   const std::vector<platform::JsonNumberToken>& tokens_;
   const std::vector<bool>& literal_;
@@ -63,7 +65,7 @@ class LiteralReader {
 
 // `text` read with every number that is not a 64-bit integer kept as a literal. Throws as the
 // JSON reader does.
-Json readWithLiterals(const std::string& text) {
+JsonTape readWithLiterals(const std::string& text) {
   const std::vector<platform::JsonNumberToken> tokens = platform::jsonNumberTokens(text);
   std::vector<bool> literal(tokens.size(), false);
   // The reader refuses a number beyond a double's range: it reads a 0 in its place.
@@ -76,17 +78,33 @@ Json readWithLiterals(const std::string& text) {
     if (readable.empty()) readable = text;
     readable.replace(t.at, t.length, "0" + std::string(t.length - 1, ' '));
   }
-  Json out;
-  LiteralReader reader(out, text, tokens, literal);
+  JsonTape out;
+  JsonTape::Builder tape(out, text.size());
+  LiteralReader<JsonTape::Builder> reader(tape, text, tokens, literal);
   if (!Json::sax_parse(readable.empty() ? text : readable, &reader) && reader.error()) {
     std::rethrow_exception(reader.error());
   }
+  tape.finish();
+  return out;
+}
+
+// `text` read onto a tape as the model's readers read it; nullopt where it is no JSON, or gives
+// a name twice in one object, which the model's reader settles.
+std::optional<JsonTape> readTape(const std::string& text) {
+  JsonTape out;
+  JsonTape::Builder builder(out, text.size());
+  const bool read = platform::fastReaderTakes(text)
+                        ? platform::PlainReader<JsonTape::Builder>(text, builder).read()
+                        : Json::sax_parse(text, &builder);
+  if (!read || builder.repeatedName()) return std::nullopt;
+  builder.finish();
   return out;
 }
 
 }  // namespace
 
-std::optional<Json> parseEdited(const std::string& text, bool literals, std::string& error) {
+std::optional<JsonDocument> parseEdited(const std::string& text, bool literals,
+                                        std::string& error) {
   // First the reader every text sent to the server goes through, so each mistake is told in its
   // words at its place in the user's text, before any text is built from it: JSON, nesting the
   // readers and comparisons below would recurse into, numbers they would round or the server
@@ -97,14 +115,14 @@ std::optional<Json> parseEdited(const std::string& text, bool literals, std::str
     error = "Invalid JSON: " + fault;
     return std::nullopt;
   }
-  Json parsed;
+  std::optional<JsonDocument> parsed;
   try {
     if (literals) {
-      parsed = readWithLiterals(text);
-    } else if (auto fast = platform::readJsonFast(text)) {
-      parsed = std::move(*fast);
+      parsed.emplace(readWithLiterals(text));
+    } else if (std::optional<JsonTape> tape = readTape(text)) {
+      parsed.emplace(std::move(*tape));
     } else {
-      parsed = platform::parseJsonModel(text);
+      parsed.emplace(platform::parseJsonModel(text));
     }
   } catch (const std::exception&) {
     // Not reached for a text the reader took; said in words of ours all the same.
@@ -112,6 +130,14 @@ std::optional<Json> parseEdited(const std::string& text, bool literals, std::str
     return std::nullopt;
   }
   return parsed;
+}
+
+JsonDocument readDocument(const std::string& text) {
+  if (!platform::jsonDepthError(text, platform::kJsonMaxDepth + platform::kJsonWrapDepth).empty()) {
+    return JsonDocument(Json(Json::value_t::discarded));
+  }
+  if (std::optional<JsonTape> tape = readTape(text)) return JsonDocument(std::move(*tape));
+  return JsonDocument(platform::parseJsonModel(text, false));
 }
 
 Json readJson(const std::string& text) {

@@ -1,0 +1,342 @@
+#include "src/save/json_ref.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/mongo/json_model.h"
+#include "text/keyed_hash.h"
+
+namespace korvane::save {
+
+using Members = Json::object_t::Container;
+
+size_t JsonRef::size() const {
+  if (!onTape()) return model().size();
+  const JsonNode* n = node();
+  switch (n->type) {
+    case Json::value_t::object:
+    case Json::value_t::array:
+      return n->size;
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+std::string_view JsonRef::str() const {
+  if (!onTape()) {
+    const Json& v = model();
+    return v.is_string() ? std::string_view(v.get_ref<const std::string&>()) : std::string_view();
+  }
+  const JsonNode* n = node();
+  return n->type == Json::value_t::string ? std::string_view(n->text, n->size)
+                                          : std::string_view();
+}
+
+std::string_view JsonRef::binaryBytes() const {
+  if (!onTape()) {
+    const auto& bytes = model().get_binary();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return std::string_view(node()->text, node()->size);
+}
+
+uint64_t JsonRef::binarySubtype() const {
+  if (!onTape()) return model().get_binary().subtype();
+  return node()[1].unsignedInteger;
+}
+
+bool JsonRef::boolean() const {
+  if (!onTape()) return model().get<bool>();
+  return node()->boolean;
+}
+
+int64_t JsonRef::integer() const {
+  if (!onTape()) return model().get<int64_t>();
+  return node()->integer;
+}
+
+uint64_t JsonRef::unsignedInteger() const {
+  if (!onTape()) return model().get<uint64_t>();
+  return node()->unsignedInteger;
+}
+
+double JsonRef::number() const {
+  if (!onTape()) return model().get<double>();
+  return node()->number;
+}
+
+JsonRef JsonRef::at(size_t i) const {
+  if (!onTape()) {
+    const Json& v = model();
+    if (v.is_object()) return JsonRef(static_cast<const Members&>(v.get_ref<const Json::object_t&>())[i].second);
+    return JsonRef(v.get_ref<const Json::array_t&>()[i]);
+  }
+  const JsonNode* n = node();
+  return JsonRef(n + n->kids[i]);
+}
+
+std::string_view JsonRef::keyAt(size_t i) const {
+  if (!onTape()) {
+    return static_cast<const Members&>(model().get_ref<const Json::object_t&>())[i].first;
+  }
+  const JsonNode* n = node();
+  const JsonNode* name = n + n->kids[i] - 1;
+  return std::string_view(name->text, name->size);
+}
+
+JsonRef::iterator JsonRef::find(std::string_view key) const {
+  if (!is_object()) return end();
+  const size_t n = size();
+  for (size_t i = 0; i < n; ++i) {
+    if (keyAt(i) == key) return iterator(bits_, i);
+  }
+  return end();
+}
+
+Json JsonRef::value(std::string_view key, const Json& otherwise) const {
+  const auto it = find(key);
+  return it == end() ? otherwise : it.value().toJson();
+}
+
+Json JsonRef::toJson() const {
+  if (!onTape()) return model();
+  switch (type()) {
+    case Json::value_t::null:
+      return Json();
+    case Json::value_t::boolean:
+      return Json(boolean());
+    case Json::value_t::number_integer:
+      return Json(integer());
+    case Json::value_t::number_unsigned:
+      return Json(unsignedInteger());
+    case Json::value_t::number_float:
+      return Json(number());
+    case Json::value_t::string:
+      return Json(std::string(str()));
+    case Json::value_t::binary: {
+      const std::string_view bytes = binaryBytes();
+      return Json(Json::binary_t(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                 binarySubtype()));
+    }
+    case Json::value_t::object: {
+      Json out = Json::object();
+      const size_t n = size();
+      auto& members = static_cast<Members&>(out.get_ref<Json::object_t&>());
+      members.reserve(n);
+      for (size_t i = 0; i < n; ++i) members.emplace_back(std::string(keyAt(i)), at(i).toJson());
+      return out;
+    }
+    case Json::value_t::array: {
+      Json out = Json::array();
+      const size_t n = size();
+      auto& elements = out.get_ref<Json::array_t&>();
+      elements.reserve(n);
+      for (size_t i = 0; i < n; ++i) elements.push_back(at(i).toJson());
+      return out;
+    }
+    default:
+      return Json(Json::value_t::discarded);
+  }
+}
+
+std::string JsonRef::dump() const { return toJson().dump(); }
+
+void appendJson(std::string& out, JsonRef value) {
+  if (!value.onTape()) return platform::appendJson(out, value.model());
+  switch (value.type()) {
+    case Json::value_t::string:
+      return platform::appendJsonString(out, value.str());
+    case Json::value_t::object: {
+      out += '{';
+      const size_t n = value.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (i) out += ',';
+        platform::appendJsonString(out, value.keyAt(i));
+        out += ':';
+        appendJson(out, value.at(i));
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      const size_t n = value.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (i) out += ',';
+        appendJson(out, value.at(i));
+      }
+      out += ']';
+      return;
+    }
+    default:
+      return platform::appendJson(out, value.toJson());
+  }
+}
+
+JsonTape::Builder::Builder(JsonTape& tape, size_t textBytes) : tape_(tape) {
+  tape_.text_.reserve(textBytes);
+}
+
+JsonNode& JsonTape::Builder::push(Json::value_t type) {
+  if (!open_.empty()) {
+    // A member's value follows its name; kids point at values.
+    kids_.push_back(static_cast<uint32_t>(tape_.nodes_.size()) - open_.back());
+  }
+  JsonNode& n = tape_.nodes_.emplace_back();
+  n.type = type;
+  n.role = JsonNode::Value;
+  n.spare = 0;
+  n.size = 0;
+  n.unsignedInteger = 0;
+  return n;
+}
+
+bool JsonTape::Builder::null() {
+  push(Json::value_t::null);
+  return true;
+}
+
+bool JsonTape::Builder::boolean(bool v) {
+  push(Json::value_t::boolean).boolean = v;
+  return true;
+}
+
+bool JsonTape::Builder::number_integer(int64_t v) {
+  push(Json::value_t::number_integer).integer = v;
+  return true;
+}
+
+bool JsonTape::Builder::number_unsigned(uint64_t v) {
+  push(Json::value_t::number_unsigned).unsignedInteger = v;
+  return true;
+}
+
+bool JsonTape::Builder::number_float(double v, const std::string&) {
+  push(Json::value_t::number_float).number = v;
+  return true;
+}
+
+bool JsonTape::Builder::text(Json::value_t type, std::string_view v) {
+  JsonNode& n = push(type);
+  n.size = static_cast<uint32_t>(v.size());
+  n.unsignedInteger = tape_.text_.size();
+  tape_.text_.append(v);
+  return true;
+}
+
+bool JsonTape::Builder::binary(Json::binary_t& v) {
+  text(Json::value_t::binary,
+       std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+  JsonNode& place = tape_.nodes_.emplace_back();
+  place.type = Json::value_t::discarded;
+  place.role = JsonNode::Place;
+  place.spare = 0;
+  place.size = 0;
+  place.unsignedInteger = v.has_subtype() ? v.subtype() : 0;
+  return true;
+}
+
+bool JsonTape::Builder::key(std::string& k) {
+  // Not a kid: the value after it is.
+  JsonNode& n = tape_.nodes_.emplace_back();
+  n.type = Json::value_t::string;
+  n.role = JsonNode::Name;
+  n.spare = 0;
+  n.size = static_cast<uint32_t>(k.size());
+  n.unsignedInteger = tape_.text_.size();
+  tape_.text_.append(k);
+  return true;
+}
+
+bool JsonTape::Builder::open(Json::value_t type) {
+  push(type);
+  open_.push_back(static_cast<uint32_t>(tape_.nodes_.size() - 1));
+  kidsFrom_.push_back(kids_.size());
+  return true;
+}
+
+bool JsonTape::Builder::givesANameTwice(const JsonNode& object, const uint32_t* kids) {
+  const size_t n = object.size;
+  auto name = [&](size_t i) {
+    const JsonNode& k = (&object)[kids[i] - 1];
+    return std::string_view(tape_.text_.data() + k.unsignedInteger, k.size);
+  };
+  if (n <= 8) {
+    for (size_t i = 1; i < n; ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (name(i) == name(j)) return true;
+      }
+    }
+    return false;
+  }
+  size_t size = 1;
+  while (size < 2 * n) size <<= 1;
+  slots_.assign(size, 0);
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view key = name(i);
+    size_t at = text::keyedHash(key) & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask) {
+      if (name(slots_[at] - 1) == key) return true;
+    }
+    slots_[at] = static_cast<uint32_t>(i + 1);
+  }
+  return false;
+}
+
+bool JsonTape::Builder::close() {
+  JsonNode& n = tape_.nodes_[open_.back()];
+  const size_t from = kidsFrom_.back();
+  n.size = static_cast<uint32_t>(kids_.size() - from);
+  if (n.type == Json::value_t::object && n.size > 1 && !repeated_ &&
+      givesANameTwice(n, kids_.data() + from)) {
+    repeated_ = true;
+  }
+  n.unsignedInteger = tape_.kids_.size();
+  tape_.kids_.insert(tape_.kids_.end(), kids_.begin() + static_cast<std::ptrdiff_t>(from),
+                     kids_.end());
+  kids_.resize(from);
+  open_.pop_back();
+  kidsFrom_.pop_back();
+  return true;
+}
+
+void JsonTape::Builder::finish() {
+  const char* text = tape_.text_.data();
+  const uint32_t* kids = tape_.kids_.data();
+  for (JsonNode& n : tape_.nodes_) {
+    if (n.role == JsonNode::Place) continue;
+    switch (n.type) {
+      case Json::value_t::string:
+      case Json::value_t::binary:
+        n.text = text + n.unsignedInteger;
+        break;
+      case Json::value_t::object:
+      case Json::value_t::array:
+        n.kids = kids + n.unsignedInteger;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void JsonDocument::erase(std::string_view key) {
+  if (!tape_.root()) {
+    model_.erase(std::string(key));
+    return;
+  }
+  JsonNode& root = tape_.nodes_.front();
+  if (root.type != Json::value_t::object) return;
+  const JsonRef doc(&root);
+  const auto it = doc.find(key);
+  if (it == doc.end()) return;
+  uint32_t* kids = const_cast<uint32_t*>(root.kids);
+  std::copy(kids + it.index() + 1, kids + root.size, kids + it.index());
+  --root.size;
+}
+
+}  // namespace korvane::save

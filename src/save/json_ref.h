@@ -1,0 +1,306 @@
+// The documents a save reads, held compactly: a text read into a tape of 16-byte nodes, each value
+// one node (a member's name one more), its strings and names in one buffer, so a stored document
+// of megabytes costs some times its text and no allocation per value. A handle (JsonRef) answers
+// the questions the model (ordered_json) answers of a value, of a node of a tape or of a model
+// built in memory alike, so the plan reads both through one face; a handle is one word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::save {
+
+using Json = nlohmann::ordered_json;
+
+// One value of a tape. A member's value follows a node holding its name; a document's or array's
+// members or elements are found through `kids`, each the distance from it to one of them, so
+// element i costs no walk.
+struct JsonNode {
+  Json::value_t type;
+  // A member's name, a literal's place in its text (the node after the literal), or a value.
+  enum Role : uint8_t { Value, Name, Place } role;
+  uint16_t spare;
+  uint32_t size;  // a string's, a name's or a literal's bytes; a container's members or elements
+  union {
+    int64_t integer;
+    uint64_t unsignedInteger;
+    double number;
+    bool boolean;
+    const char* text;
+    const uint32_t* kids;
+  };
+};
+static_assert(sizeof(JsonNode) == 16);
+
+// A document read into nodes. Once read it does not change, and its nodes stay where they are
+// when the tape is moved.
+class JsonTape {
+ public:
+  JsonTape() = default;
+  JsonTape(JsonTape&&) noexcept = default;
+  JsonTape& operator=(JsonTape&&) noexcept = default;
+  JsonTape(const JsonTape&) = delete;
+  JsonTape& operator=(const JsonTape&) = delete;
+
+  const JsonNode* root() const { return nodes_.empty() ? nullptr : nodes_.data(); }
+  // The bytes it holds, for the figures of a plan's memory.
+  size_t bytes() const {
+    return nodes_.capacity() * sizeof(JsonNode) + kids_.capacity() * sizeof(uint32_t) +
+           text_.capacity();
+  }
+
+  class Builder;
+
+ private:
+  friend class JsonDocument;
+  std::vector<JsonNode> nodes_;
+  std::vector<uint32_t> kids_;
+  std::string text_;
+};
+
+class JsonPtr;
+
+// A value of a tape or of a model: never none.
+class JsonRef {
+ public:
+  JsonRef(const Json& v) : bits_(reinterpret_cast<uintptr_t>(&v) | 1) {}
+  explicit JsonRef(const JsonNode* n) : bits_(reinterpret_cast<uintptr_t>(n)) {}
+
+  bool onTape() const { return (bits_ & 1) == 0; }
+  const JsonNode* node() const { return reinterpret_cast<const JsonNode*>(bits_); }
+  const Json& model() const { return *reinterpret_cast<const Json*>(bits_ & ~uintptr_t{1}); }
+  const void* id() const { return reinterpret_cast<const void*>(bits_ & ~uintptr_t{1}); }
+  inline JsonPtr ptr() const;
+  // Not a handle's address: `&value` is read as the handle on none-or-a-value a JsonPtr is.
+  inline JsonPtr operator&() const;
+
+  Json::value_t type() const { return onTape() ? node()->type : model().type(); }
+  bool is_null() const { return type() == Json::value_t::null; }
+  bool is_boolean() const { return type() == Json::value_t::boolean; }
+  bool is_string() const { return type() == Json::value_t::string; }
+  bool is_object() const { return type() == Json::value_t::object; }
+  bool is_array() const { return type() == Json::value_t::array; }
+  bool is_binary() const { return type() == Json::value_t::binary; }
+  bool is_discarded() const { return type() == Json::value_t::discarded; }
+  bool is_number_integer() const {
+    const auto t = type();
+    return t == Json::value_t::number_integer || t == Json::value_t::number_unsigned;
+  }
+  bool is_number_unsigned() const { return type() == Json::value_t::number_unsigned; }
+  bool is_number_float() const { return type() == Json::value_t::number_float; }
+  bool is_number() const { return is_number_integer() || is_number_float(); }
+  bool is_structured() const { return is_object() || is_array(); }
+  bool is_primitive() const { return !is_structured() && !is_discarded(); }
+
+  // As the model counts: a container's members or elements, null 0, anything else 1.
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+
+  // A string's text; "" for anything else.
+  std::string_view str() const;
+  // A literal's bytes and its place in the text it was read from (the model's binary subtype).
+  std::string_view binaryBytes() const;
+  uint64_t binarySubtype() const;
+
+  bool boolean() const;
+  int64_t integer() const;
+  uint64_t unsignedInteger() const;
+  double number() const;
+  // As the model's get<T>() converts numbers and booleans, and copies a string.
+  template <class T>
+  T get() const {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return std::string(str());
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return boolean();
+    } else {
+      switch (type()) {
+        case Json::value_t::number_integer:
+          return static_cast<T>(integer());
+        case Json::value_t::number_unsigned:
+          return static_cast<T>(unsignedInteger());
+        case Json::value_t::number_float:
+          return static_cast<T>(number());
+        case Json::value_t::boolean:
+          return static_cast<T>(boolean());
+        default:
+          return T{};
+      }
+    }
+  }
+
+  // Element `i` of an array, member `i`'s value and name of a document.
+  JsonRef operator[](size_t i) const { return at(i); }
+  JsonRef at(size_t i) const;
+  std::string_view keyAt(size_t i) const;
+  JsonRef front() const { return at(0); }
+  JsonRef back() const { return at(size() - 1); }
+
+  class iterator {
+   public:
+    using difference_type = std::ptrdiff_t;
+    using value_type = JsonRef;
+    JsonRef operator*() const { return JsonRef(of_).at(i_); }
+    JsonRef value() const { return **this; }
+    std::string_view key() const { return JsonRef(of_).keyAt(i_); }
+    size_t index() const { return i_; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    iterator operator+(size_t n) const { return iterator(of_, i_ + n); }
+    friend bool operator==(const iterator& a, const iterator& b) {
+      return a.of_ == b.of_ && a.i_ == b.i_;
+    }
+    friend bool operator!=(const iterator& a, const iterator& b) { return !(a == b); }
+
+   private:
+    friend class JsonRef;
+    iterator(uintptr_t of, size_t i) : of_(of), i_(i) {}
+
+   public:
+    // A handle by value: the member's value is a temporary.
+    inline JsonPtr operator->() const;
+
+   private:
+    uintptr_t of_;
+    size_t i_;
+  };
+  using const_iterator = iterator;
+  iterator begin() const { return iterator(bits_, 0); }
+  iterator end() const { return iterator(bits_, is_structured() ? size() : 0); }
+
+  // The member of that name, walking the document (MemberIndex finds members without a walk).
+  iterator find(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key) != end(); }
+  size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
+  // The value of a member of that name, or `otherwise`, copied.
+  Json value(std::string_view key, const Json& otherwise) const;
+
+  // A copy in the model, and its compact dump.
+  Json toJson() const;
+  std::string dump() const;
+
+  // Values are compared by sameValue, handles by JsonPtr.
+  friend bool operator==(JsonRef, JsonRef) = delete;
+  friend bool operator!=(JsonRef, JsonRef) = delete;
+
+ private:
+  friend class JsonPtr;
+  explicit JsonRef(uintptr_t bits) : bits_(bits) {}
+  JsonRef() = default;
+  uintptr_t bits_ = 0;
+};
+
+// A handle on a value, or on none.
+class JsonPtr {
+ public:
+  JsonPtr() = default;
+  JsonPtr(std::nullptr_t) {}
+  JsonPtr(const Json* v) { r_.bits_ = v ? reinterpret_cast<uintptr_t>(v) | 1 : 0; }
+  JsonPtr(const JsonNode* n) { r_.bits_ = reinterpret_cast<uintptr_t>(n); }
+  JsonPtr(JsonRef r) : r_(r) {}
+
+  explicit operator bool() const { return r_.bits_ != 0; }
+  JsonRef operator*() const { return r_; }
+  const JsonRef* operator->() const { return std::addressof(r_); }
+  // What the handle stands for, as an identity: equal handles are one value of one document.
+  const void* id() const { return reinterpret_cast<const void*>(r_.bits_ & ~uintptr_t{1}); }
+  uintptr_t bits() const { return r_.bits_; }
+
+  friend bool operator==(JsonPtr a, JsonPtr b) { return a.bits() == b.bits(); }
+  friend bool operator!=(JsonPtr a, JsonPtr b) { return a.bits() != b.bits(); }
+  friend bool operator<(JsonPtr a, JsonPtr b) { return a.bits() < b.bits(); }
+
+ private:
+  JsonRef r_;
+};
+static_assert(sizeof(JsonPtr) == sizeof(uintptr_t));
+
+inline JsonPtr JsonRef::ptr() const { return JsonPtr(*this); }
+inline JsonPtr JsonRef::operator&() const { return ptr(); }
+inline JsonPtr JsonRef::iterator::operator->() const { return JsonPtr(**this); }
+
+// A document a save reads: on a tape, or in the model where it was read there.
+class JsonDocument {
+ public:
+  JsonDocument() = default;
+  explicit JsonDocument(Json model) : model_(std::move(model)) {}
+  explicit JsonDocument(JsonTape tape) : tape_(std::move(tape)) {}
+  JsonDocument(JsonDocument&&) noexcept = default;
+  JsonDocument& operator=(JsonDocument&&) noexcept = default;
+
+  JsonRef root() const { return tape_.root() ? JsonRef(tape_.root()) : JsonRef(model_); }
+  // The top-level member of that name left out (an object's), as the model's erase leaves it.
+  void erase(std::string_view key);
+
+ private:
+  JsonTape tape_;
+  Json model_;
+};
+
+// The text of a value as the model's compact dump writes it, appended to `out`.
+void appendJson(std::string& out, JsonRef value);
+
+// Builds a tape as the model's reader builds a model (its SAX interface): a member's name before
+// its value, containers opened and closed. Names are not settled: a text that may give a name
+// twice in one object is read into the model instead (readDocument).
+class JsonTape::Builder {
+ public:
+  explicit Builder(JsonTape& tape, size_t textBytes);
+
+  bool null();
+  bool boolean(bool v);
+  bool number_integer(int64_t v);
+  bool number_unsigned(uint64_t v);
+  bool number_float(double v, const std::string&);
+  bool string(std::string& v) { return text(Json::value_t::string, v); }
+  bool binary(Json::binary_t& v);
+  bool start_object(std::size_t = 0) { return open(Json::value_t::object); }
+  bool key(std::string& k);
+  bool end_object() { return close(); }
+  bool start_array(std::size_t = 0) { return open(Json::value_t::array); }
+  bool end_array() { return close(); }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& e) {
+    error_ = std::make_exception_ptr(e);
+    return false;
+  }
+  std::exception_ptr error() const { return error_; }
+  // Whether an object read gives a name twice (which the model's reader settles its own way).
+  bool repeatedName() const { return repeated_; }
+
+  // Sets each node's places to pointers: the tape is whole.
+  void finish();
+
+ private:
+  JsonNode& push(Json::value_t type);
+  bool text(Json::value_t type, std::string_view v);
+  bool open(Json::value_t type);
+  bool close();
+
+  JsonTape& tape_;
+  // The open containers' nodes, and below them the distances to their children so far.
+  std::vector<uint32_t> open_, kids_;
+  std::vector<size_t> kidsFrom_;
+  // Names hashed to find one given twice in a wide object.
+  std::vector<uint32_t> slots_;
+  bool repeated_ = false;
+  std::exception_ptr error_;
+  bool givesANameTwice(const JsonNode& object, const uint32_t* kids);
+};
+
+}  // namespace korvane::save
+
+template <>
+struct std::hash<korvane::save::JsonPtr> {
+  size_t operator()(korvane::save::JsonPtr p) const noexcept {
+    return std::hash<uintptr_t>()(p.bits());
+  }
+};
