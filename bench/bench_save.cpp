@@ -1502,10 +1502,9 @@ void BM_ReadTexts(benchmark::State& state, std::string name) {
   for (auto _ : state) {
     measured(
         [&] {
-          std::optional<nlohmann::ordered_json> edited =
-              save::parseEdited(c.edited, literals, error);
-          nlohmann::ordered_json opened = save::readJson(c.document);
-          if (!edited || !opened.is_object()) error = "the texts: " + error;
+          std::optional<save::JsonDocument> edited = save::parseEdited(c.edited, literals, error);
+          save::JsonDocument opened = save::readDocument(c.document);
+          if (!edited || !opened.root().is_object()) error = "the texts: " + error;
           benchmark::DoNotOptimize(opened);
         },
         cpu, peak);

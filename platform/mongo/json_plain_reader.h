@@ -16,11 +16,11 @@ namespace korvane::platform {
 // with no "-0" at all is not walked.
 bool holdsMinusZero(const std::string& text);
 
-// A reader of the JSON grammar into a builder of the model's reader (its SAX interface) that holds nothing beside the model:
-// the stored document's text is read on every Save, and a reader's own index of it would take
-// many times the text. It takes what is plainly JSON and refuses anything else (\u escapes,
-// integers past 64 bits, numbers past a double's range), which the JSON reader then decides.
-// No recursion: what is open is the builder's own stack.
+// A reader of the JSON grammar into a builder of the model's reader (its SAX interface) that holds
+// nothing beside the model: the stored document's text is read on every Save, and a reader's own
+// index of it would take many times the text. It takes what is plainly JSON and refuses anything
+// else (\u escapes, integers past 64 bits, numbers past a double's range), which the JSON reader
+// then decides. No recursion: what is open is the builder's own stack.
 template <class Builder>
 class PlainReader {
  public:
@@ -233,6 +233,5 @@ class PlainReader {
   std::vector<char> open_;
   std::string name_;
 };
-
 
 }  // namespace korvane::platform

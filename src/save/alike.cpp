@@ -9,7 +9,7 @@
 
 namespace korvane::save {
 
-std::string namesOf(const Json& document) {
+std::string namesOf(JsonRef document) {
   std::vector<std::string_view> names;
   names.reserve(document.size());
   for (auto it = document.begin(); it != document.end(); ++it) names.emplace_back(it.key());
@@ -25,7 +25,7 @@ std::string namesOf(const Json& document) {
 
 namespace {
 
-bool isContainer(const Json& v) {
+bool isContainer(JsonRef v) {
   return v.is_array() || isDocument(v);
 }
 
@@ -34,7 +34,7 @@ constexpr size_t kFewElements = 8;
 
 class Votes {
  public:
-  Votes(ValueIds& ids, const Json& opened, const Json& edited, size_t& work, size_t limit)
+  Votes(ValueIds& ids, JsonRef opened, JsonRef edited, size_t& work, size_t limit)
       : ids_(ids), opened_(opened), edited_(edited), work_(work), limit_(limit) {}
 
   // Every value inside the unused stored documents and arrays, sorted by id then element.
@@ -42,7 +42,7 @@ class Votes {
     for (size_t k = 0; k < opened_.size(); ++k) {
       if (!unused[k] || !isContainer(opened_[k])) continue;
       ++heldBy_;
-      for (const Json& inner : opened_[k]) {
+      for (JsonRef inner : opened_[k]) {
         if (!held(inner, static_cast<uint32_t>(k))) return false;
       }
     }
@@ -76,7 +76,7 @@ class Votes {
     firstVoteTells_ = changedOnes == 1 && heldBy_ == 1;
     for (size_t i = 0; i < edited_.size(); ++i) {
       if (!changed[i] || !isContainer(edited_[i])) continue;
-      for (const Json& inner : edited_[i]) {
+      for (JsonRef inner : edited_[i]) {
         if (!voted(inner, static_cast<uint32_t>(i))) return firstVoteTells_ && !votes_.empty();
       }
     }
@@ -125,18 +125,18 @@ class Votes {
     return true;
   }
 
-  bool held(const Json& v, uint32_t k) {
+  bool held(JsonRef v, uint32_t k) {
     if (!spend(1)) return false;
     held_.push_back(Held{ids_.remembered(v), k, 1});
     if (isContainer(v)) {
-      for (const Json& inner : v) {
+      for (JsonRef inner : v) {
         if (!held(inner, k)) return false;
       }
     }
     return true;
   }
 
-  bool voted(const Json& v, uint32_t i) {
+  bool voted(JsonRef v, uint32_t i) {
     if (!spend(1)) return false;
     const uint32_t id = ids_.remembered(v);
     if (std::binary_search(wrappedIds_.begin(), wrappedIds_.end(), id)) return true;
@@ -148,7 +148,7 @@ class Votes {
     }
     if (from == to) {
       if (isContainer(v)) {
-        for (const Json& inner : v) {
+        for (JsonRef inner : v) {
           if (!voted(inner, i)) return false;
         }
       }
@@ -165,18 +165,18 @@ class Votes {
     return !(firstVoteTells_ && !votes_.empty());
   }
 
-  static size_t valuesIn(const Json& v) {
+  static size_t valuesIn(JsonRef v) {
     size_t values = 1;
     if (isContainer(v)) {
-      for (const Json& inner : v) values += valuesIn(inner);
+      for (JsonRef inner : v) values += valuesIn(inner);
     }
     return values;
   }
 
   // Which pairs are documents of the same member names, each document's names found once.
   void markSameNames(std::vector<Alike>& alike) const {
-    std::unordered_map<const Json*, std::string> names;
-    auto namesAt = [&](const Json& document) -> const std::string& {
+    std::unordered_map<JsonPtr, std::string> names;
+    auto namesAt = [&](JsonRef document) -> const std::string& {
       auto it = names.find(&document);
       if (it == names.end()) it = names.emplace(&document, namesOf(document)).first;
       return it->second;
@@ -188,8 +188,8 @@ class Votes {
   }
 
   ValueIds& ids_;
-  const Json& opened_;
-  const Json& edited_;
+  JsonRef opened_;
+  JsonRef edited_;
   size_t& work_;
   const size_t limit_;
   std::vector<Held> held_;
@@ -202,7 +202,7 @@ class Votes {
 
 }  // namespace
 
-std::vector<AlikePair> mostAlike(ValueIds& ids, const Json& opened, const Json& edited,
+std::vector<AlikePair> mostAlike(ValueIds& ids, JsonRef opened, JsonRef edited,
                                  const std::vector<bool>& changed, const std::vector<bool>& unused,
                                  const std::vector<bool>& wrapped, size_t& work, size_t limit) {
   Votes votes(ids, opened, edited, work, limit);

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "src/save/json_ref.h"
 #include "src/save/value_ids.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
 
 // A document's member names, sorted, as one key.
-std::string namesOf(const Json& document);
+std::string namesOf(JsonRef document);
 
 // Element `edited` of the edited array and element `opened` of the opened one.
 struct AlikePair {
@@ -33,7 +34,7 @@ struct AlikePair {
 // its own index, then in stored order. What a stored element `wrapped` in a new one holds went
 // with it, and votes for none. The walks spend `work` up to `limit` steps; past it no pair is
 // given.
-std::vector<AlikePair> mostAlike(ValueIds& ids, const Json& opened, const Json& edited,
+std::vector<AlikePair> mostAlike(ValueIds& ids, JsonRef opened, JsonRef edited,
                                  const std::vector<bool>& changed, const std::vector<bool>& unused,
                                  const std::vector<bool>& wrapped, size_t& work, size_t limit);
 

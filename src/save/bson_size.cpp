@@ -9,18 +9,18 @@ namespace korvane::save {
 namespace {
 
 // The bytes base64 text decodes to.
-size_t base64Bytes(const std::string& text) {
+size_t base64Bytes(std::string_view text) {
   size_t data = text.size();
   while (data > 0 && text[data - 1] == '=') --data;
   // Six bits a character, padded or not.
   return data * 3 / 4;
 }
 
-size_t textBytes(const Json& v) {
-  return v.is_string() ? v.get_ref<const std::string&>().size() : 0;
+size_t textBytes(JsonRef v) {
+  return v.is_string() ? v.str().size() : 0;
 }
 
-size_t membersBytes(const Json& v) {
+size_t membersBytes(JsonRef v) {
   size_t bytes = 0;
   size_t index = 0;
   for (auto it = v.begin(); it != v.end(); ++it, ++index) {
@@ -31,18 +31,18 @@ size_t membersBytes(const Json& v) {
 }
 
 // A binary's bytes: its length, its subtype and its data (subtype 2 holds its length again).
-size_t binaryBytes(const Json& base64, const std::string& subtype) {
-  const size_t data = base64.is_string() ? base64Bytes(base64.get_ref<const std::string&>()) : 0;
+size_t binaryBytes(JsonRef base64, const std::string& subtype) {
+  const size_t data = base64.is_string() ? base64Bytes(base64.str()) : 0;
   const bool old = subtype == "02" || subtype == "2";
   return 4 + 1 + data + (old ? 4 : 0);
 }
 
 // The bytes of `v` as the BSON value an Extended JSON wrapper stands for; 0 with `known` false
 // when it is no wrapper but a document (an operator's, for one).
-size_t wrapperBytes(const Json& v, bool& known) {
+size_t wrapperBytes(JsonRef v, bool& known) {
   known = true;
-  const std::string& key = v.begin().key();
-  const Json& value = v.begin().value();
+  const std::string_view key = v.begin().key();
+  JsonRef value = v.begin().value();
   if (v.size() == 1) {
     if (key == "$numberInt") return 4;
     if (key == "$numberLong" || key == "$numberDouble" || key == "$date" || key == "$timestamp")
@@ -89,10 +89,10 @@ size_t indexKeyBytes(size_t index) {
 }
 
 // Recurses as deep as the value nests, which its reader bounds.
-size_t bsonValueBytes(const Json& v) {
+size_t bsonValueBytes(JsonRef v) {
   switch (v.type()) {
     case Json::value_t::string:
-      return bsonStringBytes(v.get_ref<const std::string&>().size());
+      return bsonStringBytes(v.str().size());
     case Json::value_t::boolean:
       return 1;
     case Json::value_t::null:

@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "src/save/budgets.h"
+#include "src/save/json_ref.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
 
 // The bytes of `v`'s value in BSON (a document's or an array's with its length and end).
-size_t bsonValueBytes(const Json& v);
+size_t bsonValueBytes(JsonRef v);
 
 // The bytes of one member (or array element) `key`: a value of `valueBytes`.
 constexpr size_t bsonMemberBytes(size_t keyBytes, size_t valueBytes) {

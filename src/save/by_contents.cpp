@@ -15,7 +15,7 @@ namespace {
 // More donors than this holding a value, and it tells none apart: it votes for none.
 constexpr size_t kFew = 8;
 
-bool isContainer(const Json& v) {
+bool isContainer(JsonRef v) {
   return v.is_array() || isDocument(v);
 }
 

@@ -49,8 +49,8 @@ struct ChangeFinder {
 
   // Records the change of kind `kind` from `opened` to `edited` at `key` of `parent`, the
   // `position`-th member the edit kept there; `stored` is the canonical form of `opened`.
-  void diff(EditKind kind, const std::string& parent, const std::string& key, size_t position,
-            const Json& opened, const Json& edited, const Json& stored) {
+  void diff(EditKind kind, std::string_view parent, std::string_view key, size_t position,
+            JsonRef opened, JsonRef edited, JsonRef stored) {
     std::string path = childPath(parent, key);
     if (kind == EditKind::Members && allAddressable(opened) && allAddressable(edited) &&
         members(path, opened, edited, stored)) {
@@ -63,10 +63,9 @@ struct ChangeFinder {
   // and unset one by one; false, with nothing done, when their paths, each repeating `path`,
   // would pass what one statement holds: the document is then set whole, so a long name costs
   // one path, not one for each member under it.
-  bool members(const std::string& path, const Json& opened, const Json& edited,
-               const Json& stored) {
+  bool members(const std::string& path, JsonRef opened, JsonRef edited, JsonRef stored) {
     const size_t prefix = path.empty() ? 0 : path.size() + 1;
-    auto edits = [&](const std::string& key) { return !(path.empty() && key == "_id"); };
+    auto edits = [&](std::string_view key) { return !(path.empty() && key == "_id"); };
     size_t bytes = 0, touching = 0;
     MemberWalk walk(opened, edited, stored);
     std::vector<Step> steps;
@@ -115,7 +114,7 @@ struct ChangeFinder {
 struct SaveDraft::Parsed {
   std::string openedText;
   // The opened document with its _id; the edited one without.
-  Json opened, edited;
+  JsonDocument opened, edited;
   // The edited text, where it holds literals (to say where one is refused).
   std::string literalsText;
 };
@@ -125,12 +124,12 @@ namespace {
 // A top-level member the update would have to set or unset by a name it cannot: why, at the
 // name's line and column in the edited text, or "". Deeper, such a member goes inside its parent's
 // value, which is sent whole.
-std::string unsettableMember(const Json& opened, const Json& edited, const std::string& text) {
+std::string unsettableMember(JsonRef opened, JsonRef edited, const std::string& text) {
   MemberIndex openedMembers(opened), editedMembers(edited);
   for (auto it = edited.begin(); it != edited.end(); ++it) {
     const char* why = unsettableName(it.key());
     if (!why) continue;
-    if (const Json* o = openedMembers.find(it.key()); o && sameValue(*o, it.value())) continue;
+    if (JsonPtr o = openedMembers.find(it.key()); o && sameValue(*o, it.value())) continue;
     const size_t at = topLevelNameOffset(text, it.key());
     std::string where;
     if (at != std::string::npos) where = ' ' + platform::jsonPlace(text, at);
@@ -152,20 +151,22 @@ std::string unsettableMember(const Json& opened, const Json& edited, const std::
 SaveDraft draftDocumentSave(const std::string& openedText, const std::string& editedText) {
   SaveDraft draft;
   const bool literals = openedText.find("$numberDecimal") != std::string::npos;
-  std::optional<Json> edited = save::parseEdited(editedText, literals, draft.error);
+  std::optional<JsonDocument> edited = save::parseEdited(editedText, literals, draft.error);
   if (!edited) return draft;
-  Json opened = save::readJson(openedText);
+  JsonDocument openedDocument = save::readDocument(openedText);
+  const JsonRef opened = openedDocument.root();
   if (!opened.is_object()) {
     draft.error = "Save failed: the opened document could not be read";
     return draft;
   }
-  if (edited->contains("_id")) {
+  if (const auto typed = edited->root().find("_id"); typed != edited->root().end()) {
     // The opened _id is as stored (canonical Extended JSON); a typed one is read after it.
     auto id = opened.find("_id");
-    const Json openedId = id != opened.end() ? *id : Json();
+    const Json nothing;
+    const JsonRef openedId = id != opened.end() ? *id : JsonRef(nothing);
     bool same = false;
     try {
-      same = sameValue(convert((*edited)["_id"], &openedId), openedId);
+      same = sameValue(convert(*typed, &openedId), openedId);
     } catch (const NumberRefused&) {
       // A number no type of the stored _id holds is another _id.
     }
@@ -184,12 +185,14 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
                   "only deleted";
     return draft;
   }
-  if (std::string refusal = unsettableMember(opened, *edited, editedText); !refusal.empty()) {
+  if (std::string refusal = unsettableMember(opened, edited->root(), editedText);
+      !refusal.empty()) {
     draft.error = std::move(refusal);
     return draft;
   }
-  draft.parsed = std::make_shared<SaveDraft::Parsed>(SaveDraft::Parsed{
-      openedText, std::move(opened), std::move(*edited), literals ? editedText : std::string()});
+  draft.parsed = std::make_shared<SaveDraft::Parsed>(
+      SaveDraft::Parsed{openedText, std::move(openedDocument), std::move(*edited),
+                        literals ? editedText : std::string()});
   return draft;
 }
 
@@ -207,20 +210,20 @@ namespace {
 // opened one in its stored form), and the stored document's texts read just now.
 struct PlanInputs {
   const SaveDraft::Parsed& draft;
-  const Json& stored;
+  JsonRef stored;
   const std::optional<std::string>& storedShown;
   const std::optional<std::string>& storedExact;
   const std::optional<std::string>& openedExact;
   bool freshRead;
   // The stored document's texts where they are not the opened one, read once for both tries.
-  std::optional<Json> shown, before;
+  std::optional<JsonDocument> shown, before;
 };
 
 // The changes, each told to the placement: members are set by their paths while those fit
 // `pathBudget`.
 CollectedChanges collectChanges(const PlanInputs& in, size_t pathBudget) {
   ChangeFinder finder(pathBudget);
-  finder.members("", in.draft.opened, in.draft.edited, in.stored);
+  finder.members("", in.draft.opened.root(), in.draft.edited.root(), in.stored);
   return std::move(finder.changes);
 }
 
@@ -234,22 +237,24 @@ std::string changedSinceOpened(PlanInputs& in, const PathList& touched) {
   const bool sameExact = in.openedExact && *in.openedExact == *in.storedExact;
   // The client form is compared only where the exact one opened is not known: each is read
   // from the same BSON, so the exact forms stand for both.
-  if (!in.openedExact && !sameText && !in.shown) in.shown = readJson(*in.storedShown);
-  if (in.openedExact && !sameExact && !in.before) in.before = readJson(*in.openedExact);
-  if ((in.shown && !in.shown->is_object()) || (in.before && !in.before->is_object())) {
+  if (!in.openedExact && !sameText && !in.shown) in.shown = readDocument(*in.storedShown);
+  if (in.openedExact && !sameExact && !in.before) in.before = readDocument(*in.openedExact);
+  if ((in.shown && !in.shown->root().is_object()) ||
+      (in.before && !in.before->root().is_object())) {
     return "Save failed: the stored document could not be read";
   }
   // Read again exactly as opened in both forms, it holds what was opened at every path (the
   // walk went through documents only).
   const bool unchanged = sameText && sameExact;
-  const Json& opened = in.draft.opened;
+  const JsonRef opened = in.draft.opened.root();
   if (!unchanged &&
-      !stillAsOpened(touched, opened,
-                     in.openedExact ? nullptr
-                     : sameText     ? &opened
-                                    : &*in.shown,
-                     in.openedExact ? (sameExact ? &in.stored : &*in.before) : nullptr,
-                     &in.stored)) {
+      !stillAsOpened(
+          touched, opened,
+          in.openedExact ? nullptr
+          : sameText     ? &opened
+                         : JsonPtr(in.shown->root()),
+          in.openedExact ? (sameExact ? &in.stored : JsonPtr(in.before->root())) : nullptr,
+          &in.stored)) {
     return kChangedOnServer;
   }
   return "";
@@ -306,7 +311,10 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
     return plan;
   }
   const bool freshRead = storedShown && storedExact;
-  const Json stored = freshRead ? readJson(*storedExact) : convert(draft.parsed->opened, nullptr);
+  const JsonDocument storedDocument =
+      freshRead ? readDocument(*storedExact)
+                : JsonDocument(convert(draft.parsed->opened.root(), nullptr));
+  const JsonRef stored = storedDocument.root();
   if (!stored.is_object()) {
     plan.error = "Save failed: the stored document could not be read";
     return plan;
@@ -315,8 +323,8 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
   std::optional<SavePlan> fits = planWithPathsWhileTheyFit(in);
   plan = fits ? std::move(*fits) : planWithTopLevelMembersWhole(in);
   // Below the top level a document out of order is set whole; the top level cannot be.
-  plan.topLevelOrderDiffers =
-      plan.error.empty() && !membersInOrder(draft.parsed->opened, draft.parsed->edited);
+  plan.topLevelOrderDiffers = plan.error.empty() && !membersInOrder(draft.parsed->opened.root(),
+                                                                    draft.parsed->edited.root());
   return plan;
 }
 

@@ -18,21 +18,21 @@ CollectedChanges::CollectedChanges(CollectedChanges&&) noexcept = default;
 CollectedChanges& CollectedChanges::operator=(CollectedChanges&&) noexcept = default;
 CollectedChanges::~CollectedChanges() = default;
 
-void CollectedChanges::add(const std::string& parent, const std::string& key, size_t position,
-                           const Json& edited) {
+void CollectedChanges::add(std::string_view parent, std::string_view key, size_t position,
+                           JsonRef edited) {
   placement_->placed(edited, parent, key, position);
   push(Change::Add, EditKind::None, childPath(parent, key), nullptr, &edited, nullptr);
 }
 
-void CollectedChanges::replace(EditKind kind, std::string_view path, const std::string& parent,
-                               const std::string& key, size_t position, const Json& opened,
-                               const Json& edited, const Json& stored) {
+void CollectedChanges::replace(EditKind kind, std::string_view path, std::string_view parent,
+                               std::string_view key, size_t position, JsonRef opened,
+                               JsonRef edited, JsonRef stored) {
   placement_->replaced(kind, opened, edited, stored, parent, key, position);
   push(Change::Replace, kind, path, &opened, &edited, &stored);
 }
 
-void CollectedChanges::remove(const std::string& parent, const std::string& key, size_t position,
-                              const Json& opened, const Json* stored) {
+void CollectedChanges::remove(std::string_view parent, std::string_view key, size_t position,
+                              JsonRef opened, JsonPtr stored) {
   placement_->vanished(opened, stored, parent, key, position);
   push(Change::Remove, EditKind::None, childPath(parent, key), &opened, nullptr, stored);
 }
@@ -45,8 +45,8 @@ void CollectedChanges::reserve(size_t more) {
   paths_.reserve(room);
 }
 
-void CollectedChanges::push(Change::Kind kind, EditKind edit, std::string_view path,
-                            const Json* opened, const Json* edited, const Json* stored) {
+void CollectedChanges::push(Change::Kind kind, EditKind edit, std::string_view path, JsonPtr opened,
+                            JsonPtr edited, JsonPtr stored) {
   changes_.push_back(
       Change{kind, edit, static_cast<uint32_t>(paths_.size()), opened, edited, stored});
   paths_.push_back(path);
@@ -67,13 +67,13 @@ struct UpdateValues {
   struct Piece {
     enum Kind : uint8_t { Built, Stored, Array, Document } kind = Built;
     Json built;
-    const Json* stored = nullptr;
+    JsonPtr stored = nullptr;
     // An array's or a document's parts, and a document's keys (the edited value's own names),
     // one for each part. Held apart: most pieces are one value, and a wide update holds a piece
     // for each member.
     struct Parts {
       std::vector<Piece> parts;
-      std::vector<const std::string*> keys;
+      std::vector<std::string_view> keys;
     };
     std::unique_ptr<Parts> of;
   };
@@ -128,7 +128,7 @@ Piece builtPiece(Json value) {
   return p;
 }
 
-Piece storedPiece(const Json* stored) {
+Piece storedPiece(JsonPtr stored) {
   Piece p;
   p.kind = Piece::Stored;
   p.stored = stored;
@@ -147,7 +147,7 @@ void appendPiece(std::string& out, const Piece& piece) {
       for (size_t i = 0; i < piece.of->parts.size(); ++i) {
         if (i) out += ',';
         if (piece.kind == Piece::Document) {
-          appendJsonString(out, *piece.of->keys[i]);
+          appendJsonString(out, piece.of->keys[i]);
           out += ':';
         }
         appendPiece(out, piece.of->parts[i]);
@@ -172,15 +172,15 @@ struct Patch {
 // A changed element (by its index) or member (by its name, the edited or opened value's own),
 // the `index`-th of the edited value, edited as `kind` says; or a member `removed`.
 struct Part {
-  const std::string* name;
+  std::string_view name;
   Patch patch;
   size_t index = 0;
   EditKind kind = EditKind::None;
   bool removed = false;
 };
 
-size_t keyBytes(const std::string* name, size_t index) {
-  return name ? name->size() : indexKeyBytes(index);
+size_t keyBytes(std::string_view name, size_t index) {
+  return name.data() ? name.size() : indexKeyBytes(index);
 }
 
 // A value built, sent whole.
@@ -192,8 +192,8 @@ Patch builtOf(Json value) {
 }
 
 // A value rebuilt in place of a stored one: nothing where it is that one.
-Patch wholeOf(Json value, const Json& stored) {
-  if (value == stored) {
+Patch wholeOf(Json value, JsonRef stored) {
+  if (equalAsModel(value, stored)) {
     Patch p;
     p.wholeBytes = bsonValueBytes(value);
     return p;
@@ -202,10 +202,10 @@ Patch wholeOf(Json value, const Json& stored) {
 }
 
 // The same of a stored value kept elsewhere, which is not copied.
-Patch wholeOf(const Json* kept, const Json& stored) {
+Patch wholeOf(JsonPtr kept, JsonRef stored) {
   Patch p;
   p.wholeBytes = bsonValueBytes(*kept);
-  if (*kept != stored) p.whole = storedPiece(kept);
+  if (!equalAsModel(*kept, stored)) p.whole = storedPiece(kept);
   return p;
 }
 
@@ -217,7 +217,7 @@ struct PartsFound {
   Patch out;
   size_t inner = 0, partBytes = 0;
 
-  void add(const std::string* name, size_t index, EditKind kind, Patch child) {
+  void add(std::string_view name, size_t index, EditKind kind, Patch child) {
     const size_t key = keyBytes(name, index);
     inner += bsonMemberBytes(key, child.wholeBytes);
     if (child.empty()) return;
@@ -226,12 +226,12 @@ struct PartsFound {
     out.parts.push_back(Part{name, std::move(child), index, kind});
   }
   // A stored part it keeps as it is.
-  void keep(size_t index, const Json& stored) {
-    inner += bsonMemberBytes(keyBytes(nullptr, index), bsonValueBytes(stored));
+  void keep(size_t index, JsonRef stored) {
+    inner += bsonMemberBytes(keyBytes(std::string_view(), index), bsonValueBytes(stored));
   }
-  void remove(const std::string& name) {
+  void remove(std::string_view name) {
     partBytes += bsonMemberBytes(pathBytes + 1 + name.size(), bsonStringBytes(0));
-    out.parts.push_back(Part{&name, Patch(), 0, EditKind::None, true});
+    out.parts.push_back(Part{name, Patch(), 0, EditKind::None, true});
   }
 };
 
@@ -309,8 +309,8 @@ class UpdateBuilder {
     const size_t base = path.size();
     for (Part& part : patch.parts) {
       path += '.';
-      if (part.name) {
-        path += *part.name;
+      if (part.name.data()) {
+        path += part.name;
       } else {
         path += std::to_string(part.index);
       }
@@ -327,7 +327,7 @@ class UpdateBuilder {
 
   // An array rebuilt element by element whose length changed, sent whole: made of its elements,
   // those it keeps written from the stored array rather than copied.
-  Patch elementsOf(const Json& opened, const Json& edited, const Json& stored) {
+  Patch elementsOf(JsonRef opened, JsonRef edited, JsonRef stored) {
     Piece whole;
     whole.kind = Piece::Array;
     whole.of = std::make_unique<Piece::Parts>();
@@ -335,9 +335,10 @@ class UpdateBuilder {
     parts.reserve(edited.size());
     size_t inner = 0;
     for (size_t i = 0; i < edited.size(); ++i) {
-      const Json* kept = nullptr;
+      JsonPtr kept = nullptr;
       Json built = placement_.rebuildElement(opened, edited, stored, i, kept);
-      inner += bsonMemberBytes(keyBytes(nullptr, i), bsonValueBytes(kept ? *kept : built));
+      inner +=
+          bsonMemberBytes(keyBytes(std::string_view(), i), bsonValueBytes(kept ? *kept : built));
       parts.push_back(kept ? storedPiece(kept) : builtPiece(std::move(built)));
     }
     Patch p;
@@ -347,7 +348,7 @@ class UpdateBuilder {
   }
 
   // A value placed where nothing stood: the stored one it takes whole, or as built.
-  Patch placedOf(const Json& edited) {
+  Patch placedOf(JsonRef edited) {
     Patch p;
     p.whole = placedPiece(edited, p.wholeBytes);
     return p;
@@ -356,8 +357,8 @@ class UpdateBuilder {
   // What Placement::build() makes of `edited`, and its `bytes`: where it holds stored values
   // taken whole, a document or array of pieces, those written from the stored document rather
   // than copied (values moved into a new one by the thousand would be copied each).
-  Piece placedPiece(const Json& edited, size_t& bytes) {
-    if (const Json* stored = placement_.givenWhole(edited)) {
+  Piece placedPiece(JsonRef edited, size_t& bytes) {
+    if (JsonPtr stored = placement_.givenWhole(edited)) {
       if (!sameOrder(edited, *stored)) {
         Json value = inOrderOf(edited, *stored);
         bytes = bsonValueBytes(value);
@@ -387,14 +388,14 @@ class UpdateBuilder {
       inner += bsonMemberBytes(document ? it.key().size() : indexKeyBytes(i), childBytes);
       if (!parts && child.kind == Piece::Built) {
         if (document) {
-          appendMember(built, it.key(), std::move(child.built));
+          appendMember(built, std::string(it.key()), std::move(child.built));
         } else {
           built.push_back(std::move(child.built));
         }
         continue;
       }
       if (!parts) parts = piecesOf(edited, std::move(built));
-      if (document) parts->keys.push_back(&it.key());
+      if (document) parts->keys.push_back(it.key());
       parts->parts.push_back(std::move(child));
     }
     bytes = bsonDocumentBytes(inner);
@@ -406,7 +407,7 @@ class UpdateBuilder {
   }
 
   // The members or elements of `edited` built so far (`built`) as parts, for those after them.
-  static std::unique_ptr<Piece::Parts> piecesOf(const Json& edited, Json built) {
+  static std::unique_ptr<Piece::Parts> piecesOf(JsonRef edited, Json built) {
     auto parts = std::make_unique<Piece::Parts>();
     parts->parts.reserve(edited.size());
     if (built.is_object()) {
@@ -414,7 +415,7 @@ class UpdateBuilder {
       parts->keys.reserve(edited.size());
       auto name = edited.begin();
       for (auto& member : built.get_ref<Json::object_t&>()) {
-        parts->keys.push_back(&name.key());
+        parts->keys.push_back(name.key());
         ++name;
         parts->parts.push_back(builtPiece(std::move(member.second)));
       }
@@ -433,8 +434,8 @@ class UpdateBuilder {
   // at the paths of its own changed elements or members. Each part is made once, and only a
   // changed one is held; a value set whole is made of its parts. `pathBytes` is the length of the
   // value's path; `kind` how `edited` stands to `opened`.
-  Patch patchOf(EditKind kind, size_t pathBytes, const Json& opened, const Json& edited,
-                const Json& stored, bool documents) {
+  Patch patchOf(EditKind kind, size_t pathBytes, JsonRef opened, JsonRef edited, JsonRef stored,
+                bool documents) {
     const bool elements = kind == EditKind::Elements && edited.size() == stored.size();
     const bool members =
         documents && kind == EditKind::Members && allAddressable(opened) && allAddressable(edited);
@@ -459,37 +460,38 @@ class UpdateBuilder {
     return wholeOfParts(std::move(out), elements, opened, edited, stored);
   }
 
-  void elementParts(PartsFound& found, const Json& opened, const Json& edited, const Json& stored) {
+  void elementParts(PartsFound& found, JsonRef opened, JsonRef edited, JsonRef stored) {
     // Room at once: a reordered array changes every element, and a table grown by doubling
     // holds its old room and its new one together (room left unused is never written).
     found.out.parts.reserve(edited.size());
     for (size_t i = 0; i < edited.size(); ++i) {
       if (placement_.rebuildsAtIndex(edited, i)) {
         const EditKind kind = editKindOf(opened[i], edited[i], stored[i]);
-        const size_t at = found.pathBytes + 1 + keyBytes(nullptr, i);
-        found.add(nullptr, i, kind, patchOf(kind, at, opened[i], edited[i], stored[i], true));
+        const size_t at = found.pathBytes + 1 + keyBytes(std::string_view(), i);
+        found.add(std::string_view(), i, kind,
+                  patchOf(kind, at, opened[i], edited[i], stored[i], true));
         continue;
       }
-      const Json* kept = nullptr;
+      JsonPtr kept = nullptr;
       Json built = placement_.rebuildElement(opened, edited, stored, i, kept);
       if (kept == &stored[i]) {
         found.keep(i, stored[i]);
         continue;
       }
-      found.add(nullptr, i, EditKind::None,
+      found.add(std::string_view(), i, EditKind::None,
                 kept ? wholeOf(kept, stored[i]) : wholeOf(std::move(built), stored[i]));
     }
   }
 
-  void memberParts(PartsFound& found, const Json& opened, const Json& edited, const Json& stored) {
+  void memberParts(PartsFound& found, JsonRef opened, JsonRef edited, JsonRef stored) {
     MemberWalk walk(opened, edited, stored);
     walk.edited([&](const MemberWalk::Edited& m) {
       if (m.opened && m.stored) {
         const EditKind kind = editKindOf(*m.opened, m.value, *m.stored);
         const size_t at = found.pathBytes + 1 + m.key.size();
-        found.add(&m.key, m.index, kind, patchOf(kind, at, *m.opened, m.value, *m.stored, true));
+        found.add(m.key, m.index, kind, patchOf(kind, at, *m.opened, m.value, *m.stored, true));
       } else {
-        found.add(&m.key, m.index, EditKind::None, placedOf(m.value));
+        found.add(m.key, m.index, EditKind::None, placedOf(m.value));
       }
     });
     walk.removed([&](const MemberWalk::Removed& m) {
@@ -499,8 +501,7 @@ class UpdateBuilder {
 
   // `out`'s parts made into the whole value: one sent by its own parts is made whole here, once;
   // the stored elements and members it keeps are written from the stored value, not copied.
-  Patch wholeOfParts(Patch out, bool elements, const Json& opened, const Json& edited,
-                     const Json& stored) {
+  Patch wholeOfParts(Patch out, bool elements, JsonRef opened, JsonRef edited, JsonRef stored) {
     std::vector<Part> parts = std::move(out.parts);
     out.parts.clear();
     size_t next = 0;
@@ -510,7 +511,7 @@ class UpdateBuilder {
                  : nullptr;
     };
     // A part sent by parts has its opened and stored values; one sent whole need not.
-    auto take = [&](Part& part, const Json* o, const Json& e, const Json* s) {
+    auto take = [&](Part& part, JsonPtr o, JsonRef e, JsonPtr s) {
       return part.patch.whole ? std::move(*part.patch.whole)
                               : builtPiece(placement_.rebuild(part.kind, *o, e, *s));
     };
@@ -526,11 +527,11 @@ class UpdateBuilder {
                                   : storedPiece(&stored[i]));
       }
     } else {
-      std::vector<const std::string*>& keys = whole.of->keys;
+      std::vector<std::string_view>& keys = whole.of->keys;
       keys.reserve(edited.size());
       MemberWalk(opened, edited, stored).edited([&](const MemberWalk::Edited& m) {
         Part* part = partAt(m.index);
-        keys.push_back(&m.key);
+        keys.push_back(m.key);
         wholeParts.push_back(part ? take(*part, m.opened, m.value, m.stored)
                                   : storedPiece(m.stored));
       });
@@ -559,7 +560,7 @@ const PathList& BuiltUpdate::touched() const {
   return state_->update->touched;
 }
 
-GuardedUpdate::GuardedUpdate(BuiltUpdate built, bool loosen, const Json* id) {
+GuardedUpdate::GuardedUpdate(BuiltUpdate built, bool loosen, JsonPtr id) {
   // What the guards are written from goes once they are; the update's values and paths stay.
   const std::unique_ptr<BuiltUpdate::State> state = std::move(built.state_);
   const PathList& touched = state->update->touched;

@@ -12,6 +12,7 @@
 
 #include "src/save/document_save.h"
 #include "src/save/edits.h"
+#include "src/save/json_ref.h"
 #include "src/save/path_list.h"
 #include "src/save/placement.h"
 
@@ -23,9 +24,9 @@ struct Change {
   enum Kind : uint8_t { Add, Replace, Remove } kind;
   EditKind edit;  // a Replace's
   uint32_t path;
-  const Json* opened;  // Replace and Remove
-  const Json* edited;  // Add and Replace
-  const Json* stored;  // Replace, and Remove when the stored parent still holds it
+  JsonPtr opened;  // Replace and Remove
+  JsonPtr edited;  // Add and Replace
+  JsonPtr stored;  // Replace, and Remove when the stored parent still holds it
 };
 
 // The changes a walk over the edit finds, in the order it meets them, each told to the placement
@@ -40,15 +41,14 @@ class CollectedChanges {
   ~CollectedChanges();
 
   // `edited` stands where the opened text had nothing.
-  void add(const std::string& parent, const std::string& key, size_t position, const Json& edited);
+  void add(std::string_view parent, std::string_view key, size_t position, JsonRef edited);
   // `edited` at `path` replaced `opened`, stored as `stored`, edited as `kind` says (not None).
-  void replace(EditKind kind, std::string_view path, const std::string& parent,
-               const std::string& key, size_t position, const Json& opened, const Json& edited,
-               const Json& stored);
+  void replace(EditKind kind, std::string_view path, std::string_view parent, std::string_view key,
+               size_t position, JsonRef opened, JsonRef edited, JsonRef stored);
   // `opened` is gone from the edited text; the stored parent holds it as `stored`, when it still
   // does.
-  void remove(const std::string& parent, const std::string& key, size_t position,
-              const Json& opened, const Json* stored);
+  void remove(std::string_view parent, std::string_view key, size_t position, JsonRef opened,
+              JsonPtr stored);
   // Room at once for `more` changes beside those found: a table grown by doubling holds its old
   // room and its new one together.
   void reserve(size_t more);
@@ -57,8 +57,8 @@ class CollectedChanges {
  private:
   friend class PairedChanges;
   friend class BuiltUpdate;
-  void push(Change::Kind kind, EditKind edit, std::string_view path, const Json* opened,
-            const Json* edited, const Json* stored);
+  void push(Change::Kind kind, EditKind edit, std::string_view path, JsonPtr opened, JsonPtr edited,
+            JsonPtr stored);
 
   std::unique_ptr<Placement> placement_;
   std::vector<Change> changes_;
@@ -103,7 +103,7 @@ struct UpdateValues;
 // what they were written from goes, the update's values and paths stay for its text.
 class GuardedUpdate {
  public:
-  GuardedUpdate(BuiltUpdate built, bool loosen, const Json* id);
+  GuardedUpdate(BuiltUpdate built, bool loosen, JsonPtr id);
   GuardedUpdate(GuardedUpdate&&) noexcept;
   ~GuardedUpdate();
 

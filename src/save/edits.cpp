@@ -7,7 +7,7 @@
 
 namespace korvane::save {
 
-EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored) {
+EditKind editKindOf(JsonRef opened, JsonRef edited, JsonRef stored) {
   if (sameValue(opened, edited) && sameOrder(opened, edited)) return EditKind::None;
   if (isDocument(opened) && isDocument(edited) && isDocument(stored)) {
     return membersInOrder(opened, edited) ? EditKind::Members : EditKind::Reordered;
@@ -34,24 +34,24 @@ namespace {
 // Whether the server appends a new field named `next` after one named `added` when one update sets
 // both: it adds them in the order of their names. Names of digits alone are not counted on: a
 // server may order those by their numbers.
-bool appendedAfter(const std::string& added, const std::string& next) {
+bool appendedAfter(std::string_view added, std::string_view next) {
   return !allDigits(added) && !allDigits(next) && added < next;
 }
 
 }  // namespace
 
-bool membersInOrder(const Json& opened, const Json& edited) {
+bool membersInOrder(JsonRef opened, JsonRef edited) {
   MemberIndex openedMembers(opened), editedMembers(edited);
   auto next = opened.begin();  // the opened members the edit kept, in their order
-  const std::string* added = nullptr;
+  std::string_view added;
   for (auto it = edited.begin(); it != edited.end(); ++it) {
     if (!openedMembers.contains(it.key())) {
-      if (added && !appendedAfter(*added, it.key())) return false;
-      added = &it.key();
+      if (added.data() && !appendedAfter(added, it.key())) return false;
+      added = it.key();
       continue;
     }
     // A kept member after an added one: the added one would land after it.
-    if (added) return false;
+    if (added.data()) return false;
     while (next != opened.end() && !editedMembers.contains(next.key())) ++next;
     if (next == opened.end() || next.key() != it.key()) return false;
     ++next;
@@ -59,7 +59,7 @@ bool membersInOrder(const Json& opened, const Json& edited) {
   return true;
 }
 
-bool sameOrder(const Json& a, const Json& b) {
+bool sameOrder(JsonRef a, JsonRef b) {
   if (isDocument(a) && isDocument(b)) {
     if (a.size() != b.size()) return false;
     for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
@@ -75,15 +75,15 @@ bool sameOrder(const Json& a, const Json& b) {
   return true;
 }
 
-Json inOrderOf(const Json& edited, const Json& stored) {
+Json inOrderOf(JsonRef edited, JsonRef stored) {
   if (isDocument(edited) && isDocument(stored)) {
     MemberIndex storedMembers(stored);
     Json out = Json::object();
     for (auto it = edited.begin(); it != edited.end(); ++it) {
-      const Json* s = storedMembers.find(it.key());
+      JsonPtr s = storedMembers.find(it.key());
       // Not the same value after all: it stays as stored.
-      if (!s) return stored;
-      appendMember(out, it.key(), inOrderOf(*it, *s));
+      if (!s) return stored.toJson();
+      appendMember(out, std::string(it.key()), inOrderOf(*it, *s));
     }
     return out;
   }
@@ -92,7 +92,7 @@ Json inOrderOf(const Json& edited, const Json& stored) {
     for (size_t i = 0; i < edited.size(); ++i) out.push_back(inOrderOf(edited[i], stored[i]));
     return out;
   }
-  return stored;
+  return stored.toJson();
 }
 
 }  // namespace korvane::save

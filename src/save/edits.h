@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/save/json_members.h"
+#include "src/save/json_ref.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
@@ -23,18 +24,18 @@ namespace korvane::save {
 // by member as one edited by members is. A value is the same only with the members of every
 // document inside it in their opened order.
 enum class EditKind : uint8_t { None, Members, Elements, InPlace, Replaced, Reordered };
-EditKind editKindOf(const Json& opened, const Json& edited, const Json& stored);
+EditKind editKindOf(JsonRef opened, JsonRef edited, JsonRef stored);
 
 // Whether an update setting and unsetting the members of a document by their paths leaves them in
 // the edited order: the members the edit kept stand in their opened order, and those it adds
 // follow them as the server appends new fields, one or several in the order of their names.
-bool membersInOrder(const Json& opened, const Json& edited);
+bool membersInOrder(JsonRef opened, JsonRef edited);
 // Whether the documents inside two equal values (sameValue) hold their members in the same order.
-bool sameOrder(const Json& a, const Json& b);
+bool sameOrder(JsonRef a, JsonRef b);
 // `stored`, equal to `edited` (sameValue), with the members of each document inside it in the
 // order `edited` gives them: a stored value given to an edited one whose text holds them in
 // another order.
-Json inOrderOf(const Json& edited, const Json& stored);
+Json inOrderOf(JsonRef edited, JsonRef stored);
 
 // The members of a document edited in place: each edited member, in the edited order, with the
 // opened and stored members of its name (null where there are none) and its position (how many
@@ -45,7 +46,7 @@ Json inOrderOf(const Json& edited, const Json& stored);
 // names go once walked.
 class MemberWalk {
  public:
-  MemberWalk(const Json& opened, const Json& edited, const Json& stored)
+  MemberWalk(JsonRef opened, JsonRef edited, JsonRef stored)
       : opened_(opened),
         edited_(edited),
         openedMembers_(opened),
@@ -53,10 +54,10 @@ class MemberWalk {
         storedMembers_(stored) {}
 
   struct Edited {
-    const std::string& key;
-    const Json& value;
-    const Json* opened;
-    const Json* stored;
+    std::string_view key;
+    JsonRef value;
+    JsonPtr opened;
+    JsonPtr stored;
     size_t position;  // among the members the edit kept
     size_t index;     // among the edited members
   };
@@ -76,7 +77,7 @@ class MemberWalk {
         storedAt_.push_back(storedMembers_.positionOf(it.key()));
         if (o != MemberIndex::kAbsent) keptOpened_[o] = true;
       }
-      const Json* o = openedMembers_.at(openedAt_[index]);
+      JsonPtr o = openedMembers_.at(openedAt_[index]);
       f(Edited{it.key(), it.value(), o, storedMembers_.at(storedAt_[index]), kept, index});
       if (o) ++kept;
     }
@@ -86,9 +87,9 @@ class MemberWalk {
   }
 
   struct Removed {
-    const std::string& key;
-    const Json& opened;
-    const Json* stored;
+    std::string_view key;
+    JsonRef opened;
+    JsonPtr stored;
     size_t position;
   };
   template <class F>
@@ -106,9 +107,9 @@ class MemberWalk {
         continue;
       }
       if (first) storedOfRemoved_.push_back(storedMembers_.positionOf(it.key()));
-      const Json* stored = walkedRemoved_ ? storedMembers_.at(storedOfRemoved_[removed])
-                           : first        ? storedMembers_.at(storedOfRemoved_.back())
-                                          : storedMembers_.find(it.key());
+      JsonPtr stored = walkedRemoved_ ? storedMembers_.at(storedOfRemoved_[removed])
+                       : first        ? storedMembers_.at(storedOfRemoved_.back())
+                                      : storedMembers_.find(it.key());
       ++removed;
       f(Removed{it.key(), it.value(), stored, kept});
     }
@@ -119,8 +120,8 @@ class MemberWalk {
   }
 
  private:
-  const Json& opened_;
-  const Json& edited_;
+  JsonRef opened_;
+  JsonRef edited_;
   MemberIndex openedMembers_, editedMembers_, storedMembers_;
   // Of each edited member, the positions of the opened and stored members of its name; of each
   // opened member, whether the edit kept it: found by the first walk.

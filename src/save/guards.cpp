@@ -19,13 +19,13 @@ namespace korvane::save {
 namespace {
 
 // The $type alias of a value in canonical Extended JSON.
-std::string typeAlias(const Json& v) {
+std::string typeAlias(JsonRef v) {
   if (v.is_string()) return "string";
   if (v.is_boolean()) return "bool";
   if (v.is_null()) return "null";
   if (v.is_array()) return "array";
   if (isWrapper(v)) {
-    const std::string& key = v.begin().key();
+    const std::string_view key = v.begin().key();
     static const std::pair<const char*, const char*> kAliases[] = {{"$numberInt", "int"},
                                                                    {"$numberLong", "long"},
                                                                    {"$numberDouble", "double"},
@@ -63,7 +63,7 @@ constexpr const char* kDocumentText = R"({"$not":{"$type":{"$numberInt":"4"}},"$
 
 // A value that $eq compares with values of other types: a number (5, 5.0, Int64 5), a string (a
 // symbol alike).
-bool comparedAcrossTypes(const Json& v) {
+bool comparedAcrossTypes(JsonRef v) {
   return v.is_string() || !numberKind(&v).empty() || (isWrapper(v) && v.begin().key() == "$symbol");
 }
 
@@ -80,7 +80,7 @@ constexpr size_t kExistsBytes = bsonDocumentBytes(kExistsMemberBytes);
 struct InnerParts {
   bool size = false, type = false, notArray = false, compact = false;
 };
-InnerParts innerParts(const Json& v, bool byIndex, const Reached& reached, bool covered = false,
+InnerParts innerParts(JsonRef v, bool byIndex, const Reached& reached, bool covered = false,
                       bool compact = false) {
   InnerParts parts;
   // A text's type (or a symbol's) is one the compact check cannot name.
@@ -108,8 +108,8 @@ InnerParts innerParts(const Json& v, bool byIndex, const Reached& reached, bool 
 bool any(const InnerParts& parts) {
   return parts.size || parts.type || parts.notArray || parts.compact;
 }
-Json compactCheck(const Json& array);
-size_t innerGuardBytes(const Json& v, const InnerParts& parts) {
+Json compactCheck(JsonRef array);
+size_t innerGuardBytes(JsonRef v, const InnerParts& parts) {
   if (parts.size || parts.compact) {
     return bsonDocumentBytes(
         (parts.size ? kSizeMemberBytes : 0) +
@@ -119,7 +119,7 @@ size_t innerGuardBytes(const Json& v, const InnerParts& parts) {
       (parts.notArray ? bsonMemberBytes(4, kNoArrayBytes) : kExistsMemberBytes) +
       (parts.type ? bsonMemberBytes(5, bsonStringBytes(typeAlias(v).size())) : 0));
 }
-void appendInnerGuard(std::string& out, const Json& v, const InnerParts& parts) {
+void appendInnerGuard(std::string& out, JsonRef v, const InnerParts& parts) {
   if (parts.size || parts.compact) {
     out += '{';
     if (parts.size) {
@@ -153,10 +153,10 @@ constexpr const char* kNumberTypes[] = {"int", "long", "double"};
 // under "$not" ($exists comes first: libbson reads an object that opens with "$type" as a legacy
 // binary; the array type goes by its number, as in noArray). It sees the array's own elements
 // only, whatever their members are named. Null when there is no such type.
-Json compactCheck(const Json& array) {
+Json compactCheck(JsonRef array) {
   bool held[std::size(kNumberTypes)] = {};
   bool arrays = false;
-  for (const Json& element : array) {
+  for (JsonRef element : array) {
     arrays = arrays || element.is_array();
     if (numberKind(&element).empty()) continue;
     const std::string alias = typeAlias(element);
@@ -175,14 +175,14 @@ Json compactCheck(const Json& array) {
   return Json{{"$elemMatch", std::move(match)}};
 }
 
-bool isUndefined(const Json& v) {
+bool isUndefined(JsonRef v) {
   return isWrapper(v) && v.begin().key() == "$undefined";
 }
 
 // The value's own guard with its $eq left null: its type, no array holding it, an array's length.
 // Undefined has no $eq (a server refuses to compare with it), nor needs one: its type holds the
 // only value it has.
-Json ownGuardShape(const Json& stored) {
+Json ownGuardShape(JsonRef stored) {
   if (isUndefined(stored)) {
     Json guard = Json::object();
     guard["$not"] = noArray();
@@ -204,7 +204,7 @@ Json ownGuardShape(const Json& stored) {
 
 // The bytes of ownGuardShape(stored) as BSON, counted without making it: measured for each value
 // guarded, of which a document pasted over whole has one for every member.
-size_t ownGuardShapeBytes(const Json& stored) {
+size_t ownGuardShapeBytes(JsonRef stored) {
   constexpr size_t kEqNull = bsonMemberBytes(3, 0);
   if (isUndefined(stored)) {
     return bsonDocumentBytes(bsonMemberBytes(4, kNoArrayBytes) +
@@ -238,13 +238,13 @@ uint32_t saturated(size_t bytes) {
 // one walk, the bytes counted are those of the guards written. `typesLost`, where given, is set
 // once the type of a number element checked by its path would be met by another value it reaches.
 template <class Sink>
-uint32_t guardsInside(const Json& stored, std::string_view path, bool withPaths, bool compactWhole,
+uint32_t guardsInside(JsonRef stored, std::string_view path, bool withPaths, bool compactWhole,
                       Sink&& sink, bool* typesLost = nullptr) {
   uint32_t bytes = 0;
   const bool elements = stored.is_array();
   InnerWalk walk(stored, path.size(), withPaths ? &path : nullptr, compactWhole);
   while (const InnerValue* at = walk.next()) {
-    const Json& value = *at->value;
+    JsonRef value = *at->value;
     if (typesLost && !*typesLost && at->direct && elements && !compactWhole &&
         !numberKind(&value).empty()) {
       *typesLost = !innerParts(value, at->byIndex, at->reached).type;
@@ -275,7 +275,7 @@ enum class Level { Full, Compact, Own, Present };
 
 struct ValueGuards::Value {
   std::string_view path;
-  const Json* stored;
+  JsonPtr stored;
   // What each step saves: the bytes of the guards inside it, those the compact check adds to its
   // own guard, those its own guard has over {"$exists": true}. Each within a statement: the
   // stored value is one document's, and the guards inside are summed only up to the limit.
@@ -296,7 +296,7 @@ void ValueGuards::reserve(size_t count) {
   values_.reserve(count);
 }
 
-void ValueGuards::addAt(std::string_view path, const Json& stored) {
+void ValueGuards::addAt(std::string_view path, JsonRef stored) {
   values_.push_back(Value{path, &stored});
 }
 
@@ -305,7 +305,7 @@ void ValueGuards::addAt(std::string_view path, Json&& stored) {
   addAt(path, owned_.back());
 }
 
-void ValueGuards::add(std::string path, const Json& stored) {
+void ValueGuards::add(std::string path, JsonRef stored) {
   addAt(ownedPaths_.emplace_back(std::move(path)), stored);
 }
 
@@ -337,7 +337,7 @@ size_t ValueGuards::Statement::measure(std::vector<Value>& values, size_t bytes)
     // Summed without a path: one is made only for a guard that is kept.
     v.innerBytes = guardsInside(
         *v.stored, v.path, false, v.compactWhole,
-        [](const std::string&, const Json&, const InnerParts&) {}, &v.typesLost);
+        [](const std::string&, JsonRef, const InnerParts&) {}, &v.typesLost);
     if (v.typesLost || v.compactWhole) v.fullCompactBytes = v.compactBytes;
     // The compact check stands in for those by path once they are given up.
     bytes += bsonMemberBytes(v.path.size(), own) + v.innerBytes + v.fullCompactBytes;
@@ -410,15 +410,15 @@ void ValueGuards::Statement::writeValues(FilterText& filter, const std::vector<V
     out += '}';
     if (v.level != Level::Full) continue;
     guardsInside(*v.stored, v.path, true, v.compactWhole,
-                 [&](const std::string& path, const Json& value, const InnerParts& parts) {
+                 [&](const std::string& path, JsonRef value, const InnerParts& parts) {
                    filter.key(path);
                    appendInnerGuard(out, value, parts);
                  });
   }
 }
 
-ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, const Json& unset,
-                                        bool loosen, const Json* id) {
+ValueGuards::Written ValueGuards::write(JsonRef guards, JsonRef set, JsonRef unset, bool loosen,
+                                        JsonPtr id) {
   return write({}, {}, guards,
                bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonValueBytes(set))) +
                                  (unset.empty() ? 0 : bsonMemberBytes(6, bsonValueBytes(unset)))),
@@ -427,8 +427,8 @@ ValueGuards::Written ValueGuards::write(const Json& guards, const Json& set, con
 
 ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& absent,
                                         const std::vector<std::string_view>& parents,
-                                        const Json& guards, size_t updateBytes, bool loosen,
-                                        const Json* id) {
+                                        JsonRef guards, size_t updateBytes, bool loosen,
+                                        JsonPtr id) {
   // What the guards are made from goes with them, before the update is written.
   std::vector<Value> values = std::exchange(values_, {});
   const std::deque<Json> owned = std::exchange(owned_, {});
@@ -492,12 +492,12 @@ std::vector<std::string_view> parentsOf(const PathList& paths) {
 bool parentIsDocument(PathIndex& doc, std::string_view path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string_view::npos) return true;
-  const Json* parent = doc.at(path.substr(0, dot));
+  JsonPtr parent = doc.at(path.substr(0, dot));
   return parent && isDocument(*parent);
 }
 
-bool stillAsOpened(const PathList& paths, const Json& opened, const Json* shown,
-                   const Json* openedExact, const Json* storedExact) {
+bool stillAsOpened(const PathList& paths, JsonRef opened, JsonPtr shown, JsonPtr openedExact,
+                   JsonPtr storedExact) {
   PathIndex openedPaths(opened);
   std::optional<PathIndex> shownPaths, openedExactPaths, storedExactPaths;
   if (shown) shownPaths.emplace(*shown);
@@ -508,17 +508,17 @@ bool stillAsOpened(const PathList& paths, const Json& opened, const Json* shown,
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string_view path = paths[i];
     if (shownPaths) {
-      const Json* o = openedPaths.at(path);
-      const Json* s = shownPaths->at(path);
+      JsonPtr o = openedPaths.at(path);
+      JsonPtr s = shownPaths->at(path);
       // The same node when the document read now is the one opened: no need to compare it.
       if ((o == nullptr) != (s == nullptr) || (o && o != s && !sameValue(*o, *s))) return false;
       // A member added to a document that is now an array or a value is absent from both.
       if (!parentIsDocument(*shownPaths, path)) return false;
     }
     if (!openedExact || !storedExact) continue;
-    const Json* a = openedExactPaths->at(path);
-    const Json* b = storedExactPaths->at(path);
-    if ((a == nullptr) != (b == nullptr) || (a && a != b && *a != *b)) return false;
+    JsonPtr a = openedExactPaths->at(path);
+    JsonPtr b = storedExactPaths->at(path);
+    if ((a == nullptr) != (b == nullptr) || (a && a != b && !equalAsModel(*a, *b))) return false;
     if (!parentIsDocument(*storedExactPaths, path)) return false;
   }
   return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/save/json_members.h"
+#include "src/save/json_ref.h"
 #include "src/save/path_list.h"
 #include "src/save/values.h"
 
@@ -35,10 +36,10 @@ class ValueGuards {
   // Room for `count` values at once.
   void reserve(size_t count);
   // The value at `path` must still be `stored` (canonical Extended JSON); both outlive this.
-  void addAt(std::string_view path, const Json& stored);
+  void addAt(std::string_view path, JsonRef stored);
   void addAt(std::string_view path, Json&& stored);
   // The same, the path held here.
-  void add(std::string path, const Json& stored);
+  void add(std::string path, JsonRef stored);
   void add(std::string path, Json&& stored);
 
   // The guards filter: the members of `guards` (those of absent members and of parents), then
@@ -55,14 +56,13 @@ class ValueGuards {
     std::string text;
     size_t bytes;
   };
-  Written write(const Json& guards, const Json& set, const Json& unset, bool loosen,
-                const Json* id = nullptr);
+  Written write(JsonRef guards, JsonRef set, JsonRef unset, bool loosen, JsonPtr id = nullptr);
   // The same, with the members the update adds (each guarded as absent) and the parents of the
   // paths it sets or unsets (each guarded as a document) written first, ahead of `guards`, and
   // the update counted as `updateBytes`, its BSON.
   Written write(const std::vector<std::string_view>& absent,
-                const std::vector<std::string_view>& parents, const Json& guards,
-                size_t updateBytes, bool loosen, const Json* id = nullptr);
+                const std::vector<std::string_view>& parents, JsonRef guards, size_t updateBytes,
+                bool loosen, JsonPtr id = nullptr);
 
  private:
   struct Value;
@@ -83,7 +83,7 @@ bool parentIsDocument(PathIndex& doc, std::string_view path);
 // `openedExact` as read when the panel opened, when known); a member absent from both counts as
 // the same, but the document that holds it must still be one. A null `shown` is not compared:
 // where both exact forms are, they stand for it (each client form is read from the same BSON).
-bool stillAsOpened(const PathList& paths, const Json& opened, const Json* shown,
-                   const Json* openedExact, const Json* storedExact);
+bool stillAsOpened(const PathList& paths, JsonRef opened, JsonPtr shown, JsonPtr openedExact,
+                   JsonPtr storedExact);
 
 }  // namespace korvane::save

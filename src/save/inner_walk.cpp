@@ -18,10 +18,10 @@ bool Reached::holdsArray() const {
   return false;
 }
 
-bool Reached::holdsTypeOf(const Json& v) const {
+bool Reached::holdsTypeOf(JsonRef v) const {
   if (unknown) return true;
   for (size_t i = 0; i < count; ++i) {
-    const Json& o = *others[i];
+    JsonRef o = *others[i];
     if (o.is_array() || o.type() != v.type()) continue;
     if (!o.is_object() || (isWrapper(o) && isWrapper(v) && o.begin().key() == v.begin().key()))
       return true;
@@ -29,9 +29,9 @@ bool Reached::holdsTypeOf(const Json& v) const {
   return holdsArray();
 }
 
-bool compactKeepsTypes(const Json& array) {
+bool compactKeepsTypes(JsonRef array) {
   std::string kind;
-  for (const Json& element : array) {
+  for (JsonRef element : array) {
     if (element.is_array()) return false;
     const std::string k = numberKind(&element);
     if (k.empty()) continue;
@@ -61,14 +61,14 @@ std::optional<size_t> indexOf(std::string_view key) {
 struct IndexNamed {
   // Where each index's members start in `members`; empty when there are none.
   std::vector<size_t> starts;
-  std::vector<const Json*> members;
+  std::vector<JsonPtr> members;
 
-  void build(const Json& array) {
-    std::vector<std::pair<size_t, const Json*>> found;
-    for (const Json& element : array) {
+  void build(JsonRef array) {
+    std::vector<std::pair<size_t, JsonPtr>> found;
+    for (JsonRef element : array) {
       if (!isDocument(element)) continue;
       for (auto it = element.begin(); it != element.end(); ++it) {
-        const std::string& name = it.key();
+        const std::string_view name = it.key();
         // Only the form an index takes in a path: no leading zero.
         if (name.size() > 1 && name[0] == '0') continue;
         const std::optional<size_t> index = indexOf(name);
@@ -93,9 +93,9 @@ struct IndexNamed {
 
 // Members by name, sorted: a document's own, or those of an array's element documents; false,
 // with `budget` spent, when they pass what is left of it.
-using NameIndex = std::vector<std::pair<std::string_view, const Json*>>;
-bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
-  auto take = [&](const Json& doc) {
+using NameIndex = std::vector<std::pair<std::string_view, JsonPtr>>;
+bool membersByName(JsonRef v, NameIndex& index, size_t& budget) {
+  auto take = [&](JsonRef doc) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       if (budget == 0) return false;
       --budget;
@@ -104,7 +104,7 @@ bool membersByName(const Json& v, NameIndex& index, size_t& budget) {
     return true;
   };
   if (v.is_array()) {
-    for (const Json& element : v) {
+    for (JsonRef element : v) {
       if (budget == 0) return false;
       --budget;
       if (isDocument(element) && !take(element)) return false;
@@ -127,7 +127,7 @@ constexpr size_t kMaxOthers = 8;
 // as the walk goes depth first, each walking its own children one at a time (a wide array's are
 // not all held at once). The names inside those values are indexed once a child asks.
 struct InnerWalk::Frame {
-  const Json* value;
+  JsonPtr value;
   size_t othersBegin, othersCount;
   bool unknown;
   // Its elements are held by its compact check.
@@ -140,7 +140,7 @@ struct InnerWalk::Frame {
   bool byIndex = false;
 };
 
-InnerWalk::InnerWalk(const Json& stored, size_t rootBytes, const std::string_view* root,
+InnerWalk::InnerWalk(JsonRef stored, size_t rootBytes, const std::string_view* root,
                      bool rootCompact)
     : indexBudget_(kLeastIndexSteps), root_(root != nullptr) {
   if (!(stored.is_array() || isDocument(stored))) return;
@@ -180,8 +180,8 @@ const InnerValue* InnerWalk::next() {
   indexBudget_ += kIndexStepsPerValue;
   const size_t count = unknown ? 0 : others_.size() - begin;
   if (unknown) others_.resize(begin);
-  const Json& value = *child.value;
-  const size_t key = child.name ? child.name->size() : indexKeyBytes(child.index);
+  JsonRef value = *child.value;
+  const size_t key = child.name.data() ? child.name.size() : indexKeyBytes(child.index);
   current_ = InnerValue{&value,
                         parent.pathBytes + 1 + key,
                         parent.value->is_array() && parent.byIndex,
@@ -197,20 +197,20 @@ const InnerValue* InnerWalk::next() {
 bool InnerWalk::nextChild(Child& child) {
   while (!frames_.empty()) {
     Frame& top = frames_.back();
-    const Json& value = *top.value;
+    JsonRef value = *top.value;
     if (top.next == value.size()) {
       frames_.pop_back();
       continue;
     }
     const size_t index = top.next++;
     if (value.is_array()) {
-      child = Child{&value[index], nullptr, index};
+      child = Child{&value[index], std::string_view(), index};
       return true;
     }
-    const auto& member = *(value.get_ref<const Json::object_t&>().begin() + index);
+    const std::string_view name = value.keyAt(index);
     // A member whose name a path cannot hold: what it holds is compared by value only.
-    if (!addressable(member.first)) continue;
-    child = Child{&member.second, &member.first, index};
+    if (!addressable(name)) continue;
+    child = Child{value.at(index), name, index};
     return true;
   }
   return false;
@@ -221,8 +221,8 @@ void InnerWalk::buildPath(const Frame& parent, const Child& child) {
   // far still opens with the parent's own.
   path_.resize(parent.pathBytes);
   path_ += '.';
-  if (child.name) {
-    path_ += *child.name;
+  if (child.name.data()) {
+    path_ += child.name;
   } else {
     path_ += std::to_string(child.index);
   }
@@ -235,7 +235,7 @@ void InnerWalk::indexOthers(Frame& parent) {
   if (parent.value->is_array()) parent.own.build(*parent.value);
   parent.ofOthers.resize(parent.othersCount);
   for (size_t i = 0; i < parent.othersCount && !parent.unknown; ++i) {
-    const Json& o = *others_[parent.othersBegin + i];
+    JsonRef o = *others_[parent.othersBegin + i];
     if (!membersByName(o, parent.ofOthers[i], indexBudget_)) parent.unknown = true;
   }
 }
@@ -243,7 +243,7 @@ void InnerWalk::indexOthers(Frame& parent) {
 bool InnerWalk::reachOthers(const Frame& parent, const Child& child, size_t begin) {
   bool unknown = parent.unknown;
   if (unknown || (parent.own.empty() && parent.othersCount == 0)) return unknown;
-  auto reach = [&](const Json* v) {
+  auto reach = [&](JsonPtr v) {
     if (others_.size() - begin == kMaxOthers) {
       unknown = true;
     } else {
@@ -252,25 +252,25 @@ bool InnerWalk::reachOthers(const Frame& parent, const Child& child, size_t begi
   };
   // The parent's element documents' members named by this index (the element's own included).
   if (parent.value->is_array()) {
-    parent.own.each(child.index, [&](const Json* member) {
+    parent.own.each(child.index, [&](JsonPtr member) {
       if (!unknown) reach(member);
     });
   }
   if (parent.othersCount > 0) {
     std::string_view key;
-    if (child.name) {
-      key = *child.name;
+    if (child.name.data()) {
+      key = child.name;
     } else {
       indexKey_ = std::to_string(child.index);
       key = indexKey_;
     }
     const std::optional<size_t> asIndex = indexOf(key);
     for (size_t i = 0; i < parent.ofOthers.size() && !unknown; ++i) {
-      const Json& o = *others_[parent.othersBegin + i];
+      JsonRef o = *others_[parent.othersBegin + i];
       if (o.is_array() && asIndex && *asIndex < o.size()) reach(&o[*asIndex]);
       auto [from, to] =
           std::equal_range(parent.ofOthers[i].begin(), parent.ofOthers[i].end(),
-                           std::pair<std::string_view, const Json*>(key, nullptr),
+                           std::pair<std::string_view, JsonPtr>(key, nullptr),
                            [](const auto& a, const auto& b) { return a.first < b.first; });
       for (; from != to && !unknown; ++from) reach(from->second);
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/save/json_ref.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
@@ -19,13 +20,13 @@ namespace korvane::save {
 struct Reached {
   // Too many to tell, or past what the walk spends on telling them: anything may be there.
   bool unknown = false;
-  const Json* const* others = nullptr;
+  JsonPtr const* others = nullptr;
   size_t count = 0;
 
   // Whether a "no array" check fails on the stored value: an array is also reached.
   bool holdsArray() const;
   // Whether $type of `v`'s type would be met by another value (an array's elements count).
-  bool holdsTypeOf(const Json& v) const;
+  bool holdsTypeOf(JsonRef v) const;
 };
 
 // Whether the compact check of `array`, beside its $eq, holds all that its elements' own checks
@@ -34,14 +35,14 @@ struct Reached {
 // are still typed by their paths, and what its elements hold by theirs. Such a check is one
 // condition where checks by path are one walk of the array each on the server, and it takes a
 // few bytes where those take a path each.
-bool compactKeepsTypes(const Json& array);
+bool compactKeepsTypes(JsonRef array);
 
 // A value inside a guarded value: `byIndex` for an element of the guarded array or of an array
 // element of it, `direct` for an element of the value itself, `covered` for an element of an
 // array whose compact check holds it (the value itself where the walk was told so), `compact`
 // for such an array inside: one whose path reaches it alone.
 struct InnerValue {
-  const Json* value;
+  JsonPtr value;
   size_t pathBytes;
   bool byIndex;
   Reached reached;
@@ -54,7 +55,7 @@ class InnerWalk {
  public:
   // `rootBytes` is the length of the value's own path; `root` the path itself, given only where
   // the values' paths are to be built.
-  InnerWalk(const Json& stored, size_t rootBytes, const std::string_view* root, bool rootCompact);
+  InnerWalk(JsonRef stored, size_t rootBytes, const std::string_view* root, bool rootCompact);
   ~InnerWalk();
   InnerWalk(const InnerWalk&) = delete;
   InnerWalk& operator=(const InnerWalk&) = delete;
@@ -68,8 +69,8 @@ class InnerWalk {
   struct Frame;
   // A child of the innermost value walked: its node and its key (a name, or an index).
   struct Child {
-    const Json* value;
-    const std::string* name;
+    JsonPtr value;
+    std::string_view name;
     size_t index;
   };
   bool nextChild(Child& child);
@@ -81,7 +82,7 @@ class InnerWalk {
   bool reachOthers(const Frame& parent, const Child& child, size_t begin);
 
   std::vector<Frame> frames_;
-  std::vector<const Json*> others_;
+  std::vector<JsonPtr> others_;
   size_t indexBudget_;
   bool root_;
   std::string path_, indexKey_;

@@ -13,13 +13,13 @@ namespace {
 constexpr size_t kWalked = 16;
 constexpr size_t kWalks = 8;
 
-// The object's members as the vector they are: the map's operator[] takes a name.
-using Members = Json::object_t::Container;
-
 }  // namespace
 
-MemberIndex::MemberIndex(const Json& object) {
-  if (object.is_object()) members_ = &object.get_ref<const Json::object_t&>();
+MemberIndex::MemberIndex(JsonRef object) {
+  if (object.is_object()) {
+    object_ = &object;
+    members_ = object.size();
+  }
 }
 
 namespace {
@@ -32,17 +32,17 @@ uint32_t tagOf(uint64_t hash, uint32_t positionMask) {
 }  // namespace
 
 void MemberIndex::hashNames() {
-  const Members& members = *members_;
+  const JsonRef members = *object_;
   // At most two thirds full.
   size_t size = 1;
-  while (2 * size < 3 * members.size()) size <<= 1;
+  while (2 * size < 3 * members_) size <<= 1;
   slots_.assign(size, 0);
-  const int bits = std::bit_width(members.size());
+  const int bits = std::bit_width(members_);
   positionMask_ = bits >= 32 ? UINT32_MAX : (uint32_t{1} << bits) - 1;
   const size_t mask = size - 1;
   // In order, so a name given twice is found at its first place.
-  for (size_t i = 0; i < members.size(); ++i) {
-    const uint64_t hash = text::keyedHash(members[i].first);
+  for (size_t i = 0; i < members_; ++i) {
+    const uint64_t hash = text::keyedHash(members.keyAt(i));
     size_t at = hash & mask;
     while (slots_[at] != 0) at = (at + 1) & mask;
     slots_[at] = tagOf(hash, positionMask_) | static_cast<uint32_t>(i + 1);
@@ -50,16 +50,16 @@ void MemberIndex::hashNames() {
 }
 
 uint32_t MemberIndex::positionOf(std::string_view name) {
-  if (!members_) return kAbsent;
-  const Members& members = *members_;
-  if (next_ < members.size() && members[next_].first == name) return static_cast<uint32_t>(next_++);
-  if (slots_.empty() && (members.size() <= kWalked || walks_ < kWalks)) {
+  if (!object_) return kAbsent;
+  const JsonRef members = *object_;
+  if (next_ < members_ && members.keyAt(next_) == name) return static_cast<uint32_t>(next_++);
+  if (slots_.empty() && (members_ <= kWalked || walks_ < kWalks)) {
     // A few misses are walked, from where the last one found was on: a lookup or two, or a
     // member the edit took away, costs no table.
     ++walks_;
-    for (size_t k = 0; k < members.size(); ++k) {
-      const size_t i = (next_ + k) % members.size();
-      if (members[i].first == name) {
+    for (size_t k = 0; k < members_; ++k) {
+      const size_t i = (next_ + k) % members_;
+      if (members.keyAt(i) == name) {
         next_ = i + 1;
         return static_cast<uint32_t>(i);
       }
@@ -73,7 +73,7 @@ uint32_t MemberIndex::positionOf(std::string_view name) {
   for (size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
     if ((slots_[at] & ~positionMask_) != tag) continue;
     const size_t i = (slots_[at] & positionMask_) - 1;
-    if (members[i].first == name) {
+    if (members.keyAt(i) == name) {
       next_ = i + 1;
       return static_cast<uint32_t>(i);
     }
@@ -81,8 +81,8 @@ uint32_t MemberIndex::positionOf(std::string_view name) {
   return kAbsent;
 }
 
-const Json* PathIndex::at(std::string_view path) {
-  const Json* at = &document_;
+JsonPtr PathIndex::at(std::string_view path) {
+  JsonPtr at = &document_;
   size_t from = 0;
   while (true) {
     const size_t dot = path.find('.', from);

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "platform/mongo/json_model.h"
+#include "src/save/json_ref.h"
 
 namespace korvane::save {
-
-using Json = nlohmann::ordered_json;
 
 // Save builds its models member by member as the platform's model reader does.
 using platform::appendMember;
@@ -30,24 +29,24 @@ class MemberIndex {
  public:
   static constexpr uint32_t kAbsent = UINT32_MAX;
 
-  explicit MemberIndex(const Json& object);
+  explicit MemberIndex(JsonRef object);
   // Not const: a lookup moves the cursor and may hash the names.
-  const Json* find(std::string_view name) { return at(positionOf(name)); }
+  JsonPtr find(std::string_view name) { return at(positionOf(name)); }
   bool contains(std::string_view name) { return positionOf(name) != kAbsent; }
   // The position of the member of that name, or kAbsent; and the value at a position so found.
   uint32_t positionOf(std::string_view name);
   // The table of names let go, where no more names will be asked for; at() still answers.
   void release() { slots_ = std::vector<uint32_t>(); }
-  const Json* at(uint32_t position) const {
-    return position == kAbsent
-               ? nullptr
-               : &static_cast<const Json::object_t::Container&>(*members_)[position].second;
+  JsonPtr at(uint32_t position) const {
+    return position == kAbsent ? JsonPtr() : JsonPtr(object_->at(position));
   }
 
  private:
   void hashNames();
 
-  const Json::object_t* members_ = nullptr;
+  // The object, or none where the value is no object.
+  JsonPtr object_;
+  size_t members_ = 0;
   size_t next_ = 0, walks_ = 0;
   // Positions plus one by hash, open addressed, 0 where none is; the bits above a position hold
   // more of its name's hash, so most other names are passed over without reading them.
@@ -59,12 +58,12 @@ class MemberIndex {
 // the way indexed once.
 class PathIndex {
  public:
-  explicit PathIndex(const Json& document) : document_(document) {}
-  const Json* at(std::string_view path);
+  explicit PathIndex(JsonRef document) : document_(document) {}
+  JsonPtr at(std::string_view path);
 
  private:
-  const Json& document_;
-  std::map<const Json*, MemberIndex> indexes_;
+  JsonRef document_;
+  std::map<JsonPtr, MemberIndex> indexes_;
 };
 
 }  // namespace korvane::save

@@ -31,8 +31,7 @@ std::string_view JsonRef::str() const {
     return v.is_string() ? std::string_view(v.get_ref<const std::string&>()) : std::string_view();
   }
   const JsonNode* n = node();
-  return n->type == Json::value_t::string ? std::string_view(n->text, n->size)
-                                          : std::string_view();
+  return n->type == Json::value_t::string ? std::string_view(n->text, n->size) : std::string_view();
 }
 
 std::string_view JsonRef::binaryBytes() const {
@@ -71,7 +70,8 @@ double JsonRef::number() const {
 JsonRef JsonRef::at(size_t i) const {
   if (!onTape()) {
     const Json& v = model();
-    if (v.is_object()) return JsonRef(static_cast<const Members&>(v.get_ref<const Json::object_t&>())[i].second);
+    if (v.is_object())
+      return JsonRef(static_cast<const Members&>(v.get_ref<const Json::object_t&>())[i].second);
     return JsonRef(v.get_ref<const Json::array_t&>()[i]);
   }
   const JsonNode* n = node();
@@ -118,8 +118,8 @@ Json JsonRef::toJson() const {
       return Json(std::string(str()));
     case Json::value_t::binary: {
       const std::string_view bytes = binaryBytes();
-      return Json(Json::binary_t(std::vector<uint8_t>(bytes.begin(), bytes.end()),
-                                 binarySubtype()));
+      return Json(
+          Json::binary_t(std::vector<uint8_t>(bytes.begin(), bytes.end()), binarySubtype()));
     }
     case Json::value_t::object: {
       Json out = Json::object();
@@ -142,7 +142,56 @@ Json JsonRef::toJson() const {
   }
 }
 
-std::string JsonRef::dump() const { return toJson().dump(); }
+std::string JsonRef::dump() const {
+  return toJson().dump();
+}
+
+bool equalAsModel(JsonRef a, JsonRef b) {
+  if (!a.onTape() && !b.onTape()) return a.model() == b.model();
+  const Json::value_t x = a.type(), y = b.type();
+  if (a.is_number() && b.is_number() && x != y) {
+    // As the model: across types by value, an integer against a double as a double.
+    if (a.is_number_float() || b.is_number_float()) {
+      return a.get<double>() == b.get<double>();
+    }
+    if (x == Json::value_t::number_unsigned)
+      return b.integer() >= 0 && a.unsignedInteger() == static_cast<uint64_t>(b.integer());
+    return a.integer() >= 0 && static_cast<uint64_t>(a.integer()) == b.unsignedInteger();
+  }
+  if (x != y) return false;
+  switch (x) {
+    case Json::value_t::null:
+      return true;
+    case Json::value_t::boolean:
+      return a.boolean() == b.boolean();
+    case Json::value_t::number_integer:
+      return a.integer() == b.integer();
+    case Json::value_t::number_unsigned:
+      return a.unsignedInteger() == b.unsignedInteger();
+    case Json::value_t::number_float:
+      return a.number() == b.number();
+    case Json::value_t::string:
+      return a.str() == b.str();
+    case Json::value_t::binary:
+      return a.binaryBytes() == b.binaryBytes() && a.binarySubtype() == b.binarySubtype();
+    case Json::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (a.keyAt(i) != b.keyAt(i) || !equalAsModel(a.at(i), b.at(i))) return false;
+      }
+      return true;
+    }
+    case Json::value_t::array: {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (!equalAsModel(a.at(i), b.at(i))) return false;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 void appendJson(std::string& out, JsonRef value) {
   if (!value.onTape()) return platform::appendJson(out, value.model());
@@ -177,7 +226,8 @@ void appendJson(std::string& out, JsonRef value) {
 }
 
 JsonTape::Builder::Builder(JsonTape& tape, size_t textBytes) : tape_(tape) {
-  tape_.text_.reserve(textBytes);
+  // Never empty: a name's bytes are never null, which would read as no name.
+  tape_.text_.reserve(textBytes + 1);
 }
 
 JsonNode& JsonTape::Builder::push(Json::value_t type) {
@@ -223,13 +273,12 @@ bool JsonTape::Builder::text(Json::value_t type, std::string_view v) {
   JsonNode& n = push(type);
   n.size = static_cast<uint32_t>(v.size());
   n.unsignedInteger = tape_.text_.size();
-  tape_.text_.append(v);
+  tape_.text_.insert(tape_.text_.end(), v.begin(), v.end());
   return true;
 }
 
 bool JsonTape::Builder::binary(Json::binary_t& v) {
-  text(Json::value_t::binary,
-       std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+  text(Json::value_t::binary, std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
   JsonNode& place = tape_.nodes_.emplace_back();
   place.type = Json::value_t::discarded;
   place.role = JsonNode::Place;
@@ -247,7 +296,7 @@ bool JsonTape::Builder::key(std::string& k) {
   n.spare = 0;
   n.size = static_cast<uint32_t>(k.size());
   n.unsignedInteger = tape_.text_.size();
-  tape_.text_.append(k);
+  tape_.text_.insert(tape_.text_.end(), k.begin(), k.end());
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -61,7 +62,8 @@ class JsonTape {
   friend class JsonDocument;
   std::vector<JsonNode> nodes_;
   std::vector<uint32_t> kids_;
-  std::string text_;
+  // Not a string: a short one moves its bytes, and the nodes point at them.
+  std::vector<char> text_;
 };
 
 class JsonPtr;
@@ -107,6 +109,14 @@ class JsonRef {
   // A literal's bytes and its place in the text it was read from (the model's binary subtype).
   std::string_view binaryBytes() const;
   uint64_t binarySubtype() const;
+  struct Binary {
+    std::string_view bytes;
+    uint64_t place;
+    const char* data() const { return bytes.data(); }
+    size_t size() const { return bytes.size(); }
+    uint64_t subtype() const { return place; }
+  };
+  Binary get_binary() const { return {binaryBytes(), binarySubtype()}; }
 
   bool boolean() const;
   int64_t integer() const;
@@ -144,8 +154,11 @@ class JsonRef {
 
   class iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
     using difference_type = std::ptrdiff_t;
     using value_type = JsonRef;
+    using pointer = JsonPtr;
+    using reference = JsonRef;
     JsonRef operator*() const { return JsonRef(of_).at(i_); }
     JsonRef value() const { return **this; }
     std::string_view key() const { return JsonRef(of_).keyAt(i_); }
@@ -223,9 +236,15 @@ class JsonPtr {
 };
 static_assert(sizeof(JsonPtr) == sizeof(uintptr_t));
 
-inline JsonPtr JsonRef::ptr() const { return JsonPtr(*this); }
-inline JsonPtr JsonRef::operator&() const { return ptr(); }
-inline JsonPtr JsonRef::iterator::operator->() const { return JsonPtr(**this); }
+inline JsonPtr JsonRef::ptr() const {
+  return JsonPtr(*this);
+}
+inline JsonPtr JsonRef::operator&() const {
+  return ptr();
+}
+inline JsonPtr JsonRef::iterator::operator->() const {
+  return JsonPtr(**this);
+}
 
 // A document a save reads: on a tape, or in the model where it was read there.
 class JsonDocument {
@@ -244,6 +263,10 @@ class JsonDocument {
   JsonTape tape_;
   Json model_;
 };
+
+// Whether the model's operator== holds the two equal (numbers by value across their types,
+// members in order).
+bool equalAsModel(JsonRef a, JsonRef b);
 
 // The text of a value as the model's compact dump writes it, appended to `out`.
 void appendJson(std::string& out, JsonRef value);

@@ -20,8 +20,7 @@ using platform::appendJsonString;
 // `literals`, every number that is not a 64-bit integer is kept as typed (the opened document
 // holds a Decimal128, which takes any number as written); without, a number no plain type keeps
 // is refused here.
-std::optional<JsonDocument> parseEdited(const std::string& text, bool literals,
-                                        std::string& error);
+std::optional<JsonDocument> parseEdited(const std::string& text, bool literals, std::string& error);
 
 // A text the program wrote from a stored document (its canonical form nests a number's wrapper
 // deeper than the shown form); what nests deeper than the readers go reads as discarded.

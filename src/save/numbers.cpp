@@ -48,7 +48,7 @@ std::string base64(const std::vector<unsigned char>& bytes) {
 }
 
 // The byte values of an array that can be a binary's bytes.
-std::optional<std::vector<unsigned char>> bytesOf(const Json& array) {
+std::optional<std::vector<unsigned char>> bytesOf(JsonRef array) {
   std::vector<unsigned char> bytes;
   for (const auto& e : array) {
     if (!isInteger(e)) return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<std::vector<unsigned char>> bytesOf(const Json& array) {
   return bytes;
 }
 
-Json integerValue(const Json& v, const std::string& kind) {
+Json integerValue(JsonRef v, const std::string& kind) {
   if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) {
     // Beyond every integer type: only a double can hold it.
     return kind == "$numberDecimal" ? wrapped("$numberDecimal", v.dump())
@@ -85,13 +85,13 @@ Json integerValue(const Json& v, const std::string& kind) {
 }
 
 // Values of an Extended JSON wrapper as written, with each literal read as a double.
-Json withoutLiterals(const Json& v) {
+Json withoutLiterals(JsonRef v) {
   if (isLiteral(v)) return literalDouble(v);
-  if (!v.is_object() && !v.is_array()) return v;
+  if (!v.is_object() && !v.is_array()) return v.toJson();
   Json out = v.is_object() ? Json::object() : Json::array();
   for (auto it = v.begin(); it != v.end(); ++it) {
     if (v.is_object()) {
-      appendMember(out, it.key(), withoutLiterals(*it));
+      appendMember(out, std::string(it.key()), withoutLiterals(*it));
     } else {
       out.push_back(withoutLiterals(*it));
     }
@@ -101,11 +101,11 @@ Json withoutLiterals(const Json& v) {
 
 }  // namespace
 
-bool readsAsBytes(const Json& v) {
+bool readsAsBytes(JsonRef v) {
   return v.is_array() && bytesOf(v).has_value();
 }
 
-Json convert(const Json& v, const Json* stored) {
+Json convert(JsonRef v, JsonPtr stored) {
   if (isLiteral(v)) {
     if (numberKind(stored) != "$numberDecimal") return convert(Json(literalDouble(v)), stored);
     // Every digit as typed.
@@ -130,8 +130,7 @@ Json convert(const Json& v, const Json* stored) {
     }
     Json out = Json::array();
     for (size_t i = 0; i < v.size(); ++i) {
-      const Json* hint =
-          stored && stored->is_array() && i < stored->size() ? &(*stored)[i] : nullptr;
+      JsonPtr hint = stored && stored->is_array() && i < stored->size() ? &(*stored)[i] : nullptr;
       out.push_back(convert(v[i], hint));
     }
     return out;
@@ -141,7 +140,7 @@ Json convert(const Json& v, const Json* stored) {
     static const Json kNothing;
     MemberIndex storedMembers(stored && isDocument(*stored) ? *stored : kNothing);
     for (auto it = v.begin(); it != v.end(); ++it) {
-      appendMember(out, it.key(), convert(it.value(), storedMembers.find(it.key())));
+      appendMember(out, std::string(it.key()), convert(it.value(), storedMembers.find(it.key())));
     }
     return out;
   }

@@ -2,6 +2,7 @@
 // each number in the kind of the stored value it replaces where that kind holds it as typed.
 #pragma once
 
+#include "src/save/json_ref.h"
 #include "src/save/values.h"
 
 namespace korvane::save {
@@ -11,9 +12,9 @@ namespace korvane::save {
 // fits, a double a double where it holds the number exactly, a Decimal128 takes every digit;
 // bytes typed for a stored binary of subtype 0 stay binary. Throws NumberRefused for a literal
 // no type keeps as typed.
-Json convert(const Json& v, const Json* stored);
+Json convert(JsonRef v, JsonPtr stored);
 
 // Whether convert reads `v`, typed for a stored binary of subtype 0, as that binary's new bytes.
-bool readsAsBytes(const Json& v);
+bool readsAsBytes(JsonRef v);
 
 }  // namespace korvane::save

@@ -25,8 +25,8 @@ bool storedHoldsUpdate(const std::string& update, const std::string& storedExact
     const Json values = save::readJson(written->exact);
     if (!values.is_object() || values.size() != set->size()) return false;
     for (auto it = values.begin(); it != values.end(); ++it) {
-      const Json* now = storedPaths.at(it.key());
-      if (!now || *now != *it) return false;
+      JsonPtr now = storedPaths.at(it.key());
+      if (!now || !equalAsModel(*now, *it)) return false;
     }
   }
   if (auto unset = parsed.find("$unset"); unset != parsed.end()) {

@@ -33,7 +33,7 @@ class Placement::Grants {
 
  private:
   // `known` where the placement's passes numbered the value (ValueIds::numbered), or kNone.
-  uint32_t collect(const Json& edited, uint32_t parent, uint32_t name, size_t position, uint32_t up,
+  uint32_t collect(JsonRef edited, uint32_t parent, uint32_t name, size_t position, uint32_t up,
                    uint32_t known = kNone) {
     const uint32_t node = static_cast<uint32_t>(newValues_.size());
     newValues_.push_back(
@@ -82,7 +82,7 @@ void Placement::Grants::run() {
     for (const Placed& c : placed) count += valuesIn(*c.edited);
     newValues_.reserve(count);
     for (const Placed& c : placed) {
-      collect(*c.edited, c.parent, c.key ? p_.foundName(*c.key) : c.name, c.position, kNone);
+      collect(*c.edited, c.parent, c.key.data() ? p_.foundName(c.key) : c.name, c.position, kNone);
     }
   }
   // Each value and name is a number from here on: what numbered them goes before the pairs are
@@ -100,14 +100,14 @@ void Placement::Grants::run() {
   }
 }
 
-const Placement::Rebuilt* Placement::rebuiltFrom(const Json& edited) const {
+const Placement::Rebuilt* Placement::rebuiltFrom(JsonRef edited) const {
   auto r = std::lower_bound(
       rebuilt_.begin(), rebuilt_.end(), &edited,
-      [](const Rebuilt& rebuilt, const Json* node) { return std::less<>()(rebuilt.edited, node); });
+      [](const Rebuilt& rebuilt, JsonPtr node) { return std::less<>()(rebuilt.edited, node); });
   return r != rebuilt_.end() && r->edited == &edited ? &*r : nullptr;
 }
 
-bool Placement::pairedApart(const Json& edited) const {
+bool Placement::pairedApart(JsonRef edited) const {
   // A value edited where it stood is no new value: the pairing gave it nothing.
   return inRebuilt_ && (givenWhole(edited) || rebuiltFrom(edited));
 }
@@ -126,7 +126,7 @@ void Placement::pair() {
             [](const Rebuilt& a, const Rebuilt& b) { return std::less<>()(a.edited, b.edited); });
   placed_.clear();
   donors_.clear();
-  donorOpened_ = std::vector<const Json*>();
+  donorOpened_ = std::vector<JsonPtr>();
   names_.clear();
   indexNames_.clear();
   sites_ = {};

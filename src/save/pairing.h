@@ -65,6 +65,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/save/json_ref.h"
 #include "src/save/values.h"
 
 namespace korvane::save::pairing {
@@ -79,7 +80,7 @@ inline constexpr uint32_t kBlank = UINT32_MAX;
 // names are numbers (a site is its parent's site and its name, numbered); site 0 is the top level.
 // A document holds fewer than 2^32 values, so their numbers and positions take four bytes.
 struct Donor {
-  const Json* stored;
+  JsonPtr stored;
   uint32_t parent, name;  // its parent's site, its own name
   uint32_t position;
   uint32_t end = 0;  // one past the last donor inside it
@@ -92,7 +93,7 @@ struct Donor {
 // Every new value, in the order of the edited text, each followed by those inside it; what
 // each is inside, and its value's id. Depth is the edited text's, which the reader bounds.
 struct NewValue {
-  const Json* edited;
+  JsonPtr edited;
   uint32_t parent, name;  // numbered as the donors' are, or kNoName
   uint32_t position;
   uint32_t up;   // the new value it is inside, or kNone
@@ -226,7 +227,7 @@ void take(std::vector<Taken>& taken, size_t i, size_t end, OuterOf outerOf) {
 // and the stored form it takes, in the order given, into `given`.
 class Ledger {
  public:
-  using Given = std::vector<std::pair<const Json*, const Json*>>;
+  using Given = std::vector<std::pair<JsonPtr, JsonPtr>>;
   Ledger(const Sides& sides, Given& given)
       : sides_(sides),
         given_(given),

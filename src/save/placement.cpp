@@ -15,8 +15,12 @@
 
 namespace korvane::save {
 
-std::string childPath(const std::string& parent, const std::string& key) {
-  return parent.empty() ? key : parent + "." + key;
+std::string childPath(std::string_view parent, std::string_view key) {
+  if (parent.empty()) return std::string(key);
+  std::string path;
+  path.reserve(parent.size() + 1 + key.size());
+  path.append(parent).append(1, '.').append(key);
+  return path;
 }
 
 uint32_t Placement::nameOf(std::string_view name) {
@@ -67,8 +71,8 @@ uint32_t Placement::siteOfPath(std::string_view path) {
   return site;
 }
 
-void Placement::vanished(const Json& opened, const Json* stored, const std::string& parent,
-                         const std::string& key, size_t position) {
+void Placement::vanished(JsonRef opened, JsonPtr stored, std::string_view parent,
+                         std::string_view key, size_t position) {
   if (!stored) return;
   // Room at once for every donor a large value taken away may give: a table grown by doubling
   // holds its old room and its new one together while it grows.
@@ -80,15 +84,15 @@ void Placement::vanished(const Json& opened, const Json* stored, const std::stri
   donate(opened, stored, siteOfPath(parent), nameOf(key), position, kNone);
 }
 
-size_t Placement::valuesIn(const Json& v) {
-  auto container = [](const Json& value) { return value.is_array() || isDocument(value); };
+size_t Placement::valuesIn(JsonRef v) {
+  auto container = [](JsonRef value) { return value.is_array() || isDocument(value); };
   size_t values = 1;
   if (!container(v)) return values;
-  std::vector<const Json*> pending{&v};
+  std::vector<JsonPtr> pending{&v};
   while (!pending.empty()) {
-    const Json* at = pending.back();
+    JsonPtr at = pending.back();
     pending.pop_back();
-    for (const Json& inner : *at) {
+    for (JsonRef inner : *at) {
       ++values;
       if (container(inner)) pending.push_back(&inner);
     }
@@ -96,7 +100,7 @@ size_t Placement::valuesIn(const Json& v) {
   return values;
 }
 
-uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
+uint32_t Placement::donate(JsonRef opened, JsonPtr stored, uint32_t parent, uint32_t name,
                            size_t position, uint32_t outer, uint32_t known) {
   const uint32_t self = static_cast<uint32_t>(donors_.size());
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
@@ -117,7 +121,7 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
     inner.reserve(opened.size());
     size_t index = 0;
     for (auto it = opened.begin(); it != opened.end(); ++it, ++index) {
-      const Json* s = storedMembers.find(it.key());
+      JsonPtr s = storedMembers.find(it.key());
       const uint32_t was = innerKnown(index);
       inner.push_back(s          ? donate(*it, s, site, nameOf(it.key()), index, self, was)
                       : numbered ? was
@@ -139,12 +143,12 @@ uint32_t Placement::donate(const Json& opened, const Json* stored, uint32_t pare
   return id;
 }
 
-void Placement::placed(const Json& edited, const std::string& parent, const std::string& key,
+void Placement::placed(JsonRef edited, std::string_view parent, std::string_view key,
                        size_t position) {
-  claim(edited, siteOfPath(parent), &key, kNoName, position);
+  claim(edited, siteOfPath(parent), key, kNoName, position);
 }
 
-void Placement::claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
+void Placement::claim(JsonRef edited, uint32_t parent, std::string_view key, uint32_t name,
                       size_t position) {
   placed_.push_back(Placed{&edited, key, parent, name, static_cast<uint32_t>(position)});
 }
@@ -164,16 +168,16 @@ uint32_t Placement::foundSite(uint32_t parent, uint32_t name) const {
   return site ? *site : kNoName;
 }
 
-const Json* Placement::givenWhole(const Json& edited) const {
+JsonPtr Placement::givenWhole(JsonRef edited) const {
   auto g = std::lower_bound(
       given_.begin(), given_.end(), &edited,
-      [](const auto& given, const Json* node) { return std::less<>()(given.first, node); });
+      [](const auto& given, JsonPtr node) { return std::less<>()(given.first, node); });
   return g != given_.end() && g->first == &edited ? g->second : nullptr;
 }
 
-Json Placement::build(const Json& edited) {
-  if (const Json* stored = givenWhole(edited)) {
-    return sameOrder(edited, *stored) ? *stored : inOrderOf(edited, *stored);
+Json Placement::build(JsonRef edited) {
+  if (JsonPtr stored = givenWhole(edited)) {
+    return sameOrder(edited, *stored) ? stored->toJson() : inOrderOf(edited, *stored);
   }
   if (const Rebuilt* from = rebuiltFrom(edited)) {
     // Restored however the rebuild ends: a number refused throws.
@@ -188,37 +192,36 @@ Json Placement::build(const Json& edited) {
   if (isDocument(edited)) {
     Json out = Json::object();
     for (auto it = edited.begin(); it != edited.end(); ++it) {
-      appendMember(out, it.key(), build(*it));
+      appendMember(out, std::string(it.key()), build(*it));
     }
     return out;
   }
   if (edited.is_array()) {
     Json out = Json::array();
-    for (const Json& element : edited) out.push_back(build(element));
+    for (JsonRef element : edited) out.push_back(build(element));
     return out;
   }
   return convert(edited, nullptr);
 }
 
-void Placement::replaced(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
-                         const std::string& parent, const std::string& key, size_t position) {
+void Placement::replaced(EditKind kind, JsonRef opened, JsonRef edited, JsonRef stored,
+                         std::string_view parent, std::string_view key, size_t position) {
   collectAt(kind, opened, edited, stored, Where{siteOfPath(parent), nameOf(key), position});
 }
 
 namespace {
 
-bool isContainer(const Json& v) {
+bool isContainer(JsonRef v) {
   return v.is_array() || isDocument(v);
 }
 
 }  // namespace
 
-void Placement::collectAt(const Json& opened, const Json& edited, const Json& stored,
-                          const Where& at) {
+void Placement::collectAt(JsonRef opened, JsonRef edited, JsonRef stored, const Where& at) {
   collectAt(editKindOf(opened, edited, stored), opened, edited, stored, at);
 }
 
-void Placement::collectAt(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
+void Placement::collectAt(EditKind kind, JsonRef opened, JsonRef edited, JsonRef stored,
                           const Where& at) {
   switch (kind) {
     case EditKind::None:
@@ -232,7 +235,7 @@ void Placement::collectAt(EditKind kind, const Json& opened, const Json& edited,
         if (m.opened && m.stored) {
           collectAt(*m.opened, m.value, *m.stored, Where{site, nameOf(m.key), m.position});
         } else {
-          claim(m.value, site, &m.key, kNoName, m.position);
+          claim(m.value, site, m.key, kNoName, m.position);
         }
       });
       walk.removed([&](const MemberWalk::Removed& m) {
@@ -247,23 +250,23 @@ void Placement::collectAt(EditKind kind, const Json& opened, const Json& edited,
       // Taken away with what it held, it may have gone elsewhere or into its replacement, whose
       // contents are new values like any other.
       donate(opened, &stored, at.parent, at.name, at.position, kNone);
-      if (isContainer(edited)) claim(edited, at.parent, nullptr, at.name, at.position);
+      if (isContainer(edited)) claim(edited, at.parent, std::string_view(), at.name, at.position);
       return;
   }
 }
 
-bool Placement::rebuildsAtIndex(const Json& edited, size_t i) const {
+bool Placement::rebuildsAtIndex(JsonRef edited, size_t i) const {
   const Source source = sources_.at(&edited)[i];
   return source.first == From::Replaced && source.second == i;
 }
 
-Json Placement::rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
-                               const Json*& kept) {
+Json Placement::rebuildElement(JsonRef opened, JsonRef edited, JsonRef stored, size_t i,
+                               JsonPtr& kept) {
   return elementFrom(sources_.at(&edited)[i], opened, edited, stored, i, kept);
 }
 
-Json Placement::elementFrom(const Source& source, const Json& opened, const Json& edited,
-                            const Json& stored, size_t i, const Json*& kept) {
+Json Placement::elementFrom(const Source& source, JsonRef opened, JsonRef edited, JsonRef stored,
+                            size_t i, JsonPtr& kept) {
   const auto [kind, k] = source;
   kept = nullptr;
   if (pairedApart(edited[i])) return build(edited[i]);
@@ -280,10 +283,10 @@ Json Placement::elementFrom(const Source& source, const Json& opened, const Json
   return build(edited[i]);
 }
 
-Json Placement::rebuild(EditKind kind, const Json& opened, const Json& edited, const Json& stored) {
+Json Placement::rebuild(EditKind kind, JsonRef opened, JsonRef edited, JsonRef stored) {
   switch (kind) {
     case EditKind::None:
-      return stored;
+      return stored.toJson();
     case EditKind::InPlace:
       return convert(edited, &stored);
     case EditKind::Members:
@@ -291,7 +294,7 @@ Json Placement::rebuild(EditKind kind, const Json& opened, const Json& edited, c
       Json out = Json::object();
       MemberWalk(opened, edited, stored).edited([&](const MemberWalk::Edited& m) {
         appendMember(
-            out, m.key,
+            out, std::string(m.key),
             m.opened && m.stored && !pairedApart(m.value)
                 ? rebuild(editKindOf(*m.opened, m.value, *m.stored), *m.opened, m.value, *m.stored)
                 : build(m.value));
@@ -306,11 +309,11 @@ Json Placement::rebuild(EditKind kind, const Json& opened, const Json& edited, c
       }
       const std::vector<Source>& from = known->second;
       for (size_t i = 0; i < edited.size(); ++i) {
-        const Json* kept = nullptr;
+        JsonPtr kept = nullptr;
         Json element = elementFrom(from[i], opened, edited, stored, i, kept);
         // Apart: one expression of both would read as const, and copy what was built.
         if (kept) {
-          out.push_back(*kept);
+          out.push_back(kept->toJson());
         } else {
           out.push_back(std::move(element));
         }
@@ -333,7 +336,7 @@ constexpr size_t kSpent = SIZE_MAX;
 // keeps (kNoneLeft once none is left or they moved).
 class UnusedRuns {
  public:
-  UnusedRuns(ValueIds& ids, const Json& opened, const std::vector<bool>& used)
+  UnusedRuns(ValueIds& ids, JsonRef opened, const std::vector<bool>& used)
       : ids_(opened.size(), Interned::kNone) {
     unused_.reserve(static_cast<size_t>(std::count(used.begin(), used.end(), false)));
     for (size_t k = 0; k < opened.size(); ++k) {
@@ -411,7 +414,7 @@ long nearest(const std::set<size_t>& indexes, size_t i) {
 // from the one it replaced.
 class Placement::ArrayMatch {
  public:
-  ArrayMatch(ValueIds& ids, const Json& opened, const Json& edited)
+  ArrayMatch(ValueIds& ids, JsonRef opened, JsonRef edited)
       : ids_(ids), opened_(opened), edited_(edited) {}
 
   // Where each edited element comes from so far, and the opened ones taken.
@@ -455,14 +458,14 @@ class Placement::ArrayMatch {
     if (runs.left() == 0) return moved;
     // `known` where the value was numbered with the one around it (ValueIds::numbered), as
     // everything inside a value numbered is.
-    auto walk = [&](auto& self, const Json& v, uint32_t known) -> bool {
+    auto walk = [&](auto& self, JsonRef v, uint32_t known) -> bool {
       if (work >= limit) return false;
       ++work;
       runs.spend(known != kNone ? known : ids_.remembered(v), [&](size_t k) { moved[k] = true; });
       if (v.is_object() || v.is_array()) {
         const size_t inner = ids_.numbered(v)->inner;
         size_t j = 0;
-        for (const Json& x : v) {
+        for (JsonRef x : v) {
           if (!self(self, x, ids_.innerId(inner + j++))) return false;
         }
       }
@@ -473,7 +476,7 @@ class Placement::ArrayMatch {
       const ValueIds::Numbered* numbered = ids_.numbered(edited_[i]);
       const size_t inner = numbered ? numbered->inner : 0;
       size_t j = 0;
-      for (const Json& x : edited_[i]) {
+      for (JsonRef x : edited_[i]) {
         if (!walk(walk, x, numbered ? ids_.innerId(inner + j++) : kNone)) break;
       }
     }
@@ -640,12 +643,11 @@ class Placement::ArrayMatch {
 
  private:
   ValueIds& ids_;
-  const Json& opened_;
-  const Json& edited_;
+  JsonRef opened_;
+  JsonRef edited_;
 };
 
-std::vector<Placement::Source> Placement::matchElements(const Json& opened, const Json& edited,
-                                                        bool nested,
+std::vector<Placement::Source> Placement::matchElements(JsonRef opened, JsonRef edited, bool nested,
                                                         std::vector<uint32_t>* openedIds) {
   const ArrayMatch match(ids_, opened, edited);
   ArrayMatch::Taken taken = match.keptWhereTheyStood();
@@ -668,8 +670,7 @@ std::vector<Placement::Source> Placement::matchElements(const Json& opened, cons
   return std::move(taken.from);
 }
 
-void Placement::collectArray(const Json& opened, const Json& edited, const Json& stored,
-                             uint32_t site) {
+void Placement::collectArray(JsonRef opened, JsonRef edited, JsonRef stored, uint32_t site) {
   // An array inside an element edited where it stood is collected again below, and so would
   // walk again what this walk covers (budgets.h).
   std::vector<uint32_t> openedIds;
@@ -689,7 +690,7 @@ void Placement::collectArray(const Json& opened, const Json& edited, const Json&
     if (kind == From::Replaced) {
       collectAt(opened[k], edited[i], stored[k], Where{site, indexName(k), k});
     } else if (kind == From::New) {
-      claim(edited[i], site, nullptr, indexName(i), i);
+      claim(edited[i], site, std::string_view(), indexName(i), i);
     }
   }
   --nesting_;

@@ -48,6 +48,7 @@
 #include "src/save/edits.h"
 #include "src/save/flat_table.h"
 #include "src/save/interned.h"
+#include "src/save/json_ref.h"
 #include "src/save/pairing.h"
 #include "src/save/value_ids.h"
 #include "src/save/values.h"
@@ -64,38 +65,36 @@ class Placement {
   // `opened` (stored as `stored`) stood at `key` of `parent` (a dotted path of names without
   // dots), at `position` (for a member, how many members the edit kept stand before it; for an
   // element, its index), and the edit took it away.
-  void vanished(const Json& opened, const Json* stored, const std::string& parent,
-                const std::string& key, size_t position);
+  void vanished(JsonRef opened, JsonPtr stored, std::string_view parent, std::string_view key,
+                size_t position);
   // `edited` stands at `key` of `parent`, at `position` (as above), where the opened text had
   // nothing.
-  void placed(const Json& edited, const std::string& parent, const std::string& key,
-              size_t position);
+  void placed(JsonRef edited, std::string_view parent, std::string_view key, size_t position);
   // `edited` stands at `key` of `parent`, at `position` (as above), in place of `opened`, which
   // is stored as `stored`, edited as `kind` says (editKindOf, not None).
-  void replaced(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
-                const std::string& parent, const std::string& key, size_t position);
+  void replaced(EditKind kind, JsonRef opened, JsonRef edited, JsonRef stored,
+                std::string_view parent, std::string_view key, size_t position);
 
   // What was collected is given out.
   void pair();
 
   // The canonical form of a value placed, or of one replaced (with what it replaced).
-  Json build(const Json& edited);
+  Json build(JsonRef edited);
   // The stored value a value placed takes whole, which build() copies, or null.
-  const Json* givenWhole(const Json& edited) const;
+  JsonPtr givenWhole(JsonRef edited) const;
   // Whether build() rebuilds `edited`, a changed document or array placed, from the stored one
   // the pairing took it for, as rebuild() makes one edited where it stood.
-  bool rebuildsFromStored(const Json& edited) const { return rebuiltFrom(edited) != nullptr; }
+  bool rebuildsFromStored(JsonRef edited) const { return rebuiltFrom(edited) != nullptr; }
   // The canonical form of `edited`, in place of `opened` (stored as `stored`), edited as `kind`
   // says (editKindOf): what it holds is rebuilt as the kind of each value inside it says, decided
   // where the walk meets that value.
-  Json rebuild(EditKind kind, const Json& opened, const Json& edited, const Json& stored);
+  Json rebuild(EditKind kind, JsonRef opened, JsonRef edited, JsonRef stored);
   // Of an array rebuilt element by element (EditKind::Elements): its element `i` as rebuild()
   // makes it, or the stored element it keeps as `kept` (and null returned), so one changed
   // element of a large array costs no copy of the rest; and whether element `i` is rebuilt from
   // the element at its own index (edited where it stood).
-  Json rebuildElement(const Json& opened, const Json& edited, const Json& stored, size_t i,
-                      const Json*& kept);
-  bool rebuildsAtIndex(const Json& edited, size_t i) const;
+  Json rebuildElement(JsonRef opened, JsonRef edited, JsonRef stored, size_t i, JsonPtr& kept);
+  bool rebuildsAtIndex(JsonRef edited, size_t i) const;
 
  private:
   // Sites (where a value stands: its parent's site and its name) and names are numbered while
@@ -106,8 +105,8 @@ class Placement {
   // A new value the walk met (not those inside it). Its name is numbered once every donor is
   // known (`key`, a name of the edited document), so that names no donor has are not kept.
   struct Placed {
-    const Json* edited;
-    const std::string* key;  // or nullptr, and `name` is an element's index's
+    JsonPtr edited;
+    std::string_view key;  // or nullptr, and `name` is an element's index's
     uint32_t parent, name;
     uint32_t position;
   };
@@ -123,12 +122,11 @@ class Placement {
   uint32_t siteOfPath(std::string_view path);
 
   // `v` and every value inside it: the donors it may give, the new values it holds.
-  static size_t valuesIn(const Json& v);
+  static size_t valuesIn(JsonRef v);
   // The id of `opened`'s value; `known` where a pass before numbered it (or kNone).
-  uint32_t donate(const Json& opened, const Json* stored, uint32_t parent, uint32_t name,
-                  size_t position, uint32_t outer, uint32_t known = kNone);
-  void claim(const Json& edited, uint32_t parent, const std::string* key, uint32_t name,
-             size_t position);
+  uint32_t donate(JsonRef opened, JsonPtr stored, uint32_t parent, uint32_t name, size_t position,
+                  uint32_t outer, uint32_t known = kNone);
+  void claim(JsonRef edited, uint32_t parent, std::string_view key, uint32_t name, size_t position);
   // The number a name or site has, or kNoName; nothing is added.
   uint32_t foundName(std::string_view name) const;
   uint32_t foundIndexName(size_t index) const;
@@ -140,10 +138,9 @@ class Placement {
   };
   // What `edited` takes away and places where it replaced `opened` (stored as `stored`), edited as
   // `kind` says; the other decides the kind.
-  void collectAt(EditKind kind, const Json& opened, const Json& edited, const Json& stored,
-                 const Where& at);
-  void collectAt(const Json& opened, const Json& edited, const Json& stored, const Where& at);
-  void collectArray(const Json& opened, const Json& edited, const Json& stored, uint32_t site);
+  void collectAt(EditKind kind, JsonRef opened, JsonRef edited, JsonRef stored, const Where& at);
+  void collectAt(JsonRef opened, JsonRef edited, JsonRef stored, const Where& at);
+  void collectArray(JsonRef opened, JsonRef edited, JsonRef stored, uint32_t site);
   // The passes that find where each element of an array edited in place comes from.
   class ArrayMatch;
   // Where each element of `edited` comes from in `opened`: an element kept (moved or not), the one
@@ -151,7 +148,7 @@ class Placement {
   // ids of the opened elements into `openedIds` when asked, for their donors.
   enum class From : uint8_t { Kept, Replaced, New };
   using Source = std::pair<From, uint32_t>;
-  std::vector<Source> matchElements(const Json& opened, const Json& edited, bool nested,
+  std::vector<Source> matchElements(JsonRef opened, JsonRef edited, bool nested,
                                     std::vector<uint32_t>* openedIds = nullptr);
 
   ValueIds ids_;
@@ -170,34 +167,34 @@ class Placement {
   std::vector<std::pair<size_t, uint32_t>> lastSites_;
   // The stored form each new value takes, by its node in the edited document: sorted by node once
   // the pairing is done, as a table of nodes would take several times its pairs.
-  std::vector<std::pair<const Json*, const Json*>> given_;
+  std::vector<std::pair<JsonPtr, JsonPtr>> given_;
   // Where each element of an array edited in place, or rebuilt from a stored one, comes from, by
   // the array's node in the edited document.
-  std::unordered_map<const Json*, std::vector<Source>> sources_;
+  std::unordered_map<JsonPtr, std::vector<Source>> sources_;
   // Element `i` of `edited` made from where it comes from (rebuildElement).
-  Json elementFrom(const Source& source, const Json& opened, const Json& edited, const Json& stored,
-                   size_t i, const Json*& kept);
+  Json elementFrom(const Source& source, JsonRef opened, JsonRef edited, JsonRef stored, size_t i,
+                   JsonPtr& kept);
 
   // A changed document or array placed, and the stored one the pairing took it for (pairing.h):
   // rebuilt from it as one edited where it stood, so what the user edited inside it keeps the
   // kind of what stood there. By node, sorted once the pairing is done.
   struct Rebuilt {
-    const Json* edited;
-    const Json* opened;
-    const Json* stored;
+    JsonPtr edited;
+    JsonPtr opened;
+    JsonPtr stored;
   };
   std::vector<Rebuilt> rebuilt_;
   // The opened value of each donor, while collecting.
-  std::vector<const Json*> donorOpened_;
+  std::vector<JsonPtr> donorOpened_;
   // Whether a rebuild is inside such a one: there a value the pairing gave, or took for another
   // stored one, is built as it says before the member of its name or the element in its place
   // gives its kind.
   bool inRebuilt_ = false;
-  const Rebuilt* rebuiltFrom(const Json& edited) const;
-  bool pairedApart(const Json& edited) const;
+  const Rebuilt* rebuiltFrom(JsonRef edited) const;
+  bool pairedApart(JsonRef edited) const;
 };
 
 // `parent` and `key` as one dotted path.
-std::string childPath(const std::string& parent, const std::string& key);
+std::string childPath(std::string_view parent, std::string_view key);
 
 }  // namespace korvane::save

@@ -27,33 +27,33 @@ void appendDouble(std::string& out, double d) {
 
 }  // namespace
 
-uint32_t ValueIds::of(const Json& v) {
+uint32_t ValueIds::of(JsonRef v) {
   std::vector<uint32_t> inner;
   if (v.is_object() || v.is_array()) {
     inner.reserve(v.size());
-    for (const Json& member : v) inner.push_back(of(member));
+    for (JsonRef member : v) inner.push_back(of(member));
   }
   return of(v, inner);
 }
 
-uint32_t ValueIds::remembered(const Json& v) {
+uint32_t ValueIds::remembered(JsonRef v) {
   if (!v.is_object() && !v.is_array()) return of(v);
   if (auto it = remembered_.find(&v); it != remembered_.end()) return it->second.id;
   std::vector<uint32_t> inner;
   inner.reserve(v.size());
-  for (const Json& member : v) inner.push_back(remembered(member));
+  for (JsonRef member : v) inner.push_back(remembered(member));
   const uint32_t id = of(v, inner);
   remembered_.emplace(&v, Numbered{id, inner_.size()});
   inner_.insert(inner_.end(), inner.begin(), inner.end());
   return id;
 }
 
-const ValueIds::Numbered* ValueIds::numbered(const Json& v) const {
+const ValueIds::Numbered* ValueIds::numbered(JsonRef v) const {
   auto it = remembered_.find(&v);
   return it == remembered_.end() ? nullptr : &it->second;
 }
 
-uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
+uint32_t ValueIds::of(JsonRef v, const std::vector<uint32_t>& inner) {
   // One buffer for every key: none is made while another is.
   std::string& key = scratch_;
   key.clear();
@@ -78,19 +78,19 @@ uint32_t ValueIds::of(const Json& v, const std::vector<uint32_t>& inner) {
     appendDouble(key, v.get<double>());
   } else if (v.is_string()) {
     key.push_back('s');
-    key += v.get_ref<const std::string&>();
+    key += v.str();
   } else if (v.is_object()) {
     // Members by name: the order of the text is not the value's.
-    std::vector<std::pair<const std::string*, uint32_t>> members;
+    std::vector<std::pair<std::string_view, uint32_t>> members;
     members.reserve(v.size());
     size_t i = 0;
-    for (auto it = v.begin(); it != v.end(); ++it, ++i) members.emplace_back(&it.key(), inner[i]);
+    for (auto it = v.begin(); it != v.end(); ++it, ++i) members.emplace_back(it.key(), inner[i]);
     std::sort(members.begin(), members.end(),
-              [](const auto& a, const auto& b) { return *a.first < *b.first; });
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     key.push_back('o');
     for (const auto& [name, id] : members) {
-      append(key, static_cast<uint64_t>(name->size()));
-      key += *name;
+      append(key, static_cast<uint64_t>(name.size()));
+      key += name;
       append(key, id);
     }
   } else if (v.is_array()) {

@@ -12,17 +12,16 @@ namespace korvane::save {
 // A number of the editor's text that is not a 64-bit integer, kept as typed until the type it
 // is for is known: a Decimal128 takes its every digit, a double what it keeps exactly. It is
 // held as a binary value, which no JSON text reads as, with its place in the text as subtype.
-bool isLiteral(const Json& v) {
+bool isLiteral(JsonRef v) {
   return v.is_binary();
 }
 
-std::string_view literalText(const Json& v) {
-  const auto& bytes = v.get_binary();
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+std::string_view literalText(JsonRef v) {
+  return v.binaryBytes();
 }
 
 // The double a literal is for a member that is no Decimal128; refused when it would not keep it.
-double literalDouble(const Json& v) {
+double literalDouble(JsonRef v) {
   std::string_view text = literalText(v);
   if (std::string fault = platform::jsonNumberFault(text); !fault.empty()) {
     throw NumberRefused{v.get_binary().subtype(), text.size(), fault};
@@ -36,10 +35,10 @@ double literalDouble(const Json& v) {
 // double that reads as those very bits (-0 and 0 differ).
 namespace {
 
-bool sameLiteral(const Json& a, const Json& b) {
+bool sameLiteral(JsonRef a, JsonRef b) {
   if (isLiteral(a) && isLiteral(b)) return literalText(a) == literalText(b);
-  const Json& literal = isLiteral(a) ? a : b;
-  const Json& other = isLiteral(a) ? b : a;
+  JsonRef literal = isLiteral(a) ? a : b;
+  JsonRef other = isLiteral(a) ? b : a;
   if (!other.is_number_float()) return false;
   std::string_view text = literalText(literal);
   if (!platform::jsonNumberFault(text).empty()) return false;
@@ -51,31 +50,31 @@ bool sameLiteral(const Json& a, const Json& b) {
 
 }  // namespace
 
-Json::value_t kindOf(const Json& v) {
+Json::value_t kindOf(JsonRef v) {
   return isLiteral(v) || v.is_number() ? Json::value_t::number_float : v.type();
 }
 
-bool isInteger(const Json& v) {
+bool isInteger(JsonRef v) {
   return v.is_number_integer() || v.is_number_unsigned();
 }
 
 // Equal values of the same kind: 1 and 1.0 differ (an Int and a Double), members compare by
 // name.
-bool sameValue(const Json& a, const Json& b) {
+bool sameValue(JsonRef a, JsonRef b) {
   if (isLiteral(a) || isLiteral(b)) return sameLiteral(a, b);
   if (isInteger(a) && isInteger(b)) {
     if (a.is_number_unsigned() != b.is_number_unsigned()) {
       // Only non-negative values are read as unsigned; a signed one here is negative.
       return false;
     }
-    return a == b;
+    return equalAsModel(a, b);
   }
   if (a.type() != b.type()) return false;
   if (a.is_object()) {
     if (a.size() != b.size()) return false;
     MemberIndex others(b);
     for (auto it = a.begin(); it != a.end(); ++it) {
-      const Json* other = others.find(it.key());
+      JsonPtr other = others.find(it.key());
       if (!other || !sameValue(it.value(), *other)) return false;
     }
     return true;
@@ -92,23 +91,23 @@ bool sameValue(const Json& a, const Json& b) {
     const double x = a.get<double>(), y = b.get<double>();
     return std::memcmp(&x, &y, sizeof x) == 0;
   }
-  return a == b;
+  return equalAsModel(a, b);
 }
 
 // An Extended JSON wrapper such as {"$date":...}: a value, not a document to descend into.
 // By the reader's own rule: a member named like an operator ({"$x": 1, "y": 2}) makes no wrapper.
-bool isWrapper(const Json& v) {
+bool isWrapper(JsonRef v) {
   if (!v.is_object() || v.empty() || v.size() > 2) return false;
   auto it = v.begin();
-  const std::string& first = it.key();
+  const std::string_view first = it.key();
   if (v.size() == 1) return platform::mongo_is_wrapper(1, first);
-  const Json& firstValue = *it;
+  JsonRef firstValue = *it;
   ++it;
-  const Json& regex = first == "$regex" ? firstValue : *it;
+  JsonRef regex = first == "$regex" ? firstValue : *it;
   return platform::mongo_is_wrapper(2, first, it.key(), regex.is_object());
 }
 
-bool isDocument(const Json& v) {
+bool isDocument(JsonRef v) {
   return v.is_object() && !isWrapper(v);
 }
 
@@ -125,11 +124,11 @@ bool allDigits(std::string_view key) {
   return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-bool addressable(const std::string& key) {
+bool addressable(std::string_view key) {
   return !unsettableName(key);
 }
 
-bool allAddressable(const Json& doc) {
+bool allAddressable(JsonRef doc) {
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     if (!addressable(it.key())) return false;
   }
@@ -138,22 +137,22 @@ bool allAddressable(const Json& doc) {
 
 // The numeric kind of a stored canonical value: "$numberInt", "$numberLong", "$numberDouble",
 // "$numberDecimal", or "".
-std::string numberKind(const Json* stored) {
+std::string numberKind(JsonPtr stored) {
   if (!stored || !stored->is_object() || stored->size() != 1) return "";
-  const std::string& key = stored->begin().key();
+  const std::string_view key = stored->begin().key();
   for (const char* kind : {"$numberInt", "$numberLong", "$numberDouble", "$numberDecimal"}) {
-    if (key == kind) return key;
+    if (key == kind) return kind;
   }
   return "";
 }
 
 // Binary subtype 0 stored: shown as an array of byte values.
-bool isPlainBinary(const Json* stored) {
+bool isPlainBinary(JsonPtr stored) {
   if (!stored || !stored->is_object() || stored->size() != 1) return false;
   auto it = stored->find("$binary");
   if (it == stored->end() || !it->is_object()) return false;
   auto sub = it->find("subType");
-  return sub != it->end() && sub->is_string() && (*sub == "00" || *sub == "0");
+  return sub != it->end() && sub->is_string() && (sub->str() == "00" || sub->str() == "0");
 }
 
 }  // namespace korvane::save

@@ -103,7 +103,7 @@ TEST(MemberWalkTest, GivesEachMemberItsValuesAndItsPlaceAmongTheKeptOnes) {
         EXPECT_TRUE(!m.opened || m.opened == &opened[m.key]);
         EXPECT_TRUE(!m.stored || m.stored == &stored[m.key]);
         if (!walked.empty()) walked += ", ";
-        walked += m.key + " " + (m.opened ? "o" : "") + (m.stored ? "s" : "") +
+        walked += std::string(m.key) + " " + (m.opened ? "o" : "") + (m.stored ? "s" : "") +
                   (m.opened || m.stored ? " " : "") + std::to_string(m.position);
       });
       auto removedBy = [&](MemberWalk& w) {
@@ -111,7 +111,7 @@ TEST(MemberWalkTest, GivesEachMemberItsValuesAndItsPlaceAmongTheKeptOnes) {
         w.removed([&](const MemberWalk::Removed& m) {
           EXPECT_EQ(&m.opened, &opened[m.key]);
           if (!out.empty()) out += ", ";
-          out += m.key + " " + (m.stored ? "s " : "") + std::to_string(m.position);
+          out += std::string(m.key) + " " + (m.stored ? "s " : "") + std::to_string(m.position);
         });
         return out;
       };

@@ -182,7 +182,8 @@ TEST(SaveGuardsTest, TheStatementFitsWhatTheDriverSendsToTheByte) {
     save::ValueGuards guarding;
     guarding.add("a", array);
     const Json id = std::string(idLength, 'i');
-    const auto written = guarding.write(w.guards, set, Json::object(), true, &id);
+    const auto written =
+        guarding.write(JsonRef(w.guards), JsonRef(set), JsonRef(Json::object()), true, &id);
     w.counted = written.bytes;
     w.guards = platform::parseJsonModel(written.text);
     return w;

@@ -15,7 +15,7 @@ namespace korvane::save {
 namespace {
 
 // A stored value in short: Int32 as its digits, Int64 with an L, documents and arrays of those.
-std::string brief(const Json& v) {
+std::string brief(JsonRef v) {
   const std::string kind = numberKind(&v);
   if (kind == "$numberInt") return v.begin()->get<std::string>();
   if (kind == "$numberLong") return v.begin()->get<std::string>() + "L";
@@ -23,7 +23,7 @@ std::string brief(const Json& v) {
     std::string out = v.is_array() ? "[" : "{";
     for (auto it = v.begin(); it != v.end(); ++it) {
       if (it != v.begin()) out += ',';
-      if (!v.is_array()) out += it.key() + ":";
+      if (!v.is_array()) out += std::string(it.key()) + ":";
       out += brief(*it);
     }
     return out + (v.is_array() ? "]" : "}");
@@ -231,7 +231,7 @@ TEST(SaveInnerWalkTest, ReachedValuesMeetANoArrayCheckOrATypeCheck) {
              array = Json::array({int5});
   struct Row {
     const char* what;
-    std::vector<const Json*> others;
+    std::vector<JsonPtr> others;
     bool unknown;
     const Json& value;
     bool holdsArray, holdsType;

@@ -227,7 +227,7 @@ TEST(JsonMembersTest, FindsWhatTheModelsFindFinds) {
     for (int i = 0; i < 400; ++i) names.push_back("m" + std::to_string(random() % 1100));
     for (const std::string& name : names) {
       auto want = object.find(name);
-      const Json* got = index.find(name);
+      JsonPtr got = index.find(name);
       if (want == object.end()) {
         EXPECT_EQ(got, nullptr) << name;
       } else {

@@ -15,9 +15,9 @@ namespace {
 // Decimal128), every number that is no 64-bit integer is kept as typed.
 Json typed(const std::string& value, bool literals) {
   std::string error;
-  std::optional<Json> doc = parseEdited(R"({"v":)" + value + "}", literals, error);
+  std::optional<JsonDocument> doc = parseEdited(R"({"v":)" + value + "}", literals, error);
   EXPECT_TRUE(doc) << value << ": " << error;
-  return doc ? (*doc)["v"] : Json();
+  return doc ? doc->root().find("v").value().toJson() : Json();
 }
 
 TEST(SaveNumbersTest, EachNumberTakesTheStoredKindWhereItHoldsItAsTyped) {
@@ -129,11 +129,11 @@ TEST(SaveNumbersTest, EachNumberTakesTheStoredKindWhereItHoldsItAsTyped) {
 // A refusal names the literal's place and length in the editor's text, and why.
 TEST(SaveNumbersTest, ARefusedLiteralSaysWhereItStands) {
   std::string error;
-  const std::optional<Json> doc = parseEdited(R"({"a":1,"v":[0.5,1e400]})", true, error);
+  const std::optional<JsonDocument> doc = parseEdited(R"({"a":1,"v":[0.5,1e400]})", true, error);
   ASSERT_TRUE(doc) << error;
   const Json stored = Json::parse(R"({"v":[{"$numberDouble":"1.0"},{"$numberDouble":"1.0"}]})");
   try {
-    convert(*doc, &stored);
+    convert(doc->root(), &stored);
     ADD_FAILURE() << "not refused";
   } catch (const NumberRefused& refused) {
     EXPECT_EQ(refused.at, 16u);

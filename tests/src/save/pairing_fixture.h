@@ -145,7 +145,7 @@ class Fixture {
   std::vector<Donor> donors_;
   std::vector<NewValue> newValues_;
   std::vector<Placed> placed_;
-  std::map<const Json*, std::string> pathOf_;
+  std::map<JsonPtr, std::string> pathOf_;
 };
 
 // A row of a part's table: what the edit took away and placed (values as JSON text), and the

@@ -160,12 +160,12 @@ TEST(Placement, RebuildsAnArrayElementByElement) {
   EXPECT_EQ(editKindOf(edit.opened["d"], edit.edited["d"], edit.stored["d"]), EditKind::Members);
 
   Json byElement = Json::array();
-  const std::vector<const Json*> keeps = {&stored[1], &stored[0], nullptr};
+  const std::vector<JsonPtr> keeps = {&stored[1], &stored[0], nullptr};
   for (size_t i = 0; i < edited.size(); ++i) {
-    const Json* kept = &stored;
+    JsonPtr kept = &stored;
     Json element = place.rebuildElement(opened, edited, stored, i, kept);
     EXPECT_EQ(kept, keeps[i]) << i;
-    byElement.push_back(kept ? *kept : element);
+    byElement.push_back(kept ? kept->toJson() : element);
   }
   EXPECT_EQ(byElement, edit.built["xs"]);
   EXPECT_EQ(byElement, Json::parse(R"(["t",{"$numberLong":"1"},{"$numberLong":"4"}])"));
