@@ -225,9 +225,46 @@ void appendJson(std::string& out, JsonRef value) {
   }
 }
 
-JsonTape::Builder::Builder(JsonTape& tape, size_t textBytes) : tape_(tape) {
+namespace {
+
+// At most how many values and names `text` holds, and how many of those are members or elements:
+// a value opens the text, a container or follows a comma, a name comes before each colon; outside
+// strings.
+std::pair<size_t, size_t> nodesIn(std::string_view text) {
+  size_t marks = 0, colons = 0;
+  const char* p = text.data();
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    switch (p[i]) {
+      case '{':
+      case '[':
+      case ',':
+        ++marks;
+        break;
+      case ':':
+        ++colons;
+        break;
+      case '"':
+        // Past the string: its closing quote is the first one no backslash escapes.
+        for (++i; i < n && p[i] != '"'; ++i) {
+          if (p[i] == '\\') ++i;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return {1 + marks + colons, marks};
+}
+
+}  // namespace
+
+JsonTape::Builder::Builder(JsonTape& tape, std::string_view text) : tape_(tape) {
+  const auto [nodes, kids] = nodesIn(text);
+  tape_.nodes_.reserve(nodes);
+  tape_.kids_.reserve(kids);
   // Never empty: a name's bytes are never null, which would read as no name.
-  tape_.text_.reserve(textBytes + 1);
+  tape_.text_.reserve(text.size() + 1);
 }
 
 JsonNode& JsonTape::Builder::push(Json::value_t type) {

@@ -276,7 +276,9 @@ void appendJson(std::string& out, JsonRef value);
 // twice in one object is read into the model instead (readDocument).
 class JsonTape::Builder {
  public:
-  explicit Builder(JsonTape& tape, size_t textBytes);
+  // Room for the nodes of `text` at once: a tape grown by doubling would hold its old nodes and
+  // its new ones together.
+  explicit Builder(JsonTape& tape, std::string_view text);
 
   bool null();
   bool boolean(bool v);

@@ -79,7 +79,7 @@ JsonTape readWithLiterals(const std::string& text) {
     readable.replace(t.at, t.length, "0" + std::string(t.length - 1, ' '));
   }
   JsonTape out;
-  JsonTape::Builder tape(out, text.size());
+  JsonTape::Builder tape(out, text);
   LiteralReader<JsonTape::Builder> reader(tape, text, tokens, literal);
   if (!Json::sax_parse(readable.empty() ? text : readable, &reader) && reader.error()) {
     std::rethrow_exception(reader.error());
@@ -92,7 +92,7 @@ JsonTape readWithLiterals(const std::string& text) {
 // a name twice in one object, which the model's reader settles.
 std::optional<JsonTape> readTape(const std::string& text) {
   JsonTape out;
-  JsonTape::Builder builder(out, text.size());
+  JsonTape::Builder builder(out, text);
   const bool read = platform::fastReaderTakes(text)
                         ? platform::PlainReader<JsonTape::Builder>(text, builder).read()
                         : Json::sax_parse(text, &builder);

@@ -30,7 +30,9 @@ void expectSameAnswers(JsonRef tape, JsonRef model, const std::string& where) {
     const double a = tape.get<double>(), b = model.get<double>();
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << where;
   }
-  if (tape.is_boolean()) EXPECT_EQ(tape.boolean(), model.boolean()) << where;
+  if (tape.is_boolean()) {
+    EXPECT_EQ(tape.boolean(), model.boolean()) << where;
+  }
   if (tape.is_binary()) {
     EXPECT_EQ(tape.binaryBytes(), model.binaryBytes()) << where;
     EXPECT_EQ(tape.binarySubtype(), model.binarySubtype()) << where;
