@@ -259,7 +259,8 @@ std::pair<size_t, size_t> nodesIn(std::string_view text) {
 
 }  // namespace
 
-JsonTape::Builder::Builder(JsonTape& tape, std::string_view text) : tape_(tape) {
+JsonTape::Builder::Builder(JsonTape& tape, std::string_view text, bool namesChecked)
+    : tape_(tape), checkNames_(!namesChecked) {
   const auto [nodes, kids] = nodesIn(text);
   tape_.nodes_.reserve(nodes);
   tape_.kids_.reserve(kids);
@@ -334,6 +335,7 @@ bool JsonTape::Builder::key(std::string& k) {
   n.size = static_cast<uint32_t>(k.size());
   n.unsignedInteger = tape_.text_.size();
   tape_.text_.insert(tape_.text_.end(), k.begin(), k.end());
+  if (checkNames_) hashes_.push_back(text::keyedHash(k));
   return true;
 }
 
@@ -341,19 +343,25 @@ bool JsonTape::Builder::open(Json::value_t type) {
   push(type);
   open_.push_back(static_cast<uint32_t>(tape_.nodes_.size() - 1));
   kidsFrom_.push_back(kids_.size());
+  hashesFrom_.push_back(hashes_.size());
   return true;
 }
 
-bool JsonTape::Builder::givesANameTwice(const JsonNode& object, const uint32_t* kids) {
+bool JsonTape::Builder::givesANameTwice(const JsonNode& object, const uint32_t* kids,
+                                        const uint64_t* hashes) {
   const size_t n = object.size;
-  auto name = [&](size_t i) {
-    const JsonNode& k = (&object)[kids[i] - 1];
-    return std::string_view(tape_.text_.data() + k.unsignedInteger, k.size);
+  // Names are read only where their hashes are equal.
+  auto same = [&](size_t i, size_t j) {
+    if (hashes[i] != hashes[j]) return false;
+    const JsonNode& a = (&object)[kids[i] - 1];
+    const JsonNode& b = (&object)[kids[j] - 1];
+    return std::string_view(tape_.text_.data() + a.unsignedInteger, a.size) ==
+           std::string_view(tape_.text_.data() + b.unsignedInteger, b.size);
   };
   if (n <= 8) {
     for (size_t i = 1; i < n; ++i) {
       for (size_t j = 0; j < i; ++j) {
-        if (name(i) == name(j)) return true;
+        if (same(i, j)) return true;
       }
     }
     return false;
@@ -363,10 +371,9 @@ bool JsonTape::Builder::givesANameTwice(const JsonNode& object, const uint32_t* 
   slots_.assign(size, 0);
   const size_t mask = size - 1;
   for (size_t i = 0; i < n; ++i) {
-    const std::string_view key = name(i);
-    size_t at = text::keyedHash(key) & mask;
+    size_t at = hashes[i] & mask;
     for (; slots_[at] != 0; at = (at + 1) & mask) {
-      if (name(slots_[at] - 1) == key) return true;
+      if (same(slots_[at] - 1, i)) return true;
     }
     slots_[at] = static_cast<uint32_t>(i + 1);
   }
@@ -377,10 +384,12 @@ bool JsonTape::Builder::close() {
   JsonNode& n = tape_.nodes_[open_.back()];
   const size_t from = kidsFrom_.back();
   n.size = static_cast<uint32_t>(kids_.size() - from);
-  if (n.type == Json::value_t::object && n.size > 1 && !repeated_ &&
-      givesANameTwice(n, kids_.data() + from)) {
+  if (checkNames_ && n.type == Json::value_t::object && n.size > 1 && !repeated_ &&
+      givesANameTwice(n, kids_.data() + from, hashes_.data() + hashesFrom_.back())) {
     repeated_ = true;
   }
+  hashes_.resize(hashesFrom_.back());
+  hashesFrom_.pop_back();
   n.unsignedInteger = tape_.kids_.size();
   tape_.kids_.insert(tape_.kids_.end(), kids_.begin() + static_cast<std::ptrdiff_t>(from),
                      kids_.end());

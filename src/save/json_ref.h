@@ -278,7 +278,9 @@ class JsonTape::Builder {
  public:
   // Room for the nodes of `text` at once: a tape grown by doubling would hold its old nodes and
   // its new ones together.
-  explicit Builder(JsonTape& tape, std::string_view text);
+  // `namesChecked`: the text is known to give no name twice in one object (its reader refused
+  // that), so none is looked for.
+  explicit Builder(JsonTape& tape, std::string_view text, bool namesChecked = false);
 
   bool null();
   bool boolean(bool v);
@@ -314,11 +316,15 @@ class JsonTape::Builder {
   // The open containers' nodes, and below them the distances to their children so far.
   std::vector<uint32_t> open_, kids_;
   std::vector<size_t> kidsFrom_;
-  // Names hashed to find one given twice in a wide object.
+  // The hashes of the names of the open objects so far, each hashed as it is read (the name is
+  // at hand then), and where each open container's begin; and a table of one object's hashes.
+  std::vector<uint64_t> hashes_;
+  std::vector<size_t> hashesFrom_;
   std::vector<uint32_t> slots_;
+  bool checkNames_;
   bool repeated_ = false;
   std::exception_ptr error_;
-  bool givesANameTwice(const JsonNode& object, const uint32_t* kids);
+  bool givesANameTwice(const JsonNode& object, const uint32_t* kids, const uint64_t* hashes);
 };
 
 }  // namespace korvane::save

@@ -79,7 +79,8 @@ JsonTape readWithLiterals(const std::string& text) {
     readable.replace(t.at, t.length, "0" + std::string(t.length - 1, ' '));
   }
   JsonTape out;
-  JsonTape::Builder tape(out, text);
+  // The editor's reader refused a name given twice.
+  JsonTape::Builder tape(out, text, true);
   LiteralReader<JsonTape::Builder> reader(tape, text, tokens, literal);
   if (!Json::sax_parse(readable.empty() ? text : readable, &reader) && reader.error()) {
     std::rethrow_exception(reader.error());
@@ -89,10 +90,11 @@ JsonTape readWithLiterals(const std::string& text) {
 }
 
 // `text` read onto a tape as the model's readers read it; nullopt where it is no JSON, or gives
-// a name twice in one object, which the model's reader settles.
-std::optional<JsonTape> readTape(const std::string& text) {
+// a name twice in one object, which the model's reader settles (looked for unless
+// `namesChecked`: a reader before refused such a text).
+std::optional<JsonTape> readTape(const std::string& text, bool namesChecked) {
   JsonTape out;
-  JsonTape::Builder builder(out, text);
+  JsonTape::Builder builder(out, text, namesChecked);
   const bool read = platform::fastReaderTakes(text)
                         ? platform::PlainReader<JsonTape::Builder>(text, builder).read()
                         : Json::sax_parse(text, &builder);
@@ -119,7 +121,7 @@ std::optional<JsonDocument> parseEdited(const std::string& text, bool literals,
   try {
     if (literals) {
       parsed.emplace(readWithLiterals(text));
-    } else if (std::optional<JsonTape> tape = readTape(text)) {
+    } else if (std::optional<JsonTape> tape = readTape(text, true)) {
       parsed.emplace(std::move(*tape));
     } else {
       parsed.emplace(platform::parseJsonModel(text));
@@ -136,7 +138,7 @@ JsonDocument readDocument(const std::string& text) {
   if (!platform::jsonDepthError(text, platform::kJsonMaxDepth + platform::kJsonWrapDepth).empty()) {
     return JsonDocument(Json(Json::value_t::discarded));
   }
-  if (std::optional<JsonTape> tape = readTape(text)) return JsonDocument(std::move(*tape));
+  if (std::optional<JsonTape> tape = readTape(text, false)) return JsonDocument(std::move(*tape));
   return JsonDocument(platform::parseJsonModel(text, false));
 }
 
