@@ -148,6 +148,16 @@ std::optional<Json> readJsonFast(const std::string& text) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
+  // Short printable ASCII (most names and numbers' texts) is written as it is, without the
+  // checks and the room a long text asks for: a wide update writes millions of them.
+  if (text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+      })) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   // The dump's replacement of broken UTF-8 is its own: such a text goes through it.
   if (simdjson::validate_utf8(text.data(), text.size())) {
     platform::bson_json_append_string(out, text);
