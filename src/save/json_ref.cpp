@@ -12,6 +12,7 @@ using Members = Json::object_t::Container;
 
 size_t JsonRef::size() const {
   if (!onTape()) return model().size();
+  if (wrapped()) return 1;
   const JsonNode* n = node();
   switch (n->type) {
     case Json::value_t::object:
@@ -31,7 +32,8 @@ std::string_view JsonRef::str() const {
     return v.is_string() ? std::string_view(v.get_ref<const std::string&>()) : std::string_view();
   }
   const JsonNode* n = node();
-  return n->type == Json::value_t::string ? std::string_view(n->text, n->size) : std::string_view();
+  return n->type == Json::value_t::string && !wrapped() ? std::string_view(n->text, n->size)
+                                                        : std::string_view();
 }
 
 std::string_view JsonRef::binaryBytes() const {
@@ -74,6 +76,7 @@ JsonRef JsonRef::at(size_t i) const {
       return JsonRef(static_cast<const Members&>(v.get_ref<const Json::object_t&>())[i].second);
     return JsonRef(v.get_ref<const Json::array_t&>()[i]);
   }
+  if (wrapped()) return JsonRef(bits_ & ~kWrapper);
   const JsonNode* n = node();
   return JsonRef(n + n->kids[i]);
 }
@@ -83,6 +86,7 @@ std::string_view JsonRef::keyAt(size_t i) const {
     return static_cast<const Members&>(model().get_ref<const Json::object_t&>())[i].first;
   }
   const JsonNode* n = node();
+  if (wrapped()) return kWrapperNames[n->wrapper];
   const JsonNode* name = n + n->kids[i] - 1;
   return std::string_view(name->text, name->size);
 }
@@ -276,7 +280,7 @@ JsonNode& JsonTape::Builder::push(Json::value_t type) {
   JsonNode& n = tape_.nodes_.emplace_back();
   n.type = type;
   n.role = JsonNode::Value;
-  n.spare = 0;
+  n.wrapper = 0;
   n.size = 0;
   n.unsignedInteger = 0;
   return n;
@@ -320,7 +324,7 @@ bool JsonTape::Builder::binary(Json::binary_t& v) {
   JsonNode& place = tape_.nodes_.emplace_back();
   place.type = Json::value_t::discarded;
   place.role = JsonNode::Place;
-  place.spare = 0;
+  place.wrapper = 0;
   place.size = 0;
   place.unsignedInteger = v.has_subtype() ? v.subtype() : 0;
   return true;
@@ -331,7 +335,7 @@ bool JsonTape::Builder::key(std::string& k) {
   JsonNode& n = tape_.nodes_.emplace_back();
   n.type = Json::value_t::string;
   n.role = JsonNode::Name;
-  n.spare = 0;
+  n.wrapper = 0;
   n.size = static_cast<uint32_t>(k.size());
   n.unsignedInteger = tape_.text_.size();
   tape_.text_.insert(tape_.text_.end(), k.begin(), k.end());
@@ -380,9 +384,45 @@ bool JsonTape::Builder::givesANameTwice(const JsonNode& object, const uint32_t* 
   return false;
 }
 
+namespace {
+
+uint16_t wrapperNamed(std::string_view name) {
+  for (uint16_t k = 1; k < std::size(kWrapperNames); ++k) {
+    if (kWrapperNames[k] == name) return k;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool JsonTape::Builder::close() {
-  JsonNode& n = tape_.nodes_[open_.back()];
+  const uint32_t at = open_.back();
   const size_t from = kidsFrom_.back();
+  // A wrapper of one string, the last three nodes: its string takes its place, named by it.
+  if (tape_.nodes_[at].type == Json::value_t::object && kids_.size() - from == 1 &&
+      tape_.nodes_.size() == at + 3 && tape_.nodes_[at + 2].type == Json::value_t::string &&
+      tape_.nodes_[at + 2].wrapper == 0) {
+    const JsonNode name = tape_.nodes_[at + 1];
+    if (const uint16_t wrapper =
+            wrapperNamed(std::string_view(tape_.text_.data() + name.unsignedInteger, name.size))) {
+      JsonNode value = tape_.nodes_[at + 2];
+      // The string's bytes over the name's, which were read just before them.
+      std::memmove(tape_.text_.data() + name.unsignedInteger,
+                   tape_.text_.data() + value.unsignedInteger, value.size);
+      tape_.text_.resize(name.unsignedInteger + value.size);
+      value.unsignedInteger = name.unsignedInteger;
+      value.wrapper = wrapper;
+      tape_.nodes_.resize(at + 1);
+      tape_.nodes_[at] = value;
+      kids_.resize(from);
+      hashes_.resize(hashesFrom_.back());
+      hashesFrom_.pop_back();
+      open_.pop_back();
+      kidsFrom_.pop_back();
+      return true;
+    }
+  }
+  JsonNode& n = tape_.nodes_[at];
   n.size = static_cast<uint32_t>(kids_.size() - from);
   if (checkNames_ && n.type == Json::value_t::object && n.size > 1 && !repeated_ &&
       givesANameTwice(n, kids_.data() + from, hashes_.data() + hashesFrom_.back())) {

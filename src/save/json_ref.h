@@ -26,7 +26,9 @@ struct JsonNode {
   Json::value_t type;
   // A member's name, a literal's place in its text (the node after the literal), or a value.
   enum Role : uint8_t { Value, Name, Place } role;
-  uint16_t spare;
+  // A string that is the value of a type wrapper of one member ({"$numberInt": "5"}) folded into
+  // it: the wrapper's name (kWrapperNames), or 0. Reached from its parent it is the wrapper.
+  uint16_t wrapper;
   uint32_t size;  // a string's, a name's or a literal's bytes; a container's members or elements
   union {
     int64_t integer;
@@ -38,6 +40,10 @@ struct JsonNode {
   };
 };
 static_assert(sizeof(JsonNode) == 16);
+
+// The wrappers a tape folds, by JsonNode::wrapper: a stored number is one node, not four.
+inline constexpr std::string_view kWrapperNames[] = {
+    "", "$numberInt", "$numberLong", "$numberDouble", "$numberDecimal", "$oid", "$symbol"};
 
 // A document read into nodes. Once read it does not change, and its nodes stay where they are
 // when the tape is moved.
@@ -71,18 +77,25 @@ class JsonPtr;
 // A value of a tape or of a model: never none.
 class JsonRef {
  public:
-  JsonRef(const Json& v) : bits_(reinterpret_cast<uintptr_t>(&v) | 1) {}
-  explicit JsonRef(const JsonNode* n) : bits_(reinterpret_cast<uintptr_t>(n)) {}
+  JsonRef(const Json& v) : bits_(reinterpret_cast<uintptr_t>(&v) | kModel) {}
+  // A node as its parent holds it: a folded wrapper is the wrapper.
+  explicit JsonRef(const JsonNode* n)
+      : bits_(reinterpret_cast<uintptr_t>(n) | (n->wrapper ? kWrapper : 0)) {}
 
-  bool onTape() const { return (bits_ & 1) == 0; }
-  const JsonNode* node() const { return reinterpret_cast<const JsonNode*>(bits_); }
+  bool onTape() const { return (bits_ & kModel) == 0; }
+  const JsonNode* node() const {
+    return reinterpret_cast<const JsonNode*>(bits_ & ~(kModel | kWrapper));
+  }
   const Json& model() const { return *reinterpret_cast<const Json*>(bits_ & ~uintptr_t{1}); }
   const void* id() const { return reinterpret_cast<const void*>(bits_ & ~uintptr_t{1}); }
   inline JsonPtr ptr() const;
   // Not a handle's address: `&value` is read as the handle on none-or-a-value a JsonPtr is.
   inline JsonPtr operator&() const;
 
-  Json::value_t type() const { return onTape() ? node()->type : model().type(); }
+  Json::value_t type() const {
+    if (!onTape()) return model().type();
+    return wrapped() ? Json::value_t::object : node()->type;
+  }
   bool is_null() const { return type() == Json::value_t::null; }
   bool is_boolean() const { return type() == Json::value_t::boolean; }
   bool is_string() const { return type() == Json::value_t::string; }
@@ -208,6 +221,10 @@ class JsonRef {
   friend class JsonPtr;
   explicit JsonRef(uintptr_t bits) : bits_(bits) {}
   JsonRef() = default;
+  // The low bits of a handle: a value of the model, not a node; a folded wrapper seen as the
+  // wrapper (the same node without it is the wrapper's string).
+  static constexpr uintptr_t kModel = 1, kWrapper = 2;
+  bool wrapped() const { return (bits_ & kWrapper) != 0; }
   uintptr_t bits_ = 0;
 };
 

@@ -83,6 +83,13 @@ TEST(JsonRefTest, ATapeAnswersAsTheModelOfItsText) {
       R"({"\u0061":1,"b\u00e9":"\ud83d\ude00","c":"\"\\\/\b\f\n\r\t"})",
       "{\"caf\xC3\xA9\":\"\xF0\x9F\x98\x80\"}",
       R"({"a":true,"b":false,"c":null,"d":[true,false,null]})",
+      // Wrappers of one string are folded into it, and answer as the wrapper.
+      R"({"a":{"$numberInt":"5"},"b":[{"$numberLong":"-7"},{"$numberDouble":"NaN"}]})",
+      R"({"c":{"$date":{"$numberLong":"1"}},"d":{"$oid":"65a1b2c3d4e5f60718293a4b"}})",
+      R"({"e":{"$numberInt":5},"f":{"$numberInt":"1","x":2},"g":{"$numberDecimal":""}})",
+      R"({"h":{"$numberInt":{"$numberInt":"3"}},"i":{"$symbol":"\n\u00e9"},"j":{"x":"1"}})",
+      R"({"$numberInt":"9"})",
+      R"([{"$oid":"a"},{"$numberLong":"2","$numberLong":"3"}])",
       // A name given twice is the model's, settled as its reader settles it.
       R"({"a":1,"b":2,"a":3})",
       R"({"a":[{"k":1,"k":2},{"k":3}],"k":true})",
@@ -116,7 +123,11 @@ TEST(JsonRefTest, RandomTextsReadOntoATapeAsTheModel) {
                                             "\"\\u00e9\"",
                                             "0.1",
                                             "1e-300",
-                                            "\"long string beyond any short one\""};
+                                            "\"long string beyond any short one\"",
+                                            R"({"$numberInt":"12"})",
+                                            R"({"$numberLong":"-3"})",
+                                            R"({"$oid":"x"})",
+                                            R"({"$numberDouble":"-0.0"})"};
   std::function<std::string(int)> value = [&](int depth) -> std::string {
     const unsigned kind = depth > 5 ? 0 : random() % 5;
     if (kind <= 1) return scalars[random() % scalars.size()];
