@@ -10,22 +10,6 @@ namespace korvane::save {
 
 using Members = Json::object_t::Container;
 
-size_t JsonRef::size() const {
-  if (!onTape()) return model().size();
-  if (wrapped()) return 1;
-  const JsonNode* n = node();
-  switch (n->type) {
-    case Json::value_t::object:
-    case Json::value_t::array:
-      return n->size;
-    case Json::value_t::null:
-    case Json::value_t::discarded:
-      return 0;
-    default:
-      return 1;
-  }
-}
-
 std::string_view JsonRef::str() const {
   if (!onTape()) {
     const Json& v = model();
@@ -67,28 +51,6 @@ uint64_t JsonRef::unsignedInteger() const {
 double JsonRef::number() const {
   if (!onTape()) return model().get<double>();
   return node()->number;
-}
-
-JsonRef JsonRef::at(size_t i) const {
-  if (!onTape()) {
-    const Json& v = model();
-    if (v.is_object())
-      return JsonRef(static_cast<const Members&>(v.get_ref<const Json::object_t&>())[i].second);
-    return JsonRef(v.get_ref<const Json::array_t&>()[i]);
-  }
-  if (wrapped()) return JsonRef(bits_ & ~kWrapper);
-  const JsonNode* n = node();
-  return JsonRef(n + n->kids[i]);
-}
-
-std::string_view JsonRef::keyAt(size_t i) const {
-  if (!onTape()) {
-    return static_cast<const Members&>(model().get_ref<const Json::object_t&>())[i].first;
-  }
-  const JsonNode* n = node();
-  if (wrapped()) return kWrapperNames[n->wrapper];
-  const JsonNode* name = n + n->kids[i] - 1;
-  return std::string_view(name->text, name->size);
 }
 
 JsonRef::iterator JsonRef::find(std::string_view key) const {

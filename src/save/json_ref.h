@@ -114,7 +114,7 @@ class JsonRef {
   bool is_primitive() const { return !is_structured() && !is_discarded(); }
 
   // As the model counts: a container's members or elements, null 0, anything else 1.
-  size_t size() const;
+  inline size_t size() const;
   bool empty() const { return size() == 0; }
 
   // A string's text; "" for anything else.
@@ -160,8 +160,8 @@ class JsonRef {
 
   // Element `i` of an array, member `i`'s value and name of a document.
   JsonRef operator[](size_t i) const { return at(i); }
-  JsonRef at(size_t i) const;
-  std::string_view keyAt(size_t i) const;
+  inline JsonRef at(size_t i) const;
+  inline std::string_view keyAt(size_t i) const;
   JsonRef front() const { return at(0); }
   JsonRef back() const { return at(size() - 1); }
 
@@ -252,6 +252,49 @@ class JsonPtr {
   JsonRef r_;
 };
 static_assert(sizeof(JsonPtr) == sizeof(uintptr_t));
+
+// Inline: the plan asks them of every value.
+inline size_t JsonRef::size() const {
+  if (!onTape()) return model().size();
+  if (wrapped()) return 1;
+  const JsonNode* n = node();
+  switch (n->type) {
+    case Json::value_t::object:
+    case Json::value_t::array:
+      return n->size;
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+inline JsonRef JsonRef::at(size_t i) const {
+  if (!onTape()) {
+    const Json& v = model();
+    if (v.is_object())
+      return JsonRef(
+          static_cast<const Json::object_t::Container&>(v.get_ref<const Json::object_t&>())[i]
+              .second);
+    return JsonRef(v.get_ref<const Json::array_t&>()[i]);
+  }
+  if (wrapped()) return JsonRef(bits_ & ~kWrapper);
+  const JsonNode* n = node();
+  return JsonRef(n + n->kids[i]);
+}
+
+inline std::string_view JsonRef::keyAt(size_t i) const {
+  if (!onTape()) {
+    return static_cast<const Json::object_t::Container&>(
+               model().get_ref<const Json::object_t&>())[i]
+        .first;
+  }
+  const JsonNode* n = node();
+  if (wrapped()) return kWrapperNames[n->wrapper];
+  const JsonNode* name = n + n->kids[i] - 1;
+  return std::string_view(name->text, name->size);
+}
 
 inline JsonPtr JsonRef::ptr() const {
   return JsonPtr(*this);
