@@ -72,9 +72,10 @@ class MemberWalk {
     size_t kept = 0, index = 0;
     for (auto it = edited_.begin(); it != edited_.end(); ++it, ++index) {
       if (first) {
-        const uint32_t o = openedMembers_.positionOf(it.key());
+        MemberIndex::Name name{it.key()};
+        const uint32_t o = openedMembers_.positionOf(name);
         openedAt_.push_back(o);
-        storedAt_.push_back(storedMembers_.positionOf(it.key()));
+        storedAt_.push_back(storedMembers_.positionOf(name));
         if (o != MemberIndex::kAbsent) keptOpened_[o] = true;
       }
       JsonPtr o = openedMembers_.at(openedAt_[index]);

@@ -50,6 +50,20 @@ void MemberIndex::hashNames() {
 }
 
 uint32_t MemberIndex::positionOf(std::string_view name) {
+  Name asked{name};
+  return positionOf(asked);
+}
+
+uint64_t MemberIndex::Name::hash() {
+  if (!hashed_) {
+    hash_ = text::keyedHash(text);
+    hashed_ = true;
+  }
+  return hash_;
+}
+
+uint32_t MemberIndex::positionOf(Name& asked) {
+  const std::string_view name = asked.text;
   if (!object_) return kAbsent;
   const JsonRef members = *object_;
   if (next_ < members_ && members.keyAt(next_) == name) return static_cast<uint32_t>(next_++);
@@ -67,7 +81,7 @@ uint32_t MemberIndex::positionOf(std::string_view name) {
     return kAbsent;
   }
   if (slots_.empty()) hashNames();
-  const uint64_t hash = text::keyedHash(name);
+  const uint64_t hash = asked.hash();
   const uint32_t tag = tagOf(hash, positionMask_);
   const size_t mask = slots_.size() - 1;
   for (size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {

@@ -35,6 +35,17 @@ class MemberIndex {
   bool contains(std::string_view name) { return positionOf(name) != kAbsent; }
   // The position of the member of that name, or kAbsent; and the value at a position so found.
   uint32_t positionOf(std::string_view name);
+  // A name asked of several indexes, hashed once if at all.
+  struct Name {
+    explicit Name(std::string_view name) : text(name) {}
+    std::string_view text;
+    uint64_t hash();
+
+   private:
+    uint64_t hash_ = 0;
+    bool hashed_ = false;
+  };
+  uint32_t positionOf(Name& name);
   // The table of names let go, where no more names will be asked for; at() still answers.
   void release() { slots_ = std::vector<uint32_t>(); }
   JsonPtr at(uint32_t position) const {
