@@ -20,7 +20,8 @@ bool NameCheck::sameName(uint32_t a, uint32_t b) {
   const Node& x = nodes_[a];
   const Node& y = nodes_[b];
   if (!x.escaped && !y.escaped) {
-    return x.length == y.length && t_.compare(x.at + 1, x.length, t_, y.at + 1, y.length) == 0;
+    return x.length == y.length &&
+           t_.compare(size_t{x.at} + 1, x.length, t_, size_t{y.at} + 1, y.length) == 0;
   }
   return stringOf(t_, x, scratch_) == stringOf(t_, y, otherScratch_);
 }
@@ -106,7 +107,7 @@ void NameCheck::findInOneHash(size_t from, size_t to, RepeatedName& found) {
     const uint32_t k = suspects_[i].second;
     const Node& kn = nodes_[k];
     const std::string_view name = kn.escaped ? std::string_view(decoded_.emplace_back(nameOf(k)))
-                                             : t_.substr(kn.at + 1, kn.length);
+                                             : t_.substr(size_t{kn.at} + 1, kn.length);
     sameHash_.emplace_back(name, k);
   }
   std::sort(sameHash_.begin(), sameHash_.end());

@@ -39,7 +39,7 @@ class NameCheck {
   // The member name at key node `k` as read; the view lasts until the next call.
   std::string_view nameOf(uint32_t k) {
     const Node& kn = nodes_[k];
-    return kn.escaped ? stringOf(t_, kn, scratch_) : t_.substr(kn.at + 1, kn.length);
+    return kn.escaped ? stringOf(t_, kn, scratch_) : t_.substr(size_t{kn.at} + 1, kn.length);
   }
 
  private:

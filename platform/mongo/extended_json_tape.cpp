@@ -249,8 +249,8 @@ class Scanner {
   Node& push(Kind kind, size_t at, size_t length) {
     Node& n = tape_.nodes.emplace_back();
     n.kind = kind;
-    n.at = at;
-    n.length = length;
+    n.at = static_cast<uint32_t>(at);
+    n.length = static_cast<uint32_t>(length);
     return n;
   }
 
@@ -375,11 +375,12 @@ std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape
                      bool checkNumbers) {
   tape.nodes.clear();
   tape.depth = 0;
+  if (text.size() > kMaxScanBytes) return "the text is 4 GiB or longer, more than can be read";
   return Scanner(text, maxDepth, tape, checkNumbers).run(array);
 }
 
 std::string_view stringOf(std::string_view text, const Node& n, std::string& scratch) {
-  const std::string_view body = text.substr(n.at + 1, n.length);
+  const std::string_view body = text.substr(size_t{n.at} + 1, n.length);
   if (!n.escaped) return body;
   scratch.clear();
   scratch.reserve(body.size());
