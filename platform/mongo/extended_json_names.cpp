@@ -6,6 +6,16 @@
 
 namespace korvane::platform::ejson {
 
+namespace {
+
+// Empties `v` and frees its room (clear() and `= {}` keep it).
+template <class T>
+void letGo(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
+
 NameCheck::NameCheck(std::string_view text, const Tape& tape, KeyTest isWrapperKey, Hash hash)
     : t_(text), nodes_(tape.nodes), tape_(tape), isWrapperKey_(isWrapperKey), hash_(hash) {}
 
@@ -45,11 +55,25 @@ RepeatedName NameCheck::find(uint32_t node) {
 }
 
 RepeatedName NameCheck::findWide(uint32_t node) {
+  const RepeatedName found = walkWide(node);
+  // The tables of a very wide object are let go: the read goes on to write the document.
+  if (hashes_.capacity() > kKeptNames) {
+    letGo(hashes_);
+    letGo(suspects_);
+    letGo(seen_);
+    letGo(again_);
+  }
+  return found;
+}
+
+RepeatedName NameCheck::walkWide(uint32_t node) {
   const Node& o = nodes_[node];
   wideNode_ = node;
   wideWrapperKey_ = 0;
+  size_t members = 0;
+  for (uint32_t k = node + 1; k < o.end; k = nodeAfter(tape_, k + 1)) ++members;
   hashes_.clear();
-  hashes_.reserve((o.end - node) / 2);  // the nodes it spans bound its members
+  hashes_.reserve(members);
   for (uint32_t k = node + 1; k < o.end; k = nodeAfter(tape_, k + 1)) {
     const std::string_view name = nameOf(k);
     if (!wideWrapperKey_ && !name.empty() && name[0] == '$' && isWrapperKey_(name)) {
