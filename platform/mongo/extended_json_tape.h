@@ -36,10 +36,9 @@ struct Tape {
 
 // Reads `text`, which must be one object (`array` false) or one array, into `tape`. Answers ""
 // or why the text is no such JSON, with the place of the fault. Refused besides: a text longer
-// than kMaxScanBytes; nesting deeper
-// than `maxDepth`; a number beyond its type's range or with digits a double would change (unless
-// `checkNumbers` is false: a reader that knows each number's type judges it); bytes that are not
-// UTF-8; an escape that names no character.
+// than kMaxScanBytes, unread; nesting deeper than `maxDepth`; a number beyond its type's range or
+// with digits a double would change (unless `checkNumbers` is false: a reader that knows each
+// number's type judges it); bytes that are not UTF-8; an escape that names no character.
 std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape,
                      bool checkNumbers = true);
 
