@@ -389,7 +389,7 @@ class Writer {
     uint32_t firstKey = 0;
     for (uint32_t k = node + 1; k < o.end; k = ejson::nodeAfter(tape_, k + 1)) {
       const Node& kn = nodes_[k];
-      const char leading = t_[kn.at + 1];
+      const char leading = t_[size_t{kn.at} + 1];
       std::string_view name;
       // Only a name that begins with "$" (or with an escape that may spell it) can be a wrapper's.
       if (kn.length > 0 && (leading == '$' || (kn.escaped && leading == '\\'))) {

@@ -6,6 +6,16 @@
 
 namespace korvane::platform::ejson {
 
+namespace {
+
+// Empties `v` and frees its room (clear() and `= {}` keep it).
+template <class T>
+void letGo(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
+
 NameCheck::NameCheck(std::string_view text, const Tape& tape, KeyTest isWrapperKey, Hash hash)
     : t_(text), nodes_(tape.nodes), tape_(tape), isWrapperKey_(isWrapperKey), hash_(hash) {}
 
@@ -20,7 +30,8 @@ bool NameCheck::sameName(uint32_t a, uint32_t b) {
   const Node& x = nodes_[a];
   const Node& y = nodes_[b];
   if (!x.escaped && !y.escaped) {
-    return x.length == y.length && t_.compare(x.at + 1, x.length, t_, y.at + 1, y.length) == 0;
+    return x.length == y.length &&
+           t_.compare(size_t{x.at} + 1, x.length, t_, size_t{y.at} + 1, y.length) == 0;
   }
   return stringOf(t_, x, scratch_) == stringOf(t_, y, otherScratch_);
 }
@@ -44,11 +55,25 @@ RepeatedName NameCheck::find(uint32_t node) {
 }
 
 RepeatedName NameCheck::findWide(uint32_t node) {
+  const RepeatedName found = walkWide(node);
+  // The tables of a very wide object are let go: the read goes on to write the document.
+  if (hashes_.capacity() > kKeptNames) {
+    letGo(hashes_);
+    letGo(suspects_);
+    letGo(seen_);
+    letGo(again_);
+  }
+  return found;
+}
+
+RepeatedName NameCheck::walkWide(uint32_t node) {
   const Node& o = nodes_[node];
   wideNode_ = node;
   wideWrapperKey_ = 0;
+  size_t members = 0;
+  for (uint32_t k = node + 1; k < o.end; k = nodeAfter(tape_, k + 1)) ++members;
   hashes_.clear();
-  hashes_.reserve((o.end - node) / 2);  // the nodes it spans bound its members
+  hashes_.reserve(members);
   for (uint32_t k = node + 1; k < o.end; k = nodeAfter(tape_, k + 1)) {
     const std::string_view name = nameOf(k);
     if (!wideWrapperKey_ && !name.empty() && name[0] == '$' && isWrapperKey_(name)) {
@@ -106,7 +131,7 @@ void NameCheck::findInOneHash(size_t from, size_t to, RepeatedName& found) {
     const uint32_t k = suspects_[i].second;
     const Node& kn = nodes_[k];
     const std::string_view name = kn.escaped ? std::string_view(decoded_.emplace_back(nameOf(k)))
-                                             : t_.substr(kn.at + 1, kn.length);
+                                             : t_.substr(size_t{kn.at} + 1, kn.length);
     sameHash_.emplace_back(name, k);
   }
   std::sort(sameHash_.begin(), sameHash_.end());

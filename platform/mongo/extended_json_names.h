@@ -39,12 +39,13 @@ class NameCheck {
   // The member name at key node `k` as read; the view lasts until the next call.
   std::string_view nameOf(uint32_t k) {
     const Node& kn = nodes_[k];
-    return kn.escaped ? stringOf(t_, kn, scratch_) : t_.substr(kn.at + 1, kn.length);
+    return kn.escaped ? stringOf(t_, kn, scratch_) : t_.substr(size_t{kn.at} + 1, kn.length);
   }
 
  private:
   bool sameName(uint32_t a, uint32_t b);
   RepeatedName findWide(uint32_t node);
+  RepeatedName walkWide(uint32_t node);
   void findInOneHash(size_t from, size_t to, RepeatedName& found);
   uint64_t hashOf(std::string_view name) const;
 
@@ -61,6 +62,8 @@ class NameCheck {
   // The names of one hash value, and those of them read from escapes.
   std::vector<std::pair<std::string_view, uint32_t>> sameHash_;
   std::deque<std::string> decoded_;
+  // The most names whose tables are kept for the next wide object.
+  static constexpr size_t kKeptNames = size_t{1} << 14;
   uint32_t wideNode_ = UINT32_MAX, wideWrapperKey_ = 0;
 };
 

@@ -249,8 +249,8 @@ class Scanner {
   Node& push(Kind kind, size_t at, size_t length) {
     Node& n = tape_.nodes.emplace_back();
     n.kind = kind;
-    n.at = at;
-    n.length = length;
+    n.at = static_cast<uint32_t>(at);
+    n.length = static_cast<uint32_t>(length);
     return n;
   }
 
@@ -369,17 +369,40 @@ class Scanner {
   std::vector<uint32_t> open_;
 };
 
+// At most how many nodes a scan of `text` pushes: the top value, and one for each "{", "[", ","
+// and ":" outside strings, which comes before each name and each value below the top.
+size_t nodesIn(std::string_view t) {
+  const size_t n = t.size();
+  size_t marks = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = t[i];
+    if (c == '{' || c == '[' || c == ',' || c == ':') {
+      ++marks;
+    } else if (c == '"') {
+      // Past the string: its closing quote is the first one no backslash escapes.
+      size_t j = i + 1;
+      while ((j = bson_json_plain_run_end(t, j)) < n && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
+      i = j;
+    }
+  }
+  return 1 + marks;
+}
+
 }  // namespace
 
 std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape,
                      bool checkNumbers) {
   tape.nodes.clear();
   tape.depth = 0;
+  if (text.size() > kMaxScanBytes) return "the text is 4 GiB or longer, more than can be read";
+  // Room for every node at once: a tape grown by doubling would hold its old nodes and its new
+  // ones together, up to three times what it needs.
+  tape.nodes.reserve(nodesIn(text));
   return Scanner(text, maxDepth, tape, checkNumbers).run(array);
 }
 
 std::string_view stringOf(std::string_view text, const Node& n, std::string& scratch) {
-  const std::string_view body = text.substr(n.at + 1, n.length);
+  const std::string_view body = text.substr(size_t{n.at} + 1, n.length);
   if (!n.escaped) return body;
   scratch.clear();
   scratch.reserve(body.size());

@@ -13,14 +13,20 @@ namespace korvane::platform::ejson {
 
 enum class Kind : uint8_t { Object, Array, String, Number, True, False, Null };
 
+// Places are 32 bits: a text the reader takes is below 4 GiB (kMaxScanBytes), and a tape of a
+// large document is the most a read holds.
 struct Node {
   Kind kind = Kind::Null;
   bool escaped = false;  // a string holding backslash escapes
   bool integer = false;  // a number with neither fraction nor exponent
   uint32_t end = 0;      // an object or array: the index one past its last node
-  size_t at = 0;         // the token's first byte (a string's opening quote)
-  size_t length = 0;     // a string's contents, a number's literal
+  uint32_t at = 0;       // the token's first byte (a string's opening quote)
+  uint32_t length = 0;   // a string's contents, a number's literal
 };
+static_assert(sizeof(Node) == 16);
+
+// The longest text scanJson reads: every place in it fits a node.
+inline constexpr size_t kMaxScanBytes = UINT32_MAX;
 
 // An object's nodes are its keys (strings), each followed by its value; an array's, its values.
 struct Tape {
@@ -29,10 +35,10 @@ struct Tape {
 };
 
 // Reads `text`, which must be one object (`array` false) or one array, into `tape`. Answers ""
-// or why the text is no such JSON, with the place of the fault. Refused besides: nesting deeper
-// than `maxDepth`; a number beyond its type's range or with digits a double would change (unless
-// `checkNumbers` is false: a reader that knows each number's type judges it); bytes that are not
-// UTF-8; an escape that names no character.
+// or why the text is no such JSON, with the place of the fault. Refused besides: a text longer
+// than kMaxScanBytes, unread; nesting deeper than `maxDepth`; a number beyond its type's range or
+// with digits a double would change (unless `checkNumbers` is false: a reader that knows each
+// number's type judges it); bytes that are not UTF-8; an escape that names no character.
 std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape,
                      bool checkNumbers = true);
 
@@ -41,7 +47,7 @@ std::string_view stringOf(std::string_view text, const Node& n, std::string& scr
 
 // The text of a number node.
 inline std::string_view literalOf(std::string_view text, const Node& n) {
-  return text.substr(n.at, n.length);
+  return text.substr(size_t{n.at}, n.length);
 }
 
 // Where the node after `index` (with all it holds) starts.

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/mongo/extended_json.h"
 
@@ -66,6 +67,46 @@ TEST(ExtendedJsonNamesTest, NamesOfOneHashAreToldApart) {
       }
       if (HasFailure()) return;
     }
+  }
+}
+
+// One check walks objects one after another, the tables of a very wide one let go between them:
+// each object's repeat is found at its own places, and an object of distinct names has none.
+TEST(ExtendedJsonNamesTest, ObjectsAfterAVeryWideOneAreCheckedAlike) {
+  struct Wanted {
+    size_t members, repeatOf;  // the name given again last; `members` for none
+    size_t first = 0, again = 0;
+  };
+  std::vector<Wanted> wanted = {{40000, 40000}, {30, 7}, {40000, 123}, {200, 200}, {20, 19}};
+  std::string text = "{";
+  for (size_t o = 0; o < wanted.size(); ++o) {
+    Wanted& w = wanted[o];
+    text += (o ? ", \"" : "\"") + std::to_string(o) + "\": {";
+    for (size_t m = 0; m < w.members; ++m) {
+      if (m == w.repeatOf) w.first = text.size() + (m ? 2 : 0);
+      text += (m ? ", \"n" : "\"n") + std::to_string(m) + "\": 0";
+    }
+    if (w.repeatOf < w.members) {
+      w.again = text.size() + 2;
+      text += ", \"n" + std::to_string(w.repeatOf) + "\": 1";
+    }
+    text += "}";
+  }
+  text += "}";
+  Tape tape;
+  ASSERT_EQ(scanJson(text, kJsonMaxDepth, false, tape), "");
+  NameCheck check(text, tape, &noWrapperKey);
+  uint32_t value = 2;  // past the top object and its first key
+  for (const Wanted& w : wanted) {
+    const RepeatedName found = check.find(value);
+    if (!w.again) {
+      EXPECT_EQ(found.again, 0u) << w.members;
+    } else {
+      ASSERT_NE(found.again, 0u) << w.members;
+      EXPECT_EQ(tape.nodes[found.first].at, w.first) << w.members;
+      EXPECT_EQ(tape.nodes[found.again].at, w.again) << w.members;
+    }
+    value = nodeAfter(tape, value) + 1;
   }
 }
 

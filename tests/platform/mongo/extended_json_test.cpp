@@ -2,6 +2,7 @@
 
 #include <bson/bson.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unicode/uchar.h>
 #include <unicode/uset.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mongo/extended_json_tape.h"
 #include "tests/platform/mongo/type_aliases.h"
 #include "tests/support/colliding_names.h"
 #include "text/utf8.h"
@@ -971,6 +973,24 @@ TEST(ExtendedJsonTest, TextsThatAreNotOneObjectAreRefusedWithThePlace) {
             "refused: the array at line 1, column 205 is nested more than 200 levels deep");
   std::string atLimit = std::string(kJsonMaxDepth - 1, '[') + std::string(kJsonMaxDepth - 1, ']');
   EXPECT_NE(read("{\"a\":" + atLimit + "}").rfind("refused", 0), 0u);
+}
+
+// A tape keeps its places in 32 bits: a longer text is refused whole, before a byte of it is read
+// (the pages mapped here are never touched), rather than read with places that wrap.
+TEST(ExtendedJsonTest, ATextTooLongForItsPlacesIsRefusedUnread) {
+  const size_t size = ejson::kMaxScanBytes + 1;
+  void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (pages == MAP_FAILED) GTEST_SKIP() << "no room to map " << size << " bytes";
+  const std::string_view text(static_cast<const char*>(pages), size);
+  for (JsonRoot root : {JsonRoot::Object, JsonRoot::Array}) {
+    bson_t doc = BSON_INITIALIZER;
+    EXPECT_EQ(extended_json_read(text, &doc, kJsonMaxDepth, root),
+              "the text is 4 GiB or longer, more than can be read");
+    EXPECT_TRUE(bson_empty(&doc));
+    bson_destroy(&doc);
+  }
+  EXPECT_EQ(extended_json_repeated_name(text), std::nullopt);
+  munmap(pages, size);
 }
 
 // A find's answer: one array of documents, each a top-level document.
