@@ -369,15 +369,17 @@ class Scanner {
   std::vector<uint32_t> open_;
 };
 
-// At most how many nodes a scan of `text` pushes: the top value, and one for each "{", "[", ","
-// and ":" outside strings, which comes before each name and each value below the top.
-size_t nodesIn(std::string_view t) {
+}  // namespace
+
+Marks marksIn(std::string_view t) {
   const size_t n = t.size();
-  size_t marks = 0;
+  Marks marks;
   for (size_t i = 0; i < n; ++i) {
     const char c = t[i];
-    if (c == '{' || c == '[' || c == ',' || c == ':') {
-      ++marks;
+    if (c == '{' || c == '[' || c == ',') {
+      ++marks.values;
+    } else if (c == ':') {
+      ++marks.names;
     } else if (c == '"') {
       // Past the string: its closing quote is the first one no backslash escapes.
       size_t j = i + 1;
@@ -385,10 +387,8 @@ size_t nodesIn(std::string_view t) {
       i = j;
     }
   }
-  return 1 + marks;
+  return marks;
 }
-
-}  // namespace
 
 std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape,
                      bool checkNumbers) {
@@ -397,7 +397,8 @@ std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape
   if (text.size() > kMaxScanBytes) return "the text is 4 GiB or longer, more than can be read";
   // Room for every node at once: a tape grown by doubling would hold its old nodes and its new
   // ones together, up to three times what it needs.
-  tape.nodes.reserve(nodesIn(text));
+  const Marks marks = marksIn(text);
+  tape.nodes.reserve(1 + marks.values + marks.names);
   return Scanner(text, maxDepth, tape, checkNumbers).run(array);
 }
 

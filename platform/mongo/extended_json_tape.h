@@ -42,6 +42,14 @@ struct Tape {
 std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape,
                      bool checkNumbers = true);
 
+// What a text of JSON can hold at most, by the marks outside its strings: a value below the top
+// after each "{", "[" and ",", a name before each ":". Room is taken for them at once, as a list
+// grown by doubling holds its old room and its new one together.
+struct Marks {
+  size_t values = 0, names = 0;
+};
+Marks marksIn(std::string_view text);
+
 // A string node's contents, its escapes read (into `scratch` when it has any).
 std::string_view stringOf(std::string_view text, const Node& n, std::string& scratch);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mongo/extended_json_tape.h"
 #include "platform/mongo/json_model.h"
 #include "text/keyed_hash.h"
 
@@ -191,45 +192,11 @@ void appendJson(std::string& out, JsonRef value) {
   }
 }
 
-namespace {
-
-// At most how many values and names `text` holds, and how many of those are members or elements:
-// a value opens the text, a container or follows a comma, a name comes before each colon; outside
-// strings.
-std::pair<size_t, size_t> nodesIn(std::string_view text) {
-  size_t marks = 0, colons = 0;
-  const char* p = text.data();
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    switch (p[i]) {
-      case '{':
-      case '[':
-      case ',':
-        ++marks;
-        break;
-      case ':':
-        ++colons;
-        break;
-      case '"':
-        // Past the string: its closing quote is the first one no backslash escapes.
-        for (++i; i < n && p[i] != '"'; ++i) {
-          if (p[i] == '\\') ++i;
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  return {1 + marks + colons, marks};
-}
-
-}  // namespace
-
 JsonTape::Builder::Builder(JsonTape& tape, std::string_view text, bool namesChecked)
     : tape_(tape), checkNames_(!namesChecked) {
-  const auto [nodes, kids] = nodesIn(text);
-  tape_.nodes_.reserve(nodes);
-  tape_.kids_.reserve(kids);
+  const platform::ejson::Marks marks = platform::ejson::marksIn(text);
+  tape_.nodes_.reserve(1 + marks.values + marks.names);
+  tape_.kids_.reserve(marks.values);
   // Never empty: a name's bytes are never null, which would read as no name.
   tape_.text_.reserve(text.size() + 1);
 }
