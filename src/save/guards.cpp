@@ -258,13 +258,17 @@ uint32_t guardsInside(JsonRef stored, std::string_view path, bool withPaths, boo
   return bytes;
 }
 
-// The filter's text as it is written, a member at a time.
+// The filter's text as it is written, a member at a time, into `out`: a TextOut, or a TextCount
+// that counts its bytes first.
+template <class Out>
 struct FilterText {
-  std::string out;
+  Out out;
+  bool first = true;
   void key(std::string_view path) {
-    if (out.back() != '{') out += ',';
-    appendJsonString(out, path);
-    out += ':';
+    if (!first) out.add(',');
+    first = false;
+    out.string(path);
+    out.add(':');
   }
 };
 
@@ -321,7 +325,8 @@ struct ValueGuards::Statement {
   // Its bytes once guards are given up by steps until it fits (or none is left to give up).
   static size_t loosened(std::vector<Value>& values, size_t total);
   // The values' guards as they are kept.
-  static void writeValues(FilterText& filter, const std::vector<Value>& values);
+  template <class Out>
+  static void writeValues(FilterText<Out>& filter, const std::vector<Value>& values);
 };
 
 size_t ValueGuards::Statement::measure(std::vector<Value>& values, size_t bytes) {
@@ -385,14 +390,16 @@ size_t ValueGuards::Statement::loosened(std::vector<Value>& values, size_t total
   return total;
 }
 
-void ValueGuards::Statement::writeValues(FilterText& filter, const std::vector<Value>& values) {
-  std::string& out = filter.out;
+template <class Out>
+void ValueGuards::Statement::writeValues(FilterText<Out>& filter,
+                                         const std::vector<Value>& values) {
+  Out& out = filter.out;
   for (const Value& v : values) {
     // Every path is new (the paths inside a value are distinct, and no touched path lies inside
     // another): appended, without the walk over the guards a lookup by name would take.
     filter.key(v.path);
     if (v.level == Level::Present) {
-      out += R"({"$exists":true})";
+      out.add(R"({"$exists":true})");
       continue;
     }
     Json guard = ownGuardShape(*v.stored);
@@ -400,19 +407,19 @@ void ValueGuards::Statement::writeValues(FilterText& filter, const std::vector<V
       guard["$not"] = compactCheck(*v.stored);
     }
     // Its $eq is written from the stored value itself, which is not copied into the shape.
-    out += '{';
+    out.add('{');
     for (auto it = guard.begin(); it != guard.end(); ++it) {
-      if (it != guard.begin()) out += ',';
-      appendJsonString(out, it.key());
-      out += ':';
-      appendJson(out, it.key() == "$eq" ? *v.stored : it.value());
+      if (it != guard.begin()) out.add(',');
+      out.string(it.key());
+      out.add(':');
+      out.json(it.key() == "$eq" ? *v.stored : it.value());
     }
-    out += '}';
+    out.add('}');
     if (v.level != Level::Full) continue;
     guardsInside(*v.stored, v.path, true, v.compactWhole,
                  [&](const std::string& path, JsonRef value, const InnerParts& parts) {
                    filter.key(path);
-                   appendInnerGuard(out, value, parts);
+                   out.written([&](std::string& text) { appendInnerGuard(text, value, parts); });
                  });
   }
 }
@@ -446,27 +453,32 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
   if (loosen && total > kStatementLimit) total = Statement::loosened(values, total);
 
   // Written as text as they are made: a model of them would take many times their size.
-  // Room for them at once, the filter's share of the statement: a text that grows by copies
-  // holds it twice at its largest. Canonical Extended JSON takes some two to three times the
-  // bytes of BSON.
-  FilterText filter;
-  filter.out.reserve(3 * (total - std::min(total, updateBytes)));
-  filter.out += '{';
-  for (std::string_view path : absent) {
-    filter.key(path);
-    filter.out += kAbsentText;
-  }
-  for (std::string_view path : parents) {
-    filter.key(path);
-    filter.out += kDocumentText;
-  }
-  for (auto it = guards.begin(); it != guards.end(); ++it) {
-    filter.key(it.key());
-    appendJson(filter.out, it.value());
-  }
-  Statement::writeValues(filter, values);
-  filter.out += '}';
-  return Written{std::move(filter.out), total};
+  // Room for them at once, counted by writing them the same way: a text that grows by copies
+  // holds it twice at its largest.
+  auto writeFilter = [&](auto& filter) {
+    filter.out.add('{');
+    for (std::string_view path : absent) {
+      filter.key(path);
+      filter.out.add(kAbsentText);
+    }
+    for (std::string_view path : parents) {
+      filter.key(path);
+      filter.out.add(kDocumentText);
+    }
+    for (auto it = guards.begin(); it != guards.end(); ++it) {
+      filter.key(it.key());
+      filter.out.json(it.value());
+    }
+    Statement::writeValues(filter, values);
+    filter.out.add('}');
+  };
+  FilterText<TextCount> count;
+  writeFilter(count);
+  std::string text;
+  text.reserve(count.out.room());
+  FilterText<TextOut> filter{TextOut{text}};
+  writeFilter(filter);
+  return Written{std::move(text), total};
 }
 
 std::vector<std::string_view> parentsOf(const PathList& paths) {
