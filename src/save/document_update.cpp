@@ -417,8 +417,9 @@ class UpdateBuilder {
       bytes = bsonValueBytes(value);
       return update_.builtPiece(value);
     }
-    // Built, its text is written as appendJson writes it, each built part's text where it
-    // stands in it: each part's text follows the names and commas before it.
+    // Written as appendJson writes the model, each built part's text in its place after the
+    // names and commas before it, until a part is not built: the parts so far are then found in
+    // the text.
     std::string& text = update_.built;
     const size_t from = text.size();
     text += document ? '{' : '[';
@@ -662,7 +663,7 @@ void UpdateValues::writeTo(Out& out, bool letGo) {
       out.string(set[i].path);
       out.add(':');
       appendPiece(out, set[i].value, built);
-      // Let go once written: the text grows as the values go.
+      // Let go once written: the parts of a value made of pieces go as the text grows.
       if (letGo) set[i].value = Piece();
     }
     out.add('}');
