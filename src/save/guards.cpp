@@ -51,9 +51,6 @@ std::string typeAlias(JsonRef v) {
 // {"$type": 4}, the array type by its number: a reader of legacy Extended JSON (libbson) takes
 // a lone "$type" with a string such as "array" for a binary's subtype. A path whose value is an
 // array stands for each of its elements too, so "no array there" is what makes it one value.
-Json noArray() {
-  return Json{{"$type", {{"$numberInt", "4"}}}};
-}
 constexpr const char* kNoArrayText = R"({"$type":{"$numberInt":"4"}})";
 // That a member the update adds is absent; that a document around a path is still one, neither
 // an array (whose elements the path would reach instead) nor anything else, in which the update
@@ -179,31 +176,48 @@ bool isUndefined(JsonRef v) {
   return isWrapper(v) && v.begin().key() == "$undefined";
 }
 
-// The value's own guard with its $eq left null: its type, no array holding it, an array's length.
-// Undefined has no $eq (a server refuses to compare with it), nor needs one: its type holds the
-// only value it has.
-Json ownGuardShape(JsonRef stored) {
+// The value's own guard: its $eq, its type, no array holding it, an array's length; with `compact`,
+// the compact check under "$not" (in place of no array). Undefined has no $eq (a server refuses
+// to compare with it), nor needs one: its type holds the only value it has. Written as text
+// into `out` (a TextOut or a TextCount), its $eq from the stored value itself, which is not
+// copied: a document pasted over whole has one for every member.
+template <class Out>
+void appendOwnGuard(Out& out, JsonRef stored, bool compact) {
+  auto notArray = [&] {
+    out.add(R"("$not":)");
+    if (compact) {
+      out.json(compactCheck(stored));
+    } else {
+      out.add(kNoArrayText);
+    }
+  };
+  out.add('{');
   if (isUndefined(stored)) {
-    Json guard = Json::object();
-    guard["$not"] = noArray();
-    guard["$type"] = "undefined";
-    return guard;
+    notArray();
+    out.add(R"(,"$type":"undefined")");
+  } else if (stored.is_array()) {
+    out.add(R"("$eq":)");
+    out.json(stored);
+    out.add(R"(,"$size":{"$numberInt":")");
+    out.add(std::to_string(stored.size()));
+    out.add(R"("})");
+    if (compact) {
+      out.add(',');
+      notArray();
+    }
+  } else {
+    out.add(R"("$eq":)");
+    out.json(stored);
+    out.add(R"(,"$type":)");
+    out.string(typeAlias(stored));
+    out.add(',');
+    notArray();
   }
-  if (stored.is_array()) {
-    Json guard = Json::object();
-    guard["$eq"] = nullptr;
-    guard["$size"] = Json{{"$numberInt", std::to_string(stored.size())}};
-    return guard;
-  }
-  Json guard = Json::object();
-  guard["$eq"] = nullptr;
-  guard["$type"] = typeAlias(stored);
-  guard["$not"] = noArray();
-  return guard;
+  out.add('}');
 }
 
-// The bytes of ownGuardShape(stored) as BSON, counted without making it: measured for each value
-// guarded, of which a document pasted over whole has one for every member.
+// The bytes of appendOwnGuard's guard without its $eq's value nor the compact check, as BSON,
+// counted without making it: measured for each value guarded.
 size_t ownGuardShapeBytes(JsonRef stored) {
   constexpr size_t kEqNull = bsonMemberBytes(3, 0);
   if (isUndefined(stored)) {
@@ -402,19 +416,8 @@ void ValueGuards::Statement::writeValues(FilterText<Out>& filter,
       out.add(R"({"$exists":true})");
       continue;
     }
-    Json guard = ownGuardShape(*v.stored);
-    if (v.level == Level::Compact || (v.level == Level::Full && v.fullCompactBytes > 0)) {
-      guard["$not"] = compactCheck(*v.stored);
-    }
-    // Its $eq is written from the stored value itself, which is not copied into the shape.
-    out.add('{');
-    for (auto it = guard.begin(); it != guard.end(); ++it) {
-      if (it != guard.begin()) out.add(',');
-      out.string(it.key());
-      out.add(':');
-      out.json(it.key() == "$eq" ? *v.stored : it.value());
-    }
-    out.add('}');
+    appendOwnGuard(out, *v.stored,
+                   v.level == Level::Compact || (v.level == Level::Full && v.fullCompactBytes > 0));
     if (v.level != Level::Full) continue;
     guardsInside(*v.stored, v.path, true, v.compactWhole,
                  [&](const std::string& path, JsonRef value, const InnerParts& parts) {
