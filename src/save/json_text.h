@@ -1,6 +1,6 @@
 // Reading the JSON texts of a save: the editor's text (with numbers kept as typed where a
 // Decimal128 may take them) and the stored document's texts. The update is written with the
-// platform's writers of the model (platform/mongo/json_model).
+// platform's writers of the model (platform/mongo/json_model), its bytes counted first.
 #pragma once
 
 #include <nlohmann/json.hpp>
