@@ -61,12 +61,12 @@ PairedChanges::PairedChanges(CollectedChanges collected) : collected_(std::move(
 // changes (`touched`, one for each) or, inside an array or document sent by its parts, in
 // `partPaths`. It holds views into its own paths, so it stays where it is made.
 struct UpdateValues {
-  // A value set whole, as it is written: one built, a stored one as it is (written from the
-  // stored document itself rather than copied), or an array or document made of such pieces
-  // around the stored elements and members it keeps.
+  // A value set whole, as it is written: one built (its text, in `built`), a stored one as it is
+  // (written from the stored document itself rather than copied), or an array or document made of
+  // such pieces around the stored elements and members it keeps.
   struct Piece {
     enum Kind : uint8_t { Built, Stored, Array, Document } kind = Built;
-    Json built;
+    size_t at = 0, length = 0;
     JsonPtr stored = nullptr;
     // An array's or a document's parts, and a document's keys (the edited value's own names),
     // one for each part. Held apart: most pieces are one value, and a wide update holds a piece
@@ -84,6 +84,9 @@ struct UpdateValues {
 
   std::vector<SetMember> set;
   size_t setBytes = 0;
+  // The texts of the built pieces, each written as it is built: a value built as a model takes
+  // many times its text.
+  std::string built;
   std::vector<std::string_view> unset;
   size_t unsetBytes = bsonDocumentBytes(0);
   PathList touched;
@@ -103,8 +106,20 @@ struct UpdateValues {
     return bsonDocumentBytes((set.empty() ? 0 : bsonMemberBytes(4, bsonDocumentBytes(setBytes))) +
                              (unset.empty() ? 0 : bsonMemberBytes(6, unsetBytes)));
   }
+  // `value`'s text as a piece.
+  Piece builtPiece(const Json& value) {
+    Piece p;
+    p.at = built.size();
+    appendJson(built, value);
+    p.length = built.size() - p.at;
+    return p;
+  }
+
   // Its text, each value let go once it is written.
   std::string write();
+  // The same into `out` (a TextOut or a TextCount), the values kept unless `letGo`.
+  template <class Out>
+  void writeTo(Out& out, bool letGo);
 };
 
 struct BuiltUpdate::State {
@@ -122,12 +137,6 @@ namespace {
 
 using Piece = UpdateValues::Piece;
 
-Piece builtPiece(Json value) {
-  Piece p;
-  p.built = std::move(value);
-  return p;
-}
-
 Piece storedPiece(JsonPtr stored) {
   Piece p;
   p.kind = Piece::Stored;
@@ -135,26 +144,55 @@ Piece storedPiece(JsonPtr stored) {
   return p;
 }
 
-void appendPiece(std::string& out, const Piece& piece) {
+// `piece` into `out` (a TextOut or a TextCount), a built one from `built`.
+template <class Out>
+void appendPiece(Out& out, const Piece& piece, std::string_view built) {
   switch (piece.kind) {
     case Piece::Built:
-      return appendJson(out, piece.built);
+      return out.add(built.substr(piece.at, piece.length));
     case Piece::Stored:
-      return appendJson(out, *piece.stored);
+      return out.json(*piece.stored);
     case Piece::Array:
     case Piece::Document:
-      out += piece.kind == Piece::Array ? '[' : '{';
+      out.add(piece.kind == Piece::Array ? '[' : '{');
       for (size_t i = 0; i < piece.of->parts.size(); ++i) {
-        if (i) out += ',';
+        if (i) out.add(',');
         if (piece.kind == Piece::Document) {
-          appendJsonString(out, piece.of->keys[i]);
-          out += ':';
+          out.string(piece.of->keys[i]);
+          out.add(':');
         }
-        appendPiece(out, piece.of->parts[i]);
+        appendPiece(out, piece.of->parts[i], built);
       }
-      out += piece.kind == Piece::Array ? ']' : '}';
+      out.add(piece.kind == Piece::Array ? ']' : '}');
       return;
   }
+}
+
+// Where the compact text of a value that starts at `i` ends (one appendJson wrote): strings
+// skipped whole, containers by their depth.
+size_t valueEnd(std::string_view text, size_t i) {
+  size_t depth = 0;
+  do {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+      ++i;
+    } else if (c == '}' || c == ']') {
+      --depth;
+      ++i;
+    } else if (c == ',' || c == ':') {
+      ++i;
+    } else {
+      // A number, true, false or null.
+      while (i < text.size() && text[i] != ',' && text[i] != ']' && text[i] != '}') ++i;
+    }
+  } while (depth > 0);
+  return i;
 }
 
 // How a value edited in place is sent: by its changed parts (`parts`, taking `bytes` of the
@@ -181,32 +219,6 @@ struct Part {
 
 size_t keyBytes(std::string_view name, size_t index) {
   return name.data() ? name.size() : indexKeyBytes(index);
-}
-
-// A value built, sent whole.
-Patch builtOf(Json value) {
-  Patch p;
-  p.wholeBytes = bsonValueBytes(value);
-  p.whole = builtPiece(std::move(value));
-  return p;
-}
-
-// A value rebuilt in place of a stored one: nothing where it is that one.
-Patch wholeOf(Json value, JsonRef stored) {
-  if (equalAsModel(value, stored)) {
-    Patch p;
-    p.wholeBytes = bsonValueBytes(value);
-    return p;
-  }
-  return builtOf(std::move(value));
-}
-
-// The same of a stored value kept elsewhere, which is not copied.
-Patch wholeOf(JsonPtr kept, JsonRef stored) {
-  Patch p;
-  p.wholeBytes = bsonValueBytes(*kept);
-  if (!equalAsModel(*kept, stored)) p.whole = storedPiece(kept);
-  return p;
 }
 
 // The parts of a value sent by them, gathered in the order of the edited value, with the bytes of
@@ -262,6 +274,32 @@ class UpdateBuilder {
   Placement& placement_;
   BuiltUpdate::State& out_;
   UpdateValues& update_;
+
+  // A value built, sent whole: its bytes counted before it is written as text.
+  Patch builtOf(const Json& value) {
+    Patch p;
+    p.wholeBytes = bsonValueBytes(value);
+    p.whole = update_.builtPiece(value);
+    return p;
+  }
+
+  // A value rebuilt in place of a stored one: nothing where it is that one.
+  Patch wholeOf(const Json& value, JsonRef stored) {
+    if (equalAsModel(value, stored)) {
+      Patch p;
+      p.wholeBytes = bsonValueBytes(value);
+      return p;
+    }
+    return builtOf(value);
+  }
+
+  // The same of a stored value kept elsewhere, which is not copied.
+  static Patch wholeOf(JsonPtr kept, JsonRef stored) {
+    Patch p;
+    p.wholeBytes = bsonValueBytes(*kept);
+    if (!equalAsModel(*kept, stored)) p.whole = storedPiece(kept);
+    return p;
+  }
 
   void change(const Change& c) {
     const std::string_view path = update_.touched[c.path];
@@ -339,7 +377,7 @@ class UpdateBuilder {
       Json built = placement_.rebuildElement(opened, edited, stored, i, kept);
       inner +=
           bsonMemberBytes(keyBytes(std::string_view(), i), bsonValueBytes(kept ? *kept : built));
-      parts.push_back(kept ? storedPiece(kept) : builtPiece(std::move(built)));
+      parts.push_back(kept ? storedPiece(kept) : update_.builtPiece(built));
     }
     Patch p;
     p.wholeBytes = bsonDocumentBytes(inner);
@@ -360,69 +398,83 @@ class UpdateBuilder {
   Piece placedPiece(JsonRef edited, size_t& bytes) {
     if (JsonPtr stored = placement_.givenWhole(edited)) {
       if (!sameOrder(edited, *stored)) {
-        Json value = inOrderOf(edited, *stored);
+        const Json value = inOrderOf(edited, *stored);
         bytes = bsonValueBytes(value);
-        return builtPiece(std::move(value));
+        return update_.builtPiece(value);
       }
       bytes = bsonValueBytes(*stored);
       return storedPiece(stored);
     }
     const bool document = isDocument(edited);
     if (!document && !edited.is_array()) {
-      Json value = convert(edited, nullptr);
+      const Json value = convert(edited, nullptr);
       bytes = bsonValueBytes(value);
-      return builtPiece(std::move(value));
+      return update_.builtPiece(value);
     }
     // Changed, and rebuilt from the stored one most alike it: the kinds inside are that one's.
     if (placement_.rebuildsFromStored(edited)) {
-      Json value = placement_.build(edited);
+      const Json value = placement_.build(edited);
       bytes = bsonValueBytes(value);
-      return builtPiece(std::move(value));
+      return update_.builtPiece(value);
     }
-    Json built = document ? Json::object() : Json::array();
+    // Written as appendJson writes the model, each built part's text in its place after the
+    // names and commas before it, until a part is not built: the parts so far are then found in
+    // the text.
+    std::string& text = update_.built;
+    const size_t from = text.size();
+    text += document ? '{' : '[';
     std::unique_ptr<Piece::Parts> parts;  // from its first part taken whole
     size_t inner = 0, i = 0;
     for (auto it = edited.begin(); it != edited.end(); ++it, ++i) {
+      if (!parts) {
+        if (i) text += ',';
+        if (document) {
+          appendJsonString(text, it.key());
+          text += ':';
+        }
+      }
       size_t childBytes = 0;
       Piece child = placedPiece(*it, childBytes);
       inner += bsonMemberBytes(document ? it.key().size() : indexKeyBytes(i), childBytes);
-      if (!parts && child.kind == Piece::Built) {
-        if (document) {
-          appendMember(built, std::string(it.key()), std::move(child.built));
-        } else {
-          built.push_back(std::move(child.built));
-        }
-        continue;
-      }
-      if (!parts) parts = piecesOf(edited, std::move(built));
+      if (!parts && child.kind == Piece::Built) continue;
+      if (!parts) parts = piecesOf(edited, i, from);
       if (document) parts->keys.push_back(it.key());
       parts->parts.push_back(std::move(child));
     }
     bytes = bsonDocumentBytes(inner);
-    if (!parts) return builtPiece(std::move(built));
+    if (!parts) {
+      text += document ? '}' : ']';
+      Piece whole;
+      whole.at = from;
+      whole.length = text.size() - from;
+      return whole;
+    }
     Piece whole;
     whole.kind = document ? Piece::Document : Piece::Array;
     whole.of = std::move(parts);
     return whole;
   }
 
-  // The members or elements of `edited` built so far (`built`) as parts, for those after them.
-  static std::unique_ptr<Piece::Parts> piecesOf(JsonRef edited, Json built) {
+  // The first `count` members or elements of `edited`, built so far into the text at `from`, as
+  // parts, for those after them. (The names and commas around them stay unused.)
+  std::unique_ptr<Piece::Parts> piecesOf(JsonRef edited, size_t count, size_t from) const {
+    const std::string_view text = update_.built;
+    const bool document = isDocument(edited);
     auto parts = std::make_unique<Piece::Parts>();
     parts->parts.reserve(edited.size());
-    if (built.is_object()) {
-      // Built member by member, in the edited value's order.
-      parts->keys.reserve(edited.size());
-      auto name = edited.begin();
-      for (auto& member : built.get_ref<Json::object_t&>()) {
-        parts->keys.push_back(name.key());
-        ++name;
-        parts->parts.push_back(builtPiece(std::move(member.second)));
+    if (document) parts->keys.reserve(edited.size());
+    size_t at = from + 1;
+    for (size_t k = 0; k < count; ++k) {
+      if (k) ++at;  // the comma
+      if (document) {
+        at = valueEnd(text, at) + 1;  // the name and its colon
+        parts->keys.push_back(edited.keyAt(k));
       }
-    } else {
-      for (Json& value : built.get_ref<Json::array_t&>()) {
-        parts->parts.push_back(builtPiece(std::move(value)));
-      }
+      Piece part;
+      part.at = at;
+      at = valueEnd(text, at);
+      part.length = at - part.at;
+      parts->parts.push_back(std::move(part));
     }
     return parts;
   }
@@ -479,7 +531,7 @@ class UpdateBuilder {
         continue;
       }
       found.add(std::string_view(), i, EditKind::None,
-                kept ? wholeOf(kept, stored[i]) : wholeOf(std::move(built), stored[i]));
+                kept ? wholeOf(kept, stored[i]) : wholeOf(built, stored[i]));
     }
   }
 
@@ -513,7 +565,7 @@ class UpdateBuilder {
     // A part sent by parts has its opened and stored values; one sent whole need not.
     auto take = [&](Part& part, JsonPtr o, JsonRef e, JsonPtr s) {
       return part.patch.whole ? std::move(*part.patch.whole)
-                              : builtPiece(placement_.rebuild(part.kind, *o, e, *s));
+                              : update_.builtPiece(placement_.rebuild(part.kind, *o, e, *s));
     };
     Piece whole;
     whole.kind = elements ? Piece::Array : Piece::Document;
@@ -589,35 +641,44 @@ SavePlan GuardedUpdate::plan() && {
 }
 
 std::string UpdateValues::write() {
+  // Room at once, counted by writing the same pieces: a text grown by copies holds it twice at
+  // its largest.
+  TextCount count;
+  writeTo(count, false);
   std::string update;
-  // Room at once, as for the guards (guards.cpp).
-  update.reserve(3 * updateBytes());
-  update += '{';
+  update.reserve(count.room());
+  TextOut out{update};
+  writeTo(out, true);
+  return update;
+}
+
+template <class Out>
+void UpdateValues::writeTo(Out& out, bool letGo) {
+  out.add('{');
   if (!set.empty()) {
     // Each value goes as it is written: the stored ones taken whole are the stored document's.
-    update += R"("$set":{)";
-    for (SetMember& member : set) {
-      // Let go once written: the text grows as the values go.
-      const SetMember written = std::move(member);
-      if (update.back() != '{') update += ',';
-      appendJsonString(update, written.path);
-      update += ':';
-      appendPiece(update, written.value);
+    out.add(R"("$set":{)");
+    for (size_t i = 0; i < set.size(); ++i) {
+      if (i) out.add(',');
+      out.string(set[i].path);
+      out.add(':');
+      appendPiece(out, set[i].value, built);
+      // Let go once written: the parts of a value made of pieces go as the text grows.
+      if (letGo) set[i].value = Piece();
     }
-    update += '}';
+    out.add('}');
   }
   if (!unset.empty()) {
-    if (update.size() > 1) update += ',';
-    update += R"("$unset":{)";
-    for (std::string_view path : unset) {
-      if (update.back() != '{') update += ',';
-      appendJsonString(update, path);
-      update += R"(:"")";
+    if (!set.empty()) out.add(',');
+    out.add(R"("$unset":{)");
+    for (size_t i = 0; i < unset.size(); ++i) {
+      if (i) out.add(',');
+      out.string(unset[i]);
+      out.add(R"(:"")");
     }
-    update += '}';
+    out.add('}');
   }
-  update += '}';
-  return update;
+  out.add('}');
 }
 
 }  // namespace korvane::save

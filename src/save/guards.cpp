@@ -51,9 +51,6 @@ std::string typeAlias(JsonRef v) {
 // {"$type": 4}, the array type by its number: a reader of legacy Extended JSON (libbson) takes
 // a lone "$type" with a string such as "array" for a binary's subtype. A path whose value is an
 // array stands for each of its elements too, so "no array there" is what makes it one value.
-Json noArray() {
-  return Json{{"$type", {{"$numberInt", "4"}}}};
-}
 constexpr const char* kNoArrayText = R"({"$type":{"$numberInt":"4"}})";
 // That a member the update adds is absent; that a document around a path is still one, neither
 // an array (whose elements the path would reach instead) nor anything else, in which the update
@@ -179,31 +176,48 @@ bool isUndefined(JsonRef v) {
   return isWrapper(v) && v.begin().key() == "$undefined";
 }
 
-// The value's own guard with its $eq left null: its type, no array holding it, an array's length.
-// Undefined has no $eq (a server refuses to compare with it), nor needs one: its type holds the
-// only value it has.
-Json ownGuardShape(JsonRef stored) {
+// The value's own guard: its $eq, its type, no array holding it, an array's length; with `compact`,
+// the compact check under "$not" (in place of no array). Undefined has no $eq (a server refuses
+// to compare with it), nor needs one: its type holds the only value it has. Written as text
+// into `out` (a TextOut or a TextCount), its $eq from the stored value itself, which is not
+// copied: a document pasted over whole has one for every member.
+template <class Out>
+void appendOwnGuard(Out& out, JsonRef stored, bool compact) {
+  auto notArray = [&] {
+    out.add(R"("$not":)");
+    if (compact) {
+      out.json(compactCheck(stored));
+    } else {
+      out.add(kNoArrayText);
+    }
+  };
+  out.add('{');
   if (isUndefined(stored)) {
-    Json guard = Json::object();
-    guard["$not"] = noArray();
-    guard["$type"] = "undefined";
-    return guard;
+    notArray();
+    out.add(R"(,"$type":"undefined")");
+  } else if (stored.is_array()) {
+    out.add(R"("$eq":)");
+    out.json(stored);
+    out.add(R"(,"$size":{"$numberInt":")");
+    out.add(std::to_string(stored.size()));
+    out.add(R"("})");
+    if (compact) {
+      out.add(',');
+      notArray();
+    }
+  } else {
+    out.add(R"("$eq":)");
+    out.json(stored);
+    out.add(R"(,"$type":)");
+    out.string(typeAlias(stored));
+    out.add(',');
+    notArray();
   }
-  if (stored.is_array()) {
-    Json guard = Json::object();
-    guard["$eq"] = nullptr;
-    guard["$size"] = Json{{"$numberInt", std::to_string(stored.size())}};
-    return guard;
-  }
-  Json guard = Json::object();
-  guard["$eq"] = nullptr;
-  guard["$type"] = typeAlias(stored);
-  guard["$not"] = noArray();
-  return guard;
+  out.add('}');
 }
 
-// The bytes of ownGuardShape(stored) as BSON, counted without making it: measured for each value
-// guarded, of which a document pasted over whole has one for every member.
+// The bytes of appendOwnGuard's guard without its $eq's value nor the compact check, as BSON,
+// counted without making it: measured for each value guarded.
 size_t ownGuardShapeBytes(JsonRef stored) {
   constexpr size_t kEqNull = bsonMemberBytes(3, 0);
   if (isUndefined(stored)) {
@@ -258,13 +272,17 @@ uint32_t guardsInside(JsonRef stored, std::string_view path, bool withPaths, boo
   return bytes;
 }
 
-// The filter's text as it is written, a member at a time.
+// The filter's text as it is written, a member at a time, into `out`: a TextOut, or a TextCount
+// that counts its bytes first.
+template <class Out>
 struct FilterText {
-  std::string out;
+  Out out;
+  bool first = true;
   void key(std::string_view path) {
-    if (out.back() != '{') out += ',';
-    appendJsonString(out, path);
-    out += ':';
+    if (!first) out.add(',');
+    first = false;
+    out.string(path);
+    out.add(':');
   }
 };
 
@@ -321,7 +339,8 @@ struct ValueGuards::Statement {
   // Its bytes once guards are given up by steps until it fits (or none is left to give up).
   static size_t loosened(std::vector<Value>& values, size_t total);
   // The values' guards as they are kept.
-  static void writeValues(FilterText& filter, const std::vector<Value>& values);
+  template <class Out>
+  static void writeValues(FilterText<Out>& filter, const std::vector<Value>& values);
 };
 
 size_t ValueGuards::Statement::measure(std::vector<Value>& values, size_t bytes) {
@@ -385,34 +404,25 @@ size_t ValueGuards::Statement::loosened(std::vector<Value>& values, size_t total
   return total;
 }
 
-void ValueGuards::Statement::writeValues(FilterText& filter, const std::vector<Value>& values) {
-  std::string& out = filter.out;
+template <class Out>
+void ValueGuards::Statement::writeValues(FilterText<Out>& filter,
+                                         const std::vector<Value>& values) {
+  Out& out = filter.out;
   for (const Value& v : values) {
     // Every path is new (the paths inside a value are distinct, and no touched path lies inside
     // another): appended, without the walk over the guards a lookup by name would take.
     filter.key(v.path);
     if (v.level == Level::Present) {
-      out += R"({"$exists":true})";
+      out.add(R"({"$exists":true})");
       continue;
     }
-    Json guard = ownGuardShape(*v.stored);
-    if (v.level == Level::Compact || (v.level == Level::Full && v.fullCompactBytes > 0)) {
-      guard["$not"] = compactCheck(*v.stored);
-    }
-    // Its $eq is written from the stored value itself, which is not copied into the shape.
-    out += '{';
-    for (auto it = guard.begin(); it != guard.end(); ++it) {
-      if (it != guard.begin()) out += ',';
-      appendJsonString(out, it.key());
-      out += ':';
-      appendJson(out, it.key() == "$eq" ? *v.stored : it.value());
-    }
-    out += '}';
+    appendOwnGuard(out, *v.stored,
+                   v.level == Level::Compact || (v.level == Level::Full && v.fullCompactBytes > 0));
     if (v.level != Level::Full) continue;
     guardsInside(*v.stored, v.path, true, v.compactWhole,
                  [&](const std::string& path, JsonRef value, const InnerParts& parts) {
                    filter.key(path);
-                   appendInnerGuard(out, value, parts);
+                   out.written([&](std::string& text) { appendInnerGuard(text, value, parts); });
                  });
   }
 }
@@ -446,27 +456,32 @@ ValueGuards::Written ValueGuards::write(const std::vector<std::string_view>& abs
   if (loosen && total > kStatementLimit) total = Statement::loosened(values, total);
 
   // Written as text as they are made: a model of them would take many times their size.
-  // Room for them at once, the filter's share of the statement: a text that grows by copies
-  // holds it twice at its largest. Canonical Extended JSON takes some two to three times the
-  // bytes of BSON.
-  FilterText filter;
-  filter.out.reserve(3 * (total - std::min(total, updateBytes)));
-  filter.out += '{';
-  for (std::string_view path : absent) {
-    filter.key(path);
-    filter.out += kAbsentText;
-  }
-  for (std::string_view path : parents) {
-    filter.key(path);
-    filter.out += kDocumentText;
-  }
-  for (auto it = guards.begin(); it != guards.end(); ++it) {
-    filter.key(it.key());
-    appendJson(filter.out, it.value());
-  }
-  Statement::writeValues(filter, values);
-  filter.out += '}';
-  return Written{std::move(filter.out), total};
+  // Room for them at once, counted by writing them the same way: a text that grows by copies
+  // holds it twice at its largest.
+  auto writeFilter = [&](auto& filter) {
+    filter.out.add('{');
+    for (std::string_view path : absent) {
+      filter.key(path);
+      filter.out.add(kAbsentText);
+    }
+    for (std::string_view path : parents) {
+      filter.key(path);
+      filter.out.add(kDocumentText);
+    }
+    for (auto it = guards.begin(); it != guards.end(); ++it) {
+      filter.key(it.key());
+      filter.out.json(it.value());
+    }
+    Statement::writeValues(filter, values);
+    filter.out.add('}');
+  };
+  FilterText<TextCount> count;
+  writeFilter(count);
+  std::string text;
+  text.reserve(count.out.room());
+  FilterText<TextOut> filter{TextOut{text}};
+  writeFilter(filter);
+  return Written{std::move(text), total};
 }
 
 std::vector<std::string_view> parentsOf(const PathList& paths) {

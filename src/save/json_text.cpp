@@ -1,5 +1,6 @@
 #include "src/save/json_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -148,6 +149,62 @@ Json readJson(const std::string& text) {
   }
   if (auto fast = platform::readJsonFast(text)) return std::move(*fast);
   return platform::parseJsonModel(text, false);
+}
+
+void TextCount::string(std::string_view s) {
+  longest_ = std::max(longest_, s.size());
+  // Printable ASCII but the quote and the backslash is written as it is, between quotes.
+  bool plain = true;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    plain &= u >= 0x20 && u < 0x80 && u != '"' && u != '\\';
+  }
+  if (plain) {
+    bytes_ += s.size() + 2;
+    return;
+  }
+  scratch_.clear();
+  appendJsonString(scratch_, s);
+  bytes_ += scratch_.size();
+  // A long text held aside once is not held on.
+  if (scratch_.capacity() > (size_t{1} << 20)) std::string().swap(scratch_);
+}
+
+void TextCount::json(JsonRef value) {
+  switch (value.type()) {
+    case Json::value_t::object:
+    case Json::value_t::array: {
+      const bool object = value.is_object();
+      const size_t n = value.size();
+      bytes_ += 2 + (n ? n - 1 : 0);
+      for (size_t i = 0; i < n; ++i) {
+        if (object) {
+          string(value.keyAt(i));
+          ++bytes_;
+        }
+        json(value.at(i));
+      }
+      return;
+    }
+    case Json::value_t::string:
+      return string(value.str());
+    default:
+      scratch_.clear();
+      appendJson(scratch_, value);
+      bytes_ += scratch_.size();
+  }
+}
+
+void TextCount::counted(size_t bytes) {
+  bytes_ += bytes;
+  longest_ = std::max(longest_, bytes);
+}
+
+size_t TextCount::room() const {
+  // Room for each byte of a piece as \u00xx and the quotes; pieces of 64 KiB, with the last
+  // bytes of a UTF-8 sequence (bson_json_append_string).
+  constexpr size_t kPiece = (size_t{1} << 16) + 3;
+  return bytes_ + (longest_ ? 6 * std::min(longest_, kPiece) + 2 : 0);
 }
 
 }  // namespace korvane::save

@@ -106,6 +106,38 @@ TEST(DocumentUpdateTest, BuildsFromThePairedChanges) {
   EXPECT_TRUE(guards.contains("old") && guards.contains("gone")) << plan.guards;
 }
 
+// A value placed where nothing stood is written as it is built; where a stored value taken whole
+// stands inside it, after members already written, those go as parts beside it: names, texts
+// and nesting that look like the text around them are told apart.
+TEST(DocumentUpdateTest, AValuePlacedAroundAStoredOneIsWrittenAsBuilt) {
+  struct Row {
+    const char *opened, *edited, *stored, *update;
+  } rows[] = {
+      {R"({"old":{"k":5,"l":"x"}})",
+       R"({"new":{"q\"}{":"a\\\"],","n":[1,{"c":"]"}],"moved":{"k":5,"l":"x"},"z":2}})",
+       R"({"old":{"k":{"$numberLong":"5"},"l":"x"}})",
+       R"({"$set":{"new":{"q\"}{":"a\\\"],","n":[{"$numberInt":"1"},{"c":"]"}],)"
+       R"("moved":{"k":{"$numberLong":"5"},"l":"x"},"z":{"$numberInt":"2"}}},"$unset":{"old":""}})"},
+      {R"({"old":[7,"y"]})", R"({"new":["]",{"a":"\\"},[],[7,"y"],3]})",
+       R"({"old":[{"$numberLong":"7"},"y"]})",
+       R"({"$set":{"new":["]",{"a":"\\"},[],[{"$numberLong":"7"},"y"],{"$numberInt":"3"}]},)"
+       R"("$unset":{"old":""}})"},
+      // Nothing stored inside it: one text.
+      {R"({"old":1})", R"({"new":{"a":{"b":[true,null,"é"]},"c":1.5}})",
+       R"({"old":{"$numberInt":"1"}})",
+       R"({"$set":{"new":{"a":{"b":[true,null,"é"]},"c":{"$numberDouble":"1.5"}}},"$unset":{"old":""}})"},
+  };
+  for (const Row& row : rows) {
+    const Docs docs(row.opened, row.edited, row.stored);
+    CollectedChanges changes;
+    changes.add(Docs::kTop, Docs::keyOf(docs.edited, "new"), 0, docs.edited["new"]);
+    changes.remove(Docs::kTop, Docs::keyOf(docs.opened, "old"), 0, docs.opened["old"],
+                   &docs.stored["old"]);
+    const SavePlan plan = planOf(std::move(changes));
+    EXPECT_EQ(plan.update, row.update) << row.edited;
+  }
+}
+
 TEST(DocumentUpdateTest, NothingChangedIsEmpty) {
   const BuiltUpdate built{PairedChanges(CollectedChanges())};
   EXPECT_TRUE(built.empty());
