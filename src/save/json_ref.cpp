@@ -268,7 +268,9 @@ bool JsonTape::Builder::key(std::string& k) {
   n.size = static_cast<uint32_t>(k.size());
   n.unsignedInteger = tape_.text_.size();
   tape_.text_.insert(tape_.text_.end(), k.begin(), k.end());
-  if (checkNames_) hashes_.push_back(text::keyedHash(k));
+  if (checkNames_ && kids_.size() - kidsFrom_.back() >= kFewNames) {
+    hashes_.push_back(text::keyedHash(k));
+  }
   return true;
 }
 
@@ -281,30 +283,32 @@ bool JsonTape::Builder::open(Json::value_t type) {
 }
 
 bool JsonTape::Builder::givesANameTwice(const JsonNode& object, const uint32_t* kids,
-                                        const uint64_t* hashes) {
+                                        const uint64_t* later) {
   const size_t n = object.size;
-  // Names are read only where their hashes are equal.
-  auto same = [&](size_t i, size_t j) {
-    if (hashes[i] != hashes[j]) return false;
-    const JsonNode& a = (&object)[kids[i] - 1];
-    const JsonNode& b = (&object)[kids[j] - 1];
-    return std::string_view(tape_.text_.data() + a.unsignedInteger, a.size) ==
-           std::string_view(tape_.text_.data() + b.unsignedInteger, b.size);
+  auto name = [&](size_t i) {
+    const JsonNode& k = (&object)[kids[i] - 1];
+    return std::string_view(tape_.text_.data() + k.unsignedInteger, k.size);
   };
-  if (n <= 8) {
+  if (n <= kFewNames) {
     for (size_t i = 1; i < n; ++i) {
       for (size_t j = 0; j < i; ++j) {
-        if (same(i, j)) return true;
+        if (name(i) == name(j)) return true;
       }
     }
     return false;
   }
+  // The first few names hashed now, the others were as they were read.
+  uint64_t first[kFewNames];
+  for (size_t i = 0; i < kFewNames; ++i) first[i] = text::keyedHash(name(i));
+  auto hash = [&](size_t i) { return i < kFewNames ? first[i] : later[i - kFewNames]; };
+  // Names are read only where their hashes are equal.
+  auto same = [&](size_t i, size_t j) { return hash(i) == hash(j) && name(i) == name(j); };
   size_t size = 1;
   while (size < 2 * n) size <<= 1;
   slots_.assign(size, 0);
   const size_t mask = size - 1;
   for (size_t i = 0; i < n; ++i) {
-    size_t at = hashes[i] & mask;
+    size_t at = hash(i) & mask;
     for (; slots_[at] != 0; at = (at + 1) & mask) {
       if (same(slots_[at] - 1, i)) return true;
     }

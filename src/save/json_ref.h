@@ -376,8 +376,10 @@ class JsonTape::Builder {
   // The open containers' nodes, and below them the distances to their children so far.
   std::vector<uint32_t> open_, kids_;
   std::vector<size_t> kidsFrom_;
-  // The hashes of the names of the open objects so far, each hashed as it is read (the name is
-  // at hand then), and where each open container's begin; and a table of one object's hashes.
+  // The hashes of the names of the open objects so far past their first kFewNames, each hashed
+  // as it is read (the name is at hand then), and where each open container's begin; and a table
+  // of one object's hashes. Objects of a few names compare them without hashes.
+  static constexpr size_t kFewNames = 8;
   std::vector<uint64_t> hashes_;
   std::vector<size_t> hashesFrom_;
   std::vector<uint32_t> slots_;
