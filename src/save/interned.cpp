@@ -1,6 +1,7 @@
 #include "src/save/interned.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::save {
 
@@ -64,9 +65,10 @@ uint32_t Interned::find(std::string_view key) const {
 }
 
 void Interned::clear() {
-  keys_ = std::string();
-  entries_ = std::vector<Entry>();
-  slots_ = std::vector<uint32_t>();
+  // Moved out: a string assigned an empty one keeps its room.
+  std::exchange(keys_, std::string());
+  std::exchange(entries_, {});
+  std::exchange(slots_, {});
 }
 
 }  // namespace korvane::save
