@@ -82,7 +82,7 @@ void Placement::Grants::run() {
     for (const Placed& c : placed) count += valuesIn(*c.edited);
     newValues_.reserve(count);
     for (const Placed& c : placed) {
-      collect(*c.edited, c.parent, c.key.data() ? p_.foundName(c.key) : c.name, c.position, kNone);
+      collect(*c.edited, c.parent, c.key ? p_.foundName(c.keyName()) : c.name, c.position, kNone);
     }
   }
   // Each value and name is a number from here on: what numbered them goes before the pairs are
@@ -97,7 +97,9 @@ void Placement::Grants::run() {
   for (Part part : kParts) part(sides, ledger);
   p_.rebuilt_.reserve(ledger.rebuilt().size());
   for (const auto& [n, d] : ledger.rebuilt()) {
-    p_.rebuilt_.push_back(Rebuilt{newValues_[n].edited, p_.donorOpened_[d], p_.donors_[d].stored});
+    const Donor& donor = p_.donors_[d];
+    p_.rebuilt_.push_back(
+        Rebuilt{newValues_[n].edited, p_.donorOpened_[donor.opened], donor.stored});
   }
 }
 
