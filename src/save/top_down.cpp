@@ -21,62 +21,28 @@ uint64_t pathKey(uint32_t up, uint32_t name, bool array) {
   return pairKey(up << 1 | uint32_t{array}, name);
 }
 
-// Paths: a donor's from the donor taken away whole around it.
-struct Paths {
-  // By the path above, the name and whether it is an element's (pathKey).
-  FlatTable<uint32_t> child;
-  std::vector<uint32_t> steps = {0};       // by path, its length
-  std::vector<uint32_t> ofDonor, wholeOf;  // by donor, its path and its whole donor's number
-  uint32_t whole = 0;                      // how many donors are taken away whole
-};
-Paths donorPaths(std::span<const Donor> donors) {
-  Paths paths;
-  paths.ofDonor.resize(donors.size());
-  paths.wholeOf.resize(donors.size());
-  for (size_t i = 0; i < donors.size(); ++i) {
-    const Donor& d = donors[i];
-    if (d.outer == kNone) {
-      paths.ofDonor[i] = 0;
-      paths.wholeOf[i] = paths.whole++;
-      continue;
-    }
-    const uint32_t up = paths.ofDonor[d.outer];
-    const uint64_t key = pathKey(up, d.name, donors[d.outer].array);
-    if (const uint32_t* child = paths.child.find(key)) {
-      paths.ofDonor[i] = *child;
-    } else {
-      paths.ofDonor[i] = uint32_t(paths.steps.size());
-      paths.child.insert(key, paths.ofDonor[i]);
-      paths.steps.push_back(paths.steps[up] + 1);
-    }
-    paths.wholeOf[i] = paths.wholeOf[d.outer];
-  }
-  return paths;
-}
-
-// The donors taken away whole grouped by a key (their parent and name, or their parent and
-// position), each group numbered by its first donor: a table sorted by key, one entry a group,
-// looked up by halving (a hashed table would take twice the room). Twelve bytes an entry: a
-// wide document renamed throughout has a group for each member.
+// The donors taken away whole, numbered in the donors' order, grouped by a key (their parent and
+// name, or their parent and position), each group numbered by its first: a table sorted by key,
+// one entry a group, looked up by halving (a hashed table would take twice the room). Twelve
+// bytes an entry: a wide document renamed throughout has a group for each member.
 struct Group {
   uint32_t high, low;  // the key's halves
-  uint32_t donor;      // its first donor, which numbers it
+  uint32_t whole;      // its first whole donor's number, which numbers it
   uint64_t key() const { return uint64_t{high} << 32 | low; }
 };
 class Groups {
  public:
-  // From `all` (each whole donor's key and donor, in the donors' order); `numbers` gets each
-  // whole donor's group, by its number among them (`wholeOf`, by donor).
-  void build(std::vector<Group> all, std::span<const uint32_t> wholeOf,
-             std::vector<uint32_t>& numbers) {
+  // From `all` (each whole donor's key and number, in that order); `numbers` gets each whole
+  // donor's group.
+  void build(std::vector<Group> all, std::vector<uint32_t>& numbers) {
     numbers.resize(all.size());
     std::sort(all.begin(), all.end(), [](const Group& a, const Group& b) {
-      return std::pair(a.key(), a.donor) < std::pair(b.key(), b.donor);
+      return std::pair(a.key(), a.whole) < std::pair(b.key(), b.whole);
     });
     size_t groups = 0;
     for (size_t i = 0; i < all.size(); ++i) {
       if (i == 0 || all[i].key() != all[groups - 1].key()) all[groups++] = all[i];
-      numbers[wholeOf[all[i].donor]] = all[groups - 1].donor;
+      numbers[all[i].whole] = all[groups - 1].whole;
     }
     all.resize(groups);
     // Few groups of many donors keep only their room.
@@ -93,27 +59,129 @@ class Groups {
   std::vector<Group> table_;
 };
 
-// Group numbers by parent and name, and by parent and position, and each whole donor's.
+// Group numbers by parent and name, and by parent and position; each whole donor's donor and
+// groups.
 struct WholeGroups {
   Groups byName, byPosition;
-  std::vector<uint32_t> name, position;  // by whole donor, in the donors' order
+  std::vector<uint32_t> donor, name, position;  // by whole donor
 };
-WholeGroups groupWhole(const Sides& sides, const Paths& paths) {
+WholeGroups groupWhole(const Sides& sides) {
   WholeGroups whole;
-  if (paths.whole == 0) return whole;
+  size_t count = 0;
+  for (const Donor& d : sides.donors) count += d.outer == kNone;
+  if (count == 0) return whole;
   std::vector<Group> names, positions;
-  names.reserve(paths.whole);
-  positions.reserve(paths.whole);
+  whole.donor.reserve(count);
+  names.reserve(count);
+  positions.reserve(count);
   for (size_t i = 0; i < sides.donors.size(); ++i) {
     const Donor& d = sides.donors[i];
     if (d.outer != kNone) continue;
-    const auto donor = static_cast<uint32_t>(i);
-    names.push_back(Group{d.parent, d.name, donor});
-    positions.push_back(Group{d.parent, d.position, donor});
+    const auto w = static_cast<uint32_t>(names.size());
+    whole.donor.push_back(static_cast<uint32_t>(i));
+    names.push_back(Group{d.parent, d.name, w});
+    positions.push_back(Group{d.parent, d.position, w});
   }
-  whole.byName.build(std::move(names), paths.wholeOf, whole.name);
-  whole.byPosition.build(std::move(positions), paths.wholeOf, whole.position);
+  whole.byName.build(std::move(names), whole.name);
+  whole.byPosition.build(std::move(positions), whole.position);
   return whole;
+}
+
+// Where each new value stands from the top down: the groups of its anchor (kBlank where none),
+// the one by name marked where the anchor kept its position too, and its path from there; and
+// the groups some new value stands in, by their numbers.
+struct Anchored {
+  static constexpr uint32_t kKeptPosition = uint32_t{1} << 31;
+  std::vector<uint32_t> byName, byPosition, path;  // by new value
+  std::vector<bool> nameStood, positionStood;      // by group
+  bool any = false;
+  bool anchored(size_t i) const { return byName[i] != kBlank || byPosition[i] != kBlank; }
+};
+// The new values that are their own anchor: at a group's parent and name or position.
+Anchored standing(const Sides& sides, const WholeGroups& whole) {
+  const std::span<const NewValue> values = sides.newValues;
+  Anchored a;
+  a.byName.assign(values.size(), kBlank);
+  a.byPosition.assign(values.size(), kBlank);
+  a.path.assign(values.size(), 0);
+  a.nameStood.resize(whole.donor.size());
+  a.positionStood.resize(whole.donor.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const NewValue& m = values[i];
+    if (const Group* n = whole.byName.find(pairKey(m.parent, m.name))) {
+      const bool kept = sides.donors[whole.donor[n->whole]].position == m.position;
+      a.byName[i] = n->whole | (kept ? Anchored::kKeptPosition : 0);
+      a.nameStood[n->whole] = a.any = true;
+    }
+    if (const Group* g = whole.byPosition.find(pairKey(m.parent, m.position))) {
+      a.byPosition[i] = g->whole;
+      a.positionStood[g->whole] = a.any = true;
+    }
+  }
+  return a;
+}
+
+// Paths: a donor's from the donor taken away whole around it, for the donors an entry may name,
+// and those around them: in a group some new value stands in, of a value some new value has or
+// around one.
+struct Paths {
+  // By the path above, the name and whether it is an element's (pathKey).
+  FlatTable<uint32_t> child;
+  std::vector<uint32_t> steps = {0};  // by path, its length
+  // By donor, its path (or kBlank) and its whole donor's number.
+  std::vector<uint32_t> ofDonor, wholeOf;
+};
+Paths donorPaths(const Sides& sides, const WholeGroups& whole, const Anchored& anchored) {
+  const std::span<const Donor> donors = sides.donors;
+  // Whether a donor or one inside it has a value some new value has: the ones inside come after
+  // it, so from the end each is known before the one around it.
+  std::vector<bool> holds(donors.size());
+  for (size_t i = donors.size(); i-- > 0;) {
+    if (sides.wanted(donors[i].id)) holds[i] = true;
+    if (holds[i] && donors[i].outer != kNone) holds[donors[i].outer] = true;
+  }
+  Paths paths;
+  paths.ofDonor.assign(donors.size(), kBlank);
+  paths.wholeOf.resize(donors.size());
+  for (size_t i = 0, w = 0; i < donors.size(); ++i) {
+    const Donor& d = donors[i];
+    if (d.outer == kNone) {
+      paths.wholeOf[i] = static_cast<uint32_t>(w);
+      if (holds[i] &&
+          (anchored.nameStood[whole.name[w]] || anchored.positionStood[whole.position[w]])) {
+        paths.ofDonor[i] = 0;
+      }
+      ++w;
+      continue;
+    }
+    paths.wholeOf[i] = paths.wholeOf[d.outer];
+    const uint32_t up = paths.ofDonor[d.outer];
+    if (up == kBlank || !holds[i]) continue;
+    const uint64_t key = pathKey(up, d.name, donors[d.outer].array);
+    if (const uint32_t* child = paths.child.find(key)) {
+      paths.ofDonor[i] = *child;
+    } else {
+      paths.ofDonor[i] = uint32_t(paths.steps.size());
+      paths.child.insert(key, paths.ofDonor[i]);
+      paths.steps.push_back(paths.steps[up] + 1);
+    }
+  }
+  return paths;
+}
+
+// The other new values: anchored where the value around them is, along the donors' paths.
+void followPaths(const Sides& sides, const Paths& paths, Anchored& a) {
+  const std::span<const NewValue> values = sides.newValues;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const NewValue& m = values[i];
+    if (a.anchored(i) || m.up == kNone || !a.anchored(m.up)) continue;
+    const uint32_t* child =
+        paths.child.find(pathKey(a.path[m.up], m.name, values[m.up].edited->is_array()));
+    if (!child) continue;
+    a.byName[i] = a.byName[m.up];
+    a.byPosition[i] = a.byPosition[m.up];
+    a.path[i] = *child;
+  }
 }
 
 // A stand's key: whether its group is by position, its group, its path and its value's id.
@@ -135,60 +203,16 @@ struct Entry {
 };
 static_assert(kPosition < 8 && kPositionAndName < kParentAndName && kParentAndName < 8);
 
-// Where each new value stands from the top down: the groups of its anchor (kBlank where none),
-// the one by name marked where the anchor kept its position too, and its path from there.
-struct Anchored {
-  static constexpr uint32_t kKeptPosition = uint32_t{1} << 31;
-  std::vector<uint32_t> byName, byPosition, path;  // by new value
-};
-// Each new value's anchor: the nearest value around it (or itself) at a group's parent and name
-// or position, reached along the donors' paths. Marks the groups some new value stands in.
-Anchored anchorsOf(const Sides& sides, const WholeGroups& whole, const Paths& paths,
-                   std::vector<bool>& byName, std::vector<bool>& byPosition) {
-  const std::span<const NewValue> values = sides.newValues;
-  Anchored a;
-  a.byName.assign(values.size(), kBlank);
-  a.byPosition.assign(values.size(), kBlank);
-  a.path.assign(values.size(), 0);
-  for (size_t i = 0; i < values.size(); ++i) {
-    const NewValue& m = values[i];
-    const Group* n = whole.byName.find(pairKey(m.parent, m.name));
-    const Group* g = whole.byPosition.find(pairKey(m.parent, m.position));
-    if (n || g) {
-      if (n) {
-        const bool kept = sides.donors[n->donor].position == m.position;
-        a.byName[i] = n->donor | (kept ? Anchored::kKeptPosition : 0);
-        byName[n->donor] = true;
-      }
-      if (g) {
-        a.byPosition[i] = g->donor;
-        byPosition[g->donor] = true;
-      }
-    } else if (m.up != kNone && (a.byName[m.up] != kBlank || a.byPosition[m.up] != kBlank)) {
-      const uint32_t* child =
-          paths.child.find(pathKey(a.path[m.up], m.name, values[m.up].edited->is_array()));
-      if (!child) continue;
-      a.byName[i] = a.byName[m.up];
-      a.byPosition[i] = a.byPosition[m.up];
-      a.path[i] = *child;
-    }
-  }
-  return a;
-}
-
 // Two for a donor, at most two for a new value; none for a donor in a group no new value stands
 // in, which no stand could hold. Counted first, then made: room at once. What they are found by
 // goes as each is done with.
-std::vector<Entry> entriesOf(const Sides& sides, WholeGroups whole, const Paths& paths) {
-  std::vector<bool> nameStood(sides.donors.size()), positionStood(sides.donors.size());
-  Anchored anchored = anchorsOf(sides, whole, paths, nameStood, positionStood);
-  whole.byName = Groups();
-  whole.byPosition = Groups();
+std::vector<Entry> entriesOf(const Sides& sides, const WholeGroups& whole, const Paths& paths,
+                             Anchored anchored) {
   auto donorEntry = [&](size_t i, bool byName) {
-    if (!sides.wanted(sides.donors[i].id)) return kBlank;
+    if (paths.ofDonor[i] == kBlank || !sides.wanted(sides.donors[i].id)) return kBlank;
     const uint32_t w = paths.wholeOf[i];
     const uint32_t group = byName ? whole.name[w] : whole.position[w];
-    return (byName ? nameStood : positionStood)[group] ? group : kBlank;
+    return (byName ? anchored.nameStood : anchored.positionStood)[group] ? group : kBlank;
   };
   size_t count = 0;
   for (size_t i = 0; i < sides.newValues.size(); ++i) {
@@ -199,6 +223,16 @@ std::vector<Entry> entriesOf(const Sides& sides, WholeGroups whole, const Paths&
   }
   std::vector<Entry> entries;
   entries.reserve(count);
+  for (size_t i = 0; i < sides.donors.size(); ++i) {
+    const Donor& d = sides.donors[i];
+    const uint32_t donor = static_cast<uint32_t>(i), path = paths.ofDonor[i];
+    if (const uint32_t n = donorEntry(i, true); n != kBlank) {
+      entries.push_back(Entry{n, path, d.id, Entry::tagOf(kParentAndName, true, donor)});
+    }
+    if (const uint32_t g = donorEntry(i, false); g != kBlank) {
+      entries.push_back(Entry{g, path, d.id, Entry::tagOf(kPosition, true, donor)});
+    }
+  }
   for (size_t i = 0; i < sides.newValues.size(); ++i) {
     const uint32_t id = sides.newValues[i].id, path = anchored.path[i], who = uint32_t(i);
     if (const uint32_t n = anchored.byName[i]; n != kBlank) {
@@ -208,17 +242,6 @@ std::vector<Entry> entriesOf(const Sides& sides, WholeGroups whole, const Paths&
     }
     if (const uint32_t g = anchored.byPosition[i]; g != kBlank) {
       entries.push_back(Entry{g, path, id, Entry::tagOf(kPosition, false, who)});
-    }
-  }
-  anchored = Anchored();
-  for (size_t i = 0; i < sides.donors.size(); ++i) {
-    const Donor& d = sides.donors[i];
-    const uint32_t donor = static_cast<uint32_t>(i), path = paths.ofDonor[i];
-    if (const uint32_t n = donorEntry(i, true); n != kBlank) {
-      entries.push_back(Entry{n, path, d.id, Entry::tagOf(kParentAndName, true, donor)});
-    }
-    if (const uint32_t g = donorEntry(i, false); g != kBlank) {
-      entries.push_back(Entry{g, path, d.id, Entry::tagOf(kPosition, true, donor)});
     }
   }
   return entries;
@@ -301,9 +324,17 @@ std::optional<Stands> standsFor(const Sides& sides) {
   std::vector<Entry> entries;
   std::vector<uint32_t> steps;
   {
-    Paths paths = donorPaths(sides.donors);
-    if (paths.whole == 0) return std::nullopt;
-    entries = entriesOf(sides, groupWhole(sides, paths), paths);
+    WholeGroups whole = groupWhole(sides);
+    if (whole.donor.empty()) return std::nullopt;
+    Anchored anchored = standing(sides, whole);
+    // No new value stands where a value taken away whole stood: nothing below is looked at.
+    if (!anchored.any) return std::nullopt;
+    whole.byName = Groups();
+    whole.byPosition = Groups();
+    Paths paths = donorPaths(sides, whole, anchored);
+    followPaths(sides, paths, anchored);
+    paths.child = FlatTable<uint32_t>();
+    entries = entriesOf(sides, whole, paths, std::move(anchored));
     steps = std::move(paths.steps);
   }
   return standsOf(std::move(entries), steps);
