@@ -50,7 +50,10 @@ uint32_t Interned::idOf(std::string_view key) {
   const auto id = static_cast<uint32_t>(hashes_.size());
   if (ends_.empty()) ends_.push_back(0);
   keys_ += key;
-  ends_.push_back(keys_.size());
+  for (uint64_t high = wraps_.size(); high < keys_.size() >> 32; ++high) {
+    wraps_.push_back(static_cast<uint32_t>(ends_.size()));
+  }
+  ends_.push_back(static_cast<uint32_t>(keys_.size()));
   hashes_.push_back(static_cast<uint32_t>(h));
   slots_[at] = tagOf(static_cast<uint32_t>(h)) | (id + 1);
   return id;
@@ -66,6 +69,7 @@ void Interned::clear() {
   // Moved out: a string assigned an empty one keeps its room.
   std::exchange(keys_, std::string());
   std::exchange(ends_, {});
+  std::exchange(wraps_, {});
   std::exchange(hashes_, {});
   std::exchange(slots_, {});
 }

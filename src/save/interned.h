@@ -5,6 +5,7 @@
 // for each of millions of values.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,7 +32,15 @@ class Interned {
   uint64_t hash(std::string_view key) const;
   // Key `id`: it ends where the next one begins.
   std::string_view keyAt(size_t id) const {
-    return std::string_view(keys_).substr(ends_[id], ends_[id + 1] - ends_[id]);
+    const uint64_t begin = endAt(id);
+    return std::string_view(keys_).substr(begin, endAt(id + 1) - begin);
+  }
+  uint64_t endAt(size_t i) const {
+    const auto high = wraps_.empty()
+                          ? 0
+                          : static_cast<uint64_t>(
+                                std::upper_bound(wraps_.begin(), wraps_.end(), i) - wraps_.begin());
+    return high << 32 | ends_[i];
   }
   // Where `key` is, or the empty slot it would take.
   size_t slotOf(std::string_view key, uint64_t hash) const;
@@ -39,10 +48,11 @@ class Interned {
 
   text::HashKey key_;
   std::string keys_;
-  // Twelve bytes a key, for a table of millions of values: where each ends (after a 0 for the
-  // first's start) and its hash's low half, which places it (the table's slots stay below 2^32)
-  // and tells most others apart.
-  std::vector<uint64_t> ends_;
+  // Eight bytes a key, for a table of millions of values: the low half of where each ends (after
+  // a 0 for the first's start), with the numbers of the ends past each 4 GiB of keys (mostly
+  // none), and its hash's low half, which places it (the table's slots stay below 2^32) and tells
+  // most others apart.
+  std::vector<uint32_t> ends_, wraps_;
   std::vector<uint32_t> hashes_;
   // Numbers by hash, open addressed: a number plus one, or 0 where none is. A table at most half
   // full holds numbers below half its slots: the bits above them hold those of the hash above

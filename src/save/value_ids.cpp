@@ -32,6 +32,8 @@ void appendDouble(std::string& out, double d) {
   append(out, d);
 }
 
+constexpr size_t kKeptScratch = size_t{1} << 16;
+
 }  // namespace
 
 uint32_t ValueIds::of(JsonRef v) {
@@ -109,7 +111,10 @@ uint32_t ValueIds::of(JsonRef v, const std::vector<uint32_t>& inner) {
     key.push_back('v');
     key += v.dump();
   }
-  return table_.idOf(key);
+  const uint32_t id = table_.idOf(key);
+  // A large document's key goes: the one buffer keeps no more than a small one's room.
+  if (key.capacity() > kKeptScratch) std::exchange(scratch_, std::string());
+  return id;
 }
 
 }  // namespace korvane::save
