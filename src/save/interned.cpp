@@ -1,6 +1,7 @@
 #include "src/save/interned.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::save {
 
@@ -24,11 +25,8 @@ size_t Interned::slotOf(std::string_view key, uint64_t hash) const {
   size_t at = hash & mask;
   for (; slots_[at] != 0; at = (at + 1) & mask) {
     if ((slots_[at] & ~idMask()) != tag) continue;
-    const Entry& e = entries_[(slots_[at] & idMask()) - 1];
-    if (e.hash == static_cast<uint32_t>(hash) &&
-        std::string_view(keys_).substr(e.offset, e.length) == key) {
-      break;
-    }
+    const uint32_t id = (slots_[at] & idMask()) - 1;
+    if (hashes_[id] == static_cast<uint32_t>(hash) && keyAt(id) == key) break;
   }
   return at;
 }
@@ -37,22 +35,26 @@ void Interned::grow() {
   // Kept at most half full.
   slots_.assign(std::max<size_t>(1024, slots_.size() * 2), 0);
   const size_t mask = slots_.size() - 1;
-  for (size_t id = 0; id < entries_.size(); ++id) {
-    size_t at = entries_[id].hash & mask;
+  for (size_t id = 0; id < hashes_.size(); ++id) {
+    size_t at = hashes_[id] & mask;
     while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = tagOf(entries_[id].hash) | static_cast<uint32_t>(id + 1);
+    slots_[at] = tagOf(hashes_[id]) | static_cast<uint32_t>(id + 1);
   }
 }
 
 uint32_t Interned::idOf(std::string_view key) {
-  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  if (2 * (hashes_.size() + 1) > slots_.size()) grow();
   const uint64_t h = hash(key);
   const size_t at = slotOf(key, h);
   if (slots_[at] != 0) return (slots_[at] & idMask()) - 1;
-  const auto id = static_cast<uint32_t>(entries_.size());
-  entries_.push_back(
-      Entry{keys_.size(), static_cast<uint32_t>(h), static_cast<uint32_t>(key.size())});
+  const auto id = static_cast<uint32_t>(hashes_.size());
+  if (ends_.empty()) ends_.push_back(0);
   keys_ += key;
+  for (uint64_t high = wraps_.size(); high < keys_.size() >> 32; ++high) {
+    wraps_.push_back(static_cast<uint32_t>(ends_.size()));
+  }
+  ends_.push_back(static_cast<uint32_t>(keys_.size()));
+  hashes_.push_back(static_cast<uint32_t>(h));
   slots_[at] = tagOf(static_cast<uint32_t>(h)) | (id + 1);
   return id;
 }
@@ -64,9 +66,12 @@ uint32_t Interned::find(std::string_view key) const {
 }
 
 void Interned::clear() {
-  keys_ = std::string();
-  entries_ = std::vector<Entry>();
-  slots_ = std::vector<uint32_t>();
+  // Moved out: a string assigned an empty one keeps its room.
+  std::exchange(keys_, std::string());
+  std::exchange(ends_, {});
+  std::exchange(wraps_, {});
+  std::exchange(hashes_, {});
+  std::exchange(slots_, {});
 }
 
 }  // namespace korvane::save

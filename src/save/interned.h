@@ -5,6 +5,7 @@
 // for each of millions of values.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,24 +25,35 @@ class Interned {
   uint32_t idOf(std::string_view key);
   // The number of `key`, or kNone.
   uint32_t find(std::string_view key) const;
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return hashes_.size(); }
   void clear();
 
  private:
-  // Sixteen bytes: a table of millions of values. A key's length and the table's slots stay
-  // below 2^32, so the hash's low half places it and tells most others apart.
-  struct Entry {
-    uint64_t offset;
-    uint32_t hash, length;
-  };
   uint64_t hash(std::string_view key) const;
+  // Key `id`: it ends where the next one begins.
+  std::string_view keyAt(size_t id) const {
+    const uint64_t begin = endAt(id);
+    return std::string_view(keys_).substr(begin, endAt(id + 1) - begin);
+  }
+  uint64_t endAt(size_t i) const {
+    const auto high = wraps_.empty()
+                          ? 0
+                          : static_cast<uint64_t>(
+                                std::upper_bound(wraps_.begin(), wraps_.end(), i) - wraps_.begin());
+    return high << 32 | ends_[i];
+  }
   // Where `key` is, or the empty slot it would take.
   size_t slotOf(std::string_view key, uint64_t hash) const;
   void grow();
 
   text::HashKey key_;
   std::string keys_;
-  std::vector<Entry> entries_;
+  // Eight bytes a key, for a table of millions of values: the low half of where each ends (after
+  // a 0 for the first's start), with the numbers of the ends past each 4 GiB of keys (mostly
+  // none), and its hash's low half, which places it (the table's slots stay below 2^32) and tells
+  // most others apart.
+  std::vector<uint32_t> ends_, wraps_;
+  std::vector<uint32_t> hashes_;
   // Numbers by hash, open addressed: a number plus one, or 0 where none is. A table at most half
   // full holds numbers below half its slots: the bits above them hold those of the hash above
   // the ones that place it, so most other keys are passed over without reading their entries.

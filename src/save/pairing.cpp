@@ -82,21 +82,24 @@ void Placement::Grants::run() {
     for (const Placed& c : placed) count += valuesIn(*c.edited);
     newValues_.reserve(count);
     for (const Placed& c : placed) {
-      collect(*c.edited, c.parent, c.key.data() ? p_.foundName(c.key) : c.name, c.position, kNone);
+      collect(*c.edited, c.parent, c.key ? p_.foundName(c.keyName()) : c.name, c.position, kNone);
     }
   }
   // Each value and name is a number from here on: what numbered them goes before the pairs are
-  // looked for.
-  p_.names_.clear();
-  p_.indexNames_ = std::vector<uint32_t>();
-  p_.sites_ = FlatTable<uint32_t>();
-  p_.ids_ = ValueIds();
+  // looked for. Moved out rather than assigned an empty one, as a string assigned one keeps its
+  // room.
+  std::exchange(p_.names_, Interned());
+  std::exchange(p_.indexNames_, {});
+  std::exchange(p_.sites_, {});
+  std::exchange(p_.ids_, ValueIds());
   const pairing::Sides sides(p_.donors_, newValues_);
   pairing::Ledger ledger(sides, p_.given_);
   for (Part part : kParts) part(sides, ledger);
   p_.rebuilt_.reserve(ledger.rebuilt().size());
   for (const auto& [n, d] : ledger.rebuilt()) {
-    p_.rebuilt_.push_back(Rebuilt{newValues_[n].edited, p_.donorOpened_[d], p_.donors_[d].stored});
+    const Donor& donor = p_.donors_[d];
+    p_.rebuilt_.push_back(
+        Rebuilt{newValues_[n].edited, p_.donorOpened_[donor.opened], donor.stored});
   }
 }
 
@@ -124,15 +127,16 @@ void Placement::pair() {
   given_.shrink_to_fit();
   std::sort(rebuilt_.begin(), rebuilt_.end(),
             [](const Rebuilt& a, const Rebuilt& b) { return std::less<>()(a.edited, b.edited); });
-  placed_.clear();
-  donors_.clear();
-  donorOpened_ = std::vector<JsonPtr>();
-  names_.clear();
-  indexNames_.clear();
-  sites_ = {};
-  lastPath_.clear();
-  lastSites_.clear();
-  ids_ = ValueIds();
+  // What collected the values goes before they are built.
+  std::exchange(placed_, {});
+  std::exchange(donors_, {});
+  std::exchange(donorOpened_, {});
+  std::exchange(names_, Interned());
+  std::exchange(indexNames_, {});
+  std::exchange(sites_, {});
+  std::exchange(lastPath_, {});
+  std::exchange(lastSites_, {});
+  std::exchange(ids_, ValueIds());
 }
 
 }  // namespace korvane::save

@@ -85,9 +85,12 @@ struct Donor {
   uint32_t position;
   uint32_t end = 0;  // one past the last donor inside it
   uint32_t outer;    // the donor it is inside, or kNone
-  uint32_t depth;    // 1 for a value taken away whole, one more for each donor around it
   uint32_t id;       // its value's (value_ids.h)
-  bool array;        // whether the opened value is an array
+  // 1 for a value taken away whole, one more for each donor around it: the opened text's depth
+  // at most, which the reader bounds.
+  uint32_t depth : 31;
+  uint32_t array : 1;  // whether the opened value is an array
+  uint32_t opened;     // where the placement keeps its opened value, if it holds donors; or kNone
 };
 
 // Every new value, in the order of the edited text, each followed by those inside it; what

@@ -79,7 +79,6 @@ void Placement::vanished(JsonRef opened, JsonPtr stored, std::string_view parent
   const size_t need = donors_.size() + valuesIn(opened);
   if (need > donors_.capacity()) {
     donors_.reserve(std::max(need, donors_.capacity() + donors_.capacity() / 2));
-    donorOpened_.reserve(donors_.capacity());
   }
   donate(opened, stored, siteOfPath(parent), nameOf(key), position, kNone);
 }
@@ -104,9 +103,13 @@ uint32_t Placement::donate(JsonRef opened, JsonPtr stored, uint32_t parent, uint
                            size_t position, uint32_t outer, uint32_t known) {
   const uint32_t self = static_cast<uint32_t>(donors_.size());
   const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
-  donors_.push_back(Donor{stored, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0,
-                          opened.is_array()});
-  donorOpened_.push_back(&opened);
+  donors_.push_back(Donor{stored, parent, name, static_cast<uint32_t>(position), 0, outer, 0, depth,
+                          opened.is_array(), kNone});
+  // Only a donor that holds others is rebuilt from: only its opened value is kept.
+  auto holdsOthers = [&] {
+    donors_[self].opened = static_cast<uint32_t>(donorOpened_.size());
+    donorOpened_.push_back(&opened);
+  };
   // Numbered by a pass over its array before, and so is what it holds: an array cut apart or
   // pasted over gives every element, which would be numbered again.
   const ValueIds::Numbered* numbered =
@@ -116,6 +119,7 @@ uint32_t Placement::donate(JsonRef opened, JsonPtr stored, uint32_t parent, uint
   std::vector<uint32_t> inner;
   uint32_t id;
   if (isDocument(opened) && isDocument(*stored)) {
+    holdsOthers();
     const uint32_t site = siteOf(parent, name);
     MemberIndex storedMembers(*stored);
     inner.reserve(opened.size());
@@ -129,6 +133,7 @@ uint32_t Placement::donate(JsonRef opened, JsonPtr stored, uint32_t parent, uint
     }
     id = numbered ? numbered->id : ids_.of(opened, inner);
   } else if (opened.is_array() && stored->is_array() && opened.size() == stored->size()) {
+    holdsOthers();
     const uint32_t site = siteOf(parent, name);
     inner.reserve(opened.size());
     for (size_t i = 0; i < opened.size(); ++i) {
@@ -150,7 +155,8 @@ void Placement::placed(JsonRef edited, std::string_view parent, std::string_view
 
 void Placement::claim(JsonRef edited, uint32_t parent, std::string_view key, uint32_t name,
                       size_t position) {
-  placed_.push_back(Placed{&edited, key, parent, name, static_cast<uint32_t>(position)});
+  placed_.push_back(Placed{&edited, key.data(), static_cast<uint32_t>(key.size()), parent, name,
+                           static_cast<uint32_t>(position)});
 }
 
 uint32_t Placement::foundName(std::string_view name) const {

@@ -104,11 +104,14 @@ class Placement {
   using Donor = pairing::Donor;
   // A new value the walk met (not those inside it). Its name is numbered once every donor is
   // known (`key`, a name of the edited document), so that names no donor has are not kept.
+  // Thirty-two bytes: a wide document renamed throughout places a value for each member.
   struct Placed {
     JsonPtr edited;
-    std::string_view key;  // or nullptr, and `name` is an element's index's
+    const char* key;  // or null, and `name` is an element's index's
+    uint32_t keyLength;
     uint32_t parent, name;
     uint32_t position;
+    std::string_view keyName() const { return std::string_view(key, keyLength); }
   };
   // A name or site no donor has: equal to none.
   static constexpr uint32_t kNoName = pairing::kNoName;
@@ -184,7 +187,8 @@ class Placement {
     JsonPtr stored;
   };
   std::vector<Rebuilt> rebuilt_;
-  // The opened value of each donor, while collecting.
+  // The opened value of each donor that holds others (Donor::opened), while collecting: only
+  // those are rebuilt from.
   std::vector<JsonPtr> donorOpened_;
   // Whether a rebuild is inside such a one: there a value the pairing gave, or took for another
   // stored one, is built as it says before the member of its name or the element in its place

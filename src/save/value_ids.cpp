@@ -20,10 +20,19 @@ void append(std::string& out, T value) {
   out.append(bytes, sizeof value);
 }
 
+// Seven bits a byte, the last without the high bit: a sequence of them reads back one way, so
+// keys stay distinct, and the small numbers most values hold take a byte or three, not eight.
+void appendVarint(std::string& out, uint64_t value) {
+  for (; value >= 0x80; value >>= 7) out.push_back(static_cast<char>(value | 0x80));
+  out.push_back(static_cast<char>(value));
+}
+
 void appendDouble(std::string& out, double d) {
   out.push_back('f');
   append(out, d);
 }
+
+constexpr size_t kKeptScratch = size_t{1} << 16;
 
 }  // namespace
 
@@ -70,10 +79,12 @@ uint32_t ValueIds::of(JsonRef v, const std::vector<uint32_t>& inner) {
     }
   } else if (v.is_number_unsigned()) {
     key.push_back('u');
-    append(key, v.get<uint64_t>());
+    appendVarint(key, v.get<uint64_t>());
   } else if (v.is_number_integer()) {
+    // Zigzag: a small negative number is small too.
+    const auto n = static_cast<uint64_t>(v.get<int64_t>());
     key.push_back('i');
-    append(key, v.get<int64_t>());
+    appendVarint(key, n << 1 ^ (v.get<int64_t>() < 0 ? ~uint64_t{0} : 0));
   } else if (v.is_number_float()) {
     appendDouble(key, v.get<double>());
   } else if (v.is_string()) {
@@ -89,18 +100,21 @@ uint32_t ValueIds::of(JsonRef v, const std::vector<uint32_t>& inner) {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     key.push_back('o');
     for (const auto& [name, id] : members) {
-      append(key, static_cast<uint64_t>(name.size()));
+      appendVarint(key, name.size());
       key += name;
-      append(key, id);
+      appendVarint(key, id);
     }
   } else if (v.is_array()) {
     key.push_back('a');
-    for (uint32_t id : inner) append(key, id);
+    for (uint32_t id : inner) appendVarint(key, id);
   } else {
     key.push_back('v');
     key += v.dump();
   }
-  return table_.idOf(key);
+  const uint32_t id = table_.idOf(key);
+  // A large document's key goes: the one buffer keeps no more than a small one's room.
+  if (key.capacity() > kKeptScratch) std::exchange(scratch_, std::string());
+  return id;
 }
 
 }  // namespace korvane::save

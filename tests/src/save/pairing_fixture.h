@@ -95,8 +95,8 @@ class Fixture {
                   const std::string& path) {
     const auto self = static_cast<uint32_t>(donors_.size());
     const uint32_t depth = outer == kNone ? 1 : donors_[outer].depth + 1;
-    donors_.push_back(
-        Donor{&v, parent, name, static_cast<uint32_t>(position), 0, outer, depth, 0, v.is_array()});
+    donors_.push_back(Donor{&v, parent, name, static_cast<uint32_t>(position), 0, outer, 0, depth,
+                            v.is_array(), kNone});
     pathOf_[&v] = path;
     uint32_t id;
     if (container(v)) {

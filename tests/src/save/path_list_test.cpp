@@ -1,4 +1,4 @@
-// The paths of a save's changes held end to end in one text.
+// The paths of a save's changes held end to end in a few blocks of text.
 #include "src/save/path_list.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,23 @@ TEST(PathListTest, HoldsManyPathsThroughItsGrowth) {
   for (size_t i = 0; i < count; ++i) {
     ASSERT_EQ(paths[i], pathOf(i)) << i;
   }
+}
+
+TEST(PathListTest, PathsGivenBackStayWhereTheyAreAsMoreAreAdded) {
+  PathList paths;
+  paths.push_back("a.b");
+  const std::string_view first = paths[0];
+  // One longer than any block, between short ones that fill blocks up to their ends.
+  const std::string huge(3u << 20, 'h');
+  std::vector<std::string> added = {"a.b"};
+  for (size_t i = 0; i < 50'000; ++i) {
+    added.push_back(i == 20'000 ? huge : pathOf(i));
+    paths.push_back(added.back());
+  }
+  EXPECT_EQ(first.data(), paths[0].data());
+  EXPECT_EQ(first, "a.b");
+  ASSERT_EQ(paths.size(), added.size());
+  for (size_t i = 0; i < added.size(); ++i) ASSERT_EQ(paths[i], added[i]) << i;
 }
 
 }  // namespace
