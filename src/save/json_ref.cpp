@@ -11,16 +11,6 @@ namespace korvane::save {
 
 using Members = Json::object_t::Container;
 
-std::string_view JsonRef::str() const {
-  if (!onTape()) {
-    const Json& v = model();
-    return v.is_string() ? std::string_view(v.get_ref<const std::string&>()) : std::string_view();
-  }
-  const JsonNode* n = node();
-  return n->type == Json::value_t::string && !wrapped() ? std::string_view(n->text, n->size)
-                                                        : std::string_view();
-}
-
 std::string_view JsonRef::binaryBytes() const {
   if (!onTape()) {
     const auto& bytes = model().get_binary();
@@ -32,26 +22,6 @@ std::string_view JsonRef::binaryBytes() const {
 uint64_t JsonRef::binarySubtype() const {
   if (!onTape()) return model().get_binary().subtype();
   return node()[1].unsignedInteger;
-}
-
-bool JsonRef::boolean() const {
-  if (!onTape()) return model().get<bool>();
-  return node()->boolean;
-}
-
-int64_t JsonRef::integer() const {
-  if (!onTape()) return model().get<int64_t>();
-  return node()->integer;
-}
-
-uint64_t JsonRef::unsignedInteger() const {
-  if (!onTape()) return model().get<uint64_t>();
-  return node()->unsignedInteger;
-}
-
-double JsonRef::number() const {
-  if (!onTape()) return model().get<double>();
-  return node()->number;
 }
 
 JsonRef::iterator JsonRef::find(std::string_view key) const {

@@ -118,7 +118,7 @@ class JsonRef {
   bool empty() const { return size() == 0; }
 
   // A string's text; "" for anything else.
-  std::string_view str() const;
+  inline std::string_view str() const;
   // A literal's bytes and its place in the text it was read from (the model's binary subtype).
   std::string_view binaryBytes() const;
   uint64_t binarySubtype() const;
@@ -131,10 +131,10 @@ class JsonRef {
   };
   Binary get_binary() const { return {binaryBytes(), binarySubtype()}; }
 
-  bool boolean() const;
-  int64_t integer() const;
-  uint64_t unsignedInteger() const;
-  double number() const;
+  inline bool boolean() const;
+  inline int64_t integer() const;
+  inline uint64_t unsignedInteger() const;
+  inline double number() const;
   // As the model's get<T>() converts numbers and booleans, and copies a string.
   template <class T>
   T get() const {
@@ -254,6 +254,36 @@ class JsonPtr {
 static_assert(sizeof(JsonPtr) == sizeof(uintptr_t));
 
 // Inline: the plan asks them of every value.
+inline std::string_view JsonRef::str() const {
+  if (!onTape()) {
+    const Json& v = model();
+    return v.is_string() ? std::string_view(v.get_ref<const std::string&>()) : std::string_view();
+  }
+  const JsonNode* n = node();
+  return n->type == Json::value_t::string && !wrapped() ? std::string_view(n->text, n->size)
+                                                        : std::string_view();
+}
+
+inline bool JsonRef::boolean() const {
+  if (!onTape()) return model().get<bool>();
+  return node()->boolean;
+}
+
+inline int64_t JsonRef::integer() const {
+  if (!onTape()) return model().get<int64_t>();
+  return node()->integer;
+}
+
+inline uint64_t JsonRef::unsignedInteger() const {
+  if (!onTape()) return model().get<uint64_t>();
+  return node()->unsignedInteger;
+}
+
+inline double JsonRef::number() const {
+  if (!onTape()) return model().get<double>();
+  return node()->number;
+}
+
 inline size_t JsonRef::size() const {
   if (!onTape()) return model().size();
   if (wrapped()) return 1;

@@ -61,37 +61,50 @@ bool isInteger(JsonRef v) {
 // Equal values of the same kind: 1 and 1.0 differ (an Int and a Double), members compare by
 // name.
 bool sameValue(JsonRef a, JsonRef b) {
-  if (isLiteral(a) || isLiteral(b)) return sameLiteral(a, b);
-  if (isInteger(a) && isInteger(b)) {
-    if (a.is_number_unsigned() != b.is_number_unsigned()) {
-      // Only non-negative values are read as unsigned; a signed one here is negative.
-      return false;
+  // Each type read once: this compares every value of large documents, level by level.
+  using Type = Json::value_t;
+  const Type ta = a.type(), tb = b.type();
+  if (ta == Type::binary || tb == Type::binary) return sameLiteral(a, b);
+  if (ta != tb) {
+    // Only non-negative values are read as unsigned; a signed one beside one is negative.
+    return false;
+  }
+  switch (ta) {
+    case Type::number_integer:
+      return a.integer() == b.integer();
+    case Type::number_unsigned:
+      return a.unsignedInteger() == b.unsignedInteger();
+    case Type::object: {
+      if (a.size() != b.size()) return false;
+      MemberIndex others(b);
+      for (auto it = a.begin(); it != a.end(); ++it) {
+        JsonPtr other = others.find(it.key());
+        if (!other || !sameValue(it.value(), *other)) return false;
+      }
+      return true;
     }
-    return equalAsModel(a, b);
-  }
-  if (a.type() != b.type()) return false;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    MemberIndex others(b);
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      JsonPtr other = others.find(it.key());
-      if (!other || !sameValue(it.value(), *other)) return false;
+    case Type::array: {
+      const size_t n = a.size();
+      if (n != b.size()) return false;
+      for (size_t i = 0; i < n; ++i) {
+        if (!sameValue(a[i], b[i])) return false;
+      }
+      return true;
     }
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (!sameValue(a[i], b[i])) return false;
+    case Type::number_float: {
+      // -0.0 is not 0.0: the sign is stored.
+      const double x = a.number(), y = b.number();
+      return std::memcmp(&x, &y, sizeof x) == 0;
     }
-    return true;
+    case Type::null:
+      return true;
+    case Type::boolean:
+      return a.boolean() == b.boolean();
+    case Type::string:
+      return a.str() == b.str();
+    default:
+      return equalAsModel(a, b);
   }
-  if (a.is_number_float()) {
-    // -0.0 is not 0.0: the sign is stored.
-    const double x = a.get<double>(), y = b.get<double>();
-    return std::memcmp(&x, &y, sizeof x) == 0;
-  }
-  return equalAsModel(a, b);
 }
 
 // An Extended JSON wrapper such as {"$date":...}: a value, not a document to descend into.
