@@ -56,12 +56,6 @@ class JsonTape {
   JsonTape& operator=(const JsonTape&) = delete;
 
   const JsonNode* root() const { return nodes_.empty() ? nullptr : nodes_.data(); }
-  // The bytes it holds, for the figures of a plan's memory.
-  size_t bytes() const {
-    return nodes_.capacity() * sizeof(JsonNode) + kids_.capacity() * sizeof(uint32_t) +
-           text_.capacity();
-  }
-
   class Builder;
 
  private:
