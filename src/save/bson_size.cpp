@@ -20,6 +20,13 @@ size_t textBytes(JsonRef v) {
   return v.is_string() ? v.str().size() : 0;
 }
 
+// The text of `object`'s member `key`, or "" where it has none or holds no text: read in place,
+// as a binary's base64 may be megabytes.
+std::string_view textOf(JsonRef object, std::string_view key) {
+  const auto it = object.find(key);
+  return it == object.end() ? std::string_view() : it.value().str();
+}
+
 size_t membersBytes(JsonRef v) {
   size_t bytes = 0;
   size_t index = 0;
@@ -31,8 +38,8 @@ size_t membersBytes(JsonRef v) {
 }
 
 // A binary's bytes: its length, its subtype and its data (subtype 2 holds its length again).
-size_t binaryBytes(JsonRef base64, const std::string& subtype) {
-  const size_t data = base64.is_string() ? base64Bytes(base64.str()) : 0;
+size_t binaryBytes(std::string_view base64, std::string_view subtype) {
+  const size_t data = base64Bytes(base64);
   const bool old = subtype == "02" || subtype == "2";
   return 4 + 1 + data + (old ? 4 : 0);
 }
@@ -53,16 +60,13 @@ size_t wrapperBytes(JsonRef v, bool& known) {
     if (key == "$symbol" || key == "$code") return bsonStringBytes(textBytes(value));
     if (key == "$uuid") return 4 + 1 + 16;
     if (key == "$regularExpression" && value.is_object()) {
-      return textBytes(value.value("pattern", Json())) + 1 +
-             textBytes(value.value("options", Json())) + 1;
+      return textOf(value, "pattern").size() + 1 + textOf(value, "options").size() + 1;
     }
     if (key == "$binary" && value.is_object()) {
-      const Json subtype = value.value("subType", Json(""));
-      return binaryBytes(value.value("base64", Json()),
-                         subtype.is_string() ? subtype.get<std::string>() : "");
+      return binaryBytes(textOf(value, "base64"), textOf(value, "subType"));
     }
     if (key == "$dbPointer" && value.is_object()) {
-      return bsonStringBytes(textBytes(value.value("$ref", Json()))) + 12;
+      return bsonStringBytes(textOf(value, "$ref").size()) + 12;
     }
   } else if (v.size() == 2) {
     auto other = std::next(v.begin());
@@ -70,7 +74,7 @@ size_t wrapperBytes(JsonRef v, bool& known) {
       return 4 + bsonStringBytes(textBytes(value)) + bsonValueBytes(other.value());
     }
     if (key == "$binary" && other.key() == "$type") {
-      return binaryBytes(value, textBytes(other.value()) ? other.value().get<std::string>() : "");
+      return binaryBytes(value.str(), other.value().str());
     }
     if (key == "$regex" && other.key() == "$options" && value.is_string()) {
       return textBytes(value) + 1 + textBytes(other.value()) + 1;

@@ -33,11 +33,6 @@ JsonRef::iterator JsonRef::find(std::string_view key) const {
   return end();
 }
 
-Json JsonRef::value(std::string_view key, const Json& otherwise) const {
-  const auto it = find(key);
-  return it == end() ? otherwise : it.value().toJson();
-}
-
 Json JsonRef::toJson() const {
   if (!onTape()) return model();
   switch (type()) {
