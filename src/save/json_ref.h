@@ -80,8 +80,7 @@ class JsonRef {
   const JsonNode* node() const {
     return reinterpret_cast<const JsonNode*>(bits_ & ~(kModel | kWrapper));
   }
-  const Json& model() const { return *reinterpret_cast<const Json*>(bits_ & ~uintptr_t{1}); }
-  const void* id() const { return reinterpret_cast<const void*>(bits_ & ~uintptr_t{1}); }
+  const Json& model() const { return *reinterpret_cast<const Json*>(bits_ & ~kModel); }
   inline JsonPtr ptr() const;
   // Not a handle's address: `&value` is read as the handle on none-or-a-value a JsonPtr is.
   inline JsonPtr operator&() const;
@@ -105,7 +104,6 @@ class JsonRef {
   bool is_number_float() const { return type() == Json::value_t::number_float; }
   bool is_number() const { return is_number_integer() || is_number_float(); }
   bool is_structured() const { return is_object() || is_array(); }
-  bool is_primitive() const { return !is_structured() && !is_discarded(); }
 
   // As the model counts: a container's members or elements, null 0, anything else 1.
   inline size_t size() const;
@@ -156,8 +154,6 @@ class JsonRef {
   JsonRef operator[](size_t i) const { return at(i); }
   inline JsonRef at(size_t i) const;
   inline std::string_view keyAt(size_t i) const;
-  JsonRef front() const { return at(0); }
-  JsonRef back() const { return at(size() - 1); }
 
   class iterator {
    public:
@@ -174,7 +170,6 @@ class JsonRef {
       ++i_;
       return *this;
     }
-    iterator operator+(size_t n) const { return iterator(of_, i_ + n); }
     friend bool operator==(const iterator& a, const iterator& b) {
       return a.of_ == b.of_ && a.i_ == b.i_;
     }
@@ -192,16 +187,12 @@ class JsonRef {
     uintptr_t of_;
     size_t i_;
   };
-  using const_iterator = iterator;
   iterator begin() const { return iterator(bits_, 0); }
   iterator end() const { return iterator(bits_, is_structured() ? size() : 0); }
 
   // The member of that name, walking the document (MemberIndex finds members without a walk).
   iterator find(std::string_view key) const;
   bool contains(std::string_view key) const { return find(key) != end(); }
-  size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
-  // The value of a member of that name, or `otherwise`, copied.
-  Json value(std::string_view key, const Json& otherwise) const;
 
   // A copy in the model, and its compact dump.
   Json toJson() const;
@@ -227,15 +218,13 @@ class JsonPtr {
  public:
   JsonPtr() = default;
   JsonPtr(std::nullptr_t) {}
-  JsonPtr(const Json* v) { r_.bits_ = v ? reinterpret_cast<uintptr_t>(v) | 1 : 0; }
-  JsonPtr(const JsonNode* n) { r_.bits_ = reinterpret_cast<uintptr_t>(n); }
+  JsonPtr(const Json* v) { r_.bits_ = v ? reinterpret_cast<uintptr_t>(v) | JsonRef::kModel : 0; }
   JsonPtr(JsonRef r) : r_(r) {}
 
   explicit operator bool() const { return r_.bits_ != 0; }
   JsonRef operator*() const { return r_; }
   const JsonRef* operator->() const { return std::addressof(r_); }
-  // What the handle stands for, as an identity: equal handles are one value of one document.
-  const void* id() const { return reinterpret_cast<const void*>(r_.bits_ & ~uintptr_t{1}); }
+  // Equal handles are one value of one document.
   uintptr_t bits() const { return r_.bits_; }
 
   friend bool operator==(JsonPtr a, JsonPtr b) { return a.bits() == b.bits(); }
