@@ -106,7 +106,7 @@ Json* JsonModelBuilder::place(Json v) {
   return &parent.get_ref<Json::object_t&>().back().second;
 }
 
-Json parseJsonModel(const std::string& text, bool allowExceptions) {
+Json parseJsonModel(std::string_view text, bool allowExceptions) {
   Json out;
   JsonModelBuilder builder(out);
   if (Json::sax_parse(text, &builder)) return out;
@@ -114,8 +114,8 @@ Json parseJsonModel(const std::string& text, bool allowExceptions) {
   return Json(Json::value_t::discarded);
 }
 
-bool holdsMinusZero(const std::string& text) {
-  if (text.find("-0") == std::string::npos) return false;
+bool holdsMinusZero(std::string_view text) {
+  if (text.find("-0") == std::string_view::npos) return false;
   for (size_t i = text.find_first_of("\"-"); i != std::string::npos;
        i = text.find_first_of("\"-", i)) {
     if (text[i] == '-') {
@@ -133,9 +133,9 @@ bool holdsMinusZero(const std::string& text) {
   return false;
 }
 
-bool fastReaderTakes(const std::string& text) {
+bool fastReaderTakes(std::string_view text) {
   // Escapes (surrogates) and -0 are left to the JSON reader, which decides them its own way.
-  return text.find("\\u") == std::string::npos && !holdsMinusZero(text) &&
+  return text.find("\\u") == std::string_view::npos && !holdsMinusZero(text) &&
          simdjson::validate_utf8(text.data(), text.size());
 }
 

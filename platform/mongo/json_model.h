@@ -115,12 +115,12 @@ class JsonModelBuilder {
 std::optional<nlohmann::ordered_json> readJsonFast(const std::string& text);
 // Whether the fast reader reads `text` itself rather than leave it to the JSON reader (it may
 // still refuse it as no JSON).
-bool fastReaderTakes(const std::string& text);
+bool fastReaderTakes(std::string_view text);
 
 // `text` read as the JSON reader reads it (Json::parse(text, nullptr, allowExceptions): a
 // repeated name keeps its first place and its last value; discarded or thrown when it is no
 // JSON), but in n log n: the reader's own builder looks each member up in its object.
-nlohmann::ordered_json parseJsonModel(const std::string& text, bool allowExceptions = true);
+nlohmann::ordered_json parseJsonModel(std::string_view text, bool allowExceptions = true);
 
 // `value` written byte for byte as its compact dump (dump(-1, ' ', false, replace)) writes it,
 // but with texts of valid UTF-8 escaped many bytes at a time: the dump escapes a byte at a time,

@@ -14,7 +14,7 @@ namespace korvane::platform {
 
 // Whether a number of the text begins with "-0" (which the two readers read apart); a text
 // with no "-0" at all is not walked.
-bool holdsMinusZero(const std::string& text);
+bool holdsMinusZero(std::string_view text);
 
 // A reader of the JSON grammar into a builder of the model's reader (its SAX interface) that holds
 // nothing beside the model: the stored document's text is read on every Save, and a reader's own

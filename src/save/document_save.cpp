@@ -39,6 +39,9 @@ struct ChangeFinder {
   // Past it (kPathBytes, or none for a plan that sets the top level's members whole), a
   // document below the top level is set whole.
   size_t pathBudget;
+  // Whether a document below the top level was set by its members' paths: only then does the
+  // budget change what is found.
+  bool belowTop = false;
 
   // What the walk does with an edited member: nothing (left as it was: whatever the server holds
   // now stays), add it, or change it as `kind` says.
@@ -90,6 +93,7 @@ struct ChangeFinder {
     });
     if (!path.empty() && pathBytes + bytes > pathBudget) return false;
     pathBytes += bytes;
+    belowTop = belowTop || !path.empty();
     // Room at once for a change of each: a wide document renamed throughout would hold the
     // table twice as it doubled.
     changes.reserve(touching);
@@ -197,9 +201,9 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 }
 
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
-                          const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact,
-                          const std::optional<std::string>& openedExact) {
+                          std::optional<std::string_view> storedShown,
+                          std::optional<std::string_view> storedExact,
+                          std::optional<std::string_view> openedExact) {
   return planDocumentSave(draftDocumentSave(openedText, editedText), storedShown, storedExact,
                           openedExact);
 }
@@ -211,19 +215,20 @@ namespace {
 struct PlanInputs {
   const SaveDraft::Parsed& draft;
   JsonRef stored;
-  const std::optional<std::string>& storedShown;
-  const std::optional<std::string>& storedExact;
-  const std::optional<std::string>& openedExact;
+  std::optional<std::string_view> storedShown, storedExact, openedExact;
   bool freshRead;
   // The stored document's texts where they are not the opened one, read once for both tries.
   std::optional<JsonDocument> shown, before;
+  // Whether the last changes collected set a document below the top level by its members' paths.
+  bool belowTop = false;
 };
 
 // The changes, each told to the placement: members are set by their paths while those fit
 // `pathBudget`.
-CollectedChanges collectChanges(const PlanInputs& in, size_t pathBudget) {
+CollectedChanges collectChanges(PlanInputs& in, size_t pathBudget) {
   ChangeFinder finder(pathBudget);
   finder.members("", in.draft.opened.root(), in.draft.edited.root(), in.stored);
+  in.belowTop = finder.belowTop;
   return std::move(finder.changes);
 }
 
@@ -289,8 +294,9 @@ SavePlan planOf(std::variant<SavePlan, GuardedUpdate> tried) {
 // pass what the driver sends, its texts let go.
 std::optional<SavePlan> planWithPathsWhileTheyFit(PlanInputs& in) {
   std::variant<SavePlan, GuardedUpdate> tried = guardedUpdate(in, kPathBytes);
+  // Where only top-level members were set by paths, the plan that sets them whole is this one.
   if (const GuardedUpdate* update = std::get_if<GuardedUpdate>(&tried);
-      update && update->statementBytes() > kStatementLimit) {
+      update && update->statementBytes() > kStatementLimit && in.belowTop) {
     return std::nullopt;
   }
   return planOf(std::move(tried));
@@ -302,9 +308,9 @@ SavePlan planWithTopLevelMembersWhole(PlanInputs& in) {
   return planOf(guardedUpdate(in, 0));
 }
 
-SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>& storedShown,
-                       const std::optional<std::string>& storedExact,
-                       const std::optional<std::string>& openedExact) {
+SavePlan planFromDraft(const SaveDraft& draft, std::optional<std::string_view> storedShown,
+                       std::optional<std::string_view> storedExact,
+                       std::optional<std::string_view> openedExact) {
   SavePlan plan;
   if (!draft.error.empty() || !draft.parsed) {
     plan.error = draft.error.empty() ? "Save failed: nothing to save" : draft.error;
@@ -330,9 +336,9 @@ SavePlan planFromDraft(const SaveDraft& draft, const std::optional<std::string>&
 
 }  // namespace
 
-SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact,
-                          const std::optional<std::string>& openedExact) {
+SavePlan planDocumentSave(const SaveDraft& draft, std::optional<std::string_view> storedShown,
+                          std::optional<std::string_view> storedExact,
+                          std::optional<std::string_view> openedExact) {
   try {
     return planFromDraft(draft, storedShown, storedExact, openedExact);
   } catch (const NumberRefused& refused) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/save/json_text.h"
 
@@ -64,14 +65,15 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
 // the stored document must still hold what was opened (in canonical Extended JSON against
 // openedExact when known, else in both forms), else the plan is refused; elsewhere another
 // client's changes are left as they are.
+// The stored texts are read where they are, not copied: they must outlive the call.
 SavePlan planDocumentSave(const std::string& openedText, const std::string& editedText,
-                          const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact,
-                          const std::optional<std::string>& openedExact = std::nullopt);
+                          std::optional<std::string_view> storedShown,
+                          std::optional<std::string_view> storedExact,
+                          std::optional<std::string_view> openedExact = std::nullopt);
 // The same from a draft (whose error, if any, it answers).
-SavePlan planDocumentSave(const SaveDraft& draft, const std::optional<std::string>& storedShown,
-                          const std::optional<std::string>& storedExact,
-                          const std::optional<std::string>& openedExact = std::nullopt);
+SavePlan planDocumentSave(const SaveDraft& draft, std::optional<std::string_view> storedShown,
+                          std::optional<std::string_view> storedExact,
+                          std::optional<std::string_view> openedExact = std::nullopt);
 
 // The filter Save's update uses: the document's _id filter and the plan's guards together, so
 // the update changes nothing once another client has changed what it would overwrite.

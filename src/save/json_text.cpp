@@ -93,7 +93,7 @@ JsonTape readWithLiterals(const std::string& text) {
 // `text` read onto a tape as the model's readers read it; nullopt where it is no JSON, or gives
 // a name twice in one object, which the model's reader settles (looked for unless
 // `namesChecked`: a reader before refused such a text).
-std::optional<JsonTape> readTape(const std::string& text, bool namesChecked) {
+std::optional<JsonTape> readTape(std::string_view text, bool namesChecked) {
   JsonTape out;
   JsonTape::Builder builder(out, text, namesChecked);
   const bool read = platform::fastReaderTakes(text)
@@ -135,7 +135,7 @@ std::optional<JsonDocument> parseEdited(const std::string& text, bool literals,
   return parsed;
 }
 
-JsonDocument readDocument(const std::string& text) {
+JsonDocument readDocument(std::string_view text) {
   if (!platform::jsonDepthError(text, platform::kJsonMaxDepth + platform::kJsonWrapDepth).empty()) {
     return JsonDocument(Json(Json::value_t::discarded));
   }

@@ -68,6 +68,6 @@ std::optional<JsonDocument> parseEdited(const std::string& text, bool literals, 
 // deeper than the shown form); what nests deeper than the readers go reads as discarded.
 nlohmann::ordered_json readJson(const std::string& text);
 // The same onto a tape (a root no object where it is no JSON).
-JsonDocument readDocument(const std::string& text);
+JsonDocument readDocument(std::string_view text);
 
 }  // namespace korvane::save
