@@ -181,8 +181,9 @@ SaveDraft draftDocumentSave(const std::string& openedText, const std::string& ed
     edited->erase("_id");
   }
   // The model of the opened document keeps one of the two values of a name it gives twice: a
-  // plan made from it would not store the text the user chose.
-  if (auto twice = platform::mongo_repeated_name(openedText)) {
+  // plan made from it would not store the text the user chose. A tape gives none twice.
+  if (auto twice =
+          openedDocument.onTape() ? std::nullopt : platform::mongo_repeated_name(openedText)) {
     draft.error = "Save failed: the stored document gives the name " +
                   platform::jsonQuoted(*twice) +
                   " twice in one object, which an update cannot tell apart; it cannot be saved, "

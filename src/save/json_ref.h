@@ -329,6 +329,8 @@ class JsonDocument {
   JsonDocument& operator=(JsonDocument&&) noexcept = default;
 
   JsonRef root() const { return tape_.root() ? JsonRef(tape_.root()) : JsonRef(model_); }
+  // Read onto a tape, whose reader refused a text giving a name twice in one object.
+  bool onTape() const { return tape_.root() != nullptr; }
   // The top-level member of that name left out (an object's), as the model's erase leaves it.
   void erase(std::string_view key);
 

@@ -848,15 +848,22 @@ TEST(DocumentSaveTest, RefusalsSayWhyAndSendNothing) {
   EXPECT_EQ(planDocumentSave(card, withId.dump(), shown, exact).update, "");
   // A stored document that gives a name twice: whichever value the user keeps, an update cannot
   // drop the other, so the save says it cannot rather than store something else.
-  const std::string twice = R"({"_id":1,"o":{"x":1,"y":0,"x":2},"n":1})";
-  for (const char* kept : {R"({"o":{"x":1,"y":0},"n":1})", R"({"o":{"y":0,"x":2},"n":1})",
-                           R"({"o":{"x":2,"y":0},"n":2})"}) {
-    const SavePlan plan = planDocumentSave(twice, kept, twice, std::nullopt);
-    EXPECT_EQ(plan.error,
-              "Save failed: the stored document gives the name \"x\" twice in one object, which "
-              "an update cannot tell apart; it cannot be saved, only deleted")
-        << kept;
-    EXPECT_EQ(plan.update, "") << kept;
+  // Wide objects and escaped names too.
+  std::string wide = R"({"_id":1,"o":{"x":1,"y":0)";
+  for (int i = 0; i < 12; ++i) wide += ",\"w" + std::to_string(i) + "\":" + std::to_string(i);
+  wide += R"(,"x":2},"n":1})";
+  for (const std::string& twice :
+       {std::string(R"({"_id":1,"o":{"x":1,"y":0,"x":2},"n":1})"),
+        std::string(R"({"_id":1,"o":{"x":1,"y":0,"\u0078":2},"n":1})"), wide}) {
+    for (const char* kept : {R"({"o":{"x":1,"y":0},"n":1})", R"({"o":{"y":0,"x":2},"n":1})",
+                             R"({"o":{"x":2,"y":0},"n":2})"}) {
+      const SavePlan plan = planDocumentSave(twice, kept, twice, std::nullopt);
+      EXPECT_EQ(plan.error,
+                "Save failed: the stored document gives the name \"x\" twice in one object, "
+                "which an update cannot tell apart; it cannot be saved, only deleted")
+          << twice << " " << kept;
+      EXPECT_EQ(plan.update, "") << kept;
+    }
   }
 }
 
