@@ -1,9 +1,11 @@
 // The shelves' second phase (shelves.h): the filings sorted into shelves.
 #include <algorithm>
-#include <tuple>
+#include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "src/save/packed_ranks.h"
 #include "src/save/shelves.h"
 
 namespace korvane::save::pairing::shelves {
@@ -42,11 +44,6 @@ void ShelfOrders::sortOrders(uint32_t trails) {
       if (rank[slot] == kBlank) rank[slot] = 0, slots.push_back(slot);
     }
   }
-  struct Ranked {
-    ShelfKey key;
-    uint32_t depth, slot;
-  };
-  std::vector<Ranked> ranked(slots.size());
   // Every order holds every filing, so where a trail's filings begin is the same in all.
   trailStart_.assign(size_t{trails} + 1, 0);
   for (const Climb& c : climbs_) {
@@ -55,19 +52,7 @@ void ShelfOrders::sortOrders(uint32_t trails) {
   for (size_t i = 1; i < trailStart_.size(); ++i) trailStart_[i] += trailStart_[i - 1];
   std::vector<uint32_t> mid(filings), count;
   for (Shares s : kAllShares) {
-    for (size_t u = 0; u < slots.size(); ++u) {
-      const Filing f = slotFiling(slots[u], 0, 0);
-      ranked[u] = Ranked{keyOf(s, 0, f.parent, f.name, f.position, f.inner), f.depth, slots[u]};
-    }
-    auto before = [](const Ranked& a, const Ranked& b) {
-      return std::tie(a.key, a.depth) < std::tie(b.key, b.depth);
-    };
-    std::sort(ranked.begin(), ranked.end(), before);
-    uint32_t r = 0;
-    for (size_t i = 0; i < ranked.size(); ++i) {
-      if (i > 0 && before(ranked[i - 1], ranked[i])) ++r;
-      rank[ranked[i].slot] = r;
-    }
+    const uint32_t r = rankSlots(s, slots, rank);
     // By rank, then by trail; the donors' order stays below both.
     count.assign(size_t{r} + 2, 0);
     for (const Climb& c : climbs_) {
@@ -88,6 +73,17 @@ void ShelfOrders::sortOrders(uint32_t trails) {
     count.assign(trailStart_.begin(), trailStart_.end());
     for (uint32_t f : mid) order[count[climbs_[f >> 1].trail]++] = f;
   }
+}
+
+uint32_t ShelfOrders::rankSlots(Shares s, std::span<const uint32_t> slots,
+                                std::vector<uint32_t>& rank) const {
+  // By the key's fields, then the anchor's depth; a blank field is above every other.
+  static_assert(kBlank == kTopField);
+  return rankByFields<5>(slots, 2 * donors_.size(), rank, [&](uint32_t slot) {
+    const Filing f = slotFiling(slot, 0, 0);
+    const ShelfKey k = keyOf(s, 0, f.parent, f.name, f.position, f.inner);
+    return std::array<uint32_t, 5>{k.parent, k.name, k.position, k.inner, f.depth};
+  });
 }
 
 uint32_t ShelfOrders::shelfEnd(Shares s, uint32_t begin) const {

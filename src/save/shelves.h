@@ -162,6 +162,9 @@ class ShelfOrders {
                   donor};
   }
   void sortOrders(uint32_t trails);
+  // Ranks `slots` for `s` into `rank`: by their key's fields, then their depth, equal ones alike.
+  // The highest rank given.
+  uint32_t rankSlots(Shares s, std::span<const uint32_t> slots, std::vector<uint32_t>& rank) const;
 
   std::span<const Donor> donors_;
   std::vector<Climb> climbs_;  // in their donors' order
