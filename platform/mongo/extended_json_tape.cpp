@@ -384,6 +384,13 @@ Marks marksIn(std::string_view t) {
       // Past the string: its closing quote is the first one no backslash escapes.
       size_t j = i + 1;
       while ((j = bson_json_plain_run_end(t, j)) < n && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
+      // A name is followed by its colon, maybe after blanks.
+      size_t after = j + 1;
+      while (after < n &&
+             (t[after] == ' ' || t[after] == '\n' || t[after] == '\t' || t[after] == '\r')) {
+        ++after;
+      }
+      if (after < n && t[after] == ':') marks.nameBytes += std::min(j, n) - i - 1;
       i = j;
     }
   }

@@ -47,6 +47,8 @@ std::string scanJson(std::string_view text, int maxDepth, bool array, Tape& tape
 // grown by doubling holds its old room and its new one together.
 struct Marks {
   size_t values = 0, names = 0;
+  // The bytes of the names between their quotes: what they take read, at most.
+  size_t nameBytes = 0;
 };
 Marks marksIn(std::string_view text);
 

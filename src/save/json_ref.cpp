@@ -160,15 +160,16 @@ void appendJson(std::string& out, JsonRef value) {
 JsonTape::Builder::Builder(JsonTape& tape, std::string_view text, bool namesChecked)
     : tape_(tape), checkNames_(!namesChecked) {
   const platform::ejson::Marks marks = platform::ejson::marksIn(text);
-  tape_.nodes_.reserve(1 + marks.values + marks.names);
-  tape_.kids_.reserve(marks.values);
-  // Never empty: a name's bytes are never null, which would read as no name.
-  tape_.text_.reserve(text.size() + 1);
+  tape_.nodes_.reserve(1 + marks.values);
+  // A distance for each value; for each name its place, its bytes and a length of at most five,
+  // each object's padded to a word.
+  tape_.kids_.reserve(marks.values + 2 * marks.names + (marks.nameBytes + 5 * marks.names) / 4 + 1);
+  // Never empty: a string's bytes are never null.
+  tape_.text_.reserve(text.size() - std::min(text.size(), marks.nameBytes) + 1);
 }
 
 JsonNode& JsonTape::Builder::push(Json::value_t type) {
   if (!open_.empty()) {
-    // A member's value follows its name; kids point at values.
     kids_.push_back(static_cast<uint32_t>(tape_.nodes_.size()) - open_.back());
   }
   JsonNode& n = tape_.nodes_.emplace_back();
@@ -225,14 +226,9 @@ bool JsonTape::Builder::binary(Json::binary_t& v) {
 }
 
 bool JsonTape::Builder::key(std::string& k) {
-  // Not a kid: the value after it is.
-  JsonNode& n = tape_.nodes_.emplace_back();
-  n.type = Json::value_t::string;
-  n.role = JsonNode::Name;
-  n.wrapper = 0;
-  n.size = static_cast<uint32_t>(k.size());
-  n.unsignedInteger = tape_.text_.size();
-  tape_.text_.insert(tape_.text_.end(), k.begin(), k.end());
+  // Held until its object closes, which writes its names beside its members.
+  nameAt_.push_back(static_cast<uint32_t>(names_.size()));
+  names_ += k;
   if (checkNames_ && kids_.size() - kidsFrom_.back() >= kFewNames) {
     hashes_.push_back(text::keyedHash(k));
   }
@@ -244,16 +240,17 @@ bool JsonTape::Builder::open(Json::value_t type) {
   open_.push_back(static_cast<uint32_t>(tape_.nodes_.size() - 1));
   kidsFrom_.push_back(kids_.size());
   hashesFrom_.push_back(hashes_.size());
+  namesFrom_.push_back(nameAt_.size());
   return true;
 }
 
-bool JsonTape::Builder::givesANameTwice(const JsonNode& object, const uint32_t* kids,
-                                        const uint64_t* later) {
-  const size_t n = object.size;
-  auto name = [&](size_t i) {
-    const JsonNode& k = (&object)[kids[i] - 1];
-    return std::string_view(tape_.text_.data() + k.unsignedInteger, k.size);
-  };
+std::string_view JsonTape::Builder::pendingName(size_t i) const {
+  const size_t end = i + 1 < nameAt_.size() ? nameAt_[i + 1] : names_.size();
+  return std::string_view(names_).substr(nameAt_[i], end - nameAt_[i]);
+}
+
+bool JsonTape::Builder::givesANameTwice(size_t n, size_t from, const uint64_t* later) {
+  auto name = [&](size_t i) { return pendingName(from + i); };
   if (n <= kFewNames) {
     for (size_t i = 1; i < n; ++i) {
       for (size_t j = 0; j < i; ++j) {
@@ -295,46 +292,67 @@ uint16_t wrapperNamed(std::string_view name) {
 
 bool JsonTape::Builder::close() {
   const uint32_t at = open_.back();
-  const size_t from = kidsFrom_.back();
-  // A wrapper of one string, the last three nodes: its string takes its place, named by it.
-  if (tape_.nodes_[at].type == Json::value_t::object && kids_.size() - from == 1 &&
-      tape_.nodes_.size() == at + 3 && tape_.nodes_[at + 2].type == Json::value_t::string &&
-      tape_.nodes_[at + 2].wrapper == 0) {
-    const JsonNode name = tape_.nodes_[at + 1];
-    if (const uint16_t wrapper =
-            wrapperNamed(std::string_view(tape_.text_.data() + name.unsignedInteger, name.size))) {
-      JsonNode value = tape_.nodes_[at + 2];
-      // The string's bytes over the name's, which were read just before them.
-      std::memmove(tape_.text_.data() + name.unsignedInteger,
-                   tape_.text_.data() + value.unsignedInteger, value.size);
-      tape_.text_.resize(name.unsignedInteger + value.size);
-      value.unsignedInteger = name.unsignedInteger;
+  const size_t from = kidsFrom_.back(), firstName = namesFrom_.back();
+  const bool object = tape_.nodes_[at].type == Json::value_t::object;
+  const size_t size = kids_.size() - from;
+  auto done = [&] {
+    kids_.resize(from);
+    hashes_.resize(hashesFrom_.back());
+    hashesFrom_.pop_back();
+    if (firstName < nameAt_.size()) names_.resize(nameAt_[firstName]);
+    nameAt_.resize(firstName);
+    namesFrom_.pop_back();
+    open_.pop_back();
+    kidsFrom_.pop_back();
+    return true;
+  };
+  // A wrapper of one string, the last two nodes: its string takes its place, named by it.
+  if (object && size == 1 && tape_.nodes_.size() == at + 2 &&
+      tape_.nodes_[at + 1].type == Json::value_t::string && tape_.nodes_[at + 1].wrapper == 0) {
+    if (const uint16_t wrapper = wrapperNamed(pendingName(firstName))) {
+      JsonNode value = tape_.nodes_[at + 1];
       value.wrapper = wrapper;
       tape_.nodes_.resize(at + 1);
       tape_.nodes_[at] = value;
-      kids_.resize(from);
-      hashes_.resize(hashesFrom_.back());
-      hashesFrom_.pop_back();
-      open_.pop_back();
-      kidsFrom_.pop_back();
-      return true;
+      return done();
     }
   }
   JsonNode& n = tape_.nodes_[at];
-  n.size = static_cast<uint32_t>(kids_.size() - from);
-  if (checkNames_ && n.type == Json::value_t::object && n.size > 1 && !repeated_ &&
-      givesANameTwice(n, kids_.data() + from, hashes_.data() + hashesFrom_.back())) {
+  n.size = static_cast<uint32_t>(size);
+  if (checkNames_ && object && size > 1 && !repeated_ &&
+      givesANameTwice(size, firstName, hashes_.data() + hashesFrom_.back())) {
     repeated_ = true;
   }
-  hashes_.resize(hashesFrom_.back());
-  hashesFrom_.pop_back();
-  n.unsignedInteger = tape_.kids_.size();
-  tape_.kids_.insert(tape_.kids_.end(), kids_.begin() + static_cast<std::ptrdiff_t>(from),
-                     kids_.end());
-  kids_.resize(from);
-  open_.pop_back();
-  kidsFrom_.pop_back();
-  return true;
+  const size_t k = tape_.kids_.size();
+  n.unsignedInteger = k;
+  if (!object) {
+    tape_.kids_.insert(tape_.kids_.end(), kids_.begin() + static_cast<std::ptrdiff_t>(from),
+                       kids_.end());
+    return done();
+  }
+  // The distances, then where each name is from the first distance, then the names, each after
+  // its length in seven-bit bytes.
+  size_t bytes = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const size_t length = pendingName(firstName + i).size();
+    bytes += length + 1;
+    for (size_t rest = length >> 7; rest; rest >>= 7) ++bytes;
+  }
+  tape_.kids_.resize(k + 2 * size + (bytes + 3) / 4);
+  uint32_t* block = tape_.kids_.data() + k;
+  std::copy(kids_.begin() + static_cast<std::ptrdiff_t>(from), kids_.end(), block);
+  char* out = reinterpret_cast<char*>(block);
+  size_t place = 8 * size;
+  for (size_t i = 0; i < size; ++i) {
+    const std::string_view name = pendingName(firstName + i);
+    block[size + i] = static_cast<uint32_t>(place);
+    size_t length = name.size();
+    for (; length >= 0x80; length >>= 7) out[place++] = static_cast<char>(length | 0x80);
+    out[place++] = static_cast<char>(length);
+    std::memcpy(out + place, name.data(), name.size());
+    place += name.size();
+  }
+  return done();
 }
 
 void JsonTape::Builder::finish() {
@@ -367,8 +385,14 @@ void JsonDocument::erase(std::string_view key) {
   const JsonRef doc(&root);
   const auto it = doc.find(key);
   if (it == doc.end()) return;
+  // The distances and the names' places without the member's, the places one word nearer: each
+  // is from the first distance, which stays where it is.
   uint32_t* kids = const_cast<uint32_t*>(root.kids);
-  std::copy(kids + it.index() + 1, kids + root.size, kids + it.index());
+  const size_t n = root.size, gone = it.index();
+  size_t to = 0;
+  for (size_t i = 0; i < 2 * n; ++i) {
+    if (i % n != gone) kids[to++] = kids[i];
+  }
   --root.size;
 }
 

@@ -19,13 +19,15 @@ namespace korvane::save {
 
 using Json = nlohmann::ordered_json;
 
-// One value of a tape. A member's value follows a node holding its name; a document's or array's
-// members or elements are found through `kids`, each the distance from it to one of them, so
-// element i costs no walk.
+// One value of a tape. A document's or array's members or elements are found through `kids`, each
+// the distance from it to one of them, so element i costs no walk; after a document's distances
+// stands where each member's name is from the first of them, and then the names, each after its
+// length (seven bits a byte, the last below 128): a name costs its bytes and a few more, not a
+// node.
 struct JsonNode {
   Json::value_t type;
-  // A member's name, a literal's place in its text (the node after the literal), or a value.
-  enum Role : uint8_t { Value, Name, Place } role;
+  // A literal's place in its text (the node after the literal), or a value.
+  enum Role : uint8_t { Value, Place } role;
   // A string that is the value of a type wrapper of one member ({"$numberInt": "5"}) folded into
   // it: the wrapper's name (kWrapperNames), or 0. Reached from its parent it is the wrapper.
   uint16_t wrapper;
@@ -305,8 +307,14 @@ inline std::string_view JsonRef::keyAt(size_t i) const {
   }
   const JsonNode* n = node();
   if (wrapped()) return kWrapperNames[n->wrapper];
-  const JsonNode* name = n + n->kids[i] - 1;
-  return std::string_view(name->text, name->size);
+  const auto* at = reinterpret_cast<const unsigned char*>(n->kids) + n->kids[n->size + i];
+  size_t length = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const unsigned char b = *at++;
+    length |= static_cast<size_t>(b & 0x7f) << shift;
+    if (b < 0x80) break;
+  }
+  return std::string_view(reinterpret_cast<const char*>(at), length);
 }
 
 inline JsonPtr JsonRef::ptr() const {
@@ -391,6 +399,12 @@ class JsonTape::Builder {
   // The open containers' nodes, and below them the distances to their children so far.
   std::vector<uint32_t> open_, kids_;
   std::vector<size_t> kidsFrom_;
+  // The names of the open objects' members so far, one after another, where each begins, and
+  // where each open container's first is.
+  std::string names_;
+  std::vector<uint32_t> nameAt_;
+  std::vector<size_t> namesFrom_;
+  std::string_view pendingName(size_t i) const;
   // The hashes of the names of the open objects so far past their first kFewNames, each hashed
   // as it is read (the name is at hand then), and where each open container's begin; and a table
   // of one object's hashes. Objects of a few names compare them without hashes.
@@ -401,7 +415,8 @@ class JsonTape::Builder {
   bool checkNames_;
   bool repeated_ = false;
   std::exception_ptr error_;
-  bool givesANameTwice(const JsonNode& object, const uint32_t* kids, const uint64_t* hashes);
+  // Whether the `n` pending names from the `from`-th give one twice.
+  bool givesANameTwice(size_t n, size_t from, const uint64_t* hashes);
 };
 
 }  // namespace korvane::save

@@ -101,6 +101,14 @@ TEST(JsonRefTest, ATapeAnswersAsTheModelOfItsText) {
       R"()",
   };
   for (const std::string& text : texts) expectReadAsTheModel(text);
+  // Names whose lengths take one, two and three bytes to write, beside and inside each other.
+  std::string longNames = "{";
+  for (size_t length : {0, 1, 127, 128, 300, 16383, 16384, 70000}) {
+    const std::string name(length, static_cast<char>('a' + length % 26));
+    longNames += "\"" + name + "\":{\"" + name + "\":" + std::to_string(length) + ",\"z\":[]},";
+  }
+  longNames += "\"end\":1}";
+  expectReadAsTheModel(longNames);
 }
 
 // Random documents: names from a small alphabet (so some repeat in wide objects), strings with
@@ -185,6 +193,15 @@ TEST(JsonRefTest, AHandleIsOneValueOfOneDocument) {
 
   doc.erase("_id");
   EXPECT_EQ(doc.root().dump(), R"({"a":{"x":[1,2]},"b":"t","c":null})");
+  // Wherever the member stands, the others keep their names and values.
+  for (const char* gone : {"b", "c", "a"}) {
+    JsonDocument wide = readDocument(R"({"a":1,"bb":[2],"b":{"x":3},"cccc":"4","c":5})");
+    wide.erase(gone);
+    Json expected = Json::parse(R"({"a":1,"bb":[2],"b":{"x":3},"cccc":"4","c":5})");
+    expected.erase(gone);
+    EXPECT_EQ(wide.root().dump(), expected.dump()) << gone;
+    EXPECT_EQ(wide.root().find("cccc")->str(), "4") << gone;
+  }
   doc.erase("no such name");
   EXPECT_EQ(doc.root().size(), 3u);
   // Moved, the nodes stay where they were.
