@@ -325,27 +325,35 @@ bool JsonTape::Builder::close() {
   }
   const size_t k = tape_.kids_.size();
   n.unsignedInteger = k;
+  // Members or elements one node each, right after it, need no distances. The top level keeps
+  // them: a member left out of it (JsonDocument::erase) leaves a gap.
+  bool flat = open_.size() > 1;
+  for (size_t i = 0; flat && i < size; ++i) flat = kids_[from + i] == i + 1;
+  if (flat) n.role = JsonNode::Flat;
+  const size_t distances = flat ? 0 : size;
   if (!object) {
-    tape_.kids_.insert(tape_.kids_.end(), kids_.begin() + static_cast<std::ptrdiff_t>(from),
-                       kids_.end());
+    if (!flat) {
+      tape_.kids_.insert(tape_.kids_.end(), kids_.begin() + static_cast<std::ptrdiff_t>(from),
+                         kids_.end());
+    }
     return done();
   }
-  // The distances, then where each name is from the first distance, then the names, each after
-  // its length in seven-bit bytes.
+  // The distances, then where each name is from the first word, then the names, each after its
+  // length in seven-bit bytes.
   size_t bytes = 0;
   for (size_t i = 0; i < size; ++i) {
     const size_t length = pendingName(firstName + i).size();
     bytes += length + 1;
     for (size_t rest = length >> 7; rest; rest >>= 7) ++bytes;
   }
-  tape_.kids_.resize(k + 2 * size + (bytes + 3) / 4);
+  tape_.kids_.resize(k + distances + size + (bytes + 3) / 4);
   uint32_t* block = tape_.kids_.data() + k;
-  std::copy(kids_.begin() + static_cast<std::ptrdiff_t>(from), kids_.end(), block);
+  if (!flat) std::copy(kids_.begin() + static_cast<std::ptrdiff_t>(from), kids_.end(), block);
   char* out = reinterpret_cast<char*>(block);
-  size_t place = 8 * size;
+  size_t place = 4 * (distances + size);
   for (size_t i = 0; i < size; ++i) {
     const std::string_view name = pendingName(firstName + i);
-    block[size + i] = static_cast<uint32_t>(place);
+    block[distances + i] = static_cast<uint32_t>(place);
     size_t length = name.size();
     for (; length >= 0x80; length >>= 7) out[place++] = static_cast<char>(length | 0x80);
     out[place++] = static_cast<char>(length);

@@ -26,8 +26,10 @@ using Json = nlohmann::ordered_json;
 // node.
 struct JsonNode {
   Json::value_t type;
-  // A literal's place in its text (the node after the literal), or a value.
-  enum Role : uint8_t { Value, Place } role;
+  // A literal's place in its text (the node after the literal), or a value; or a document or
+  // array below the top whose members or elements are one node each, right after it, so that
+  // their distances are not written.
+  enum Role : uint8_t { Value, Place, Flat } role;
   // A string that is the value of a type wrapper of one member ({"$numberInt": "5"}) folded into
   // it: the wrapper's name (kWrapperNames), or 0. Reached from its parent it is the wrapper.
   uint16_t wrapper;
@@ -296,7 +298,7 @@ inline JsonRef JsonRef::at(size_t i) const {
   }
   if (wrapped()) return JsonRef(bits_ & ~kWrapper);
   const JsonNode* n = node();
-  return JsonRef(n + n->kids[i]);
+  return JsonRef(n + (n->role == JsonNode::Flat ? i + 1 : n->kids[i]));
 }
 
 inline std::string_view JsonRef::keyAt(size_t i) const {
@@ -307,7 +309,8 @@ inline std::string_view JsonRef::keyAt(size_t i) const {
   }
   const JsonNode* n = node();
   if (wrapped()) return kWrapperNames[n->wrapper];
-  const auto* at = reinterpret_cast<const unsigned char*>(n->kids) + n->kids[n->size + i];
+  const uint32_t* places = n->role == JsonNode::Flat ? n->kids : n->kids + n->size;
+  const auto* at = reinterpret_cast<const unsigned char*>(n->kids) + places[i];
   size_t length = 0;
   for (unsigned shift = 0;; shift += 7) {
     const unsigned char b = *at++;
