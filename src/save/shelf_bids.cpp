@@ -96,21 +96,13 @@ class Bids {
       const bool bids = !renamed || s <= kName;
       const ShelfKey key = keyOf(s, trail, anchor.parent, anchor.name,
                                  static_cast<uint32_t>(anchor.position), inner);
-      const std::vector<uint32_t>& order = shelves.order(s);
-      auto below = [&](uint32_t f, const ShelfKey& k) { return shelves.keyAt(s, f) < k; };
-      auto above = [&](const ShelfKey& k, uint32_t f) { return k < shelves.keyAt(s, f); };
-      // Only the trail's own filings are searched.
-      const auto first = order.begin() + shelves.trailBegin(trail);
-      const auto last = order.begin() + shelves.trailEnd(trail);
-      auto from = std::lower_bound(first, last, key, below);
-      auto to = std::upper_bound(from, last, key, above);
+      const auto [from, to] = shelves.shelf(s, trail, key);
       if (from == to) {
         if (s == kNothing) return;
         continue;
       }
       if (!bids) continue;
-      bids_.push_back(Bid{static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(b),
-                          steps, s, renamed});
+      bids_.push_back(Bid{from, static_cast<uint32_t>(b), steps, s, renamed});
     }
   }
 

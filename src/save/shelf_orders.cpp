@@ -12,20 +12,29 @@ namespace korvane::save::pairing::shelves {
 
 namespace {
 
-// The climbs in their donors' order, once for all.
-std::vector<Climb> byDonor(std::vector<Climb> climbs, size_t donors) {
+// The climbs by their trail node, each node's in their donors' order, once for all.
+std::vector<Climb> byTrail(std::vector<Climb> climbs, size_t donors, uint32_t trails) {
   std::vector<uint32_t> count(donors + 1);
   for (const Climb& c : climbs) ++count[c.donor + 1];
   for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-  std::vector<Climb> sorted(climbs.size());
-  for (const Climb& c : climbs) sorted[count[c.donor]++] = c;
+  std::vector<Climb> byDonor(climbs.size());
+  for (const Climb& c : climbs) byDonor[count[c.donor]++] = c;
+  std::exchange(climbs, {});
+  count.assign(size_t{trails} + 1, 0);
+  for (const Climb& c : byDonor) ++count[c.trail + 1];
+  for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  std::vector<Climb> sorted(byDonor.size());
+  for (const Climb& c : byDonor) sorted[count[c.trail]++] = c;
   return sorted;
 }
 
 }  // namespace
 
 ShelfOrders::ShelfOrders(std::span<const Donor> donors, std::vector<Climb> climbs, uint32_t trails)
-    : donors_(donors), climbs_(byDonor(std::move(climbs), donors.size())) {
+    : donors_(donors), climbs_(byTrail(std::move(climbs), donors.size(), trails)) {
+  climbStart_.assign(size_t{trails} + 1, 0);
+  for (const Climb& c : climbs_) ++climbStart_[c.trail + 1];
+  for (size_t i = 1; i < climbStart_.size(); ++i) climbStart_[i] += climbStart_[i - 1];
   sortOrders(trails);
 }
 
@@ -50,6 +59,17 @@ void ShelfOrders::sortOrders(uint32_t trails) {
     trailStart_[c.trail + 1] += donors_[c.anchor].outer != kNone ? 2 : 1;
   }
   for (size_t i = 1; i < trailStart_.size(); ++i) trailStart_[i] += trailStart_[i - 1];
+  // A trail node's filings are numbered together: where a node has fewer than 2^16, the orders
+  // hold each from its node's first, in half the room.
+  placeStart_.resize(trails);
+  narrowTrail_.resize(trails);
+  size_t narrow = 0, wide = 0;
+  for (uint32_t t = 0; t < trails; ++t) {
+    narrowTrail_[t] = 2 * (climbStart_[t + 1] - climbStart_[t]) <= uint32_t{1} << 16;
+    size_t& at = narrowTrail_[t] ? narrow : wide;
+    placeStart_[t] = static_cast<uint32_t>(at);
+    at += trailEnd(t) - trailBegin(t);
+  }
   std::vector<uint32_t> mid(filings), count;
   for (Shares s : kAllShares) {
     const uint32_t r = rankSlots(s, slots, rank);
@@ -68,11 +88,52 @@ void ShelfOrders::sortOrders(uint32_t trails) {
         mid[at] = static_cast<uint32_t>(2 * k + side);
       }
     }
-    std::vector<uint32_t>& order = orders_[s];
-    order.resize(filings);
-    count.assign(trailStart_.begin(), trailStart_.end());
-    for (uint32_t f : mid) order[count[climbs_[f >> 1].trail]++] = f;
+    narrowOrders_[s].resize(narrow);
+    orders_[s].resize(wide);
+    count.assign(placeStart_.begin(), placeStart_.end());
+    for (uint32_t f : mid) {
+      const uint32_t trail = climbs_[f >> 1].trail;
+      if (narrowTrail_[trail]) {
+        narrowOrders_[s][count[trail]++] = static_cast<uint16_t>(f - 2 * climbStart_[trail]);
+      } else {
+        orders_[s][count[trail]++] = f;
+      }
+    }
   }
+}
+
+uint32_t ShelfOrders::trailAt(uint32_t position) const {
+  // The last node whose filings begin at or before it: an empty one is followed by its next.
+  return static_cast<uint32_t>(std::upper_bound(trailStart_.begin(), trailStart_.end(), position) -
+                               trailStart_.begin() - 1);
+}
+
+std::pair<uint32_t, uint32_t> ShelfOrders::shelf(Shares s, uint32_t trail,
+                                                 const ShelfKey& key) const {
+  // Only the trail's own filings are searched.
+  uint32_t from = trailBegin(trail), to = trailEnd(trail);
+  auto below = [&](uint32_t at) { return keyAt(s, filingAt(s, at, trail)) < key; };
+  auto notAbove = [&](uint32_t at) { return !(key < keyAt(s, filingAt(s, at, trail))); };
+  for (uint32_t n = to - from; n > 0;) {
+    const uint32_t half = n / 2;
+    if (below(from + half)) {
+      from += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  uint32_t end = from;
+  for (uint32_t n = to - end; n > 0;) {
+    const uint32_t half = n / 2;
+    if (notAbove(end + half)) {
+      end += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return {from, end};
 }
 
 uint32_t ShelfOrders::rankSlots(Shares s, std::span<const uint32_t> slots,
@@ -87,13 +148,8 @@ uint32_t ShelfOrders::rankSlots(Shares s, std::span<const uint32_t> slots,
 }
 
 uint32_t ShelfOrders::shelfEnd(Shares s, uint32_t begin) const {
-  const std::vector<uint32_t>& order = orders_[s];
-  const ShelfKey key = keyAt(s, order[begin]);
-  const auto last = order.begin() + trailEnd(trailOf(order[begin]));
-  return static_cast<uint32_t>(
-      std::upper_bound(order.begin() + begin, last, key,
-                       [&](const ShelfKey& k, uint32_t f) { return k < keyAt(s, f); }) -
-      order.begin());
+  const uint32_t trail = trailAt(begin);
+  return shelf(s, trail, keyAt(s, filingAt(s, begin, trail))).second;
 }
 
 Sorted sortShelves(Filed filed, std::span<const Donor> donors) {

@@ -52,10 +52,10 @@ void OpenShelves::open(std::vector<Bid> bids) {
     while (j < bids.size() && sameShelf(i, j)) ++j;
     const Bid& first = bids[i];
     const uint32_t end = orders_.shelfEnd(first.way(), first.begin);
+    const uint32_t trail = orders_.trailAt(first.begin);
     if (single(i, j, end)) {
-      const std::vector<uint32_t>& order = orders_.order(first.way());
       for (uint32_t k = first.begin; k < end; ++k) {
-        const Filing f = orders_.filingOf(order[k]);
+        const Filing f = orders_.filingOf(orders_.filingAt(first.way(), k, trail));
         direct_.push_back(classOf(f.depth, rankOf(first.way(), first.renamed), first.steps,
                                   first.bidder, f.donor));
       }
@@ -65,7 +65,7 @@ void OpenShelves::open(std::vector<Bid> bids) {
         claims_.push_back(Claim{bids[k].bidder, bids[k].steps, bids[k].renamed});
       }
       shelves_.push_back(
-          Shelf{first.begin, end, from, static_cast<uint32_t>(claims_.size()), first.way()});
+          Shelf{first.begin, end, from, static_cast<uint32_t>(claims_.size()), trail, first.way()});
     }
     i = j;
   }
@@ -75,12 +75,12 @@ void OpenShelves::open(std::vector<Bid> bids) {
 bool OpenShelves::bestOf(Shelf& shelf, const Ledger& ledger, Class& cls) {
   while (shelf.bid < shelf.bidsEnd && !free(bidderTaken_, claims_[shelf.bid].bidder)) ++shelf.bid;
   if (shelf.bid == shelf.bidsEnd) return false;
-  const std::vector<uint32_t>& order = orders_.order(shelf.shares);
-  while (shelf.begin < shelf.end && !ledger.donorFree(orders_.donorOf(order[shelf.begin]))) {
+  auto filing = [&] { return orders_.filingAt(shelf.shares, shelf.begin, shelf.trail); };
+  while (shelf.begin < shelf.end && !ledger.donorFree(orders_.donorOf(filing()))) {
     ++shelf.begin;
   }
   if (shelf.begin == shelf.end) return false;
-  const Filing f = orders_.filingOf(order[shelf.begin]);
+  const Filing f = orders_.filingOf(filing());
   const Claim& b = claims_[shelf.bid];
   cls = classOf(f.depth, rankOf(shelf.shares, b.renamed), b.steps, b.bidder, f.donor);
   return true;

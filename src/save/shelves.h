@@ -129,11 +129,19 @@ class ShelfOrders {
   // Sorts the filings of `climbs` on `trails` trail nodes.
   ShelfOrders(std::span<const Donor> donors, std::vector<Climb> climbs, uint32_t trails);
 
-  const std::vector<uint32_t>& order(Shares s) const { return orders_[s]; }
-  // Where the filings of trail node `trail` begin in each order, and past the last.
+  // The filing at `position` of the order of `s`, which is among those of node `trail`.
+  uint32_t filingAt(Shares s, uint32_t position, uint32_t trail) const {
+    const uint32_t at = placeStart_[trail] + (position - trailStart_[trail]);
+    return narrowTrail_[trail] ? 2 * climbStart_[trail] + narrowOrders_[s][at] : orders_[s][at];
+  }
+  // Where the filings of trail node `trail` begin in each order, and past the last; and the
+  // node whose filings a position is among.
   uint32_t trailBegin(uint32_t trail) const { return trailStart_[trail]; }
   uint32_t trailEnd(uint32_t trail) const { return trailStart_[trail + 1]; }
-  uint32_t trailOf(uint32_t f) const { return climbs_[f >> 1].trail; }
+  uint32_t trailAt(uint32_t position) const;
+  // The positions [first, past the last) of the filings of node `trail` on the shelf of `key`
+  // in the order of `s`.
+  std::pair<uint32_t, uint32_t> shelf(Shares s, uint32_t trail, const ShelfKey& key) const;
   uint32_t donorOf(uint32_t f) const { return climbs_[f >> 1].donor; }
   Filing filingOf(uint32_t f) const {
     const Climb& c = climbs_[f >> 1];
@@ -167,8 +175,15 @@ class ShelfOrders {
   uint32_t rankSlots(Shares s, std::span<const uint32_t> slots, std::vector<uint32_t>& rank) const;
 
   std::span<const Donor> donors_;
-  std::vector<Climb> climbs_;  // in their donors' order
+  std::vector<Climb> climbs_;         // by their trail node, then in their donors' order
+  std::vector<uint32_t> climbStart_;  // by trail node, where its climbs begin
+  // The orders, each node's filings together: their numbers, or where the node has fewer than
+  // 2^16, their numbers from its first, in the narrow orders. By node, whether it is narrow and
+  // where its filings begin in the orders of its width.
   std::vector<uint32_t> orders_[std::size(kAllShares)];
+  std::vector<uint16_t> narrowOrders_[std::size(kAllShares)];
+  std::vector<bool> narrowTrail_;
+  std::vector<uint32_t> placeStart_;
   std::vector<uint32_t> trailStart_;
 };
 
@@ -220,6 +235,7 @@ class OpenShelves {
   struct Shelf {
     uint32_t begin, end;    // its first filing not known to be of a taken donor, and past its last
     uint32_t bid, bidsEnd;  // its first bid not known to be of a taken bidder, and past its last
+    uint32_t trail;         // the node its filings are on
     Shares shares;
   };
   // A shelf holds what its bids share; each keeps only what is its own.

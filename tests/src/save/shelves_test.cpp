@@ -74,7 +74,9 @@ TEST(ShelvesTest, AFewDonorsAndAShelfOfManyGiveTheSamePairs) {
   };
   auto parent = [](size_t i) { return std::string(1, 'a').append(std::to_string(i)); };
   for (const Shape& shape : shapes) {
-    for (size_t copies : {size_t{1}, size_t{2}, shelves::kFew, shelves::kFew + 1, size_t{9}}) {
+    // The last: more filings on one trail node than its order numbers in sixteen bits.
+    for (size_t copies :
+         {size_t{1}, size_t{2}, shelves::kFew, shelves::kFew + 1, size_t{9}, size_t{40000}}) {
       Case c;
       for (size_t i = 0; i < copies; ++i) {
         c.takenAway.push_back({{parent(i), shape.donor.key, shape.donor.position}, shape.value});
