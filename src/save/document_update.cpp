@@ -21,35 +21,52 @@ CollectedChanges::~CollectedChanges() = default;
 void CollectedChanges::add(std::string_view parent, std::string_view key, size_t position,
                            JsonRef edited) {
   placement_->placed(edited, parent, key, position);
-  push(Change::Add, EditKind::None, childPath(parent, key), nullptr, &edited, nullptr);
+  push(Change::Add, EditKind::None, childPath(parent, key), &edited, nullptr);
 }
 
 void CollectedChanges::replace(EditKind kind, std::string_view path, std::string_view parent,
                                std::string_view key, size_t position, JsonRef opened,
                                JsonRef edited, JsonRef stored) {
   placement_->replaced(kind, opened, edited, stored, parent, key, position);
-  push(Change::Replace, kind, path, &opened, &edited, &stored);
+  replacedStored_.push_back(&stored);
+  push(Change::Replace, kind, path, &opened, &edited);
 }
 
 void CollectedChanges::remove(std::string_view parent, std::string_view key, size_t position,
                               JsonRef opened, JsonPtr stored) {
   placement_->vanished(opened, stored, parent, key, position);
-  push(Change::Remove, EditKind::None, childPath(parent, key), &opened, nullptr, stored);
+  push(Change::Remove, EditKind::None, childPath(parent, key), &opened, stored);
 }
 
 void CollectedChanges::reserve(size_t more) {
-  if (changes_.size() + more <= changes_.capacity()) return;
-  const size_t room =
-      std::max(changes_.size() + more, changes_.capacity() + changes_.capacity() / 2);
-  changes_.reserve(room);
+  if (kinds_.size() + more <= kinds_.capacity()) return;
+  const size_t room = std::max(kinds_.size() + more, kinds_.capacity() + kinds_.capacity() / 2);
+  kinds_.reserve(room);
+  values_.reserve(room);
   paths_.reserve(room);
 }
 
-void CollectedChanges::push(Change::Kind kind, EditKind edit, std::string_view path, JsonPtr opened,
-                            JsonPtr edited, JsonPtr stored) {
-  changes_.push_back(
-      Change{kind, edit, static_cast<uint32_t>(paths_.size()), opened, edited, stored});
+void CollectedChanges::push(Change::Kind kind, EditKind edit, std::string_view path, JsonPtr first,
+                            JsonPtr second) {
+  kinds_.push_back(static_cast<uint8_t>(kind | static_cast<uint8_t>(edit) << 2));
+  values_.emplace_back(first, second);
   paths_.push_back(path);
+}
+
+Change CollectedChanges::at(size_t i, size_t& replaced) const {
+  const auto kind = static_cast<Change::Kind>(kinds_[i] & 3);
+  const auto edit = static_cast<EditKind>(kinds_[i] >> 2);
+  const auto [first, second] = values_[i];
+  const auto path = static_cast<uint32_t>(i);
+  switch (kind) {
+    case Change::Add:
+      return Change{kind, edit, path, nullptr, first, nullptr};
+    case Change::Replace:
+      return Change{kind, edit, path, first, second, replacedStored_[replaced++]};
+    case Change::Remove:
+      break;
+  }
+  return Change{kind, edit, path, first, nullptr, second};
 }
 
 PairedChanges::PairedChanges(CollectedChanges collected) : collected_(std::move(collected)) {
@@ -255,19 +272,22 @@ class UpdateBuilder {
       : placement_(placement), out_(out), update_(*out.update) {}
 
   // `paths` are the changes' own.
-  void build(const std::vector<Change>& changes, PathList paths) {
+  void build(const CollectedChanges& changes, PathList paths) {
     update_.touched = std::move(paths);
     // Room at once for what each change adds; only what is replaced or removed had a value to
     // guard.
-    const auto removes = static_cast<size_t>(std::count_if(
-        changes.begin(), changes.end(), [](const Change& c) { return c.kind == Change::Remove; }));
-    const auto adds = static_cast<size_t>(std::count_if(
-        changes.begin(), changes.end(), [](const Change& c) { return c.kind == Change::Add; }));
+    size_t removes = 0, adds = 0, replaced = 0;
+    for (size_t i = 0; i < changes.size(); ++i) {
+      const Change c = changes.at(i, replaced);
+      removes += c.kind == Change::Remove;
+      adds += c.kind == Change::Add;
+    }
     update_.set.reserve(changes.size() - removes);
     update_.unset.reserve(removes);
     out_.values.reserve(changes.size() - adds);
     out_.absent.reserve(adds);
-    for (const Change& c : changes) change(c);
+    replaced = 0;
+    for (size_t i = 0; i < changes.size(); ++i) change(changes.at(i, replaced));
   }
 
  private:
@@ -598,7 +618,7 @@ class UpdateBuilder {
 BuiltUpdate::BuiltUpdate(PairedChanges paired) : state_(std::make_unique<State>()) {
   // What the pairing held goes once the update is built, before its guards and text are written.
   CollectedChanges changes = std::move(paired.collected_);
-  UpdateBuilder(*changes.placement_, *state_).build(changes.changes_, std::move(changes.paths_));
+  UpdateBuilder(*changes.placement_, *state_).build(changes, std::move(changes.paths_));
 }
 
 BuiltUpdate::BuiltUpdate(BuiltUpdate&&) noexcept = default;

@@ -52,16 +52,22 @@ class CollectedChanges {
   // Room at once for `more` changes beside those found: a table grown by doubling holds its old
   // room and its new one together.
   void reserve(size_t more);
-  size_t size() const { return changes_.size(); }
+  size_t size() const { return kinds_.size(); }
+  // Change `i`, the `replaced`-th Replace at or after it: read in order, each Replace counted.
+  Change at(size_t i, size_t& replaced) const;
 
  private:
   friend class PairedChanges;
   friend class BuiltUpdate;
-  void push(Change::Kind kind, EditKind edit, std::string_view path, JsonPtr opened, JsonPtr edited,
-            JsonPtr stored);
+  void push(Change::Kind kind, EditKind edit, std::string_view path, JsonPtr first, JsonPtr second);
 
   std::unique_ptr<Placement> placement_;
-  std::vector<Change> changes_;
+  // Seventeen bytes a change, as a wide edit makes millions: its kind and how it edits, and two
+  // of its values (an Add's edited one; a Remove's opened and stored ones; a Replace's opened and
+  // edited ones, its stored one apart, in order).
+  std::vector<uint8_t> kinds_;
+  std::vector<std::pair<JsonPtr, JsonPtr>> values_;
+  std::vector<JsonPtr> replacedStored_;
   PathList paths_;  // by change
 };
 
