@@ -108,32 +108,33 @@ uint32_t ShelfOrders::trailAt(uint32_t position) const {
                                trailStart_.begin() - 1);
 }
 
-std::pair<uint32_t, uint32_t> ShelfOrders::shelf(Shares s, uint32_t trail,
-                                                 const ShelfKey& key) const {
-  // Only the trail's own filings are searched.
-  uint32_t from = trailBegin(trail), to = trailEnd(trail);
-  auto below = [&](uint32_t at) { return keyAt(s, filingAt(s, at, trail)) < key; };
-  auto notAbove = [&](uint32_t at) { return !(key < keyAt(s, filingAt(s, at, trail))); };
+namespace {
+
+// The first position of [from, to) where `holds` does not, it holding before it.
+template <class Holds>
+uint32_t firstNotHolding(uint32_t from, uint32_t to, Holds holds) {
   for (uint32_t n = to - from; n > 0;) {
     const uint32_t half = n / 2;
-    if (below(from + half)) {
+    if (holds(from + half)) {
       from += half + 1;
       n -= half + 1;
     } else {
       n = half;
     }
   }
-  uint32_t end = from;
-  for (uint32_t n = to - end; n > 0;) {
-    const uint32_t half = n / 2;
-    if (notAbove(end + half)) {
-      end += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
-  }
-  return {from, end};
+  return from;
+}
+
+}  // namespace
+
+std::pair<uint32_t, uint32_t> ShelfOrders::shelf(Shares s, uint32_t trail,
+                                                 const ShelfKey& key) const {
+  // Only the trail's own filings are searched.
+  auto keyOn = [&](uint32_t at) { return keyAt(s, filingAt(s, at, trail)); };
+  const uint32_t from = firstNotHolding(trailBegin(trail), trailEnd(trail),
+                                        [&](uint32_t at) { return keyOn(at) < key; });
+  return {from,
+          firstNotHolding(from, trailEnd(trail), [&](uint32_t at) { return !(key < keyOn(at)); })};
 }
 
 uint32_t ShelfOrders::rankSlots(Shares s, std::span<const uint32_t> slots,
