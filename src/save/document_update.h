@@ -53,7 +53,8 @@ class CollectedChanges {
   // room and its new one together.
   void reserve(size_t more);
   size_t size() const { return kinds_.size(); }
-  // Change `i`, the `replaced`-th Replace at or after it: read in order, each Replace counted.
+  // Change `i`, read in order: `replaced` counts the Replaces read before it, whose stored values
+  // are held apart.
   Change at(size_t i, size_t& replaced) const;
 
  private:
