@@ -1,7 +1,6 @@
 #include "src/save/interned.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace korvane::save {
@@ -50,23 +49,11 @@ uint32_t Interned::idOf(std::string_view key) {
   if (slots_[at] != 0) return (slots_[at] & idMask()) - 1;
   const auto id = static_cast<uint32_t>(hashes_.size());
   if (ends_.empty()) ends_.push_back(0);
-  if (blocks_.empty() || room_ < key.size()) {
-    // Blocks twice the last, up to a size past which doubling would leave much room unused.
-    constexpr size_t kFirstBlock = 256, kBlock = size_t{1} << 20;
-    room_ = std::max(key.size(), blocks_.empty() ? kFirstBlock
-                                                 : std::min(2 * (bytes_ - starts_.back()), kBlock));
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
-    starts_.push_back(bytes_);
-  }
-  if (!key.empty()) {
-    std::memcpy(blocks_.back().get() + (bytes_ - starts_.back()), key.data(), key.size());
-  }
-  room_ -= key.size();
-  bytes_ += key.size();
-  for (uint64_t high = wraps_.size(); high < bytes_ >> 32; ++high) {
+  keys_.append(key);
+  for (uint64_t high = wraps_.size(); high < keys_.size() >> 32; ++high) {
     wraps_.push_back(static_cast<uint32_t>(ends_.size()));
   }
-  ends_.push_back(static_cast<uint32_t>(bytes_));
+  ends_.push_back(static_cast<uint32_t>(keys_.size()));
   hashes_.push_back(static_cast<uint32_t>(h));
   slots_[at] = tagOf(static_cast<uint32_t>(h)) | (id + 1);
   return id;
@@ -80,10 +67,7 @@ uint32_t Interned::find(std::string_view key) const {
 
 void Interned::clear() {
   // Moved out: a string assigned an empty one keeps its room.
-  std::exchange(blocks_, {});
-  std::exchange(starts_, {});
-  room_ = 0;
-  bytes_ = 0;
+  std::exchange(keys_, BlockText());
   std::exchange(ends_, {});
   std::exchange(wraps_, {});
   std::exchange(hashes_, {});

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/save/block_text.h"
 #include "text/keyed_hash.h"
 
 namespace korvane::save {
@@ -31,13 +31,8 @@ class Interned {
 
  private:
   uint64_t hash(std::string_view key) const;
-  // Key `id`: it ends where the next one begins, in the last block that begins at or before it.
-  std::string_view keyAt(size_t id) const {
-    const uint64_t begin = endAt(id);
-    const size_t block = static_cast<size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), begin) - starts_.begin() - 1);
-    return std::string_view(blocks_[block].get() + (begin - starts_[block]), endAt(id + 1) - begin);
-  }
+  // Key `id`: it ends where the next one begins.
+  std::string_view keyAt(size_t id) const { return keys_.at(endAt(id), endAt(id + 1)); }
   uint64_t endAt(size_t i) const {
     const auto high = wraps_.empty()
                           ? 0
@@ -50,13 +45,8 @@ class Interned {
   void grow();
 
   text::HashKey key_;
-  // Every key once, one after another in blocks that never grow (a key stands in one), so that
-  // none is copied as more are added; where each block's first key stands among all the keys'
-  // bytes, and the room left in the last.
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<uint64_t> starts_;
-  size_t room_ = 0;
-  uint64_t bytes_ = 0;
+  // Every key once, one after another, none copied as more are added.
+  BlockText keys_;
   // Eight bytes a key, for a table of millions of values: the low half of where each ends (after
   // a 0 for the first's start), with the numbers of the ends past each 4 GiB of keys (mostly
   // none), and its hash's low half, which places it (the table's slots stay below 2^32) and tells
