@@ -343,8 +343,7 @@ bool JsonTape::Builder::close() {
   size_t bytes = 0;
   for (size_t i = 0; i < size; ++i) {
     const size_t length = pendingName(firstName + i).size();
-    bytes += length + 1;
-    for (size_t rest = length >> 7; rest; rest >>= 7) ++bytes;
+    bytes += varintBytes(length) + length;
   }
   tape_.kids_.resize(k + distances + size + (bytes + 3) / 4);
   uint32_t* block = tape_.kids_.data() + k;
@@ -354,9 +353,7 @@ bool JsonTape::Builder::close() {
   for (size_t i = 0; i < size; ++i) {
     const std::string_view name = pendingName(firstName + i);
     block[distances + i] = static_cast<uint32_t>(place);
-    size_t length = name.size();
-    for (; length >= 0x80; length >>= 7) out[place++] = static_cast<char>(length | 0x80);
-    out[place++] = static_cast<char>(length);
+    place = static_cast<size_t>(writeVarint(out + place, name.size()) - out);
     std::memcpy(out + place, name.data(), name.size());
     place += name.size();
   }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "src/save/varint.h"
+
 namespace korvane::save {
 
 using Json = nlohmann::ordered_json;
@@ -311,12 +313,7 @@ inline std::string_view JsonRef::keyAt(size_t i) const {
   if (wrapped()) return kWrapperNames[n->wrapper];
   const uint32_t* places = n->role == JsonNode::Flat ? n->kids : n->kids + n->size;
   const auto* at = reinterpret_cast<const unsigned char*>(n->kids) + places[i];
-  size_t length = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const unsigned char b = *at++;
-    length |= static_cast<size_t>(b & 0x7f) << shift;
-    if (b < 0x80) break;
-  }
+  const size_t length = readVarint(at);
   return std::string_view(reinterpret_cast<const char*>(at), length);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/mongo/json_limits.h"
+#include "src/save/varint.h"
 
 namespace korvane::save {
 
@@ -18,13 +19,6 @@ void append(std::string& out, T value) {
   char bytes[sizeof value];
   std::memcpy(bytes, &value, sizeof value);
   out.append(bytes, sizeof value);
-}
-
-// Seven bits a byte, the last without the high bit: a sequence of them reads back one way, so
-// keys stay distinct, and the small numbers most values hold take a byte or three, not eight.
-void appendVarint(std::string& out, uint64_t value) {
-  for (; value >= 0x80; value >>= 7) out.push_back(static_cast<char>(value | 0x80));
-  out.push_back(static_cast<char>(value));
 }
 
 void appendDouble(std::string& out, double d) {
