@@ -19,6 +19,11 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// JSON's own blanks between tokens.
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // The value of the four hexadecimal digits at `i`, or -1.
 int hex4(std::string_view t, size_t i) {
   if (i + 4 > t.size()) return -1;
@@ -240,10 +245,7 @@ class Scanner {
   }
 
   void skipSpace() {
-    while (i_ < t_.size() &&
-           (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) {
-      ++i_;
-    }
+    while (i_ < t_.size() && isBlank(t_[i_])) ++i_;
   }
 
   Node& push(Kind kind, size_t at, size_t length) {
@@ -386,10 +388,7 @@ Marks marksIn(std::string_view t) {
       while ((j = bson_json_plain_run_end(t, j)) < n && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
       // A name is followed by its colon, maybe after blanks.
       size_t after = j + 1;
-      while (after < n &&
-             (t[after] == ' ' || t[after] == '\n' || t[after] == '\t' || t[after] == '\r')) {
-        ++after;
-      }
+      while (after < n && isBlank(t[after])) ++after;
       if (after < n && t[after] == ':') marks.nameBytes += std::min(j, n) - i - 1;
       i = j;
     }

@@ -148,11 +148,9 @@ std::optional<Json> readJsonFast(const std::string& text) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-  // Short printable ASCII (most names and numbers' texts) is written as it is, without the
-  // checks and the room a long text asks for: a wide update writes millions of them.
-  if (text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
-      })) {
+  // Printable ASCII but the quote and the backslash (most names and numbers' texts) is written as
+  // it is, without the checks and the room other texts ask for: a wide update writes millions.
+  if (bson_json_plain_run_end(text, 0) == text.size()) {
     out += '"';
     out += text;
     out += '"';

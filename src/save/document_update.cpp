@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/mongo/document_scan.h"
 #include "src/save/bson_size.h"
 #include "src/save/guards.h"
 #include "src/save/json_members.h"
@@ -192,10 +193,7 @@ size_t valueEnd(std::string_view text, size_t i) {
   do {
     const char c = text[i];
     if (c == '"') {
-      for (++i; text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-      ++i;
+      i = platform::jsonStringEnd(text, i + 1) + 1;
     } else if (c == '{' || c == '[') {
       ++depth;
       ++i;

@@ -8,6 +8,7 @@
 #include "platform/mongo/json_limits.h"
 #include "platform/mongo/json_model.h"
 #include "platform/mongo/json_plain_reader.h"
+#include "platform/mongo/json_text.h"
 #include "platform/mongo/mongo_texts.h"
 
 namespace korvane::save {
@@ -154,12 +155,7 @@ Json readJson(const std::string& text) {
 void TextCount::string(std::string_view s) {
   longest_ = std::max(longest_, s.size());
   // Printable ASCII but the quote and the backslash is written as it is, between quotes.
-  bool plain = true;
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    plain &= u >= 0x20 && u < 0x80 && u != '"' && u != '\\';
-  }
-  if (plain) {
+  if (platform::bson_json_plain_run_end(s, 0) == s.size()) {
     bytes_ += s.size() + 2;
     return;
   }
